@@ -1,0 +1,93 @@
+# Shared build rules: warnings, sanitizers, toolkit lookup, and the helpers every folder uses.
+
+set(KESTRIX_WARNINGS -Wall -Wextra)
+
+if(KESTRIX_SANITIZE STREQUAL "address")
+  set(KESTRIX_SAN_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+elseif(KESTRIX_SANITIZE STREQUAL "thread")
+  set(KESTRIX_SAN_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+else()
+  set(KESTRIX_SAN_FLAGS "")
+endif()
+if(KESTRIX_SAN_FLAGS)
+  add_compile_options(${KESTRIX_SAN_FLAGS})
+  add_link_options(${KESTRIX_SAN_FLAGS})
+endif()
+
+find_package(Threads REQUIRED)
+find_package(GTest REQUIRED)
+
+# Debian's TinyXML header forces STL mode; every unit compiles the same way.
+add_compile_definitions(TIXML_USE_STL)
+
+# wxWidgets is looked up once, lazily, by the first library that needs it.
+macro(kestrix_find_wx)
+  if(NOT KESTRIX_WX_FOUND)
+    find_package(wxWidgets 3.2 REQUIRED COMPONENTS propgrid aui html adv core base)
+    set(KESTRIX_WX_FOUND ON)
+  endif()
+endmacro()
+
+# kestrix_library(NAME SOURCES ... [DEPS ...] [WX none|base|gui])
+# A static library for one folder; its folder is the include root of the whole tree.
+function(kestrix_library name)
+  cmake_parse_arguments(K "" "WX" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${K_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${KESTRIX_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${K_DEPS} Threads::Threads)
+  if(K_WX STREQUAL "base")
+    kestrix_find_wx()
+    kestrix_wx_target(${name} base)
+  elseif(K_WX STREQUAL "gui")
+    kestrix_find_wx()
+    kestrix_wx_target(${name} gui)
+  endif()
+endfunction()
+
+# Gives a target the toolkit's flags and libraries: 'base' links wxBase only.
+function(kestrix_wx_target name kind)
+  kestrix_find_wx()
+  separate_arguments(_wxflags UNIX_COMMAND "${wxWidgets_CXX_FLAGS}")
+  target_compile_options(${name} PUBLIC ${_wxflags})
+  target_compile_definitions(${name} PUBLIC ${wxWidgets_DEFINITIONS})
+  target_include_directories(${name} SYSTEM PUBLIC ${wxWidgets_INCLUDE_DIRS})
+  if(kind STREQUAL "base")
+    execute_process(COMMAND wx-config --libs base OUTPUT_VARIABLE _wxbase OUTPUT_STRIP_TRAILING_WHITESPACE)
+    separate_arguments(_wxbase UNIX_COMMAND "${_wxbase}")
+    target_link_libraries(${name} PUBLIC ${_wxbase})
+  else()
+    target_link_libraries(${name} PUBLIC ${wxWidgets_LIBRARIES})
+    if(KESTRIX_PCH)
+      target_precompile_headers(${name} PRIVATE <wx/wx.h>)
+    endif()
+  endif()
+endfunction()
+
+# kestrix_test(NAME SOURCES ... DEPS ... [GUI])
+# One GoogleTest program, registered with ctest. GUI tests run under Xvfb and carry the label 'gui'.
+function(kestrix_test name)
+  cmake_parse_arguments(K "GUI" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${K_SOURCES})
+  target_compile_options(${name} PRIVATE ${KESTRIX_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${K_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  if(K_GUI)
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tools/xvfb-test.sh $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES LABELS gui TIMEOUT 900)
+  else()
+    add_test(NAME ${name} COMMAND $<TARGET_FILE:${name}>)
+    # Lower layers run without a display.
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "DISPLAY=" TIMEOUT 900)
+  endif()
+endfunction()
+
+# kestrix_bench(NAME SOURCES ... DEPS ...): a benchmark program (built by default, not run by CI).
+function(kestrix_bench name)
+  cmake_parse_arguments(K "" "" "SOURCES;DEPS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${K_SOURCES})
+  target_compile_options(${name} PRIVATE ${KESTRIX_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${K_DEPS} benchmark::benchmark Threads::Threads)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+endfunction()
