@@ -1,0 +1,18 @@
+# Fails when a lower library includes a wxWidgets header: platform, lowlevel and graph stay
+# toolkit-free so that the service and the headless tests never pull in the GUI.
+set(_lower platform lowlevel graph)
+set(_bad "")
+foreach(folder IN LISTS _lower)
+  file(GLOB_RECURSE _files ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
+  foreach(f IN LISTS _files)
+    file(STRINGS ${f} _hits REGEX "#[ \t]*include[ \t]*[<\"]wx/")
+    if(_hits)
+      list(APPEND _bad "${f}: ${_hits}")
+    endif()
+  endforeach()
+endforeach()
+if(_bad)
+  string(REPLACE ";" "\n" _msg "${_bad}")
+  message(FATAL_ERROR "toolkit headers in a lower library:\n${_msg}")
+endif()
+message(STATUS "layering: lower libraries include no toolkit header")
