@@ -1,0 +1,13 @@
+#pragma once
+// Matching a name against a pattern with '*' (any run of characters, also none) and
+// '?' (exactly one character); every other pattern character matches itself.
+// The whole name must be consumed; trailing '*'s match the empty rest.
+// Both texts are NUL-terminated; a null pointer counts as the empty text.
+
+// Case-sensitive match.
+bool wildcardMatch(const wchar_t* name, const wchar_t* pattern);
+
+// The same, with each name character upper-cased (towupper, so under the C library's
+// character-type locale) before it is compared; the pattern is compared unchanged,
+// so patterns are stored in upper case.
+bool wildcardMatchNoCase(const wchar_t* name, const wchar_t* pattern);
