@@ -1,0 +1,46 @@
+#pragma once
+// Handles: every object a handle names derives from KernelObject, so CloseHandle and
+// WaitForSingleObject work on all of them.
+#include <memory>
+
+#include "platform/Types.h"
+
+class KernelObject {
+ public:
+  KernelObject() = default;
+  KernelObject(const KernelObject&) = delete;
+  KernelObject& operator=(const KernelObject&) = delete;
+  virtual ~KernelObject() = default;
+
+  // Waits up to ms milliseconds (INFINITE: no limit) for the object to be signalled.
+  // Returns WAIT_OBJECT_0, WAIT_TIMEOUT, WAIT_ABANDONED, or WAIT_FAILED with the last error
+  // set. Objects that cannot be waited on keep this default: WAIT_FAILED, ERROR_INVALID_HANDLE.
+  virtual DWORD wait(DWORD ms);
+};
+
+// Registers object (ownership passes to the handle table) and returns its handle.
+HANDLE makeHandle(KernelObject* object);
+
+// The object a live handle names; null for null, INVALID_HANDLE_VALUE and closed handles
+// (the last error is then ERROR_INVALID_HANDLE). The object stays owned by the table.
+KernelObject* handleObject(HANDLE handle);
+
+// The object of a live handle, kept alive by the returned reference even when another
+// thread closes the handle meanwhile (waits use this); null as handleObject.
+std::shared_ptr<KernelObject> handleReference(HANDLE handle);
+
+// Sets ERROR_INVALID_HANDLE (a live handle of another kind).
+void handleObjectMismatch();
+
+// Typed look-up: the object when the handle is live and of type T, else null with
+// ERROR_INVALID_HANDLE.
+template <class T>
+T* handleObjectAs(HANDLE handle) {
+  T* object = dynamic_cast<T*>(handleObject(handle));
+  if (!object) handleObjectMismatch();
+  return object;
+}
+
+// Frees the handle; the object is deleted once no wait holds it any more. FALSE with ERROR_INVALID_HANDLE for null,
+// INVALID_HANDLE_VALUE and handles already closed.
+BOOL CloseHandle(HANDLE handle);

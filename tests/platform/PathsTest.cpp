@@ -1,0 +1,106 @@
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/LastError.h"
+#include "platform/Paths.h"
+#include "support/ScopedEnv.h"
+
+class DriveMapFixture : public ::testing::Test {
+ protected:
+  void SetUp() override { resetDriveMapForTests(); }
+  void TearDown() override { resetDriveMapForTests(); }
+  ScopedEnv drives_{"KESTRIX_DRIVES", "C=/srv/a/;e=/media/stick:removable-usb;N=/mnt/a:b:remote;D=/srv/a/deep;X=rel"};
+};
+
+TEST_F(DriveMapFixture, ParsesLettersFoldersAndTypes) {
+  const auto& map = driveMap();
+  ASSERT_EQ(map.size(), 4u);
+  EXPECT_EQ(map[0].letter, L'C');
+  EXPECT_EQ(map[0].hostRoot, "/srv/a");
+  EXPECT_EQ(map[0].type, "fixed");
+  EXPECT_EQ(map[1].letter, L'E');
+  EXPECT_EQ(map[1].type, "removable-usb");
+  EXPECT_EQ(map[2].hostRoot, "/mnt/a:b");
+  EXPECT_EQ(map[2].type, "remote");
+  EXPECT_EQ(findDrive(L'd')->hostRoot, "/srv/a/deep");
+  EXPECT_EQ(findDrive(L'X'), nullptr);
+}
+
+struct ToHostCase {
+  const wchar_t* windows;
+  const char* host;
+};
+
+class ToHost : public DriveMapFixture, public ::testing::WithParamInterface<ToHostCase> {};
+
+TEST_P(ToHost, Translates) { EXPECT_EQ(toHostPath(GetParam().windows), GetParam().host); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ToHost,
+    ::testing::Values(ToHostCase{L"C:\\", "/srv/a"}, ToHostCase{L"C:", "/srv/a"}, ToHostCase{L"c:\\x\\y", "/srv/a/x/y"},
+                      ToHostCase{L"C:/x/y", "/srv/a/x/y"}, ToHostCase{L"C:\\x/y\\\\z", "/srv/a/x/y/z"},
+                      ToHostCase{L"C:\\x\\", "/srv/a/x/"}, ToHostCase{L"C:\\x\\..\\..\\..\\y", "/srv/a/y"},
+                      ToHostCase{L"C:\\.\\x\\.", "/srv/a/x"}, ToHostCase{L"E:\\Music", "/media/stick/Music"},
+                      ToHostCase{L"\\\\?\\C:\\x", "/srv/a/x"}, ToHostCase{L"/tmp/k\\l", "/tmp/k/l"},
+                      ToHostCase{L"\\tmp\\k", "/tmp/k"}, ToHostCase{L"/", "/"}, ToHostCase{L"rel\\x", "rel/x"},
+                      ToHostCase{L"..\\x", "../x"}, ToHostCase{L"C:\\a\uF75Cb\uF70A", "/srv/a/a\\b\n"},
+                      ToHostCase{L"C:\\K\u00F6ln", "/srv/a/K\xC3\xB6ln"}));
+
+TEST_F(DriveMapFixture, UntranslatablePathsFailWithWindowsErrors) {
+  struct Case {
+    const wchar_t* path;
+    DWORD error;
+  } cases[] = {{L"", ERROR_PATH_NOT_FOUND},
+               {L"Q:\\x", ERROR_PATH_NOT_FOUND},
+               {L"\\\\server\\share", ERROR_BAD_NETPATH},
+               {L"\\\\?\\UNC\\server\\share", ERROR_BAD_NETPATH}};
+  for (const Case& c : cases) {
+    std::string host = "old";
+    SetLastError(0);
+    EXPECT_FALSE(toHostPath(c.path, host)) << std::wstring(c.path).size();
+    EXPECT_EQ(GetLastError(), c.error);
+    EXPECT_EQ(toHostPath(c.path), "");
+  }
+  std::wstring bad = L"C:\\x";
+  bad.push_back(static_cast<wchar_t>(0xDC00));
+  std::string host;
+  EXPECT_FALSE(toHostPath(bad, host));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
+}
+
+struct ToWindowsCase {
+  const char* host;
+  const wchar_t* windows;
+};
+
+class ToWindows : public DriveMapFixture, public ::testing::WithParamInterface<ToWindowsCase> {};
+
+TEST_P(ToWindows, Translates) {
+  EXPECT_EQ(toWindowsPath(GetParam().host), GetParam().windows);
+  EXPECT_EQ(toHostPath(toWindowsPath(GetParam().host)), GetParam().host);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ToWindows,
+                         ::testing::Values(ToWindowsCase{"/srv/a", L"C:\\"}, ToWindowsCase{"/srv/a/x/y", L"C:\\x\\y"},
+                                           ToWindowsCase{"/srv/a/deep/z", L"D:\\z"},
+                                           ToWindowsCase{"/srv/ab", L"/srv/ab"},
+                                           ToWindowsCase{"/media/stick/M\\n", L"E:\\M\uF75Cn"},
+                                           ToWindowsCase{"/tmp/q\xFF", L"/tmp/q\uF7FF"}));
+
+TEST(DriveMapDefault, RootIsCWithoutVariableOrSource) {
+  ScopedEnv unset("KESTRIX_DRIVES", nullptr);
+  resetDriveMapForTests();
+  ASSERT_EQ(driveMap().size(), 1u);
+  EXPECT_EQ(driveMap()[0].letter, L'C');
+  EXPECT_EQ(driveMap()[0].hostRoot, "/");
+  EXPECT_EQ(toWindowsPath("/home/ann"), L"C:\\home\\ann");
+  EXPECT_EQ(toHostPath(L"C:\\home\\ann"), "/home/ann");
+
+  setDefaultDriveMapSource([] { return std::vector<DriveMapEntry>{{L'C', "/", "fixed"}, {L'F', "/mnt/f", "remote"}}; });
+  resetDriveMapForTests();
+  EXPECT_EQ(toWindowsPath("/mnt/f/x"), L"F:\\x");
+  setDefaultDriveMapSource(nullptr);
+  resetDriveMapForTests();
+}
