@@ -1,0 +1,400 @@
+#include "platform/Registry.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cwctype>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <sstream>
+
+#include "platform/LastError.h"
+#include "platform/Paths.h"
+
+namespace {
+
+std::atomic<bool> softwareUnavailable{false};
+std::atomic<void (*)()> writeHook{nullptr};
+
+const wchar_t* const kShellFolders = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+const wchar_t* const kCommonAppData = L"Common AppData";
+
+bool equalNoCase(const std::wstring& a, const std::wstring& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::towupper(static_cast<wint_t>(a[i])) != std::towupper(static_cast<wint_t>(b[i]))) return false;
+  }
+  return true;
+}
+
+std::string userConfigFolder() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg != nullptr && xdg[0] == '/') return xdg;
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] != '/') {
+    const passwd* pw = getpwuid(getuid());
+    home = pw != nullptr ? pw->pw_dir : "/";
+  }
+  return std::string(home) + "/.config";
+}
+
+std::string systemRootFolder() {
+  const char* root = std::getenv("KESTRIX_SYSROOT");
+  return root != nullptr && root[0] != '\0' ? root : "/var/lib/kestrix";
+}
+
+// "<system root>\ProgramData", in drive form where it lies on a mapped drive.
+std::wstring commonAppDataFolder() {
+  return toWindowsPath(systemRootFolder() + "/ProgramData");
+}
+
+std::string folderOf(const std::string& path) {
+  return path.substr(0, path.rfind('/'));
+}
+
+// The keys that exist in every hive.
+void addStandardKeys(RegistryRoot root, RegistryHive& hive) {
+  hive.createKey(root == RegistryRoot::CurrentUser ? L"Software" : L"SOFTWARE");
+}
+
+// Creates a folder and its missing parents with the given mode.
+bool makeFolders(const std::string& folder, mode_t mode) {
+  if (folder.empty()) return true;
+  struct stat st;
+  if (::stat(folder.c_str(), &st) == 0) return true;
+  if (!makeFolders(folderOf(folder), mode)) return false;
+  return ::mkdir(folder.c_str(), mode) == 0 || errno == EEXIST;
+}
+
+struct FileIdentity {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = -1;
+  long long mtimeNs = 0;
+  bool operator==(const FileIdentity& o) const {
+    return dev == o.dev && ino == o.ino && size == o.size && mtimeNs == o.mtimeNs;
+  }
+};
+
+// The last hive read per root, reused while the file is the same (a writer always renames
+// a new file into place, so a change gives a new identity).
+struct HiveCache {
+  std::mutex mutex;
+  std::string path;
+  FileIdentity identity;
+  std::shared_ptr<const RegistryHive> hive;
+};
+
+HiveCache& cacheOf(RegistryRoot root) {
+  static HiveCache caches[2];
+  return caches[root == RegistryRoot::CurrentUser ? 0 : 1];
+}
+
+// Parses the hive text of an open file. Null with the last error set when it is malformed.
+std::shared_ptr<RegistryHive> parseHive(RegistryRoot root, std::istream& in) {
+  auto hive = std::make_shared<RegistryHive>(registryRootName(root));
+  std::string error;
+  if (!hive->read(in, error)) {
+    SetLastError(ERROR_BADDB);
+    return nullptr;
+  }
+  addStandardKeys(root, *hive);
+  return hive;
+}
+
+// The current hive, read without a lock. Null with the last error set on failure.
+std::shared_ptr<const RegistryHive> loadHive(RegistryRoot root) {
+  const std::string path = registryHivePath(root);
+  HiveCache& cache = cacheOf(root);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    if (errno != ENOENT) {
+      setLastErrorFromErrno(errno);
+      return nullptr;
+    }
+    auto empty = std::make_shared<RegistryHive>(registryRootName(root));
+    addStandardKeys(root, *empty);
+    return empty;
+  }
+  struct stat st;
+  FileIdentity id;
+  if (::fstat(fd, &st) == 0) {
+    id = {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+  }
+  {
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    if (cache.hive && cache.path == path && cache.identity == id) {
+      ::close(fd);
+      return cache.hive;
+    }
+  }
+  std::string text;
+  char buffer[65536];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+  int readErrno = errno;
+  ::close(fd);
+  if (n < 0) {
+    setLastErrorFromErrno(readErrno);
+    return nullptr;
+  }
+  std::istringstream in(text);
+  std::shared_ptr<const RegistryHive> hive = parseHive(root, in);
+  if (!hive) return nullptr;
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  cache.path = path;
+  cache.identity = id;
+  cache.hive = hive;
+  return hive;
+}
+
+bool writeAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Writes the hive's text to a fresh temporary file and renames it over the hive.
+bool replaceHive(const std::string& path, const RegistryHive& hive, mode_t mode) {
+  std::ostringstream out;
+  hive.write(out);
+  const std::string text = out.str();
+  const std::string temp = path + ".tmp";
+  ::unlink(temp.c_str());  // a writer that died leaves one behind; we hold the lock
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) {
+    setLastErrorFromErrno(errno);
+    return false;
+  }
+  ::fchmod(fd, mode);
+  const size_t half = text.size() / 2;
+  bool ok = writeAll(fd, text.data(), half);
+  if (auto hook = writeHook.load()) hook();
+  ok = ok && writeAll(fd, text.data() + half, text.size() - half) && ::fsync(fd) == 0;
+  int err = errno;
+  ok = (::close(fd) == 0) && ok;
+  if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
+  if (ok) err = errno;
+  ::unlink(temp.c_str());
+  setLastErrorFromErrno(err != 0 ? err : EIO);
+  return false;
+}
+
+// Applies `change` to the current hive under the hive's lock and stores the result when the
+// change reports that it modified the hive. `change` returns ERROR_SUCCESS or an error number.
+bool modifyHive(RegistryRoot root, const std::function<DWORD(RegistryHive&, bool&)>& change) {
+  const std::string path = registryHivePath(root);
+  const bool user = root == RegistryRoot::CurrentUser;
+  const mode_t fileMode = user ? 0600 : 0644;
+  if (!makeFolders(folderOf(path), user ? 0700 : 0755)) {
+    setLastErrorFromErrno(errno);
+    return false;
+  }
+  const std::string lockPath = path + ".lock";
+  int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, fileMode);
+  if (lockFd < 0) {
+    setLastErrorFromErrno(errno);
+    return false;
+  }
+  while (::flock(lockFd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  bool ok = false;
+  std::shared_ptr<const RegistryHive> current = loadHive(root);
+  if (current) {
+    RegistryHive hive(*current);
+    bool changed = false;
+    DWORD error = change(hive, changed);
+    if (error != ERROR_SUCCESS) {
+      SetLastError(error);
+    } else {
+      ok = !changed || replaceHive(path, hive, fileMode);
+    }
+  }
+  ::close(lockFd);  // releases the lock
+  return ok;
+}
+
+}  // namespace
+
+std::string registryHivePath(RegistryRoot root) {
+  if (root == RegistryRoot::CurrentUser) return userConfigFolder() + "/Brelvox/registry.reg";
+  return systemRootFolder() + "/registry.reg";
+}
+
+const wchar_t* registryRootName(RegistryRoot root) {
+  return root == RegistryRoot::CurrentUser ? L"HKEY_CURRENT_USER" : L"HKEY_LOCAL_MACHINE";
+}
+
+void setRegistrySoftwareUnavailableForTests(bool unavailable) {
+  softwareUnavailable = unavailable;
+}
+
+void setRegistryWriteHookForTests(void (*hook)()) {
+  writeHook = hook;
+}
+
+RegistryKey::RegistryKey(RegistryRoot root, const std::wstring& path) : root_(root), path_(path) {}
+
+RegistryKey::RegistryKey(const RegistryKey& parent, const std::wstring& subKey)
+    : root_(parent.root_), path_(parent.path_.empty() ? subKey : parent.path_ + L"\\" + subKey) {}
+
+std::wstring RegistryKey::GetName() const {
+  std::wstring name = registryRootName(root_);
+  return path_.empty() ? name : name + L"\\" + path_;
+}
+
+bool RegistryKey::blocked() const {
+  if (root_ != RegistryRoot::CurrentUser || !softwareUnavailable) return false;
+  std::wstring top = path_.substr(0, path_.find(L'\\'));
+  return equalNoCase(top, L"Software");
+}
+
+bool RegistryKey::Exists() const {
+  if (blocked() || !RegistryHive::isValidPath(path_)) return false;
+  if (root_ == RegistryRoot::LocalMachine && equalNoCase(path_, kShellFolders)) return true;
+  auto hive = loadHive(root_);
+  return hive && hive->hasKey(path_);
+}
+
+bool RegistryKey::Open() {
+  opened_ = Exists();
+  if (!opened_) SetLastError(ERROR_FILE_NOT_FOUND);
+  return opened_;
+}
+
+bool RegistryKey::Create(bool okIfExists) {
+  if (!RegistryHive::isValidPath(path_)) {
+    SetLastError(ERROR_INVALID_NAME);
+    return false;
+  }
+  if (blocked()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  if (Exists()) {
+    if (!okIfExists) {
+      SetLastError(ERROR_ALREADY_EXISTS);
+      return false;
+    }
+    return opened_ = true;
+  }
+  opened_ = modifyHive(root_, [this](RegistryHive& hive, bool& changed) {
+    changed = hive.createKey(path_);
+    return ERROR_SUCCESS;
+  });
+  return opened_;
+}
+
+bool RegistryKey::HasValue(const std::wstring& name) const {
+  RegistryValue value;
+  return lookUp(name, value);
+}
+
+bool RegistryKey::HasSubKey(const std::wstring& name) const {
+  return RegistryKey(*this, name).Exists();
+}
+
+bool RegistryKey::HasSubkeys() const {
+  if (blocked()) return false;
+  auto hive = loadHive(root_);
+  return hive && hive->hasSubKeys(path_);
+}
+
+DWORD RegistryKey::GetValueType(const std::wstring& name) const {
+  RegistryValue value;
+  return lookUp(name, value) ? value.type : 0;
+}
+
+bool RegistryKey::lookUp(const std::wstring& name, RegistryValue& out) const {
+  if (blocked()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return false;
+  }
+  if (root_ == RegistryRoot::LocalMachine && equalNoCase(path_, kShellFolders) &&
+      equalNoCase(name, kCommonAppData)) {
+    out = RegistryValue{kCommonAppData, REG_SZ, 0, commonAppDataFolder()};
+    return true;
+  }
+  auto hive = loadHive(root_);
+  if (!hive) return false;
+  const RegistryValue* value = hive->findValue(path_, name);
+  if (value == nullptr) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return false;
+  }
+  out = *value;
+  return true;
+}
+
+bool RegistryKey::QueryValue(const std::wstring& name, LONG* value) const {
+  RegistryValue found;
+  if (!lookUp(name, found)) return false;
+  if (found.type != REG_DWORD) {
+    SetLastError(ERROR_INVALID_DATA);
+    return false;
+  }
+  *value = static_cast<LONG>(found.number);
+  return true;
+}
+
+bool RegistryKey::QueryValue(const std::wstring& name, std::wstring& value) const {
+  RegistryValue found;
+  if (!lookUp(name, found)) return false;
+  if (found.type != REG_SZ) {
+    SetLastError(ERROR_INVALID_DATA);
+    return false;
+  }
+  value = found.text;
+  return true;
+}
+
+bool RegistryKey::store(const RegistryValue& value) {
+  if (blocked()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return false;
+  }
+  for (wchar_t c : value.name + value.text) {
+    if (static_cast<unsigned long>(c) > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return false;
+    }
+  }
+  return modifyHive(root_, [&](RegistryHive& hive, bool& changed) {
+    changed = hive.setValue(path_, value);
+    return changed ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  });
+}
+
+bool RegistryKey::SetValue(const std::wstring& name, LONG value) {
+  return store(RegistryValue{name, REG_DWORD, static_cast<DWORD>(value), L""});
+}
+
+bool RegistryKey::SetValue(const std::wstring& name, const std::wstring& value) {
+  return store(RegistryValue{name, REG_SZ, 0, value});
+}
+
+bool RegistryKey::DeleteValue(const std::wstring& name) {
+  if (blocked()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return false;
+  }
+  return modifyHive(root_, [&](RegistryHive& hive, bool& changed) {
+    changed = hive.deleteValue(path_, name);
+    return changed ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  });
+}

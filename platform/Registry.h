@@ -1,0 +1,79 @@
+#pragma once
+// The registry: HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE as hive files in the `.reg` text form
+// (platform/RegistryHive.h).
+//
+// HKEY_CURRENT_USER lives in "$XDG_CONFIG_HOME/Brelvox/registry.reg" (else ~/.config),
+// HKEY_LOCAL_MACHINE in "<system root>/registry.reg". The keys HKEY_CURRENT_USER\Software and
+// HKEY_LOCAL_MACHINE\SOFTWARE always exist, as on Windows. The value "Common AppData" of
+// HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders is answered
+// from the system root and never stored.
+//
+// Every change takes the hive's lock file ("registry.reg.lock", flock), reads the hive again,
+// applies the change and replaces the hive through a temporary file, fsync and rename, so two
+// processes never lose each other's values and a writer killed half-way leaves the previous
+// hive intact. Readers take no lock. A hive that cannot be parsed is never overwritten: reads
+// and writes of it fail with ERROR_BADDB.
+#include <string>
+
+#include "platform/RegistryHive.h"
+#include "platform/Types.h"
+
+enum class RegistryRoot { CurrentUser, LocalMachine };
+
+// Host path of a hive file (resolved from the environment at each call).
+std::string registryHivePath(RegistryRoot root);
+// "HKEY_CURRENT_USER" or "HKEY_LOCAL_MACHINE".
+const wchar_t* registryRootName(RegistryRoot root);
+
+// Test seam: while set, HKEY_CURRENT_USER\Software does not exist and cannot be created.
+void setRegistrySoftwareUnavailableForTests(bool unavailable);
+// Test seam: called by a writer once half of the new hive text is in the temporary file.
+void setRegistryWriteHookForTests(void (*hook)());
+
+// A registry key, shaped like the toolkit's registry key class. Every operation that fails
+// returns false and sets the thread's last error (Windows numbering): ERROR_FILE_NOT_FOUND for
+// a missing key or value, ERROR_INVALID_DATA for a value of another type, ERROR_BADDB for a
+// hive that cannot be parsed, ERROR_ACCESS_DENIED (and the like) when the hive cannot be written.
+// Numbers are DWORDs; the signed form keeps Windows' 32-bit long (0xFFFFFFFF reads as -1).
+class RegistryKey {
+ public:
+  // path: levels below the root separated by "\" ("" is the root itself).
+  RegistryKey(RegistryRoot root, const std::wstring& path);
+  RegistryKey(const RegistryKey& parent, const std::wstring& subKey);
+
+  RegistryRoot root() const { return root_; }
+  const std::wstring& path() const { return path_; }
+  // The full name, "HKEY_CURRENT_USER\Software\Brelvox".
+  std::wstring GetName() const;
+
+  bool Exists() const;
+  // True when the key exists; the key is then open.
+  bool Open();
+  // Creates the key and every missing level above it; true when it exists afterwards.
+  // With okIfExists false an existing key fails with ERROR_ALREADY_EXISTS.
+  bool Create(bool okIfExists = true);
+  void Close() { opened_ = false; }
+  bool IsOpened() const { return opened_; }
+
+  bool HasValue(const std::wstring& name) const;
+  bool HasSubKey(const std::wstring& name) const;
+  bool HasSubkeys() const;
+  // REG_DWORD, REG_SZ, or 0 when the value does not exist.
+  DWORD GetValueType(const std::wstring& name) const;
+
+  bool QueryValue(const std::wstring& name, LONG* value) const;
+  bool QueryValue(const std::wstring& name, std::wstring& value) const;
+  bool SetValue(const std::wstring& name, LONG value);
+  bool SetValue(const std::wstring& name, const std::wstring& value);
+  bool DeleteValue(const std::wstring& name);
+
+ private:
+  bool blocked() const;
+  // The value, answered from the hive or computed; false with the last error set.
+  bool lookUp(const std::wstring& name, RegistryValue& out) const;
+  bool store(const RegistryValue& value);
+
+  RegistryRoot root_;
+  std::wstring path_;
+  bool opened_ = false;
+};

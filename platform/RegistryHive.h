@@ -1,0 +1,74 @@
+#pragma once
+// One registry hive in memory and its text form.
+//
+// The text form is the `.reg` form, UTF-8 without a byte-order mark: a bracketed key path line
+// ("[HKEY_CURRENT_USER\Software\Brelvox]"), then one line per value of that key:
+//   "Name"=dword:0000000a      a 32-bit number, eight hexadecimal digits
+//   "Name"="text"              a string
+//   @="text"                   the key's unnamed value
+// Names and strings escape \\, \", \n, \r, \t and other control characters as \xHH, so
+// multi-line values survive. Blank lines, lines starting with ";" and a "REGEDIT4" or
+// "Windows Registry Editor" header are ignored; CR LF and LF line ends are both read.
+// Key and value names compare without regard to case, as on Windows; they keep the case
+// they were created with.
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/Types.h"
+
+constexpr DWORD REG_SZ = 1;
+constexpr DWORD REG_DWORD = 4;
+
+struct RegistryValue {
+  std::wstring name;
+  DWORD type = REG_SZ;
+  DWORD number = 0;
+  std::wstring text;
+};
+
+class RegistryHive {
+ public:
+  // rootName is the hive's name in key lines, e.g. L"HKEY_CURRENT_USER".
+  explicit RegistryHive(std::wstring rootName);
+
+  // Replaces the content with the hive read from `in`. False on a malformed line, an unknown
+  // root name or invalid UTF-8; `error` then names the line and the fault, and the hive is
+  // left empty.
+  bool read(std::istream& in, std::string& error);
+  // Writes every key (parents before children) with its values, LF line ends.
+  void write(std::ostream& out) const;
+
+  // Key paths are relative to the root, levels separated by "\"; "" is the root itself.
+  bool hasKey(const std::wstring& path) const;
+  // Creates the key and every missing level above it. True when something was added.
+  bool createKey(const std::wstring& path);
+  bool hasSubKeys(const std::wstring& path) const;
+
+  // Null when the key or the value does not exist.
+  const RegistryValue* findValue(const std::wstring& path, const std::wstring& name) const;
+  // Sets a value of an existing key (false when the key does not exist).
+  bool setValue(const std::wstring& path, const RegistryValue& value);
+  // True when the value existed and was removed.
+  bool deleteValue(const std::wstring& path, const std::wstring& name);
+
+  // A key path is valid when no level is empty and no level holds a control character.
+  static bool isValidPath(const std::wstring& path);
+
+ private:
+  struct NoCaseLess {
+    bool operator()(const std::wstring& a, const std::wstring& b) const;
+  };
+  struct Key {
+    std::wstring path;  // as created
+    std::vector<RegistryValue> values;  // in the order they were first set
+  };
+
+  bool readLine(const std::wstring& line, Key*& current, std::string& error);
+  static std::wstring parentOf(const std::wstring& path);
+
+  std::wstring rootName_;
+  std::map<std::wstring, Key, NoCaseLess> keys_;
+};

@@ -1,0 +1,16 @@
+# Writes OUTPUT: a C++ table of every SVG file in ICON_DIR, keyed by its file name in upper case
+# ("qk_Print.svg" -> "QK_PRINT").
+set(_body "// Generated from resources/icons by embed_icons.cmake.\n#include \"resources/IconData.h\"\n\nconst IconResource kIconResources[] = {\n")
+file(GLOB ICONS ${ICON_DIR}/*.svg)
+list(SORT ICONS)
+set(_count 0)
+foreach(icon IN LISTS ICONS)
+  get_filename_component(_name ${icon} NAME_WE)
+  string(TOUPPER ${_name} _name)
+  file(READ ${icon} _svg)
+  string(APPEND _body "  {\"${_name}\", R\"svg(${_svg})svg\"},\n")
+  math(EXPR _count "${_count} + 1")
+endforeach()
+string(APPEND _body "};\n\nconst std::size_t kIconResourceCount = ${_count};\n")
+file(WRITE ${OUTPUT}.new "${_body}")
+file(COPY_FILE ${OUTPUT}.new ${OUTPUT} ONLY_IF_DIFFERENT)

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/RegistryHive.h"
+
+namespace {
+
+std::string written(const RegistryHive& hive) {
+  std::ostringstream out;
+  hive.write(out);
+  return out.str();
+}
+
+RegistryHive parsed(const std::string& text) {
+  RegistryHive hive(L"HKEY_CURRENT_USER");
+  std::istringstream in(text);
+  std::string error;
+  EXPECT_TRUE(hive.read(in, error)) << error;
+  return hive;
+}
+
+}  // namespace
+
+TEST(RegistryHive, WritesKeysAndValuesInRegForm) {
+  RegistryHive hive(L"HKEY_CURRENT_USER");
+  hive.createKey(L"Software\\Brelvox\\Kestrix\\Settings");
+  hive.setValue(L"Software\\Brelvox\\Kestrix\\Settings", {L"MaxLines", REG_DWORD, 10, L""});
+  hive.setValue(L"Software\\Brelvox\\Kestrix\\Settings", {L"Perspective", REG_SZ, 0, L"a\"b"});
+  EXPECT_EQ(written(hive),
+            "[HKEY_CURRENT_USER\\Software]\n\n"
+            "[HKEY_CURRENT_USER\\Software\\Brelvox]\n\n"
+            "[HKEY_CURRENT_USER\\Software\\Brelvox\\Kestrix]\n\n"
+            "[HKEY_CURRENT_USER\\Software\\Brelvox\\Kestrix\\Settings]\n"
+            "\"MaxLines\"=dword:0000000a\n"
+            "\"Perspective\"=\"a\\\"b\"\n");
+}
+
+TEST(RegistryHive, EscapedTextsRoundTrip) {
+  const std::wstring nasty = L"RECYCLER\n$*\r\n\ttab \\ \"q\" \x01\x1f\x7f \u00e9\u4e2d\U0001F600";
+  RegistryHive hive(L"HKEY_LOCAL_MACHINE");
+  hive.createKey(L"SOFTWARE\\K");
+  hive.setValue(L"SOFTWARE\\K", {L"Ignore\nList", REG_SZ, 0, nasty});
+  hive.setValue(L"SOFTWARE\\K", {L"", REG_SZ, 0, L"default"});
+  hive.setValue(L"SOFTWARE\\K", {L"Big", REG_DWORD, 0xFFFFFFFFu, L""});
+  const std::string text = written(hive);
+  EXPECT_EQ(text.find('\x01'), std::string::npos);
+  EXPECT_NE(text.find("\\x01\\x1f\\x7f"), std::string::npos);
+
+  RegistryHive back(L"HKEY_LOCAL_MACHINE");
+  std::istringstream in(text);
+  std::string error;
+  ASSERT_TRUE(back.read(in, error)) << error;
+  ASSERT_NE(back.findValue(L"SOFTWARE\\K", L"ignore\nlist"), nullptr);
+  EXPECT_EQ(back.findValue(L"SOFTWARE\\K", L"Ignore\nList")->text, nasty);
+  EXPECT_EQ(back.findValue(L"SOFTWARE\\K", L"")->text, L"default");
+  EXPECT_EQ(back.findValue(L"SOFTWARE\\K", L"big")->number, 0xFFFFFFFFu);
+  EXPECT_EQ(written(back), text);
+}
+
+TEST(RegistryHive, ReadsAHandEditedHive) {
+  RegistryHive hive = parsed(
+      "Windows Registry Editor Version 5.00\r\n"
+      "; edited by hand\r\n"
+      "\r\n"
+      "[hkey_current_user\\software\\Brelvox\\Kestrix\\Settings]\r\n"
+      "  \"W\" = dword:4B0\r\n"
+      "\"Perspective\"=\"layout\\\\x\"   \r\n"
+      "[HKEY_CURRENT_USER\\Software\\Other]\n");
+  EXPECT_TRUE(hive.hasKey(L"SOFTWARE\\BRELVOX"));
+  EXPECT_TRUE(hive.hasKey(L"Software\\Other"));
+  EXPECT_TRUE(hive.hasSubKeys(L"Software\\Brelvox"));
+  EXPECT_FALSE(hive.hasSubKeys(L"Software\\Other"));
+  EXPECT_EQ(hive.findValue(L"Software\\Brelvox\\Kestrix\\Settings", L"w")->number, 1200u);
+  EXPECT_EQ(hive.findValue(L"Software\\Brelvox\\Kestrix\\Settings", L"Perspective")->text, L"layout\\x");
+}
+
+TEST(RegistryHive, SubKeysAreToldFromSiblingsWithLongerNames) {
+  RegistryHive hive(L"HKEY_CURRENT_USER");
+  hive.createKey(L"A B\\C");
+  hive.createKey(L"A");
+  EXPECT_FALSE(hive.hasSubKeys(L"A"));
+  hive.createKey(L"a\\D");
+  EXPECT_TRUE(hive.hasSubKeys(L"A"));
+}
+
+struct BadHive {
+  const char* text;
+  const char* error;
+};
+
+class RegistryHiveErrors : public ::testing::TestWithParam<BadHive> {};
+
+TEST_P(RegistryHiveErrors, AreReportedWithTheLine) {
+  RegistryHive hive(L"HKEY_CURRENT_USER");
+  std::istringstream in(GetParam().text);
+  std::string error;
+  EXPECT_FALSE(hive.read(in, error));
+  EXPECT_EQ(error, GetParam().error);
+  EXPECT_FALSE(hive.hasKey(L"Software"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Malformed, RegistryHiveErrors,
+    ::testing::Values(
+        BadHive{"\"X\"=dword:1\n", "line 1: a value before the first key line"},
+        BadHive{"[HKEY_CURRENT_USER\\Software]\n\"X\"=dword:123456789\n",
+                "line 2: dword: must be followed by one to eight hexadecimal digits"},
+        BadHive{"[HKEY_CURRENT_USER\\Software]\n\"X\"=dword:\n",
+                "line 2: dword: must be followed by one to eight hexadecimal digits"},
+        BadHive{"[HKEY_CURRENT_USER\\Software]\n\"X\"=\"open\n", "line 2: unterminated quoted text"},
+        BadHive{"[HKEY_CURRENT_USER\\Software]\n\"X\"=\"a\\q\"\n", "line 2: unknown escape sequence"},
+        BadHive{"[HKEY_CURRENT_USER\\Software]\n\"X\"=\"\\x4\"\n",
+                "line 2: \\x must be followed by two hexadecimal digits"},
+        BadHive{"[HKEY_CURRENT_USER\\Software]\n\"X\"=\"a\" b\n", "line 2: text after the closing quote"},
+        BadHive{"[HKEY_CURRENT_USER\\Software]\n\"X\" dword:1\n", "line 2: = expected after the value name"},
+        BadHive{"[HKEY_LOCAL_MACHINE\\SOFTWARE]\n", "line 1: the key does not belong to HKEY_CURRENT_USER"},
+        BadHive{"[HKEY_CURRENT_USER\\Software\\\\X]\n", "line 1: invalid key path"},
+        BadHive{"[HKEY_CURRENT_USER\\Software\n", "line 1: a key line must end with ]"},
+        BadHive{"[HKEY_CURRENT_USER\\Software]\n\"\xff\"=dword:1\n", "line 2: invalid UTF-8"}));

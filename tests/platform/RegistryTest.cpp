@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/LastError.h"
+#include "platform/Registry.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A temporary home, configuration folder and system root for each test.
+class Registry : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kestrix-registry-XXXXXX";
+    root_ = mkdtemp(pattern);
+    setenv("HOME", root_.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
+    setenv("KESTRIX_SYSROOT", (root_ + "/sysroot").c_str(), 1);
+    fs::create_directories(root_ + "/sysroot");
+  }
+  void TearDown() override {
+    setRegistrySoftwareUnavailableForTests(false);
+    fs::remove_all(root_);
+  }
+  std::string userHive() const { return root_ + "/config/Brelvox/registry.reg"; }
+
+  std::string root_;
+};
+
+RegistryKey settingsKey() {
+  return RegistryKey(RegistryRoot::CurrentUser, L"Software\\Brelvox\\Kestrix\\Settings");
+}
+
+// Runs body in a child process; returns the child's wait status.
+template <class Body>
+int inChild(Body body) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    body();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+}  // namespace
+
+TEST_F(Registry, NumbersTextsAndKeyCreation) {
+  EXPECT_EQ(registryHivePath(RegistryRoot::CurrentUser), userHive());
+  RegistryKey software(RegistryRoot::CurrentUser, L"Software");
+  EXPECT_TRUE(software.Exists());  // always there, even without a hive file
+  EXPECT_FALSE(software.HasSubKey(L"Brelvox"));
+
+  RegistryKey key = settingsKey();
+  EXPECT_FALSE(key.Open());
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  ASSERT_TRUE(key.Create());
+  EXPECT_TRUE(key.IsOpened());
+  EXPECT_TRUE(software.HasSubKey(L"brelvox"));
+  EXPECT_FALSE(key.Create(false));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+
+  EXPECT_TRUE(key.SetValue(L"W", 1200));
+  EXPECT_TRUE(key.SetValue(L"Minus", -1));
+  EXPECT_TRUE(key.SetValue(L"Perspective", L"layout=1|pane 2\nline"));
+  LONG number = 7;
+  EXPECT_TRUE(key.QueryValue(L"w", &number));
+  EXPECT_EQ(number, 1200);
+  EXPECT_TRUE(key.QueryValue(L"Minus", &number));
+  EXPECT_EQ(number, -1);
+  std::wstring text = L"default";
+  EXPECT_TRUE(key.QueryValue(L"Perspective", text));
+  EXPECT_EQ(text, L"layout=1|pane 2\nline");
+  EXPECT_EQ(key.GetValueType(L"W"), REG_DWORD);
+  EXPECT_EQ(key.GetName(), L"HKEY_CURRENT_USER\\Software\\Brelvox\\Kestrix\\Settings");
+  EXPECT_NE(readFile(userHive()).find("\"Minus\"=dword:ffffffff\n"), std::string::npos);
+  EXPECT_EQ(fs::status(userHive()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(Registry, MissingAndMistypedValuesKeepTheCallersDefault) {
+  RegistryKey key = settingsKey();
+  ASSERT_TRUE(key.Create());
+  ASSERT_TRUE(key.SetValue(L"Text", L"x"));
+  LONG number = 15;
+  EXPECT_FALSE(key.QueryValue(L"PageMarginTop", &number));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(key.QueryValue(L"Text", &number));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
+  EXPECT_EQ(number, 15);
+  EXPECT_FALSE(key.HasValue(L"PageMarginTop"));
+  EXPECT_TRUE(key.DeleteValue(L"Text"));
+  EXPECT_FALSE(key.HasValue(L"Text"));
+  EXPECT_FALSE(key.DeleteValue(L"Text"));
+  EXPECT_FALSE(RegistryKey(RegistryRoot::CurrentUser, L"Software\\Gone").SetValue(L"X", 1));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(Registry, AHiveEditedByHandIsReadAndAMalformedOneIsNeverOverwritten) {
+  fs::create_directories(root_ + "/config/Brelvox");
+  std::ofstream(userHive()) << "[HKEY_CURRENT_USER\\Software\\Brelvox\\Kestrix\\Settings]\r\n"
+                               "\"X\"=dword:00000064\r\n\"Perspective\"=\"p\"\r\n";
+  RegistryKey key = settingsKey();
+  LONG x = 0;
+  EXPECT_TRUE(key.QueryValue(L"X", &x));
+  EXPECT_EQ(x, 100);
+  ASSERT_TRUE(key.SetValue(L"Y", 5));
+  EXPECT_TRUE(key.QueryValue(L"X", &x));  // the hand-written values survive a write
+  EXPECT_EQ(x, 100);
+
+  const std::string broken = "[HKEY_CURRENT_USER\\Software\\Brelvox]\n\"X\"=dword:zz\n";
+  std::ofstream(userHive(), std::ios::trunc) << broken;
+  EXPECT_FALSE(key.QueryValue(L"X", &x));
+  EXPECT_EQ(GetLastError(), ERROR_BADDB);
+  EXPECT_FALSE(key.SetValue(L"X", 1));
+  EXPECT_EQ(GetLastError(), ERROR_BADDB);
+  EXPECT_EQ(readFile(userHive()), broken);
+}
+
+TEST_F(Registry, TwoProcessesWritingAtOnceLoseNoValue) {
+  ASSERT_TRUE(settingsKey().Create());
+  constexpr int kValues = 60;
+  pid_t children[2];
+  for (int c = 0; c < 2; ++c) {
+    children[c] = fork();
+    if (children[c] == 0) {
+      RegistryKey key = settingsKey();
+      bool ok = true;
+      for (int i = 0; i < kValues; ++i) {
+        ok = key.SetValue(L"P" + std::to_wstring(c) + L"_" + std::to_wstring(i), i) && ok;
+      }
+      _exit(ok ? 0 : 1);
+    }
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  RegistryKey key = settingsKey();
+  for (int c = 0; c < 2; ++c) {
+    for (int i = 0; i < kValues; ++i) {
+      LONG value = -1;
+      EXPECT_TRUE(key.QueryValue(L"P" + std::to_wstring(c) + L"_" + std::to_wstring(i), &value));
+      EXPECT_EQ(value, i);
+    }
+  }
+}
+
+TEST_F(Registry, AWriterKilledHalfWayLeavesThePreviousHive) {
+  RegistryKey key = settingsKey();
+  ASSERT_TRUE(key.Create());
+  ASSERT_TRUE(key.SetValue(L"Perspective", std::wstring(5000, L'a')));
+  const std::string before = readFile(userHive());
+
+  int status = inChild([] {
+    setRegistryWriteHookForTests([] { raise(SIGKILL); });
+    settingsKey().SetValue(L"Perspective", std::wstring(5000, L'b'));
+  });
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(readFile(userHive()), before);
+
+  std::wstring text;
+  EXPECT_TRUE(key.QueryValue(L"Perspective", text));
+  EXPECT_EQ(text, std::wstring(5000, L'a'));
+  EXPECT_TRUE(key.SetValue(L"Perspective", L"c"));  // the dead writer's lock is gone
+  EXPECT_TRUE(key.QueryValue(L"Perspective", text));
+  EXPECT_EQ(text, L"c");
+}
+
+TEST_F(Registry, SoftwareCanBeMadeUnavailable) {
+  setRegistrySoftwareUnavailableForTests(true);
+  RegistryKey software(RegistryRoot::CurrentUser, L"Software");
+  EXPECT_FALSE(software.Exists());
+  EXPECT_FALSE(settingsKey().Create());
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(fs::exists(userHive()));
+  setRegistrySoftwareUnavailableForTests(false);
+  EXPECT_TRUE(software.Exists());
+}
+
+TEST_F(Registry, LocalMachineHiveAndCommonAppData) {
+  RegistryKey service(RegistryRoot::LocalMachine, L"SOFTWARE\\Brelvox\\Kestrix\\Service");
+  ASSERT_TRUE(service.Create());
+  ASSERT_TRUE(service.SetValue(L"PollingFrequency", 30));
+  EXPECT_TRUE(fs::exists(root_ + "/sysroot/registry.reg"));
+  RegistryKey folders(RegistryRoot::LocalMachine,
+                      L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
+  EXPECT_TRUE(folders.Exists());
+  std::wstring common;
+  EXPECT_TRUE(folders.QueryValue(L"Common AppData", common));
+  EXPECT_NE(common.find(L"ProgramData"), std::wstring::npos);
+  EXPECT_EQ(readFile(root_ + "/sysroot/registry.reg").find("Common"), std::string::npos);
+}
