@@ -76,6 +76,7 @@ constexpr MessageEntry messages[] = {
     {234, "More data is available."},
     {259, "No more data is available."},
     {267, "The directory name is invalid."},
+    {317, "The system cannot find message text for message number 0x%1 in the message file for %2."},
     {487, "Attempt to access invalid address."},
     {995, "The I/O operation has been aborted because of either a thread exit or an application request."},
     {996, "Overlapped I/O event is not in a signaled state."},
@@ -220,7 +221,10 @@ bool win32ErrorMessage(DWORD code, std::string& out) {
       hi = mid;
     }
   }
-  if (lo == sizeof(messages) / sizeof(messages[0]) || messages[lo].code != code) return false;
+  if (lo == sizeof(messages) / sizeof(messages[0]) || messages[lo].code != code) {
+    lastError = ERROR_MR_MID_NOT_FOUND;  // as the system's message lookup reports a missing text
+    return false;
+  }
   out.assign(messages[lo].text);
   out.append("\r\n");
   return true;

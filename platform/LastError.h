@@ -24,5 +24,5 @@ void setLastErrorFromErrno(int err, bool pathContext = false);
 void setLastErrorForPath(int err, const std::string& hostPath);
 
 // True and the English message ("...\r\n") of a Windows error number; false when the
-// number has no message (out is left empty).
+// number has no message (out is left empty, the last error becomes ERROR_MR_MID_NOT_FOUND).
 bool win32ErrorMessage(DWORD code, std::string& out);
