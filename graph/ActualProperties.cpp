@@ -1,0 +1,51 @@
+#include "graph/ActualProperties.h"
+
+#include <tinyxml.h>
+
+#include <ostream>
+#include <stdexcept>
+#include <typeinfo>
+
+#include "graph/PropertyText.h"
+
+namespace qk {
+
+ActualProperties::ActualProperties(const FormalProperties& formal) {
+  // A failed clone leaves the values made so far to the base destructor.
+  properties.reserve(formal.properties.size());
+  for (const Property* prototype : formal.properties) properties.push_back(prototype->clone());
+}
+
+std::ostream& ActualProperties::writeText(std::ostream& out) const {
+  out << properties.size();
+  for (const Property* value : properties) {
+    out.put(',');
+    value->writeText(out);
+  }
+  return out << ",#";
+}
+
+void ActualProperties::writeXml(TiXmlElement& element) const {
+  element.SetAttribute("PropertyCount", static_cast<int>(static_cast<std::uint32_t>(properties.size())));
+  for (const Property* value : properties) {
+    auto* child = new TiXmlElement(value->name());
+    element.LinkEndChild(child);
+    value->writeXml(*child);
+  }
+}
+
+void ActualProperties::readValues(std::istream& in, std::uint64_t count) {
+  for (std::uint64_t i = 0; i < count; ++i) {
+    if (i >= properties.size()) throw std::logic_error("Property does not exist");
+    properties[static_cast<std::size_t>(i)]->readText(in, ',');
+  }
+  expectToken(in, "#", '\n');
+}
+
+Property* ActualProperties::find(const Property& sample) const {
+  std::uint64_t index = indexOf(sample);
+  if (index == noPropertyIndex) throw std::logic_error("Property does not exist");
+  return properties[static_cast<std::size_t>(index)];
+}
+
+}  // namespace qk

@@ -1,0 +1,40 @@
+#pragma once
+// qk::ActualProperties: the values of one element, a clone of every prototype of a formal
+// set in the same order; a value is reached by the index of its property in that set.
+//
+// Text form (PropertyValueListText): the count, then ,<value> per value, then ,#
+// (no line end): 3,Data,50,50,#
+// XML form: attribute "PropertyCount" and one child element per value, named by the
+// property, holding the value's text.
+#include <cstdint>
+#include <iosfwd>
+
+#include "graph/FormalProperties.h"
+
+namespace qk {
+
+class ActualProperties : public FormalProperties {
+ public:
+  // Clones every property of the formal set, in order (values start as the prototypes').
+  explicit ActualProperties(const FormalProperties& formal);
+
+  std::ostream& writeText(std::ostream& out) const override;
+  void writeXml(TiXmlElement& element) const override;
+
+  // Reads `count` values (a count the caller has read, with its own error text), each with
+  // a "," delimiter, then the token "#" up to the line end. A count beyond the set's size
+  // throws std::logic_error "Property does not exist" when the first missing value is due.
+  void readValues(std::istream& in, std::uint64_t count);
+
+  // The first value whose class is exactly the sample's; throws std::logic_error
+  // "Property does not exist" when there is none. The set keeps ownership.
+  Property* find(const Property& sample) const;
+
+  // The value at `index`, as its known class (no check).
+  template <class P>
+  P& at(std::uint64_t index) const {
+    return *static_cast<P*>(properties[static_cast<std::size_t>(index)]);
+  }
+};
+
+}  // namespace qk

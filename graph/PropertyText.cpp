@@ -1,0 +1,112 @@
+#include "graph/PropertyText.h"
+
+#include <istream>
+#include <limits>
+#include <stdexcept>
+
+namespace qk {
+namespace {
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Splits a field into sign and magnitude under the whole-field rules; `overflow` is set
+// when the magnitude exceeds 64 bits (the field is then still well-formed).
+bool parseDecimal(const std::string& field, bool& negative, std::uint64_t& magnitude, bool& overflow) {
+  std::size_t i = 0;
+  while (i < field.size() && isBlank(field[i])) ++i;
+  negative = false;
+  if (i < field.size() && (field[i] == '+' || field[i] == '-')) negative = field[i++] == '-';
+  std::size_t firstDigit = i;
+  magnitude = 0;
+  overflow = false;
+  constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+  for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i) {
+    unsigned digit = static_cast<unsigned>(field[i] - '0');
+    if (magnitude > (max - digit) / 10) overflow = true;
+    else magnitude = magnitude * 10 + digit;
+  }
+  return i > firstDigit && i == field.size();
+}
+
+}  // namespace
+
+std::string readField(std::istream& in, std::size_t size, char delimiter) {
+  // Every field of the formats fits the largest buffer; a larger size is a caller's fault.
+  char buffer[stringFieldSize];
+  if (size > sizeof buffer) size = sizeof buffer;
+  buffer[0] = '\0';
+  in.getline(buffer, static_cast<std::streamsize>(size), delimiter);
+  std::string field(buffer);
+  if (delimiter == '\n' && !field.empty() && field.back() == '\r') field.pop_back();
+  return field;
+}
+
+bool parseInt32(const std::string& field, std::int32_t& out) {
+  bool negative = false, overflow = false;
+  std::uint64_t magnitude = 0;
+  if (!parseDecimal(field, negative, magnitude, overflow) || overflow) return false;
+  if (magnitude > (negative ? 2147483648ull : 2147483647ull)) return false;
+  out = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude))
+                 : static_cast<std::int32_t>(magnitude);
+  return true;
+}
+
+bool parseUInt32(const std::string& field, std::uint32_t& out) {
+  bool negative = false, overflow = false;
+  std::uint64_t magnitude = 0;
+  if (!parseDecimal(field, negative, magnitude, overflow) || overflow) return false;
+  if (magnitude > 0xFFFFFFFFull) return false;
+  std::uint32_t value = static_cast<std::uint32_t>(magnitude);
+  out = negative ? static_cast<std::uint32_t>(0u - value) : value;
+  return true;
+}
+
+bool parseUInt64(const std::string& field, std::uint64_t& out) {
+  bool negative = false, overflow = false;
+  std::uint64_t magnitude = 0;
+  if (!parseDecimal(field, negative, magnitude, overflow) || overflow) return false;
+  out = negative ? 0 - magnitude : magnitude;
+  return true;
+}
+
+bool parseInt64(const std::string& field, std::int64_t& out) {
+  bool negative = false, overflow = false;
+  std::uint64_t magnitude = 0;
+  if (!parseDecimal(field, negative, magnitude, overflow) || overflow) return false;
+  constexpr std::uint64_t limit = 9223372036854775807ull;
+  if (magnitude > (negative ? limit + 1 : limit)) return false;
+  out = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+  return true;
+}
+
+void expectToken(std::istream& in, const char* token, char delimiter) {
+  if (readField(in, tokenFieldSize, delimiter) != token)
+    throw std::runtime_error(std::string("Failed to read \"") + token + "\" from input stream");
+}
+
+void readInt(std::istream& in, std::int32_t& out, char delimiter) {
+  if (!parseInt32(readField(in, countFieldSize, delimiter), out))
+    throw std::runtime_error("Failed to read a value of type 'int'");
+}
+
+void readRgbColorFromStream(std::istream& in, RgbColor& out, char delimiter) {
+  std::uint8_t RgbColor::*const components[] = {&RgbColor::red, &RgbColor::green, &RgbColor::blue};
+  for (auto component : components) {
+    std::uint64_t value = 0;
+    if (!parseUInt64(readField(in, countFieldSize, delimiter), value))
+      throw std::runtime_error(
+          "Failed to read a value of type 'qk::RgbColor' from input stream. "
+          "Failed to read a value of type 'unsigned long long'");
+    out.*component = static_cast<std::uint8_t>(value & 0xFF);
+  }
+}
+
+std::uint64_t readCount(std::istream& in, const char* errorText) {
+  std::uint64_t count = 0;
+  if (!parseUInt64(readField(in, countFieldSize, ','), count)) throw std::runtime_error(errorText);
+  return count;
+}
+
+}  // namespace qk

@@ -1,0 +1,99 @@
+#include "graph/SmallObjectPool.h"
+
+#include <atomic>
+#include <new>
+#include <thread>
+
+namespace qk {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool poolEnabled = false;
+#else
+constexpr bool poolEnabled = true;
+#endif
+
+constexpr std::size_t granule = 8;
+constexpr std::size_t classCount = SmallObjectPool::maxPooledSize / granule;
+constexpr std::size_t slabBytes = 64 * 1024;
+
+struct FreeBlock {
+  FreeBlock* next;
+};
+
+// One size class: a free list and the unused tail of the newest slab, under a spin lock
+// (held for a handful of instructions, never across an allocation of a slab).
+class SizeClass {
+ public:
+  void* allocate(std::size_t blockSize) {
+    lock();
+    if (FreeBlock* block = freeList_) {
+      freeList_ = block->next;
+      unlock();
+      return block;
+    }
+    if (static_cast<std::size_t>(slabEnd_ - slabNext_) >= blockSize) {
+      char* block = slabNext_;
+      slabNext_ += blockSize;
+      unlock();
+      return block;
+    }
+    unlock();
+    char* slab = static_cast<char*>(::operator new(slabBytes));
+    lock();
+    // The old tail (smaller than one block) is abandoned; the new slab serves from here.
+    char* block = slab;
+    slabNext_ = slab + blockSize;
+    slabEnd_ = slab + slabBytes;
+    unlock();
+    return block;
+  }
+
+  void deallocate(void* block) noexcept {
+    auto* free = static_cast<FreeBlock*>(block);
+    lock();
+    free->next = freeList_;
+    freeList_ = free;
+    unlock();
+  }
+
+ private:
+  void lock() noexcept {
+    while (busy_.exchange(true, std::memory_order_acquire)) {
+      while (busy_.load(std::memory_order_relaxed)) std::this_thread::yield();
+    }
+  }
+  void unlock() noexcept { busy_.store(false, std::memory_order_release); }
+
+  std::atomic<bool> busy_{false};
+  FreeBlock* freeList_ = nullptr;
+  char* slabNext_ = nullptr;
+  char* slabEnd_ = nullptr;
+};
+
+// Never destroyed: property objects may still be freed while static objects are torn down.
+SizeClass* sizeClasses() {
+  static SizeClass* const classes = new SizeClass[classCount];
+  return classes;
+}
+
+std::size_t classIndex(std::size_t size) { return (size + granule - 1) / granule - 1; }
+
+}  // namespace
+
+void* SmallObjectPool::allocate(std::size_t size) {
+  if (!poolEnabled || size == 0 || size > maxPooledSize) return ::operator new(size);
+  std::size_t index = classIndex(size);
+  return sizeClasses()[index].allocate((index + 1) * granule);
+}
+
+void SmallObjectPool::deallocate(void* block, std::size_t size) noexcept {
+  if (block == nullptr) return;
+  if (!poolEnabled || size == 0 || size > maxPooledSize) {
+    ::operator delete(block);
+    return;
+  }
+  sizeClasses()[classIndex(size)].deallocate(block);
+}
+
+}  // namespace qk

@@ -1,0 +1,26 @@
+#pragma once
+// Process-wide pool for the small, numerous objects of the graph library (property
+// values and property sets). Every folder of every disk holds a dozen such objects, so
+// the pool hands out blocks of exactly the requested size (rounded to 8 bytes) from large
+// slabs instead of paying the general allocator's per-block overhead.
+//
+// Thread-safe: scans build and free property sets on worker threads. Freed blocks go back
+// to a free list of their size and are reused; slabs are kept until the process ends.
+// Sanitizer builds bypass the pool so that use-after-free and double frees stay visible.
+#include <cstddef>
+
+namespace qk {
+
+class SmallObjectPool {
+ public:
+  // Blocks above this size come from the general allocator.
+  static constexpr std::size_t maxPooledSize = 64;
+
+  // A block of at least `size` bytes, aligned for any property object. Throws
+  // std::bad_alloc when memory runs out.
+  static void* allocate(std::size_t size);
+  // Returns a block from allocate; `size` must be the size passed to allocate.
+  static void deallocate(void* block, std::size_t size) noexcept;
+};
+
+}  // namespace qk

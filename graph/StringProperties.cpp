@@ -1,0 +1,70 @@
+#include "graph/StringProperties.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include "graph/PropertyText.h"
+#include "graph/Utf8Text.h"
+
+namespace qk {
+namespace {
+
+constexpr char storedComma = '\3';
+
+bool quoted(const std::string& text) {
+  return !text.empty() && text.front() == '"' && text.back() == '"';
+}
+
+}  // namespace
+
+void String::assign(const Property& source) {
+  const auto* typed = dynamic_cast<const String*>(&source);
+  if (typed != nullptr && typed != this) copyValue(*typed);
+}
+
+void String::writeText(std::ostream& out) const {
+  std::string text = text::toUtf8(value_);
+  std::replace(text.begin(), text.end(), ',', storedComma);
+  // The reader drops one pair of enclosing quotes; add one so that such a value survives.
+  if (quoted(text)) text = '"' + text + '"';
+  out << text;
+}
+
+void String::readText(std::istream& in, char delimiter) {
+  std::string field = readField(in, stringFieldSize, delimiter);
+  if (quoted(field)) field = field.size() == 1 ? std::string() : field.substr(1, field.size() - 2);
+  std::replace(field.begin(), field.end(), storedComma, delimiter);
+  std::wstring decoded;
+  text::fromUtf8(field, decoded);
+  set(std::move(decoded));
+}
+
+QK_PROPERTY_CLASS_NAME(String, "String")
+QK_PROPERTY_CLASS_NAME(Name, "Name")
+
+void Name::set(std::wstring newValue) {
+  value_ = std::move(newValue);
+  upper_.reset();
+}
+
+const std::wstring& Name::upper() const {
+  if (value_.empty()) return value_;
+  if (!upper_) {
+    auto copy = std::make_unique<std::wstring>(value_);
+    for (wchar_t& unit : *copy)
+      if (unit >= L'a' && unit <= L'z') unit = static_cast<wchar_t>(unit - L'a' + L'A');
+    upper_ = std::move(copy);
+  }
+  return *upper_;
+}
+
+void TempString::assign(const Property& source) {
+  const auto* typed = dynamic_cast<const TempString*>(&source);
+  if (typed != nullptr && typed != this) copyValue(*typed);
+}
+
+void TempString::writeText(std::ostream&) const {}
+
+void TempString::readText(std::istream& in, char delimiter) { readField(in, valueFieldSize, delimiter); }
+
+}  // namespace qk
