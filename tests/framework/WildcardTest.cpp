@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -52,6 +55,34 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{L"$Recycle.Bin", L"$*", true, true}, MatchCase{L"system volume information", L"SYSTEM*INFO*", true, true},
         MatchCase{L"\u00e4rger.txt", L"\u00c4RGER.*", true, true},
         MatchCase{L"\u00e9t\u00e9", L"\u00c9T\u00c9", true, true}, MatchCase{L"\u00e9t\u00e9", L"\u00e9t\u00e9", true, false}));
+
+// A plain dynamic-programming matcher to compare the one-pass matcher with.
+bool referenceMatch(const std::wstring& name, const std::wstring& pattern) {
+  std::vector<std::vector<bool>> m(name.size() + 1, std::vector<bool>(pattern.size() + 1, false));
+  m[0][0] = true;
+  for (std::size_t j = 1; j <= pattern.size(); ++j) m[0][j] = m[0][j - 1] && pattern[j - 1] == L'*';
+  for (std::size_t i = 1; i <= name.size(); ++i)
+    for (std::size_t j = 1; j <= pattern.size(); ++j) {
+      const wchar_t p = pattern[j - 1];
+      m[i][j] = p == L'*' ? (m[i][j - 1] || m[i - 1][j]) : (m[i - 1][j - 1] && (p == L'?' || p == name[i - 1]));
+    }
+  return m[name.size()][pattern.size()];
+}
+
+TEST(Wildcard, AgreesWithAReferenceMatcher) {
+  std::uint32_t seed = 7;
+  const auto next = [&seed](std::uint32_t n) { return ((seed = seed * 1664525u + 1013904223u) >> 8 & 0xFFFF) % n; };
+  const wchar_t nameChars[] = L"ab";
+  const wchar_t patternChars[] = L"ab*?";
+  for (int round = 0; round < 20000; ++round) {
+    std::wstring name, pattern;
+    for (std::uint32_t i = next(7); i > 0; --i) name += nameChars[next(2)];
+    for (std::uint32_t i = next(6); i > 0; --i) pattern += patternChars[next(4)];
+    ASSERT_EQ(wildcardMatch(name.c_str(), pattern.c_str()), referenceMatch(name, pattern))
+        << "name '" << std::string(name.begin(), name.end()) << "' pattern '"
+        << std::string(pattern.begin(), pattern.end()) << "'";
+  }
+}
 
 TEST(Wildcard, NullTextsAreEmpty) {
   EXPECT_TRUE(wildcardMatch(nullptr, L"*"));
