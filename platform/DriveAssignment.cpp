@@ -1,0 +1,182 @@
+#include "platform/DriveAssignment.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <istream>
+#include <ostream>
+#include <sstream>
+
+#include "platform/BlockDevice.h"
+
+namespace {
+
+bool isUnder(const std::string& path, const char* folder) {
+  const size_t length = std::char_traits<char>::length(folder);
+  return path.compare(0, length, folder) == 0 && (path.size() == length || path[length] == '/');
+}
+
+bool excludedPoint(const std::string& point) {
+  for (const char* folder : {"/proc", "/sys", "/dev", "/run", "/snap"})
+    if (isUnder(point, folder)) return true;
+  return false;
+}
+
+bool qualifies(const MountEntry& mount) {
+  return mount.source.compare(0, 5, "/dev/") == 0 || isNetworkFileSystem(mount.fsType);
+}
+
+// The visible mount at each point: the last entry of the table for that point.
+bool hiddenByLater(const std::vector<MountEntry>& mounts, size_t index) {
+  for (size_t later = index + 1; later < mounts.size(); ++later)
+    if (mounts[later].mountPoint == mounts[index].mountPoint) return true;
+  return false;
+}
+
+struct Candidate {
+  std::string hostRoot;
+  const MountEntry* mount;
+};
+
+std::vector<Candidate> lettered(const std::vector<MountEntry>& mounts) {
+  std::vector<Candidate> candidates;
+  std::vector<std::pair<unsigned, unsigned>> devices;
+  const MountEntry* root = nullptr;
+  for (size_t i = 0; i < mounts.size(); ++i)
+    if (mounts[i].mountPoint == "/" && !hiddenByLater(mounts, i)) root = &mounts[i];
+  candidates.push_back({"/", root});
+  if (root) devices.emplace_back(root->major, root->minor);
+  for (size_t i = 0; i < mounts.size(); ++i) {
+    const MountEntry& mount = mounts[i];
+    if (mount.mountPoint == "/" || excludedPoint(mount.mountPoint) || !qualifies(mount) || hiddenByLater(mounts, i))
+      continue;
+    const std::pair<unsigned, unsigned> device(mount.major, mount.minor);
+    if (std::find(devices.begin(), devices.end(), device) != devices.end()) continue;
+    devices.push_back(device);
+    candidates.push_back({mount.mountPoint, &mount});
+  }
+  return candidates;
+}
+
+const DriveLetterLine* keptLineFor(const std::vector<DriveLetterLine>& kept, const std::string& hostRoot) {
+  for (const DriveLetterLine& line : kept)
+    if (line.hostRoot == hostRoot) return &line;
+  return nullptr;
+}
+
+bool letterIn(const std::vector<DriveMapEntry>& map, wchar_t letter) {
+  return std::any_of(map.begin(), map.end(), [letter](const DriveMapEntry& e) { return e.letter == letter; });
+}
+
+// A letter for a mount without a kept one: first a letter no kept line names, then the
+// letter of the oldest kept line whose folder is not mounted now.
+wchar_t freeLetter(const std::vector<DriveMapEntry>& map, const std::vector<DriveLetterLine>& kept,
+                   const std::vector<Candidate>& candidates) {
+  for (wchar_t letter = L'D'; letter <= L'Z'; ++letter)
+    if (!letterIn(map, letter) && !std::any_of(kept.begin(), kept.end(), [letter](const DriveLetterLine& l) {
+          return l.letter == letter;
+        }))
+      return letter;
+  for (const DriveLetterLine& line : kept) {
+    const bool mounted = std::any_of(candidates.begin(), candidates.end(),
+                                     [&line](const Candidate& c) { return c.hostRoot == line.hostRoot; });
+    if (!mounted && !letterIn(map, line.letter)) return line.letter;
+  }
+  return 0;
+}
+
+void replaceKept(std::vector<DriveLetterLine>& kept, wchar_t letter, const std::string& hostRoot) {
+  kept.erase(std::remove_if(kept.begin(), kept.end(), [letter](const DriveLetterLine& l) { return l.letter == letter; }),
+             kept.end());
+  kept.push_back({letter, hostRoot});
+}
+
+}  // namespace
+
+std::vector<DriveLetterLine> parseDriveAssignment(std::istream& in) {
+  std::vector<DriveLetterLine> lines;
+  std::string text;
+  while (std::getline(in, text)) {
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (text.size() < 3 || text[1] != '=' || text[2] != '/') continue;
+    const wchar_t letter = static_cast<wchar_t>(std::toupper(static_cast<unsigned char>(text[0])));
+    if (letter < L'A' || letter > L'Z') continue;
+    if (std::any_of(lines.begin(), lines.end(), [letter](const DriveLetterLine& l) { return l.letter == letter; }))
+      continue;
+    lines.push_back({letter, text.substr(2)});
+  }
+  return lines;
+}
+
+void writeDriveAssignment(std::ostream& out, const std::vector<DriveLetterLine>& lines) {
+  for (const DriveLetterLine& line : lines) out << static_cast<char>(line.letter) << '=' << line.hostRoot << '\n';
+}
+
+std::string driveTypeOf(const MountEntry& mount) {
+  if (isNetworkFileSystem(mount.fsType)) return "remote";
+  if (mount.fsType == "iso9660" || mount.fsType == "udf") return "cdrom";
+  if (mount.source.compare(0, 9, "/dev/zram") == 0 || mount.source.compare(0, 8, "/dev/ram") == 0) return "ramdisk";
+  BlockDeviceFacts facts;
+  if (!readBlockDeviceFacts(mount, facts)) return "fixed";
+  if (facts.optical) return "cdrom";
+  if (facts.removableMedia) return facts.busType == BusTypeUsb ? "removable-usb" : "removable";
+  return "fixed";
+}
+
+std::vector<DriveMapEntry> assignDriveLetters(const std::vector<MountEntry>& mounts, std::vector<DriveLetterLine>& kept) {
+  const std::vector<Candidate> candidates = lettered(mounts);
+  std::vector<DriveMapEntry> map;
+  std::vector<const Candidate*> waiting;
+  for (const Candidate& candidate : candidates) {
+    const std::string type = candidate.mount ? driveTypeOf(*candidate.mount) : "fixed";
+    if (candidate.hostRoot == "/") {
+      map.push_back({L'C', "/", type});
+      continue;
+    }
+    const DriveLetterLine* line = keptLineFor(kept, candidate.hostRoot);
+    if (line && line->letter != L'C' && !letterIn(map, line->letter))
+      map.push_back({line->letter, candidate.hostRoot, type});
+    else
+      waiting.push_back(&candidate);
+  }
+  for (const Candidate* candidate : waiting) {
+    const wchar_t letter = freeLetter(map, kept, candidates);
+    if (!letter) break;
+    map.push_back({letter, candidate->hostRoot, driveTypeOf(*candidate->mount)});
+    replaceKept(kept, letter, candidate->hostRoot);
+  }
+  std::sort(map.begin(), map.end(), [](const DriveMapEntry& a, const DriveMapEntry& b) { return a.letter < b.letter; });
+  return map;
+}
+
+std::string systemRootHostPath() {
+  const char* root = std::getenv("KESTRIX_SYSROOT");
+  return root && *root ? std::string(root) : std::string("/var/lib/kestrix");
+}
+
+std::vector<DriveMapEntry> mountTableDriveMap() {
+  const std::string file = systemRootHostPath() + "/drives";
+  std::vector<DriveLetterLine> kept;
+  {
+    std::ifstream in(file);
+    if (in) kept = parseDriveAssignment(in);
+  }
+  const std::vector<DriveLetterLine> before = kept;
+  std::vector<DriveMapEntry> map = assignDriveLetters(readMountTable(), kept);
+  const bool changed = kept.size() != before.size() ||
+                       !std::equal(kept.begin(), kept.end(), before.begin(), [](const DriveLetterLine& a, const DriveLetterLine& b) {
+                         return a.letter == b.letter && a.hostRoot == b.hostRoot;
+                       });
+  if (changed && ::access(systemRootHostPath().c_str(), W_OK) == 0) {
+    // Written aside and renamed, so a reader never sees half a file.
+    const std::string temporary = file + "." + std::to_string(::getpid());
+    std::ofstream out(temporary, std::ios::trunc);
+    writeDriveAssignment(out, kept);
+    out.close();
+    if (!out || std::rename(temporary.c_str(), file.c_str()) != 0) std::remove(temporary.c_str());
+  }
+  return map;
+}

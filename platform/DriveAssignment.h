@@ -1,0 +1,40 @@
+#pragma once
+// The default drive map: drive letters for the host's mounts, kept in <system root>/drives so
+// that a mount keeps its letter from run to run.
+//
+// "/" is C:. A mount qualifies when its source is a device under /dev or it is a network file
+// system; mounts under /proc, /sys, /dev, /run or /snap, a mount hidden by a later one at the
+// same point, and a device that already has a letter get none. A mount named in the kept
+// assignment takes its letter again; the others take the first letter from D: on that no kept
+// entry names, in mount-table order; when none is left, the letter of a kept entry whose
+// folder is not mounted now is reused (oldest line first).
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "platform/MountTable.h"
+#include "platform/Paths.h"
+
+struct DriveLetterLine {
+  wchar_t letter;
+  std::string hostRoot;
+};
+
+// Reads "LETTER=HOSTFOLDER" lines (CR LF or LF); malformed lines and repeated letters are skipped.
+std::vector<DriveLetterLine> parseDriveAssignment(std::istream& in);
+void writeDriveAssignment(std::ostream& out, const std::vector<DriveLetterLine>& lines);
+
+// The map for a mount table and a kept assignment (sorted by letter); kept receives the
+// assignment to keep (the old lines plus the new letters).
+std::vector<DriveMapEntry> assignDriveLetters(const std::vector<MountEntry>& mounts,
+                                              std::vector<DriveLetterLine>& kept);
+
+// The drive type of a mount: "remote", "cdrom", "removable-usb", "removable", "ramdisk" or "fixed".
+std::string driveTypeOf(const MountEntry& mount);
+
+// The default map of this host: reads the mount table and <system root>/drives, and writes the
+// file back when it changed and this process may write the system root.
+std::vector<DriveMapEntry> mountTableDriveMap();
+
+// The host path of the system root (KESTRIX_SYSROOT, default /var/lib/kestrix).
+std::string systemRootHostPath();

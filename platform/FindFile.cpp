@@ -1,0 +1,233 @@
+#include "platform/FindFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/FileTime.h"
+#include "platform/Files.h"
+#include "platform/FindPattern.h"
+#include "platform/Handles.h"
+#include "platform/LastError.h"
+#include "platform/DriveRoots.h"
+#include "platform/Names.h"
+#include "platform/Paths.h"
+
+#ifndef STATX_ATTR_MOUNT_ROOT
+#define STATX_ATTR_MOUNT_ROOT 0x00002000
+#endif
+
+namespace {
+
+struct LinuxDirent64 {
+  ino64_t d_ino;
+  off64_t d_off;
+  unsigned short d_reclen;
+  unsigned char d_type;
+  char d_name[];
+};
+
+constexpr size_t standardBufferSize = 32 * 1024;
+constexpr size_t largeBufferSize = 128 * 1024;
+constexpr unsigned statxMask =
+    STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
+
+bool isDotName(const char* name) { return name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2])); }
+
+// One open listing. The name buffer, the pattern and the drive roots are set up once per
+// listing; entries are decoded straight into the caller's record.
+class FindSearch : public KernelObject {
+ public:
+  FindSearch(int fd, size_t bufferSize, std::wstring_view pattern, bool caseSensitive, bool foldersOnly)
+      : fd_(fd), bufferSize_(bufferSize), buffer_(new char[bufferSize]), pattern_(pattern, caseSensitive),
+        foldersOnly_(foldersOnly) {}
+  ~FindSearch() override { ::close(fd_); }
+
+  // Reads the listing's own identity; false with errno set.
+  bool start();
+  // The next match into data; false with the Windows error (ERROR_NO_MORE_FILES at the end).
+  bool next(WIN32_FIND_DATAW& data, DWORD& error);
+
+ private:
+  bool refill(DWORD& error);
+  bool fill(const LinuxDirent64& entry, bool dotName, WIN32_FIND_DATAW& data);
+  DWORD attributesOf(const struct statx& sx, const char* name, bool dotName) const;
+
+  int fd_;
+  size_t bufferSize_;
+  std::unique_ptr<char[]> buffer_;
+  size_t position_ = 0;
+  size_t length_ = 0;
+  FindPattern pattern_;
+  bool foldersOnly_;
+  bool listDots_ = true;
+  dev_t device_ = 0;
+  DriveRoots roots_;
+};
+
+bool FindSearch::start() {
+  struct stat own;
+  if (::fstat(fd_, &own) != 0) return false;
+  device_ = own.st_dev;
+  roots_ = currentDriveRoots();
+  listDots_ = !roots_.isDriveRoot(own.st_dev, own.st_ino);
+  return true;
+}
+
+bool FindSearch::refill(DWORD& error) {
+  const long read = ::syscall(SYS_getdents64, fd_, buffer_.get(), bufferSize_);
+  if (read < 0) {
+    error = win32ErrorFromErrno(errno);
+    return false;
+  }
+  if (read == 0) {
+    error = ERROR_NO_MORE_FILES;
+    return false;
+  }
+  position_ = 0;
+  length_ = static_cast<size_t>(read);
+  return true;
+}
+
+bool FindSearch::next(WIN32_FIND_DATAW& data, DWORD& error) {
+  for (;;) {
+    if (position_ >= length_ && !refill(error)) return false;
+    const auto& entry = *reinterpret_cast<const LinuxDirent64*>(buffer_.get() + position_);
+    position_ += entry.d_reclen;
+    const bool dotName = isDotName(entry.d_name);
+    if (dotName && !listDots_) continue;
+    if (foldersOnly_ && entry.d_type != DT_DIR && entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) continue;
+    const size_t length = hostNameToWide(entry.d_name, data.cFileName, MAX_PATH);
+    if (!pattern_.matches(data.cFileName, length)) continue;
+    if (!fill(entry, dotName, data)) continue;
+    if (foldersOnly_ && !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    return true;
+  }
+}
+
+// False when the entry vanished since it was listed.
+bool FindSearch::fill(const LinuxDirent64& entry, bool dotName, WIN32_FIND_DATAW& data) {
+  struct statx sx;
+  if (::statx(fd_, entry.d_name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, statxMask, &sx) != 0) {
+    if (errno == ENOENT) return false;
+    // A folder that may be read but not searched: the listing's own type is all there is.
+    std::memset(&sx, 0, sizeof sx);
+    sx.stx_mode = entry.d_type == DT_DIR ? S_IFDIR : (entry.d_type == DT_LNK ? S_IFLNK : S_IFREG);
+    sx.stx_mode |= S_IWUSR;
+  }
+  data.dwFileAttributes = attributesOf(sx, entry.d_name, dotName);
+  data.dwReserved0 = 0;
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    data.dwReserved0 = S_ISLNK(sx.stx_mode) ? IO_REPARSE_TAG_SYMLINK : IO_REPARSE_TAG_MOUNT_POINT;
+  data.dwReserved1 = 0;
+  const bool hasBirth = (sx.stx_mask & STATX_BTIME) != 0;
+  const auto& birth = hasBirth ? sx.stx_btime : sx.stx_mtime;
+  data.ftCreationTime = fileTimeFromUnix(birth.tv_sec, birth.tv_nsec);
+  data.ftLastAccessTime = fileTimeFromUnix(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);
+  data.ftLastWriteTime = fileTimeFromUnix(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
+  const ULONGLONG size = S_ISREG(sx.stx_mode) ? sx.stx_size : 0;
+  data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+  data.nFileSizeLow = static_cast<DWORD>(size);
+  data.cAlternateFileName[0] = L'\0';
+  return true;
+}
+
+DWORD FindSearch::attributesOf(const struct statx& sx, const char* name, bool dotName) const {
+  DWORD attributes = 0;
+  const mode_t type = sx.stx_mode & S_IFMT;
+  if (type == S_IFDIR) {
+    attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    const dev_t device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    const bool mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+    if (!dotName && (mountRoot || device != device_ || roots_.isDriveRoot(device, sx.stx_ino)))
+      attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+  } else if (type == S_IFLNK) {
+    attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+    struct stat target;
+    if (::fstatat(fd_, name, &target, 0) == 0 && S_ISDIR(target.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
+  } else if (type == S_IFREG) {
+    attributes |= FILE_ATTRIBUTE_ARCHIVE;
+  } else {
+    attributes |= FILE_ATTRIBUTE_SYSTEM;
+  }
+  if (name[0] == '.' && !dotName) attributes |= FILE_ATTRIBUTE_HIDDEN;
+  if (!(sx.stx_mode & S_IWUSR) && type != S_IFLNK) attributes |= FILE_ATTRIBUTE_READONLY;
+  return attributes;
+}
+
+HANDLE failWith(DWORD error) {
+  SetLastError(error);
+  return INVALID_HANDLE_VALUE;
+}
+
+DWORD openError(int err) {
+  switch (err) {
+    case ENOENT:
+      return ERROR_PATH_NOT_FOUND;
+    case ENOTDIR:
+      return ERROR_DIRECTORY;
+    default:
+      return win32ErrorFromErrno(err, true);
+  }
+}
+
+}  // namespace
+
+HANDLE FindFirstFileExW(LPCWSTR fileName, FINDEX_INFO_LEVELS infoLevel, LPVOID findData,
+                        FINDEX_SEARCH_OPS searchOp, LPVOID searchFilter, DWORD additionalFlags) {
+  constexpr DWORD knownFlags = FIND_FIRST_EX_CASE_SENSITIVE | FIND_FIRST_EX_LARGE_FETCH | FIND_FIRST_EX_ON_DISK_ENTRIES_ONLY;
+  if (!fileName || !findData || searchFilter || (additionalFlags & ~knownFlags) ||
+      (infoLevel != FindExInfoStandard && infoLevel != FindExInfoBasic) ||
+      (searchOp != FindExSearchNameMatch && searchOp != FindExSearchLimitToDirectories))
+    return failWith(ERROR_INVALID_PARAMETER);
+  const std::wstring_view path(fileName);
+  const auto separator = path.find_last_of(L"\\/");
+  const std::wstring_view pattern = separator == std::wstring_view::npos ? path : path.substr(separator + 1);
+  if (pattern.empty()) return failWith(path.empty() ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND);
+  std::wstring folder(separator == std::wstring_view::npos ? std::wstring_view(L".") : path.substr(0, separator + 1));
+  std::string hostFolder;
+  if (!toHostPath(folder, hostFolder)) return INVALID_HANDLE_VALUE;
+  if (hostFolder.empty()) hostFolder = ".";
+  const int fd = ::open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return failWith(openError(errno));
+  const size_t bufferSize = (additionalFlags & FIND_FIRST_EX_LARGE_FETCH) ? largeBufferSize : standardBufferSize;
+  auto search = std::make_unique<FindSearch>(fd, bufferSize, pattern, (additionalFlags & FIND_FIRST_EX_CASE_SENSITIVE) != 0,
+                                             searchOp == FindExSearchLimitToDirectories);
+  if (!search->start()) return failWith(win32ErrorFromErrno(errno, true));
+  DWORD error = ERROR_SUCCESS;
+  if (!search->next(*static_cast<WIN32_FIND_DATAW*>(findData), error))
+    return failWith(error == ERROR_NO_MORE_FILES ? ERROR_FILE_NOT_FOUND : error);
+  SetLastError(ERROR_SUCCESS);
+  return makeHandle(search.release());
+}
+
+HANDLE FindFirstFileW(LPCWSTR fileName, WIN32_FIND_DATAW* findData) {
+  return FindFirstFileExW(fileName, FindExInfoStandard, findData, FindExSearchNameMatch, nullptr, 0);
+}
+
+BOOL FindNextFileW(HANDLE findFile, WIN32_FIND_DATAW* findData) {
+  auto* search = handleObjectAs<FindSearch>(findFile);
+  if (!search) return FALSE;
+  if (!findData) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  DWORD error = ERROR_SUCCESS;
+  if (!search->next(*findData, error)) {
+    SetLastError(error);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL FindClose(HANDLE findFile) {
+  if (!handleObjectAs<FindSearch>(findFile)) return FALSE;
+  return CloseHandle(findFile);
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The running processes, read from /proc.
+#include <string>
+#include <vector>
+
+#include "platform/Types.h"
+
+struct ProcessFacts {
+  DWORD processId = 0;
+  DWORD parentProcessId = 0;
+  DWORD threadCount = 0;
+  std::string executableName;  // base name of the executable, host bytes, without ".exe"
+};
+
+// Every process visible in procRoot at the moment of the call, in ascending id order.
+// A process that ends while it is read is left out.
+std::vector<ProcessFacts> readProcessTable(const std::string& procRoot = "/proc");
