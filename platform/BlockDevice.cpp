@@ -10,6 +10,10 @@
 
 namespace {
 
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
 bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
 std::string realPath(const std::string& path) {
@@ -96,7 +100,7 @@ std::string decodeUdevEscapes(const std::string& text) {
 std::string linkNameFor(const std::string& kind, const std::string& deviceName) {
   if (deviceName.empty()) return std::string();
   const std::string folder = hostFactRoots().dev + "/disk/" + kind;
-  std::unique_ptr<DIR, decltype(&::closedir)> dir(::opendir(folder.c_str()), &::closedir);
+  std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
   if (!dir) return std::string();
   char target[PATH_MAX];
   while (const dirent* entry = ::readdir(dir.get())) {

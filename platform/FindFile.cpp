@@ -1,5 +1,6 @@
 #include "platform/FindFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -12,7 +13,6 @@
 #include <string>
 
 #include "platform/FileTime.h"
-#include "platform/Files.h"
 #include "platform/FindPattern.h"
 #include "platform/Handles.h"
 #include "platform/LastError.h"
@@ -150,8 +150,6 @@ DWORD FindSearch::attributesOf(const struct statx& sx, const char* name, bool do
       attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
   } else if (type == S_IFLNK) {
     attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
-    struct stat target;
-    if (::fstatat(fd_, name, &target, 0) == 0 && S_ISDIR(target.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
   } else if (type == S_IFREG) {
     attributes |= FILE_ATTRIBUTE_ARCHIVE;
   } else {

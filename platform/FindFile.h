@@ -3,8 +3,8 @@
 // descriptor, links never followed), one WIN32_FIND_DATAW per entry.
 //
 // Each entry gets: DIRECTORY; HIDDEN for a name with a leading "."; READONLY when the owner
-// cannot write; REPARSE_POINT for symbolic links (with DIRECTORY when the link names a
-// folder), for mount points and for folders that are another drive's root; ARCHIVE for
+// cannot write; REPARSE_POINT for symbolic links (never followed, so never DIRECTORY), for
+// mount points and for folders that are another drive's root; ARCHIVE for
 // regular files; SYSTEM for FIFOs, sockets and devices; never TEMPORARY. Times as FILETIME
 // (creation = birth time where the file system keeps one, else the modification time);
 // sizes of regular files only. "." and ".." are listed except in a drive's root.

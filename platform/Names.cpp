@@ -16,10 +16,6 @@ bool keepsAsCharacter(utf8::uint32_t cp) {
   return cp < 0xF700 || cp > 0xF7FF;
 }
 
-void appendEscaped(std::wstring& out, const char* begin, const char* end) {
-  for (const char* p = begin; p != end; ++p) out.push_back(escapeBase + static_cast<unsigned char>(*p));
-}
-
 bool encodable(wchar_t c) {
   auto cp = static_cast<std::uint32_t>(c);
   return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
@@ -41,15 +37,17 @@ bool appendHostCharacter(wchar_t c, std::string& out) {
 
 }  // namespace
 
-std::wstring hostNameToWide(std::string_view bytes) {
-  std::wstring out;
-  out.reserve(bytes.size());
+namespace {
+
+// Decodes host name bytes, handing each wide character to put; stops early when put returns false.
+template <class Put>
+void decodeHostName(std::string_view bytes, Put put) {
   const char* p = bytes.data();
   const char* end = p + bytes.size();
   while (p != end) {
     auto byte = static_cast<unsigned char>(*p);
     if (byte >= 0x20 && byte < 0x7F && byte != '\\') {  // plain ASCII: the common case
-      out.push_back(static_cast<wchar_t>(byte));
+      if (!put(static_cast<wchar_t>(byte))) return;
       ++p;
       continue;
     }
@@ -57,14 +55,37 @@ std::wstring hostNameToWide(std::string_view bytes) {
     utf8::uint32_t cp = 0;
     if (utf8::internal::validate_next(p, end, cp) != utf8::internal::UTF8_OK) {
       p = start + 1;  // one invalid byte at a time, so a valid sequence after it still decodes
-      appendEscaped(out, start, p);
     } else if (keepsAsCharacter(cp)) {
-      out.push_back(static_cast<wchar_t>(cp));
-    } else {
-      appendEscaped(out, start, p);
+      if (!put(static_cast<wchar_t>(cp))) return;
+      continue;
     }
+    for (const char* q = start; q != p; ++q)
+      if (!put(static_cast<wchar_t>(escapeBase + static_cast<unsigned char>(*q)))) return;
   }
+}
+
+}  // namespace
+
+std::wstring hostNameToWide(std::string_view bytes) {
+  std::wstring out;
+  out.reserve(bytes.size());
+  decodeHostName(bytes, [&out](wchar_t c) {
+    out.push_back(c);
+    return true;
+  });
   return out;
+}
+
+size_t hostNameToWide(std::string_view bytes, wchar_t* out, size_t capacity) {
+  if (capacity == 0) return 0;
+  size_t length = 0;
+  decodeHostName(bytes, [out, capacity, &length](wchar_t c) {
+    if (length + 1 >= capacity) return false;
+    out[length++] = c;
+    return true;
+  });
+  out[length] = L'\0';
+  return length;
 }
 
 bool wideNameToHost(std::wstring_view name, std::string& out) {

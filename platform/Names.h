@@ -9,6 +9,10 @@
 #include <string_view>
 
 std::wstring hostNameToWide(std::string_view bytes);
+// The same mapping into a caller's buffer of capacity characters (NUL-terminated, cut to
+// capacity - 1 characters; a host name of n bytes never needs more than n). Returns the length.
+// No allocation: find-file decodes every entry with it.
+size_t hostNameToWide(std::string_view bytes, wchar_t* out, size_t capacity);
 
 // U+F700-U+F7FF give their byte back; other characters are encoded as UTF-8. A character
 // that UTF-8 cannot encode (a surrogate, above U+10FFFF) becomes U+FFFD.

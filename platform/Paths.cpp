@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/DriveAssignment.h"
 #include "platform/LastError.h"
 #include "platform/Names.h"
 
@@ -23,7 +24,7 @@ DriveMapState& state() {
 std::vector<DriveMapEntry> computeDriveMap(const DriveMapState& s) {
   if (const char* text = std::getenv("KESTRIX_DRIVES")) return parseDriveMap(text);
   if (s.source) return s.source();
-  return {DriveMapEntry{L'C', "/", "fixed"}};
+  return mountTableDriveMap();
 }
 
 bool isKnownType(std::string_view type) {

@@ -19,7 +19,7 @@ struct DriveMapEntry {
 };
 
 // The drive map: KESTRIX_DRIVES when set ("C=/srv/a;E=/media/stick:removable-usb"), else the
-// default source's map (until one is installed: "/" as C:). Computed once per process.
+// installed source's map, else the mount table's (DriveAssignment.h). Computed once per process.
 const std::vector<DriveMapEntry>& driveMap();
 
 // Installs the function that computes the map when KESTRIX_DRIVES is not set (the mount-table

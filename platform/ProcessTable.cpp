@@ -11,6 +11,10 @@
 
 namespace {
 
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
 bool isNumber(const char* text) {
   if (!*text) return false;
   for (; *text; ++text)
@@ -60,7 +64,7 @@ std::string executableName(const std::string& folder, const std::string& command
 
 std::vector<ProcessFacts> readProcessTable(const std::string& procRoot) {
   std::vector<ProcessFacts> table;
-  std::unique_ptr<DIR, decltype(&::closedir)> dir(::opendir(procRoot.c_str()), &::closedir);
+  std::unique_ptr<DIR, DirCloser> dir(::opendir(procRoot.c_str()));
   if (!dir) return table;
   while (const dirent* entry = ::readdir(dir.get())) {
     if (!isNumber(entry->d_name)) continue;

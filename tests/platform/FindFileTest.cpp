@@ -1,0 +1,245 @@
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "TempTree.h"
+#include "platform/FileTime.h"
+#include "platform/FindFile.h"
+#include "platform/Handles.h"
+#include "platform/LastError.h"
+#include "platform/Names.h"
+#include "platform/Paths.h"
+#include "support/ScopedEnv.h"
+
+namespace {
+
+using Listing = std::map<std::wstring, WIN32_FIND_DATAW>;
+
+// Lists a host folder through find-file; error receives the last error of a failed first call.
+Listing list(const std::string& hostFolder, const std::wstring& pattern = L"*.*", DWORD flags = 0,
+             FINDEX_SEARCH_OPS op = FindExSearchNameMatch, DWORD* error = nullptr) {
+  Listing listing;
+  WIN32_FIND_DATAW data;
+  const std::wstring query = toWindowsPath(hostFolder) + L"\\" + pattern;
+  HANDLE h = FindFirstFileExW(query.c_str(), FindExInfoBasic, &data, op, nullptr, flags);
+  if (error) *error = h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+  if (h == INVALID_HANDLE_VALUE) return listing;
+  do listing[data.cFileName] = data;
+  while (FindNextFileW(h, &data));
+  EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+  EXPECT_TRUE(FindClose(h));
+  return listing;
+}
+
+ULONGLONG sizeOf(const WIN32_FIND_DATAW& data) {
+  return (ULONGLONG(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+ULONGLONG ticks(const statx_timestamp& t) { return fileTimeValue(fileTimeFromUnix(t.tv_sec, t.tv_nsec)); }
+
+// The folder every find-file test lists: files, folders, a dot-file, a link to a folder, a
+// FIFO, a sparse file and a folder that is another drive's root (X:), plus a bind mount when
+// this process may mount.
+class FindFileFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree_.file("plain.txt", "hello");
+    tree_.file(".hidden", "x");
+    tree_.file("sub/inner.txt", "inner");
+    tree_.folder("otherdrive");
+    tree_.folder("bindpoint");
+    tree_.link("link", "sub");
+    ASSERT_EQ(::mkfifo((tree_ / "fifo").c_str(), 0644), 0);
+    const int fd = ::open((tree_ / "sparse").c_str(), O_CREAT | O_WRONLY, 0444);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 5LL << 30), 0);
+    ::close(fd);
+    drives_ = std::make_unique<ScopedEnv>("KESTRIX_DRIVES", ("C=/;X=" + tree_ / "otherdrive").c_str());
+    resetDriveMapForTests();
+    mounted_ = ::mount(tree_.path().c_str(), (tree_ / "bindpoint").c_str(), nullptr, MS_BIND, nullptr) == 0;
+  }
+  void TearDown() override {
+    if (mounted_) ::umount2((tree_ / "bindpoint").c_str(), MNT_DETACH);
+    drives_.reset();
+    resetDriveMapForTests();
+  }
+
+  TempTree tree_;
+  std::unique_ptr<ScopedEnv> drives_;
+  bool mounted_ = false;
+};
+
+TEST_F(FindFileFixture, ListsEveryEntryWithAttributesSizesAndTimes) {
+  const Listing listing = list(tree_.path());
+  const std::set<std::wstring> expected = {L".",    L"..",     L"plain.txt",  L".hidden",  L"sub",
+                                           L"link", L"fifo",   L"sparse",     L"otherdrive", L"bindpoint"};
+  std::set<std::wstring> names;
+  for (const auto& [name, data] : listing) names.insert(name);
+  EXPECT_EQ(names, expected);
+
+  for (const auto& [name, data] : listing) {
+    SCOPED_TRACE(std::string(name.begin(), name.end()));
+    EXPECT_FALSE(data.dwFileAttributes & FILE_ATTRIBUTE_TEMPORARY);
+    struct statx sx;
+    ASSERT_EQ(::statx(AT_FDCWD, (tree_ / wideNameToHost(name)).c_str(), AT_SYMLINK_NOFOLLOW, STATX_ALL, &sx), 0);
+    const bool regular = S_ISREG(sx.stx_mode);
+    EXPECT_EQ(sizeOf(data), regular ? sx.stx_size : 0u);
+    EXPECT_EQ(fileTimeValue(data.ftLastWriteTime), ticks(sx.stx_mtime));
+    EXPECT_EQ(fileTimeValue(data.ftLastAccessTime), ticks(sx.stx_atime));
+    EXPECT_EQ(fileTimeValue(data.ftCreationTime), ticks((sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime));
+    EXPECT_EQ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, S_ISDIR(sx.stx_mode));
+    EXPECT_EQ((data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0, name == L".hidden");
+    const bool reparse = name == L"link" || name == L"otherdrive" || (name == L"bindpoint" && mounted_);
+    EXPECT_EQ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0, reparse);
+    EXPECT_EQ((data.dwFileAttributes & FILE_ATTRIBUTE_ARCHIVE) != 0, regular);
+  }
+  EXPECT_EQ(sizeOf(listing.at(L"sparse")), 5ULL << 30);
+  EXPECT_TRUE(listing.at(L"sparse").dwFileAttributes & FILE_ATTRIBUTE_READONLY);
+  EXPECT_FALSE(listing.at(L"plain.txt").dwFileAttributes & FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(listing.at(L"link").dwReserved0, IO_REPARSE_TAG_SYMLINK);
+  EXPECT_EQ(listing.at(L"otherdrive").dwReserved0, IO_REPARSE_TAG_MOUNT_POINT);
+  if (!mounted_) GTEST_LOG_(INFO) << "bind mount not permitted; mount point case not run";
+}
+
+TEST_F(FindFileFixture, DriveRootHasNoDotEntries) {
+  tree_.file("otherdrive/a");
+  const Listing listing = list(tree_ / "otherdrive");
+  ASSERT_EQ(listing.size(), 1u);
+  EXPECT_EQ(listing.begin()->first, L"a");
+}
+
+TEST_F(FindFileFixture, LimitToDirectoriesListsFoldersOnly) {
+  const Listing listing = list(tree_.path(), L"*", 0, FindExSearchLimitToDirectories);
+  for (const auto& [name, data] : listing) EXPECT_TRUE(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(listing.count(L"sub"), 1u);
+  EXPECT_EQ(listing.count(L"plain.txt"), 0u);
+}
+
+TEST_F(FindFileFixture, NextAfterTheEndKeepsFailing) {
+  WIN32_FIND_DATAW data;
+  HANDLE h = FindFirstFileW((toWindowsPath(tree_.path()) + L"\\plain.txt").c_str(), &data);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_STREQ(data.cFileName, L"plain.txt");
+  EXPECT_FALSE(FindNextFileW(h, &data));
+  EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+  EXPECT_FALSE(FindNextFileW(h, &data));
+  EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+  EXPECT_TRUE(FindClose(h));
+  EXPECT_FALSE(FindClose(h));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+struct FailureCase {
+  const char* folder;   // below the fixture
+  const wchar_t* pattern;
+  DWORD error;
+};
+
+class FindFileFailure : public FindFileFixture, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FindFileFailure, FailsWithTheWindowsError) {
+  DWORD error = 0;
+  EXPECT_TRUE(list(tree_ / GetParam().folder, GetParam().pattern, 0, FindExSearchNameMatch, &error).empty());
+  EXPECT_EQ(error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, FindFileFailure,
+                         ::testing::Values(FailureCase{"missing", L"*.*", ERROR_PATH_NOT_FOUND},
+                                           FailureCase{"missing/deeper", L"*", ERROR_PATH_NOT_FOUND},
+                                           FailureCase{"plain.txt", L"*", ERROR_DIRECTORY},
+                                           FailureCase{"sub", L"nothing*", ERROR_FILE_NOT_FOUND}));
+
+// A folder the caller may not read: the check runs in a child that gives up root first.
+TEST_F(FindFileFixture, UnreadableFolderIsAccessDenied) {
+  tree_.folder("closed");
+  ASSERT_EQ(::chmod((tree_ / "closed").c_str(), 0), 0);
+  ASSERT_EQ(::chmod(tree_.path().c_str(), 0755), 0);
+  const std::wstring query = toWindowsPath(tree_ / "closed") + L"\\*.*";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 && ::setuid(65534) != 0) ::_exit(100);
+    WIN32_FIND_DATAW data;
+    HANDLE h = FindFirstFileExW(query.c_str(), FindExInfoStandard, &data, FindExSearchNameMatch, nullptr, 0);
+    ::_exit(h == INVALID_HANDLE_VALUE ? static_cast<int>(GetLastError()) : 99);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(ERROR_ACCESS_DENIED));
+}
+
+struct PatternCase {
+  const wchar_t* pattern;
+  bool caseSensitive;
+  std::set<std::wstring> expected;  // "." and ".." left out
+};
+
+class FindPatterns : public ::testing::TestWithParam<PatternCase> {};
+
+TEST_P(FindPatterns, MatchLikeWindows) {
+  TempTree tree;
+  for (const char* name : {"abc", "aXc", "ac", "Makefile", "read.me", "notes.txt", "LOUD.TXT", "a.b.txt"})
+    tree.file(name);
+  DWORD error = 0;
+  const Listing listing = list(tree.path(), GetParam().pattern, GetParam().caseSensitive ? FIND_FIRST_EX_CASE_SENSITIVE : 0,
+                               FindExSearchNameMatch, &error);
+  std::set<std::wstring> names;
+  for (const auto& [name, data] : listing)
+    if (name != L"." && name != L"..") names.insert(name);
+  EXPECT_EQ(names, GetParam().expected);
+  if (GetParam().expected.empty()) {
+    EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FindPatterns,
+    ::testing::Values(
+        PatternCase{L"*.*", false, {L"abc", L"aXc", L"ac", L"Makefile", L"read.me", L"notes.txt", L"LOUD.TXT", L"a.b.txt"}},
+        PatternCase{L"a?c", false, {L"abc", L"aXc"}},
+        PatternCase{L"A?C", true, {}},
+        PatternCase{L"A?C", false, {L"abc", L"aXc"}},
+        PatternCase{L"*.txt", false, {L"notes.txt", L"LOUD.TXT", L"a.b.txt"}},
+        PatternCase{L"*.txt", true, {L"notes.txt", L"a.b.txt"}},
+        PatternCase{L"*.", false, {L"abc", L"aXc", L"ac", L"Makefile"}},
+        PatternCase{L"read.*", false, {L"read.me"}},
+        PatternCase{L"makefile", false, {L"Makefile"}},
+        PatternCase{L"makefile", true, {}}));
+
+// Host names that the name mapping must carry through find-file and back.
+class FindFileNames : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FindFileNames, FoundOpenedRenamedAndDeletedByMappedName) {
+  TempTree tree;
+  const std::string bytes = GetParam();
+  tree.file(bytes, "data");
+  const std::wstring wide = hostNameToWide(bytes);
+  const Listing listing = list(tree.path());
+  ASSERT_EQ(listing.count(wide), 1u);
+  const std::wstring folder = toWindowsPath(tree.path());
+  const std::string host = toHostPath(folder + L"\\" + wide);
+  EXPECT_EQ(host, tree / bytes);
+  const int fd = ::open(host.c_str(), O_RDONLY);
+  EXPECT_GE(fd, 0);
+  ::close(fd);
+  const std::string renamed = toHostPath(folder + L"\\" + wide + L"2");
+  ASSERT_EQ(::rename(host.c_str(), renamed.c_str()), 0);
+  EXPECT_EQ(list(tree.path()).count(wide + L"2"), 1u);
+  EXPECT_EQ(::unlink(renamed.c_str()), 0);
+  EXPECT_EQ(list(tree.path()).size(), 2u);  // "." and ".."
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FindFileNames,
+                         ::testing::Values("bad\xff\xfe utf8", "back\\slash", "new\nline", "byte\x03three",
+                                           "quo\"ted\"", "nonchar\xef\xbf\xbe", "private\xef\x9c\x81use",
+                                           "Gr\xc3\xbc\xc3\x9f" "e \xe6\x97\xa5\xe6\x9c\xac"));
+
+}  // namespace
