@@ -14,6 +14,7 @@
 
 #include "graph/Property.h"
 #include "graph/PropertyClass.h"
+#include "graph/SmallObjectPool.h"
 
 class TiXmlElement;
 
@@ -33,6 +34,9 @@ template <class P>
 constexpr PrototypeEntry prototypeEntry() {
   return {&P::className, [] () -> const Property& { return prototypeOf<P>(); }};
 }
+
+// The list type of property sets: a vector of pointers whose storage comes from the pool.
+using PropertyList = std::vector<Property*, PoolAllocator<Property*>>;
 
 class FormalProperties {
  public:
@@ -68,7 +72,7 @@ class FormalProperties {
   static void operator delete(void* block, std::size_t size) noexcept;
 
   // The list, in order; owned by the set.
-  std::vector<Property*> properties;
+  PropertyList properties;
 
  protected:
   // Appends a clone of the prototype of the first entry whose name equals `name`; false

@@ -14,13 +14,32 @@ namespace qk {
 class SmallObjectPool {
  public:
   // Blocks above this size come from the general allocator.
-  static constexpr std::size_t maxPooledSize = 64;
+  static constexpr std::size_t maxPooledSize = 256;
 
   // A block of at least `size` bytes, aligned for any property object. Throws
   // std::bad_alloc when memory runs out.
   static void* allocate(std::size_t size);
   // Returns a block from allocate; `size` must be the size passed to allocate.
   static void deallocate(void* block, std::size_t size) noexcept;
+};
+
+// A standard allocator over the pool, for the pointer lists of property sets.
+template <class T>
+class PoolAllocator {
+ public:
+  using value_type = T;
+
+  PoolAllocator() noexcept = default;
+  template <class U>
+  PoolAllocator(const PoolAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t n) { return static_cast<T*>(SmallObjectPool::allocate(n * sizeof(T))); }
+  void deallocate(T* block, std::size_t n) noexcept { SmallObjectPool::deallocate(block, n * sizeof(T)); }
+
+  template <class U>
+  bool operator==(const PoolAllocator<U>&) const noexcept { return true; }
+  template <class U>
+  bool operator!=(const PoolAllocator<U>&) const noexcept { return false; }
 };
 
 }  // namespace qk
