@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <ostream>
 
+#include "framework/TextConversion.h"
 #include "graph/PropertyText.h"
-#include "graph/Utf8Text.h"
 
 namespace qk {
 namespace {
@@ -23,7 +23,7 @@ void String::assign(const Property& source) {
 }
 
 void String::writeText(std::ostream& out) const {
-  std::string text = text::toUtf8(value_);
+  std::string text = wideToUtf8(value_);
   std::replace(text.begin(), text.end(), ',', storedComma);
   // The reader drops one pair of enclosing quotes; add one so that such a value survives.
   if (quoted(text)) text = '"' + text + '"';
@@ -34,9 +34,8 @@ void String::readText(std::istream& in, char delimiter) {
   std::string field = readField(in, stringFieldSize, delimiter);
   if (quoted(field)) field = field.size() == 1 ? std::string() : field.substr(1, field.size() - 2);
   std::replace(field.begin(), field.end(), storedComma, delimiter);
-  std::wstring decoded;
-  text::fromUtf8(field, decoded);
-  set(std::move(decoded));
+  // Decoded whole before it replaces the value, so a bad field leaves the value as it was.
+  set(utf8ToWide(field));
 }
 
 QK_PROPERTY_CLASS_NAME(String, "String")
