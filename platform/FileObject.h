@@ -1,0 +1,21 @@
+#pragma once
+// The object behind a file handle from CreateFileW: an open descriptor and its host path.
+// Other facilities that take a file or folder handle reach the descriptor through it.
+#include <string>
+
+#include "platform/Handles.h"
+
+class FileObject : public KernelObject {
+ public:
+  // Takes ownership of fd; deleteOnClose removes hostPath when the object goes.
+  FileObject(int fd, std::string hostPath, bool deleteOnClose);
+  ~FileObject() override;
+
+  int fd() const { return fd_; }
+  const std::string& hostPath() const { return hostPath_; }
+
+ private:
+  int fd_;
+  std::string hostPath_;
+  bool deleteOnClose_;
+};
