@@ -1,0 +1,44 @@
+#include "platform/Shell.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+#include <string_view>
+
+#include "platform/LastError.h"
+#include "platform/Names.h"
+#include "platform/Paths.h"
+#include "platform/Processes.h"
+
+namespace {
+
+HINSTANCE result(int code) { return reinterpret_cast<HINSTANCE>(static_cast<std::intptr_t>(code)); }
+
+bool isAddress(std::wstring_view file) {
+  return file.find(L"://") != std::wstring_view::npos || file.compare(0, 7, L"mailto:") == 0;
+}
+
+}  // namespace
+
+HINSTANCE ShellExecuteW(void*, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR, int) {
+  const std::wstring_view action = verb ? verb : L"open";
+  if (action == L"runas") return result(SE_ERR_ACCESSDENIED);
+  if ((action != L"open" && !action.empty()) || (parameters && *parameters)) return result(SE_ERR_NOASSOC);
+  if (!file || !*file) return result(SE_ERR_FNF);
+  std::string target;
+  if (isAddress(file)) {
+    target = wideNameToHost(file);
+  } else {
+    if (!toHostPath(file, target)) return result(SE_ERR_PNF);
+    struct stat info;
+    if (::stat(target.c_str(), &info) != 0) {
+      setLastErrorForPath(errno, target);
+      const DWORD error = GetLastError();
+      return result(error == ERROR_FILE_NOT_FOUND ? SE_ERR_FNF
+                                                  : (error == ERROR_PATH_NOT_FOUND ? SE_ERR_PNF : SE_ERR_ACCESSDENIED));
+    }
+  }
+  if (!startOpener(target)) return result(SE_ERR_NOASSOC);
+  return result(42);
+}

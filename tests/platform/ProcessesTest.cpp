@@ -1,0 +1,132 @@
+#include <spawn.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "TempTree.h"
+#include "platform/Handles.h"
+#include "platform/LastError.h"
+#include "platform/Paths.h"
+#include "platform/Processes.h"
+#include "platform/Shell.h"
+#include "platform/Sync.h"
+
+extern char** environ;
+
+namespace {
+
+TEST(ProcessSnapshot, ShowsAChildWithItsParentAndExeName) {
+  pid_t child = 0;
+  char sleep[] = "sleep", seconds[] = "30";
+  char* argv[] = {sleep, seconds, nullptr};
+  ASSERT_EQ(::posix_spawnp(&child, "sleep", nullptr, nullptr, argv, environ), 0);
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  ASSERT_NE(snapshot, INVALID_HANDLE_VALUE);
+  PROCESSENTRY32W entry;
+  entry.dwSize = sizeof entry;
+  bool found = false;
+  int count = 0;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    ++count;
+    EXPECT_EQ(entry.dwSize, sizeof entry);
+    if (entry.th32ProcessID != static_cast<DWORD>(child)) continue;
+    found = true;
+    EXPECT_EQ(entry.th32ParentProcessID, static_cast<DWORD>(::getpid()));
+    EXPECT_STREQ(entry.szExeFile, L"sleep.exe");
+  }
+  EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+  EXPECT_TRUE(found);
+  EXPECT_GT(count, 1);
+  entry.dwSize = 8;
+  EXPECT_FALSE(Process32FirstW(snapshot, &entry));
+  EXPECT_EQ(GetLastError(), ERROR_BAD_LENGTH);
+  EXPECT_TRUE(CloseHandle(snapshot));
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+}
+
+// The opener is pointed at a script that records every run and its arguments.
+class OpenerFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    script_ = tree_ / "opener.sh";
+    log_ = tree_ / "opener.log";
+    std::ofstream(script_) << "#!/bin/sh\n"
+                           << "printf 'run %s\\n' \"$#\" >> '" << log_ << "'\n"
+                           << "for a; do printf '[%s]\\n' \"$a\" >> '" << log_ << "'; done\n";
+    ::chmod(script_.c_str(), 0755);
+    setOpenerProgramForTests(script_);
+  }
+  void TearDown() override { setOpenerProgramForTests(""); }
+
+  std::string recorded() const {
+    std::ifstream in(log_);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  TempTree tree_;
+  std::string script_;
+  std::string log_;
+};
+
+TEST_F(OpenerFixture, ExplorerStartsOnlyTheOpenerWithTheFolder) {
+  const std::string name = "a b \"q\" ;x $(touch pwned-marker) `touch pwned-tick` end";
+  tree_.folder(name);
+  std::wstring command = L"explorer " + toWindowsPath(tree_ / name);
+  STARTUPINFOW startup;
+  GetStartupInfoW(&startup);
+  PROCESS_INFORMATION info{};
+  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info));
+  EXPECT_EQ(WaitForSingleObject(info.hProcess, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(info.hThread, 0), WAIT_OBJECT_0);
+  EXPECT_TRUE(CloseHandle(info.hThread));
+  EXPECT_TRUE(CloseHandle(info.hProcess));
+  EXPECT_EQ(recorded(), "run 1\n[" + tree_ / name + "]\n");
+  for (const char* marker : {"pwned-marker", "pwned-tick"}) {
+    EXPECT_NE(::access(marker, F_OK), 0);
+    EXPECT_NE(::access((tree_ / marker).c_str(), F_OK), 0);
+  }
+}
+
+TEST_F(OpenerFixture, OtherCommandsAreNotFound) {
+  for (const wchar_t* text : {L"notepad C:\\x", L"explorer", L"cmd /c explorer C:\\", L"\"explorer\" C:\\", L"explorer "}) {
+    std::wstring command = text;
+    PROCESS_INFORMATION info{};
+    EXPECT_FALSE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  }
+  std::wstring command = L"explorer " + toWindowsPath(tree_.path());
+  EXPECT_FALSE(CreateProcessW(L"explorer.exe", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  setOpenerProgramForTests(tree_ / "no-such-opener");
+  EXPECT_FALSE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(recorded(), "");
+}
+
+TEST_F(OpenerFixture, ShellOpenRunsTheOpenerOrAnswersTheWindowsCode) {
+  tree_.file("doc.txt", "x");
+  const std::wstring file = toWindowsPath(tree_ / "doc.txt");
+  EXPECT_GT(shellExecuteResult(ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL)), 32);
+  const std::wstring missing = toWindowsPath(tree_ / "missing.txt");
+  EXPECT_EQ(shellExecuteResult(ShellExecuteW(nullptr, nullptr, missing.c_str(), nullptr, nullptr, 1)), SE_ERR_FNF);
+  const std::wstring missingFolder = toWindowsPath(tree_ / "nope/missing.txt");
+  EXPECT_EQ(shellExecuteResult(ShellExecuteW(nullptr, nullptr, missingFolder.c_str(), nullptr, nullptr, 1)), SE_ERR_PNF);
+  EXPECT_EQ(shellExecuteResult(ShellExecuteW(nullptr, L"runas", file.c_str(), nullptr, nullptr, 1)), SE_ERR_ACCESSDENIED);
+  setOpenerProgramForTests(tree_ / "no-such-opener");
+  EXPECT_EQ(shellExecuteResult(ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, nullptr, 1)), SE_ERR_NOASSOC);
+  // The opener runs detached from the caller; give it a moment to write its record.
+  for (int i = 0; i < 200 && recorded().empty(); ++i) ::usleep(10000);
+  EXPECT_EQ(recorded(), "run 1\n[" + tree_ / "doc.txt" + "]\n");
+}
+
+}  // namespace
