@@ -35,7 +35,7 @@ struct LinuxDirent64 {
 };
 
 constexpr size_t standardBufferSize = 32 * 1024;
-constexpr size_t largeBufferSize = 128 * 1024;
+constexpr size_t largeBufferSize = 64 * 1024;  // below the C library's mmap threshold, so buffers are reused
 constexpr unsigned statxMask =
     STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
 
