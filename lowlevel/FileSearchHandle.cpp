@@ -1,0 +1,31 @@
+#include "lowlevel/FileSearchHandle.h"
+
+#include "lowlevel/HandleClose.h"
+
+namespace pfz {
+namespace low {
+
+filesearchhandle2::~filesearchhandle2() { closeQuietly(handle_, INVALID_HANDLE_VALUE); }
+
+bool filesearchhandle2::next(WIN32_FIND_DATAW* data) {
+  if (!isOpen()) return false;
+  data_ = data;
+  if (FindNextFileW(handle_, data_)) return true;
+  close();
+  return false;
+}
+
+bool filesearchhandle2::first(LPCWSTR name, WIN32_FIND_DATAW* data, bool caseSensitive, FINDEX_SEARCH_OPS searchOp,
+                              bool largeFetch, bool basicInformation) {
+  close();
+  data_ = data;
+  const FINDEX_INFO_LEVELS level = largeFetch && basicInformation ? FindExInfoBasic : FindExInfoStandard;
+  const DWORD additional = (largeFetch ? FIND_FIRST_EX_LARGE_FETCH : 0) | (caseSensitive ? FIND_FIRST_EX_CASE_SENSITIVE : 0);
+  handle_ = FindFirstFileExW(name, level, data_, searchOp, nullptr, additional);
+  return isOpen();
+}
+
+void filesearchhandle2::close() { closeOrThrow(handle_, INVALID_HANDLE_VALUE, 109); }
+
+}  // namespace low
+}  // namespace pfz

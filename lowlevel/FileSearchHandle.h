@@ -1,0 +1,43 @@
+#pragma once
+// filesearchhandle2: one folder listing through FindFirstFileExW / FindNextFileW into the
+// caller's find record.
+#include "platform/FindFile.h"
+#include "platform/Types.h"
+
+namespace pfz {
+namespace low {
+
+// Closed while it holds INVALID_HANDLE_VALUE.
+class filesearchhandle2 {
+ public:
+  filesearchhandle2() = default;
+  filesearchhandle2(const filesearchhandle2&) = delete;
+  filesearchhandle2& operator=(const filesearchhandle2&) = delete;
+  // Closes; a failure is not reported.
+  virtual ~filesearchhandle2();
+
+  // False when closed. Otherwise keeps data and reads the next entry into it; at the end of
+  // the listing (or on a failed read) closes itself and returns false.
+  virtual bool next(WIN32_FIND_DATAW* data);
+  // Closes what it holds, keeps data and begins listing name (a folder and a pattern) into it:
+  // the basic information level when both largeFetch and basicInformation are set, else the
+  // standard one; FIND_FIRST_EX_LARGE_FETCH and FIND_FIRST_EX_CASE_SENSITIVE as asked. True when
+  // a listing was begun; false (no exception, the last error set) for a missing or refused
+  // folder or no match.
+  virtual bool first(LPCWSTR name, WIN32_FIND_DATAW* data, bool caseSensitive, FINDEX_SEARCH_OPS searchOp,
+                     bool largeFetch, bool basicInformation);
+  // Nothing when closed; throws 109 on failure and keeps the handle.
+  virtual void close();
+  // The flags of the listing's creation (none).
+  virtual DWORD flags() const { return 0; }
+
+  HANDLE handle() const { return handle_; }
+  bool isOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ protected:
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  WIN32_FIND_DATAW* data_ = nullptr;
+};
+
+}  // namespace low
+}  // namespace pfz
