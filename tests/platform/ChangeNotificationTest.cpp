@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TempTree.h"
+#include "support/TempTree.h"
 #include "platform/ChangeNotification.h"
 #include "platform/Handles.h"
 #include "platform/LastError.h"

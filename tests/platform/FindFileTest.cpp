@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TempTree.h"
+#include "support/TempTree.h"
 #include "platform/FileTime.h"
 #include "platform/FindFile.h"
 #include "platform/Handles.h"

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TempTree.h"
+#include "support/TempTree.h"
 #include "platform/Handles.h"
 #include "platform/LastError.h"
 #include "platform/Paths.h"

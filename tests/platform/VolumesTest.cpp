@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TempTree.h"
+#include "support/TempTree.h"
 #include "platform/BlockDevice.h"
 #include "platform/DriveAssignment.h"
 #include "platform/LastError.h"
