@@ -3,11 +3,13 @@
 #include <linux/fs.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
+#include "platform/DriveRoots.h"
 #include "platform/Files.h"
 #include "platform/LastError.h"
 #include "platform/Paths.h"
@@ -98,31 +100,44 @@ bool isDriveRootForm(std::wstring_view path) {
                                                                      path[2] == L'/');
 }
 
-bool onOtherFileSystemThanParent(const std::string& path, const struct stat& st) {
+bool onOtherFileSystemThanParent(const std::string& path, dev_t device) {
   struct stat parent;
   std::string up = path;
   while (up.size() > 1 && up.back() == '/') up.pop_back();
   up += "/..";
-  return ::stat(up.c_str(), &parent) == 0 && parent.st_dev != st.st_dev;
+  return ::stat(up.c_str(), &parent) == 0 && parent.st_dev != device;
 }
 
-DWORD attributesOf(const std::string& path, const struct stat& st, bool driveRoot) {
+// The same rules as find-file's entries, so a path and its listing entry agree.
+DWORD attributesOf(const std::string& path, const struct statx& sx, bool askedAsDriveRoot) {
   DWORD attributes = 0;
+  const mode_t type = sx.stx_mode & S_IFMT;
+  if (type == S_IFDIR) {
+    attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    const dev_t device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    const bool mountRoot =
+        (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+    if (!askedAsDriveRoot && path != "/" &&
+        (mountRoot || currentDriveRoots().isDriveRoot(device, sx.stx_ino) || onOtherFileSystemThanParent(path, device))) {
+      attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+    }
+  } else if (type == S_IFLNK) {
+    attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+  } else if (type == S_IFREG) {
+    attributes |= FILE_ATTRIBUTE_ARCHIVE;
+  } else {
+    attributes |= FILE_ATTRIBUTE_SYSTEM;
+  }
   std::string::size_type end = path.find_last_not_of('/');
   std::string::size_type slash = end == std::string::npos ? std::string::npos : path.rfind('/', end);
   std::string name = end == std::string::npos ? "" : path.substr(slash + 1, end - slash);
   if (name.size() > 1 && name[0] == '.' && name != "..") attributes |= FILE_ATTRIBUTE_HIDDEN;
-  if (!(st.st_mode & S_IWUSR)) attributes |= FILE_ATTRIBUTE_READONLY;
-  if (S_ISLNK(st.st_mode)) {
-    attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
-    struct stat target;
-    if (::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
-  } else if (S_ISDIR(st.st_mode)) {
-    attributes |= FILE_ATTRIBUTE_DIRECTORY;
-    if (!driveRoot && onOtherFileSystemThanParent(path, st)) attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
-  }
-  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) attributes |= FILE_ATTRIBUTE_ARCHIVE;
+  if (!(sx.stx_mode & S_IWUSR) && type != S_IFLNK) attributes |= FILE_ATTRIBUTE_READONLY;
   return attributes;
+}
+
+bool statNoFollow(const std::string& path, struct statx& sx) {
+  return ::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE | STATX_INO, &sx) == 0;
 }
 
 DWORD existingPathForm(LPCWSTR path, LPWSTR buffer, DWORD size) {
@@ -208,28 +223,28 @@ BOOL RemoveDirectoryW(LPCWSTR pathName) {
 DWORD GetFileAttributesW(LPCWSTR fileName) {
   std::string path;
   if (!hostPathOf(fileName, path)) return INVALID_FILE_ATTRIBUTES;
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) {
+  struct statx sx;
+  if (!statNoFollow(path, sx)) {
     setLastErrorForPath(errno, path);
     return INVALID_FILE_ATTRIBUTES;
   }
-  return attributesOf(path, st, isDriveRootForm(fileName) || path == "/");
+  return attributesOf(path, sx, isDriveRootForm(fileName));
 }
 
 BOOL SetFileAttributesW(LPCWSTR fileName, DWORD attributes) {
   std::string path;
   if (!hostPathOf(fileName, path)) return FALSE;
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return failForPath(path);
+  struct statx sx;
+  if (!statNoFollow(path, sx)) return failForPath(path);
   constexpr DWORD ignored = FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY |
                             FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_DIRECTORY |
                             FILE_ATTRIBUTE_REPARSE_POINT;
-  DWORD current = attributesOf(path, st, true);
+  DWORD current = attributesOf(path, sx, true);
   if (((attributes ^ current) & ~(ignored | FILE_ATTRIBUTE_READONLY)) != 0) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return FALSE;
   }
-  mode_t mode = st.st_mode & 07777;
+  mode_t mode = sx.stx_mode & 07777;
   mode_t wanted = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~S_IWUSR) : (mode | S_IWUSR);
   if (wanted != mode && ::fchmodat(AT_FDCWD, path.c_str(), wanted, 0) != 0) return failForPath(path);
   return TRUE;

@@ -80,13 +80,14 @@ BOOL CreateDirectoryW(LPCWSTR pathName, SECURITY_ATTRIBUTES* attributes);
 // Removes an empty folder (ERROR_DIR_NOT_EMPTY, ERROR_DIRECTORY for a file).
 BOOL RemoveDirectoryW(LPCWSTR pathName);
 
-// DIRECTORY; HIDDEN for a leading "."; READONLY when the owner cannot write; REPARSE_POINT for
-// a link, and for a folder on another file system than its parent unless asked as a drive
-// root; ARCHIVE for other items than folders. INVALID_FILE_ATTRIBUTES on failure.
+// The attributes find-file gives the item (links not followed): DIRECTORY; REPARSE_POINT for a
+// link (never also DIRECTORY) and for a mount point or another drive's root, unless asked in
+// drive-root form ("C:\"); ARCHIVE for a file, SYSTEM for a FIFO, socket or device; HIDDEN for
+// a leading "."; READONLY when the owner cannot write. INVALID_FILE_ATTRIBUTES on failure.
 DWORD GetFileAttributesW(LPCWSTR fileName);
-// READONLY clears or sets the owner's write bit. NORMAL, ARCHIVE, TEMPORARY and
-// NOT_CONTENT_INDEXED are accepted and ignored; any other bit must match what the item has
-// (ERROR_NOT_SUPPORTED otherwise).
+// READONLY clears or sets the owner's write bit. NORMAL, ARCHIVE, TEMPORARY,
+// NOT_CONTENT_INDEXED, DIRECTORY and REPARSE_POINT are accepted and ignored; any other bit must
+// match what the item has (ERROR_NOT_SUPPORTED otherwise).
 BOOL SetFileAttributesW(LPCWSTR fileName, DWORD attributes);
 
 // The running program's path in Windows form (module must be null). Truncates to the buffer,

@@ -211,8 +211,9 @@ TEST_F(FilesFixture, Attributes) {
   EXPECT_EQ(GetFileAttributesW(L"C:\\"), FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_EQ(GetFileAttributesW(L"C:\\.hidden"), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
   EXPECT_EQ(GetFileAttributesW(L"C:\\ro"), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
-  EXPECT_EQ(GetFileAttributesW(L"C:\\link") & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY),
-            FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(GetFileAttributesW(L"C:\\link"), FILE_ATTRIBUTE_REPARSE_POINT);
+  ASSERT_EQ(::mkfifo(host("fifo").c_str(), 0644), 0);
+  EXPECT_EQ(GetFileAttributesW(L"C:\\fifo"), FILE_ATTRIBUTE_SYSTEM);
   EXPECT_EQ(GetFileAttributesW(L"C:\\none"), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(GetFileAttributesW(L"C:\\none\\x"), INVALID_FILE_ATTRIBUTES);
@@ -226,6 +227,15 @@ TEST_F(FilesFixture, Attributes) {
   EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
   EXPECT_FALSE(SetFileAttributesW(L"C:\\ro", FILE_ATTRIBUTE_SYSTEM));
   EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+}
+
+TEST_F(FilesFixture, AnotherDrivesRootIsAReparsePointUnlessAskedAsTheRoot) {
+  ::mkdir(host("e").c_str(), 0755);
+  ScopedEnv drives("KESTRIX_DRIVES", ("C=" + dir_.path() + ";E=" + host("e")).c_str());
+  resetDriveMapForTests();
+  EXPECT_EQ(GetFileAttributesW(L"C:\\e"), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
+  EXPECT_EQ(GetFileAttributesW(L"E:\\"), FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(GetFileAttributesW(L"E:"), FILE_ATTRIBUTE_DIRECTORY);
 }
 
 TEST_F(FilesFixture, WorldSecurityAttributesGiveExactModesWhateverTheUmask) {
