@@ -11,6 +11,7 @@
 
 #include "platform/DriveRoots.h"
 #include "platform/Files.h"
+#include "platform/ItemAttributes.h"
 #include "platform/LastError.h"
 #include "platform/Paths.h"
 #include "platform/WideBuffer.h"
@@ -108,32 +109,18 @@ bool onOtherFileSystemThanParent(const std::string& path, dev_t device) {
   return ::stat(up.c_str(), &parent) == 0 && parent.st_dev != device;
 }
 
-// The same rules as find-file's entries, so a path and its listing entry agree.
+// The rules of find-file's entries, so a path and its listing entry agree.
 DWORD attributesOf(const std::string& path, const struct statx& sx, bool askedAsDriveRoot) {
-  DWORD attributes = 0;
-  const mode_t type = sx.stx_mode & S_IFMT;
-  if (type == S_IFDIR) {
-    attributes |= FILE_ATTRIBUTE_DIRECTORY;
+  bool reparseFolder = false;
+  if ((sx.stx_mode & S_IFMT) == S_IFDIR && !askedAsDriveRoot && path != "/") {
     const dev_t device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
-    const bool mountRoot =
-        (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
-    if (!askedAsDriveRoot && path != "/" &&
-        (mountRoot || currentDriveRoots().isDriveRoot(device, sx.stx_ino) || onOtherFileSystemThanParent(path, device))) {
-      attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
-    }
-  } else if (type == S_IFLNK) {
-    attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
-  } else if (type == S_IFREG) {
-    attributes |= FILE_ATTRIBUTE_ARCHIVE;
-  } else {
-    attributes |= FILE_ATTRIBUTE_SYSTEM;
+    reparseFolder = isMountRoot(sx) || currentDriveRoots().isDriveRoot(device, sx.stx_ino) ||
+                    onOtherFileSystemThanParent(path, device);
   }
   std::string::size_type end = path.find_last_not_of('/');
   std::string::size_type slash = end == std::string::npos ? std::string::npos : path.rfind('/', end);
   std::string name = end == std::string::npos ? "" : path.substr(slash + 1, end - slash);
-  if (name.size() > 1 && name[0] == '.' && name != "..") attributes |= FILE_ATTRIBUTE_HIDDEN;
-  if (!(sx.stx_mode & S_IWUSR) && type != S_IFLNK) attributes |= FILE_ATTRIBUTE_READONLY;
-  return attributes;
+  return itemAttributes(sx, name.c_str(), reparseFolder);
 }
 
 bool statNoFollow(const std::string& path, struct statx& sx) {

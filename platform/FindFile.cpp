@@ -15,6 +15,7 @@
 #include "platform/FileTime.h"
 #include "platform/FindPattern.h"
 #include "platform/Handles.h"
+#include "platform/ItemAttributes.h"
 #include "platform/LastError.h"
 #include "platform/DriveRoots.h"
 #include "platform/Names.h"
@@ -140,24 +141,12 @@ bool FindSearch::fill(const LinuxDirent64& entry, bool dotName, WIN32_FIND_DATAW
 }
 
 DWORD FindSearch::attributesOf(const struct statx& sx, const char* name, bool dotName) const {
-  DWORD attributes = 0;
-  const mode_t type = sx.stx_mode & S_IFMT;
-  if (type == S_IFDIR) {
-    attributes |= FILE_ATTRIBUTE_DIRECTORY;
+  bool reparseFolder = false;
+  if ((sx.stx_mode & S_IFMT) == S_IFDIR && !dotName) {
     const dev_t device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
-    const bool mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
-    if (!dotName && (mountRoot || device != device_ || roots_.isDriveRoot(device, sx.stx_ino)))
-      attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
-  } else if (type == S_IFLNK) {
-    attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
-  } else if (type == S_IFREG) {
-    attributes |= FILE_ATTRIBUTE_ARCHIVE;
-  } else {
-    attributes |= FILE_ATTRIBUTE_SYSTEM;
+    reparseFolder = isMountRoot(sx) || device != device_ || roots_.isDriveRoot(device, sx.stx_ino);
   }
-  if (name[0] == '.' && !dotName) attributes |= FILE_ATTRIBUTE_HIDDEN;
-  if (!(sx.stx_mode & S_IWUSR) && type != S_IFLNK) attributes |= FILE_ATTRIBUTE_READONLY;
-  return attributes;
+  return itemAttributes(sx, name, reparseFolder);
 }
 
 HANDLE failWith(DWORD error) {
