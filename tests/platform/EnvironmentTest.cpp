@@ -81,6 +81,11 @@ TEST_F(EnvironmentFixture, HostFactsWithAndWithoutAValue) {
     ASSERT_NE(value, L"<unset>") << name;
     ScopedEnv set(name, "given");
     EXPECT_EQ(get(wide.c_str()), L"given");
+#if defined(__x86_64__)
+    if (std::string(name) == "PROCESSOR_ARCHITECTURE") {
+      EXPECT_EQ(value, L"AMD64");
+    }
+#endif
     if (std::string(name) == "NUMBER_OF_PROCESSORS") {
       EXPECT_GE(std::stol(value), 1);
     }
