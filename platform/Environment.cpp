@@ -67,6 +67,10 @@ std::wstring processorArchitecture() {
   return out;
 }
 
+const wchar_t* const perUserNames[] = {L"LOCALAPPDATA", L"APPDATA", L"USERPROFILE", L"TEMP", L"TMP",
+                                       L"SystemDrive", L"SystemRoot", L"USERNAME", L"PROCESSOR_ARCHITECTURE",
+                                       L"NUMBER_OF_PROCESSORS"};
+
 // The value the layer supplies for a variable the environment does not set; false when the
 // variable is none of the per-user ones.
 bool perUserDefault(std::wstring_view name, std::wstring& value) {
@@ -117,12 +121,23 @@ bool environmentVariable(std::wstring_view name, std::wstring& value) {
     value = commonAppDataFolder();
     return true;
   }
+  // Names are case-insensitive, as on Windows: the exact spelling first, then the usual one.
   std::string hostName;
   if (!name.empty() && toUtf8(name, hostName) && hostName.find('=') == std::string::npos) {
     if (const char* set = std::getenv(hostName.c_str())) {
       value = fromUtf8(set);
       return true;
     }
+  }
+  for (const wchar_t* known : perUserNames) {
+    if (!sameName(name, known)) continue;
+    std::string usual;
+    toUtf8(known, usual);
+    if (const char* set = std::getenv(usual.c_str())) {
+      value = fromUtf8(set);
+      return true;
+    }
+    break;
   }
   return perUserDefault(name, value);
 }

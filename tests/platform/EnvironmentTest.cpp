@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <cwctype>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -59,6 +60,9 @@ TEST_P(PerUserDefaults, FollowTheHostAndYieldToASetValue) {
   }
   ScopedEnv set(name.c_str(), "/placed/by/test");
   EXPECT_EQ(get(c.name), L"/placed/by/test");
+  std::wstring otherCase(c.name);
+  for (wchar_t& ch : otherCase) ch = static_cast<wchar_t>(std::towlower(ch));
+  EXPECT_EQ(get(otherCase.c_str()), L"/placed/by/test");  // names are case-insensitive
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -105,6 +105,20 @@ TEST(Threads, SuspendedThreadRunsAfterResumeAndStaysWaitable) {
   EXPECT_TRUE(CloseHandle(handle));
 }
 
+namespace {
+unsigned sleepBriefly(void*) {
+  Sleep(30);
+  return 1;
+}
+}  // namespace
+
+TEST(Threads, HandleClosedWhileTheThreadRuns) {
+  auto handle = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, sleepBriefly, nullptr, 0, nullptr));
+  ASSERT_NE(handle, nullptr);
+  EXPECT_TRUE(CloseHandle(handle));
+  Sleep(60);  // the thread ends after its handle is gone, touching only what it shares
+}
+
 TEST(Threads, IdsAreStablePerThread) {
   DWORD mine = GetCurrentThreadId();
   EXPECT_EQ(GetCurrentThreadId(), mine);
