@@ -12,6 +12,7 @@
 
 #include "support/TempTree.h"
 #include "platform/FileTime.h"
+#include "platform/Files.h"
 #include "platform/FindFile.h"
 #include "platform/Handles.h"
 #include "platform/LastError.h"
@@ -224,16 +225,19 @@ TEST_P(FindFileNames, FoundOpenedRenamedAndDeletedByMappedName) {
   const std::wstring wide = hostNameToWide(bytes);
   const Listing listing = list(tree.path());
   ASSERT_EQ(listing.count(wide), 1u);
-  const std::wstring folder = toWindowsPath(tree.path());
-  const std::string host = toHostPath(folder + L"\\" + wide);
-  EXPECT_EQ(host, tree / bytes);
-  const int fd = ::open(host.c_str(), O_RDONLY);
-  EXPECT_GE(fd, 0);
-  ::close(fd);
-  const std::string renamed = toHostPath(folder + L"\\" + wide + L"2");
-  ASSERT_EQ(::rename(host.c_str(), renamed.c_str()), 0);
+  const std::wstring path = toWindowsPath(tree.path()) + L"\\" + wide;
+  EXPECT_EQ(toHostPath(path), tree / bytes);
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  char content[8] = {};
+  DWORD read = 0;
+  EXPECT_TRUE(ReadFile(file, content, sizeof content, &read, nullptr));
+  EXPECT_EQ(std::string(content, read), "data");
+  EXPECT_TRUE(CloseHandle(file));
+  const std::wstring renamed = path + L"2";
+  ASSERT_TRUE(MoveFileExW(path.c_str(), renamed.c_str(), 0));
   EXPECT_EQ(list(tree.path()).count(wide + L"2"), 1u);
-  EXPECT_EQ(::unlink(renamed.c_str()), 0);
+  EXPECT_TRUE(DeleteFileW(renamed.c_str()));
   EXPECT_EQ(list(tree.path()).size(), 2u);  // "." and ".."
 }
 
