@@ -157,7 +157,17 @@ void InitializeCriticalSection(CRITICAL_SECTION* section) {
   pthread_mutexattr_destroy(&attributes);
 }
 
-void EnterCriticalSection(CRITICAL_SECTION* section) { pthread_mutex_lock(&section->mutex); }
+void EnterCriticalSection(CRITICAL_SECTION* section) {
+  // Spin briefly before sleeping, as the system's critical sections do: the sections guard
+  // short stretches, and a sleep and wake-up costs far more than the wait.
+  for (int spin = 0; spin < 64; ++spin) {
+    if (pthread_mutex_trylock(&section->mutex) == 0) return;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  pthread_mutex_lock(&section->mutex);
+}
 
 BOOL TryEnterCriticalSection(CRITICAL_SECTION* section) {
   return pthread_mutex_trylock(&section->mutex) == 0 ? TRUE : FALSE;
