@@ -67,6 +67,13 @@ std::vector<std::wstring_view> pathNames(std::wstring_view rest, bool relative) 
   return names;
 }
 
+// False for a name whose host form would be another path: escapes of "/" or NUL, or "." and
+// ".." spelt with escapes (a plain ".." left is the start of a relative path).
+bool isSafeHostName(const std::string& name) {
+  return name.find('/') == std::string::npos && name.find('\0') == std::string::npos && name != "." &&
+         name != "..";
+}
+
 bool failTranslation(DWORD error) {
   SetLastError(error);
   return false;
@@ -155,7 +162,9 @@ bool toHostPath(std::wstring_view path, std::string& hostPath) {
   std::string hostName;
   for (std::wstring_view name : names) {
     if (!hostPath.empty() && hostPath.back() != '/') hostPath.push_back('/');
-    if (!wideNameToHost(name, hostName)) return failTranslation(ERROR_INVALID_NAME);
+    if (!wideNameToHost(name, hostName) || (name != L".." && !isSafeHostName(hostName))) {
+      return failTranslation(ERROR_INVALID_NAME);
+    }
     hostPath += hostName;
   }
   if (hostPath.empty()) hostPath = ".";

@@ -63,6 +63,12 @@ TEST_F(DriveMapFixture, UntranslatablePathsFailWithWindowsErrors) {
     EXPECT_EQ(GetLastError(), c.error);
     EXPECT_EQ(toHostPath(c.path), "");
   }
+  // Escapes that would spell another path on the host.
+  for (const wchar_t* sneaky : {L"C:\\\uF72E\uF72E\\etc", L"C:\\a\uF72F..\uF72Fb", L"C:\\a\uF700b"}) {
+    std::string host;
+    EXPECT_FALSE(toHostPath(sneaky, host));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
+  }
   std::wstring bad = L"C:\\x";
   bad.push_back(static_cast<wchar_t>(0xDC00));
   std::string host;
