@@ -35,8 +35,19 @@ struct LinuxDirent64 {
   char d_name[];
 };
 
-constexpr size_t standardBufferSize = 32 * 1024;
-constexpr size_t largeBufferSize = 64 * 1024;  // below the C library's mmap threshold, so buffers are reused
+constexpr size_t bufferSize = 64 * 1024;  // names read per getdents64 call
+
+// The listing buffer of the thread's last closed listing, reused by its next one: a scan opens
+// one listing per folder, and a fresh 64 KB block each time costs page faults.
+std::unique_ptr<char[]>& spareBuffer() {
+  thread_local std::unique_ptr<char[]> spare;
+  return spare;
+}
+
+std::unique_ptr<char[]> takeBuffer() {
+  std::unique_ptr<char[]>& spare = spareBuffer();
+  return spare ? std::move(spare) : std::unique_ptr<char[]>(new char[bufferSize]);
+}
 constexpr unsigned statxMask =
     STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
 
@@ -46,10 +57,12 @@ bool isDotName(const char* name) { return name[0] == '.' && (!name[1] || (name[1
 // listing; entries are decoded straight into the caller's record.
 class FindSearch : public KernelObject {
  public:
-  FindSearch(int fd, size_t bufferSize, std::wstring_view pattern, bool caseSensitive, bool foldersOnly)
-      : fd_(fd), bufferSize_(bufferSize), buffer_(new char[bufferSize]), pattern_(pattern, caseSensitive),
-        foldersOnly_(foldersOnly) {}
-  ~FindSearch() override { ::close(fd_); }
+  FindSearch(int fd, std::wstring_view pattern, bool caseSensitive, bool foldersOnly)
+      : fd_(fd), buffer_(takeBuffer()), pattern_(pattern, caseSensitive), foldersOnly_(foldersOnly) {}
+  ~FindSearch() override {
+    ::close(fd_);
+    if (!spareBuffer()) spareBuffer() = std::move(buffer_);
+  }
 
   // Reads the listing's own identity; false with errno set.
   bool start();
@@ -62,7 +75,6 @@ class FindSearch : public KernelObject {
   DWORD attributesOf(const struct statx& sx, const char* name, bool dotName) const;
 
   int fd_;
-  size_t bufferSize_;
   std::unique_ptr<char[]> buffer_;
   size_t position_ = 0;
   size_t length_ = 0;
@@ -83,7 +95,7 @@ bool FindSearch::start() {
 }
 
 bool FindSearch::refill(DWORD& error) {
-  const long read = ::syscall(SYS_getdents64, fd_, buffer_.get(), bufferSize_);
+  const long read = ::syscall(SYS_getdents64, fd_, buffer_.get(), bufferSize);
   if (read < 0) {
     error = win32ErrorFromErrno(errno);
     return false;
@@ -184,8 +196,7 @@ HANDLE FindFirstFileExW(LPCWSTR fileName, FINDEX_INFO_LEVELS infoLevel, LPVOID f
   if (hostFolder.empty()) hostFolder = ".";
   const int fd = ::open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return failWith(openError(errno));
-  const size_t bufferSize = (additionalFlags & FIND_FIRST_EX_LARGE_FETCH) ? largeBufferSize : standardBufferSize;
-  auto search = std::make_unique<FindSearch>(fd, bufferSize, pattern, (additionalFlags & FIND_FIRST_EX_CASE_SENSITIVE) != 0,
+  auto search = std::make_unique<FindSearch>(fd, pattern, (additionalFlags & FIND_FIRST_EX_CASE_SENSITIVE) != 0,
                                              searchOp == FindExSearchLimitToDirectories);
   if (!search->start()) return failWith(win32ErrorFromErrno(errno, true));
   DWORD error = ERROR_SUCCESS;
