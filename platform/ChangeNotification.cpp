@@ -97,7 +97,8 @@ bool ChangeWatch::addFolder(const std::string& folder, bool& hasEntries) {
     struct stat info;
     if (::lstat(child.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_dev != device_) continue;
     bool ignored = false;
-    addFolder(child, ignored);
+    // A folder that cannot be watched (the watch limit) may change unseen: say "changed" now.
+    if (!addFolder(child, ignored) && (errno == ENOSPC || errno == ENOMEM)) signalled_ = true;
   }
   return true;
 }
@@ -120,7 +121,9 @@ void ChangeWatch::drain() {
       bool hasEntries = false;
       const std::string child = folder->second + "/" + event->name;
       struct stat info;
-      if (::lstat(child.c_str(), &info) == 0 && info.st_dev == device_) addFolder(child, hasEntries);
+      if (::lstat(child.c_str(), &info) == 0 && info.st_dev == device_ && !addFolder(child, hasEntries) &&
+          (errno == ENOSPC || errno == ENOMEM))
+        signalled_ = true;
       if (hasEntries && (filter_ & (FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME))) signalled_ = true;
     }
   }

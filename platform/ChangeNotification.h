@@ -14,7 +14,8 @@ constexpr DWORD FILE_NOTIFY_CHANGE_CREATION = 0x00000040;
 constexpr DWORD FILE_NOTIFY_CHANGE_SECURITY = 0x00000100;
 
 // Starts watching a folder; with watchSubtree every folder below it too (folders created later
-// included; links are not followed and other file systems are not entered). FALSE-like
+// included; links are not followed and other file systems are not entered). A folder that
+// cannot be watched (the system's watch limit) signals the handle, so its changes are not missed. FALSE-like
 // INVALID_HANDLE_VALUE with ERROR_PATH_NOT_FOUND / ERROR_FILE_NOT_FOUND / ERROR_DIRECTORY for a
 // folder that cannot be watched, ERROR_INVALID_PARAMETER for an empty filter.
 HANDLE FindFirstChangeNotificationW(LPCWSTR pathName, BOOL watchSubtree, DWORD notifyFilter);

@@ -134,6 +134,8 @@ std::vector<DriveMapEntry> assignDriveLetters(const std::vector<MountEntry>& mou
     const std::string type = candidate.mount ? driveTypeOf(*candidate.mount) : "fixed";
     if (candidate.hostRoot == "/") {
       map.push_back({L'C', "/", type});
+      const DriveLetterLine* root = keptLineFor(kept, "/");
+      if (!root || root->letter != L'C') replaceKept(kept, L'C', "/");
       continue;
     }
     const DriveLetterLine* line = keptLineFor(kept, candidate.hostRoot);

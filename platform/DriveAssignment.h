@@ -2,7 +2,7 @@
 // The default drive map: drive letters for the host's mounts, kept in <system root>/drives so
 // that a mount keeps its letter from run to run.
 //
-// "/" is C:. A mount qualifies when its source is a device under /dev or it is a network file
+// "/" is C: (kept as "C=/"). A mount qualifies when its source is a device under /dev or it is a network file
 // system; mounts under /proc, /sys, /dev, /run or /snap, a mount hidden by a later one at the
 // same point, and a device that already has a letter get none. A mount named in the kept
 // assignment takes its letter again; the others take the first letter from D: on that no kept

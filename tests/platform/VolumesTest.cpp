@@ -236,7 +236,7 @@ TEST_F(FixtureHost, AssignmentIsKeptAndSharedWithASecondProcess) {
   std::ifstream kept(tree_ / "sysroot/drives");
   std::stringstream text;
   text << kept.rdbuf();
-  EXPECT_EQ(text.str(), "D=" + mnt("data") + "\nE=" + mnt("nfs") + "\nF=" + mnt("stick") + "\nG=" + mnt("card") +
+  EXPECT_EQ(text.str(), "C=/\nD=" + mnt("data") + "\nE=" + mnt("nfs") + "\nF=" + mnt("stick") + "\nG=" + mnt("card") +
                             "\nH=" + mnt("my disk") + "\n");
   const pid_t child = ::fork();
   if (child == 0) {
@@ -269,7 +269,7 @@ TEST(DriveAssignment, LettersRunOutThenAbsentMountsGiveTheirsBack) {
   EXPECT_EQ(map[1].letter, L'D');
   EXPECT_EQ(map[1].hostRoot, "/new");
   EXPECT_EQ(kept.back().hostRoot, "/new");
-  EXPECT_EQ(kept.size(), 23u);
+  EXPECT_EQ(kept.size(), 24u);  // with C=/
 }
 
 TEST_F(FixtureHost, ExplicitDriveTypes) {
