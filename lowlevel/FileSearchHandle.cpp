@@ -1,6 +1,7 @@
 #include "lowlevel/FileSearchHandle.h"
 
 #include "lowlevel/HandleClose.h"
+#include "platform/LastError.h"
 
 namespace pfz {
 namespace low {
@@ -11,7 +12,9 @@ bool filesearchhandle2::next(WIN32_FIND_DATAW* data) {
   if (!isOpen()) return false;
   data_ = data;
   if (FindNextFileW(handle_, data_)) return true;
+  const DWORD why = GetLastError();  // ERROR_NO_MORE_FILES, or what made the listing fail
   close();
+  SetLastError(why);
   return false;
 }
 

@@ -17,7 +17,8 @@ class filesearchhandle2 {
   virtual ~filesearchhandle2();
 
   // False when closed. Otherwise keeps data and reads the next entry into it; at the end of
-  // the listing (or on a failed read) closes itself and returns false.
+  // the listing (or on a failed read) closes itself and returns false, the last error telling
+  // which (ERROR_NO_MORE_FILES at the end).
   virtual bool next(WIN32_FIND_DATAW* data);
   // Closes what it holds, keeps data and begins listing name (a folder and a pattern) into it:
   // the basic information level when both largeFetch and basicInformation are set, else the

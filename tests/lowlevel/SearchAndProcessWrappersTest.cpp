@@ -35,6 +35,7 @@ TEST(FileSearchHandle, ListsUntilTheEndThenStaysClosed) {
   std::set<std::wstring> names{data.cFileName};
   while (search.next(&data)) names.insert(data.cFileName);
   EXPECT_EQ(names, (std::set<std::wstring>{L".", L"..", L"one.txt", L"two.txt", L"sub"}));
+  EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
   EXPECT_FALSE(search.isOpen());
   SetLastError(12345);
   EXPECT_FALSE(search.next(&data));

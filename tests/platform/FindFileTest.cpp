@@ -4,7 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <map>
+#include <thread>
+#include <vector>
 #include <set>
 #include <string>
 
@@ -136,6 +139,20 @@ TEST_F(FindFileFixture, NextAfterTheEndKeepsFailing) {
   EXPECT_TRUE(FindClose(h));
   EXPECT_FALSE(FindClose(h));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+// Scans list folders on many threads at once.
+TEST_F(FindFileFixture, ConcurrentListingsAgree) {
+  const size_t expected = list(tree_.path()).size();
+  std::vector<std::thread> threads;
+  std::atomic<int> mismatches{0};
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 50; ++i)
+        if (list(tree_.path(), i % 2 ? L"*.*" : L"*").size() != expected) ++mismatches;
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(mismatches.load(), 0);
 }
 
 struct FailureCase {
