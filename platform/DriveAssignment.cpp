@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/BlockDevice.h"
+#include "platform/Environment.h"
 
 namespace {
 
@@ -154,13 +155,8 @@ std::vector<DriveMapEntry> assignDriveLetters(const std::vector<MountEntry>& mou
   return map;
 }
 
-std::string systemRootHostPath() {
-  const char* root = std::getenv("KESTRIX_SYSROOT");
-  return root && *root ? std::string(root) : std::string("/var/lib/kestrix");
-}
-
 std::vector<DriveMapEntry> mountTableDriveMap() {
-  const std::string file = systemRootHostPath() + "/drives";
+  const std::string file = hostSystemRoot() + "/drives";
   std::vector<DriveLetterLine> kept;
   {
     std::ifstream in(file);
@@ -172,7 +168,7 @@ std::vector<DriveMapEntry> mountTableDriveMap() {
                        !std::equal(kept.begin(), kept.end(), before.begin(), [](const DriveLetterLine& a, const DriveLetterLine& b) {
                          return a.letter == b.letter && a.hostRoot == b.hostRoot;
                        });
-  if (changed && ::access(systemRootHostPath().c_str(), W_OK) == 0) {
+  if (changed && ::access(hostSystemRoot().c_str(), W_OK) == 0) {
     // Written aside and renamed, so a reader never sees half a file.
     const std::string temporary = file + "." + std::to_string(::getpid());
     std::ofstream out(temporary, std::ios::trunc);

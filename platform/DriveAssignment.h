@@ -35,6 +35,3 @@ std::string driveTypeOf(const MountEntry& mount);
 // The default map of this host: reads the mount table and <system root>/drives, and writes the
 // file back when it changed and this process may write the system root.
 std::vector<DriveMapEntry> mountTableDriveMap();
-
-// The host path of the system root (KESTRIX_SYSROOT, default /var/lib/kestrix).
-std::string systemRootHostPath();
