@@ -1,0 +1,178 @@
+#pragma once
+// qk::Graph: which vertices and edges of a space belong to the graph, the values each has
+// as a member (its graph-level properties), one incident-edge list per member vertex, and
+// the enumerations through which visitors, layouts, views and scans walk it. A graph is a
+// vertex too: it has an identifier and own values.
+//
+// Ownership: member vertices and edges belong to the space's factories; the graph owns
+// only the graph-level property sets it builds for its members, its graph properties, its
+// own properties (as a vertex), its spanning trees and its cached components. A subgraph
+// shares all property objects with its parent and deletes none.
+//
+// No locks: callers serialise every use of a graph (for a disk graph, the diagram's mutex
+// and the scans' order of work). The only threads a graph uses are those of the parallel
+// incidence rebuild, which returns when they are done.
+#include <cstdint>
+#include <iosfwd>
+#include <unordered_map>
+#include <vector>
+
+#include "graph/Edge.h"
+#include "graph/PointerHash.h"
+#include "graph/SmallObjectPool.h"
+#include "graph/Subject.h"
+#include "graph/Vertex.h"
+
+class TiXmlElement;
+
+namespace qk {
+
+class ActualProperties;
+class Component;
+class FormalProperties;
+class Property;
+class Space;
+class SpanningTree;
+
+// A vertex's incident edges; after a rebuild sorted by edge identifier, a self-loop twice.
+using EdgeList = std::vector<Edge*, PoolAllocator<Edge*>>;
+
+// What a graph keeps per member vertex.
+struct VertexRecord {
+  ActualProperties* properties;  // graph-level values
+  EdgeList incidentEdges;
+};
+
+template <class Key, class Value>
+using AddressMap = std::unordered_map<Key*, Value, PointerHash, std::equal_to<Key*>,
+                                      PoolAllocator<std::pair<Key* const, Value>>>;
+using VertexMap = AddressMap<Vertex, VertexRecord>;
+using EdgeMap = AddressMap<Edge, ActualProperties*>;
+
+class Graph : public Vertex, public Subject {
+ public:
+  // Calls visitor.visitGraph(this).
+  void accept(Visitor& visitor) override;
+  // Deletes the cached components, the spanning trees and, unless shared with a parent,
+  // the members' graph-level properties, the graph properties and the own properties.
+  ~Graph() override;
+  bool isGraph() const override;
+
+  // Membership. A vertex or edge added twice stays one member with its first values.
+  // addEdge sets the incidence-dirty flag and makes both endpoints members; addVertex
+  // leaves the flag alone. Every change of the member set drops the cached components.
+  virtual void addEdge(Edge* edge);
+  virtual void addVertex(Vertex* vertex);
+  // Batch removal: the given vertices with all their incident edges, and the given edges,
+  // each once (a vertex or edge listed twice is removed once). Non-members are skipped.
+  virtual void remove(const std::vector<Vertex*>& vertices, const std::vector<Edge*>& edges);
+  // Removes a member edge and sets the flag; a non-member is ignored (flag unchanged).
+  virtual void removeEdge(Edge* edge);
+  // Rebuilds the lists, then removes the vertex's incident edges and the vertex. A
+  // non-member is ignored without a rebuild.
+  virtual void removeVertex(Vertex* vertex);
+  // Removes the vertex, everything reachable from it along out-edges and the edge leading
+  // into it. When that part is a tree (as folder trees are) only the parent's list is
+  // repaired and the lists need no rebuild afterwards; otherwise it falls back to the
+  // batch removal. Throws std::runtime_error "Vertex not found" for a non-member.
+  virtual void removeSubtree(Vertex* vertex);
+  // Removes every member.
+  virtual void clear();
+
+  // Enumerations over the lists in their current state (callers rebuild first). All but
+  // visitEnds and visitTarget throw "Vertex not found" for a vertex that is not a member.
+  // Endpoints are compared by identifier.
+  virtual void visitEnds(Visitor& visitor, Edge* edge);           // first, then second
+  virtual void visitIncidentEdges(Visitor& visitor, Vertex* vertex);  // self-loop twice
+  virtual void visitNeighbors(Visitor& visitor, Vertex* vertex);  // once per edge, no self
+  virtual void visitAdjacentEdges(Visitor& visitor, Edge* edge);
+  virtual void visitTarget(Visitor& visitor, Edge* edge);          // second endpoint
+  virtual void visitOutEdges(Visitor& visitor, Vertex* vertex);    // self-loop twice
+  virtual void visitSuccessors(Visitor& visitor, Vertex* vertex);  // out-edge targets, no self
+  virtual void visitNextEdges(Visitor& visitor, Edge* edge);       // edges leaving the target
+
+  // The graph's text block: "<id>,<graph values>", the member vertex count, one line per
+  // member "<id>,<graph-level values>", the member edge count, one line per member edge;
+  // lines joined by "\n", no line end after the last.
+  virtual void writeGraphText(std::ostream& out) const;
+  // Appends a "Graph" element (Id, IsGraph, graph values, "Vertices", "Edges").
+  virtual void writeGraphXml(TiXmlNode& parent) const;
+  // Read a text block after its "<id>," (which the space's reader consumed) and add the
+  // members found in the space's registries; rebuild the lists at the end. Malformed
+  // fields and identifiers outside the registries throw std::runtime_error with the
+  // field's text ("Failed to read graph vertex Id" ...); members read before stay.
+  virtual void readGraphText(std::istream& in, Space& space);
+  virtual void readVerticesText(std::istream& in, Space& space);
+  virtual void readEdgesText(std::istream& in, Space& space);
+  // The same for a "Graph" element ("Error reading vertices", "Error reading edges" ...).
+  virtual void readGraphXml(const TiXmlElement& element, Space& space);
+  virtual void readVerticesXml(const TiXmlElement& element, Space& space);
+  virtual void readEdgesXml(const TiXmlElement& element, Space& space);
+
+  bool containsVertex(Vertex* vertex) const { return vertices_.count(vertex) != 0; }
+  bool containsEdge(Edge* edge) const { return edges_.count(edge) != 0; }
+  // Number of member vertices; edgeCount() the number of member edges.
+  std::uint64_t order() const { return vertices_.size(); }
+  std::uint64_t edgeCount() const { return edges_.size(); }
+  // Graph-level values of a member; std::runtime_error "Vertex properties not found" /
+  // "Edge properties not found" for a non-member.
+  ActualProperties* vertexProperties(Vertex* vertex) const;
+  ActualProperties* edgeProperties(Edge* edge) const;
+  // The member's list in its current state (no rebuild); "Vertex not found" otherwise.
+  EdgeList& incidentEdges(Vertex* vertex);
+  // Assigns the value to the member's graph-level value of the same class (std::logic_error
+  // "Property does not exist" when undeclared). A non-member throws std::runtime_error
+  // "Vertex <id> does not belong to graph  <graph id>\n".
+  void setVertexProperty(Vertex* vertex, const Property& value);
+
+  // With true: when the incidence-dirty flag is set, rebuilds every list (in parallel from
+  // 32 vertices on), drops the cached components and clears the flag. With false: only
+  // clears the flag.
+  void updateIncidenceLists(bool rebuild);
+  bool incidenceDirty() const { return incidenceDirty_; }
+  // Deletes the cached components.
+  void clearComponents();
+
+  // Collects `vertex` and everything below it along out-edges, with their graph-level
+  // properties, into the four vectors (appended). True when that part is a tree: every
+  // vertex in it but the start has exactly one in-edge, the start at most one, and no
+  // out-edge leads back to the start. On false the vectors are incomplete.
+  bool collectSubtree(Vertex* vertex, std::vector<Vertex*>& vertices,
+                      std::vector<ActualProperties*>& vertexProperties, std::vector<Edge*>& edges,
+                      std::vector<ActualProperties*>& edgeProperties);
+
+  ActualProperties* graphProperties() const { return graphProperties_; }
+  FormalProperties* graphVertexFormalProperties() const { return graphVertexFormal_; }
+  FormalProperties* graphEdgeFormalProperties() const { return graphEdgeFormal_; }
+  // The members (iteration order is not reproducible between runs).
+  const VertexMap& vertexMap() const { return vertices_; }
+  const EdgeMap& edgeMap() const { return edges_; }
+  const std::vector<SpanningTree*>& spanningTrees() const { return spanningTrees_; }
+
+ protected:
+  friend class GraphFactory;
+  // Takes ownership of both property sets unless `sharesParentProperties` (subgraphs).
+  Graph(std::uint64_t id, ActualProperties* ownProperties, ActualProperties* graphProperties,
+        FormalProperties* graphVertexFormal, FormalProperties* graphEdgeFormal,
+        bool sharesParentProperties = false);
+
+  // Deletes a member's graph-level set unless it is shared with a parent.
+  void releaseMemberProperties(ActualProperties* properties);
+  // The member record, or throws "Vertex not found".
+  VertexRecord& memberRecord(Vertex* vertex);
+  // Removes the members of a collected tree; the in-edge is repaired by the caller.
+  void eraseCollected(const std::vector<Vertex*>& vertices, const std::vector<Edge*>& edges);
+
+  ActualProperties* graphProperties_;
+  VertexMap vertices_;
+  EdgeMap edges_;
+  bool incidenceDirty_ = false;
+  // Set for subgraphs: the property objects are the parent's.
+  const bool sharesParentProperties_;
+  FormalProperties* graphVertexFormal_;
+  FormalProperties* graphEdgeFormal_;
+  std::vector<SpanningTree*> spanningTrees_;
+  std::vector<Component*> components_;
+};
+
+}  // namespace qk

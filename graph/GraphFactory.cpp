@@ -1,0 +1,57 @@
+#include "graph/GraphFactory.h"
+
+#include <tinyxml.h>
+
+#include <memory>
+#include <ostream>
+
+#include "graph/ActualProperties.h"
+#include "graph/ElementRecords.h"
+#include "graph/Graph.h"
+#include "graph/VertexFactory.h"
+
+namespace qk {
+
+GraphFactory::GraphFactory(VertexFactory* vertexFactory, FormalProperties* graphFormal,
+                           FormalProperties* graphVertexFormal, FormalProperties* graphEdgeFormal)
+    : vertexFactory_(vertexFactory),
+      graphFormal_(graphFormal),
+      graphVertexFormal_(graphVertexFormal),
+      graphEdgeFormal_(graphEdgeFormal) {}
+
+GraphFactory::~GraphFactory() = default;
+
+Graph* GraphFactory::createGraph() {
+  std::vector<Vertex*>& registry = vertexFactory_->registry();
+  std::unique_ptr<ActualProperties> own(new ActualProperties(*vertexFactory_->formalProperties()));
+  std::unique_ptr<ActualProperties> values(new ActualProperties(*graphFormal_));
+  std::unique_ptr<Graph> graph(
+      new Graph(registry.size(), own.get(), values.get(), graphVertexFormal_, graphEdgeFormal_));
+  own.release();
+  values.release();
+  registry.push_back(graph.get());
+  try {
+    graphs_.insert(graph.get());
+  } catch (...) {
+    registry.pop_back();
+    throw;
+  }
+  return graph.release();
+}
+
+void GraphFactory::writeText(std::ostream& out) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  out << graphs_.size();
+  for (const Graph* graph : graphs_) {
+    out << '\n';
+    graph->writeGraphText(out);
+  }
+}
+
+void GraphFactory::writeXml(TiXmlElement& element) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  element.SetAttribute("Count", xmlInt(graphs_.size()));
+  for (const Graph* graph : graphs_) graph->writeGraphXml(element);
+}
+
+}  // namespace qk
