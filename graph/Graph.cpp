@@ -1,6 +1,5 @@
 #include "graph/Graph.h"
 
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <unordered_set>
@@ -39,10 +38,14 @@ void Graph::releaseMemberProperties(ActualProperties* properties) {
 }
 
 void Graph::addVertex(Vertex* vertex) {
-  if (vertices_.count(vertex) != 0) return;
-  std::unique_ptr<ActualProperties> properties(new ActualProperties(*graphVertexFormal_));
-  vertices_.emplace(vertex, VertexRecord{properties.get(), {}});
-  properties.release();
+  auto [member, inserted] = vertices_.try_emplace(vertex);
+  if (!inserted) return;
+  try {
+    member->second.properties = new ActualProperties(*graphVertexFormal_);
+  } catch (...) {
+    vertices_.erase(member);
+    throw;
+  }
   clearComponents();
 }
 
@@ -50,10 +53,14 @@ void Graph::addEdge(Edge* edge) {
   incidenceDirty_ = true;
   addVertex(edge->first());
   addVertex(edge->second());
-  if (edges_.count(edge) != 0) return;
-  std::unique_ptr<ActualProperties> properties(new ActualProperties(*graphEdgeFormal_));
-  edges_.emplace(edge, properties.get());
-  properties.release();
+  auto [member, inserted] = edges_.try_emplace(edge, nullptr);
+  if (!inserted) return;
+  try {
+    member->second = new ActualProperties(*graphEdgeFormal_);
+  } catch (...) {
+    edges_.erase(member);
+    throw;
+  }
   clearComponents();
 }
 

@@ -39,7 +39,7 @@ using EdgeList = std::vector<Edge*, PoolAllocator<Edge*>>;
 
 // What a graph keeps per member vertex.
 struct VertexRecord {
-  ActualProperties* properties;  // graph-level values
+  ActualProperties* properties = nullptr;  // graph-level values
   EdgeList incidentEdges;
 };
 

@@ -20,6 +20,14 @@ std::uint64_t readNumber(std::istream& in, char delimiter, const char* errorText
   return number;
 }
 
+// Makes room for the announced members up front; a count beyond what the stream can hold
+// is not trusted.
+template <class Map>
+void reserveMembers(Map& members, std::uint64_t count) {
+  constexpr std::uint64_t trusted = 1u << 24;
+  members.reserve(members.size() + static_cast<std::size_t>(count < trusted ? count : trusted));
+}
+
 }  // namespace
 
 void Graph::writeGraphText(std::ostream& out) const {
@@ -47,6 +55,7 @@ void Graph::readGraphText(std::istream& in, Space& space) {
 
 void Graph::readVerticesText(std::istream& in, Space& space) {
   std::uint64_t count = readNumber(in, '\n', "Failed to read graph vertex count");
+  reserveMembers(vertices_, count);
   for (std::uint64_t i = 0; i < count; ++i) {
     // An identifier outside the registry names no vertex of the space: the record is bad.
     Vertex* vertex = space.vertexFactory().find(readNumber(in, ',', "Failed to read graph vertex Id"));
@@ -59,6 +68,7 @@ void Graph::readVerticesText(std::istream& in, Space& space) {
 
 void Graph::readEdgesText(std::istream& in, Space& space) {
   std::uint64_t count = readNumber(in, '\n', "Failed to read graph edge count");
+  reserveMembers(edges_, count);
   for (std::uint64_t i = 0; i < count; ++i) {
     Edge* edge = space.edgeFactory().find(readNumber(in, ',', "Failed to read graph edge Id"));
     if (edge == nullptr) throw std::runtime_error("Failed to read graph edge Id");
