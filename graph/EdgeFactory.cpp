@@ -1,23 +1,18 @@
 #include "graph/EdgeFactory.h"
 
-#include <tinyxml.h>
-
 #include <memory>
 #include <ostream>
 
 #include "graph/ActualProperties.h"
 #include "graph/Edge.h"
-#include "graph/ElementRecords.h"
-#include "graph/RegistryCompaction.h"
+#include "graph/Registry.h"
 
 namespace qk {
 
 EdgeFactory::EdgeFactory(VertexFactory* vertexFactory, FormalProperties* edgeFormal)
     : vertexFactory_(vertexFactory), formal_(edgeFormal) {}
 
-EdgeFactory::~EdgeFactory() {
-  for (Edge* edge : registry_) delete edge;
-}
+EdgeFactory::~EdgeFactory() { deleteAll(registry_); }
 
 Edge* EdgeFactory::createEdge(Vertex* first, Vertex* second) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -34,23 +29,17 @@ Edge* EdgeFactory::createEdgeUnlocked(Vertex* first, Vertex* second) {
 
 void EdgeFactory::clear() {
   std::lock_guard<std::mutex> lock(mutex_);
-  for (Edge* edge : registry_) delete edge;
-  registry_.clear();
+  deleteAll(registry_);
 }
 
 void EdgeFactory::writeText(std::ostream& out) {
   std::lock_guard<std::mutex> lock(mutex_);
-  out << registry_.size();
-  for (const Edge* edge : registry_) {
-    out << '\n';
-    edge->writeText(out);
-  }
+  writeTextSection(registry_, out, [](const Edge& edge, std::ostream& stream) { edge.writeText(stream); });
 }
 
 void EdgeFactory::writeXml(TiXmlElement& element) {
   std::lock_guard<std::mutex> lock(mutex_);
-  element.SetAttribute("Count", xmlInt(registry_.size()));
-  for (const Edge* edge : registry_) edge->writeXml(element);
+  writeXmlSection(registry_, element, [](const Edge& edge, TiXmlElement& parent) { edge.writeXml(parent); });
 }
 
 std::uint64_t EdgeFactory::compact(const std::vector<std::uint64_t>& marks, std::uint64_t keptCount) {
@@ -59,7 +48,7 @@ std::uint64_t EdgeFactory::compact(const std::vector<std::uint64_t>& marks, std:
 
 Edge* EdgeFactory::find(std::uint64_t id) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return id < registry_.size() ? registry_[static_cast<std::size_t>(id)] : nullptr;
+  return entryAt(registry_, id);
 }
 
 }  // namespace qk

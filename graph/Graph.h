@@ -160,6 +160,11 @@ class Graph : public Vertex, public Subject {
   void releaseMemberProperties(ActualProperties* properties);
   // The member record, or throws "Vertex not found".
   VertexRecord& memberRecord(Vertex* vertex);
+  // The readers' look-ups: add the space's vertex (edge) with this identifier through the
+  // virtual addVertex (addEdge) and answer its graph-level values; null when the space has
+  // no such element.
+  ActualProperties* addStoredVertex(Space& space, std::uint64_t id);
+  ActualProperties* addStoredEdge(Space& space, std::uint64_t id);
   // Removes the members of a collected tree; the in-edge is repaired by the caller.
   void eraseCollected(const std::vector<Vertex*>& vertices, const std::vector<Edge*>& edges);
 

@@ -1,12 +1,10 @@
 #include "graph/GraphFactory.h"
 
-#include <tinyxml.h>
-
 #include <memory>
 #include <ostream>
 
 #include "graph/ActualProperties.h"
-#include "graph/ElementRecords.h"
+#include "graph/Registry.h"
 #include "graph/Graph.h"
 #include "graph/VertexFactory.h"
 
@@ -41,17 +39,12 @@ Graph* GraphFactory::createGraph() {
 
 void GraphFactory::writeText(std::ostream& out) {
   std::lock_guard<std::mutex> lock(mutex_);
-  out << graphs_.size();
-  for (const Graph* graph : graphs_) {
-    out << '\n';
-    graph->writeGraphText(out);
-  }
+  writeTextSection(graphs_, out, [](const Graph& graph, std::ostream& stream) { graph.writeGraphText(stream); });
 }
 
 void GraphFactory::writeXml(TiXmlElement& element) {
   std::lock_guard<std::mutex> lock(mutex_);
-  element.SetAttribute("Count", xmlInt(graphs_.size()));
-  for (const Graph* graph : graphs_) graph->writeGraphXml(element);
+  writeXmlSection(graphs_, element, [](const Graph& graph, TiXmlElement& parent) { graph.writeGraphXml(parent); });
 }
 
 }  // namespace qk

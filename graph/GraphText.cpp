@@ -28,6 +28,30 @@ void reserveMembers(Map& members, std::uint64_t count) {
   members.reserve(members.size() + static_cast<std::size_t>(count < trusted ? count : trusted));
 }
 
+struct MemberErrors {
+  const char* count;
+  const char* id;
+  const char* valueCount;
+};
+const MemberErrors vertexErrors{"Failed to read graph vertex count", "Failed to read graph vertex Id",
+                                "Failed to read graph vertex property count"};
+const MemberErrors edgeErrors{"Failed to read graph edge count", "Failed to read graph edge Id",
+                              "Failed to read graph edge property count"};
+
+// The member count line, then per member "<id>,<value count>,<values>,#". `add` adds the
+// element with that identifier and answers its graph-level values, or null when the space
+// has no such element (an identifier outside the registry: the record is bad).
+template <class Map, class Add>
+void readMemberRecords(std::istream& in, Map& members, const MemberErrors& errors, Add add) {
+  std::uint64_t count = readNumber(in, '\n', errors.count);
+  reserveMembers(members, count);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    ActualProperties* values = add(readNumber(in, ',', errors.id));
+    if (values == nullptr) throw std::runtime_error(errors.id);
+    values->readValues(in, readNumber(in, ',', errors.valueCount));
+  }
+}
+
 }  // namespace
 
 void Graph::writeGraphText(std::ostream& out) const {
@@ -53,29 +77,26 @@ void Graph::readGraphText(std::istream& in, Space& space) {
   updateIncidenceLists(true);
 }
 
+ActualProperties* Graph::addStoredVertex(Space& space, std::uint64_t id) {
+  Vertex* vertex = space.vertexFactory().find(id);
+  if (vertex == nullptr) return nullptr;
+  addVertex(vertex);
+  return vertexProperties(vertex);
+}
+
+ActualProperties* Graph::addStoredEdge(Space& space, std::uint64_t id) {
+  Edge* edge = space.edgeFactory().find(id);
+  if (edge == nullptr) return nullptr;
+  addEdge(edge);
+  return edgeProperties(edge);
+}
+
 void Graph::readVerticesText(std::istream& in, Space& space) {
-  std::uint64_t count = readNumber(in, '\n', "Failed to read graph vertex count");
-  reserveMembers(vertices_, count);
-  for (std::uint64_t i = 0; i < count; ++i) {
-    // An identifier outside the registry names no vertex of the space: the record is bad.
-    Vertex* vertex = space.vertexFactory().find(readNumber(in, ',', "Failed to read graph vertex Id"));
-    if (vertex == nullptr) throw std::runtime_error("Failed to read graph vertex Id");
-    addVertex(vertex);
-    std::uint64_t values = readNumber(in, ',', "Failed to read graph vertex property count");
-    vertexProperties(vertex)->readValues(in, values);
-  }
+  readMemberRecords(in, vertices_, vertexErrors, [&](std::uint64_t id) { return addStoredVertex(space, id); });
 }
 
 void Graph::readEdgesText(std::istream& in, Space& space) {
-  std::uint64_t count = readNumber(in, '\n', "Failed to read graph edge count");
-  reserveMembers(edges_, count);
-  for (std::uint64_t i = 0; i < count; ++i) {
-    Edge* edge = space.edgeFactory().find(readNumber(in, ',', "Failed to read graph edge Id"));
-    if (edge == nullptr) throw std::runtime_error("Failed to read graph edge Id");
-    addEdge(edge);
-    std::uint64_t values = readNumber(in, ',', "Failed to read graph edge property count");
-    edgeProperties(edge)->readValues(in, values);
-  }
+  readMemberRecords(in, edges_, edgeErrors, [&](std::uint64_t id) { return addStoredEdge(space, id); });
 }
 
 }  // namespace qk

@@ -49,20 +49,31 @@ void writeMembers(TiXmlElement& graph, const char* listName, const char* memberN
   }
 }
 
-// The member elements of "Vertices" or "Edges": calls add(identifier, element) for each of
-// the first Count children; fewer children, or a malformed count or identifier, throws
-// `errorText` after the children before it were added.
+struct MemberErrors {
+  const char* members;
+  const char* values;
+};
+
+// The member elements of "Vertices" or "Edges": for each of the first Count children,
+// `add` adds the element with its "Id" and answers its graph-level values (null when the
+// space has none), which read "PropertyCount" values from the child's elements. Fewer
+// children, a malformed number or an unknown identifier throws `errors.members` after
+// the children before it were read.
 template <class Add>
-void readMembers(const TiXmlElement& graph, const char* listName, const char* errorText, Add add) {
+void readMembers(const TiXmlElement& graph, const char* listName, const MemberErrors& errors, Add add) {
   const TiXmlElement* list = graph.FirstChildElement(listName);
   if (list == nullptr) return;
   std::int32_t count = 0;
-  if (!intAttribute(*list, "Count", count)) throw std::runtime_error(errorText);
+  if (!intAttribute(*list, "Count", count)) throw std::runtime_error(errors.members);
   const TiXmlElement* child = list->FirstChildElement();
   for (std::int32_t i = 0; i < count; ++i, child = child->NextSiblingElement()) {
     std::int32_t id = 0;
-    if (child == nullptr || !intAttribute(*child, "Id", id) || id < 0) throw std::runtime_error(errorText);
-    add(static_cast<std::uint64_t>(id), *child);
+    if (child == nullptr || !intAttribute(*child, "Id", id) || id < 0) throw std::runtime_error(errors.members);
+    ActualProperties* values = add(static_cast<std::uint64_t>(id));
+    if (values == nullptr) throw std::runtime_error(errors.members);
+    std::int32_t valueCount = 0;
+    if (!intAttribute(*child, "PropertyCount", valueCount)) throw std::runtime_error(errors.values);
+    readXmlValues(*child, *values, valueCount, errors.values);
   }
 }
 
@@ -88,25 +99,13 @@ void Graph::readGraphXml(const TiXmlElement& element, Space& space) {
 }
 
 void Graph::readVerticesXml(const TiXmlElement& element, Space& space) {
-  readMembers(element, "Vertices", "Error reading vertices", [&](std::uint64_t id, const TiXmlElement& member) {
-    Vertex* vertex = space.vertexFactory().find(id);
-    if (vertex == nullptr) throw std::runtime_error("Error reading vertices");
-    addVertex(vertex);
-    std::int32_t values = 0;
-    if (!intAttribute(member, "PropertyCount", values)) throw std::runtime_error("Error reading vertex properties");
-    readXmlValues(member, *vertexProperties(vertex), values, "Error reading vertex properties");
-  });
+  readMembers(element, "Vertices", {"Error reading vertices", "Error reading vertex properties"},
+              [&](std::uint64_t id) { return addStoredVertex(space, id); });
 }
 
 void Graph::readEdgesXml(const TiXmlElement& element, Space& space) {
-  readMembers(element, "Edges", "Error reading edges", [&](std::uint64_t id, const TiXmlElement& member) {
-    Edge* edge = space.edgeFactory().find(id);
-    if (edge == nullptr) throw std::runtime_error("Error reading edges");
-    addEdge(edge);
-    std::int32_t values = 0;
-    if (!intAttribute(member, "PropertyCount", values)) throw std::runtime_error("Error reading edge properties");
-    readXmlValues(member, *edgeProperties(edge), values, "Error reading edge properties");
-  });
+  readMembers(element, "Edges", {"Error reading edges", "Error reading edge properties"},
+              [&](std::uint64_t id) { return addStoredEdge(space, id); });
 }
 
 }  // namespace qk

@@ -1,22 +1,17 @@
 #include "graph/VertexFactory.h"
 
-#include <tinyxml.h>
-
 #include <memory>
 #include <ostream>
 
 #include "graph/ActualProperties.h"
-#include "graph/ElementRecords.h"
-#include "graph/RegistryCompaction.h"
+#include "graph/Registry.h"
 #include "graph/Vertex.h"
 
 namespace qk {
 
 VertexFactory::VertexFactory(FormalProperties* vertexFormal) : formal_(vertexFormal) {}
 
-VertexFactory::~VertexFactory() {
-  for (Vertex* vertex : registry_) delete vertex;
-}
+VertexFactory::~VertexFactory() { deleteAll(registry_); }
 
 Vertex* VertexFactory::createVertex() {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -33,23 +28,17 @@ Vertex* VertexFactory::createVertexUnlocked() {
 
 void VertexFactory::clear() {
   std::lock_guard<std::mutex> lock(mutex_);
-  for (Vertex* vertex : registry_) delete vertex;
-  registry_.clear();
+  deleteAll(registry_);
 }
 
 void VertexFactory::writeText(std::ostream& out) {
   std::lock_guard<std::mutex> lock(mutex_);
-  out << registry_.size();
-  for (const Vertex* vertex : registry_) {
-    out << '\n';
-    vertex->writeText(out);
-  }
+  writeTextSection(registry_, out, [](const Vertex& vertex, std::ostream& stream) { vertex.writeText(stream); });
 }
 
 void VertexFactory::writeXml(TiXmlElement& element) {
   std::lock_guard<std::mutex> lock(mutex_);
-  element.SetAttribute("Count", xmlInt(registry_.size()));
-  for (const Vertex* vertex : registry_) vertex->writeXml(element);
+  writeXmlSection(registry_, element, [](const Vertex& vertex, TiXmlElement& parent) { vertex.writeXml(parent); });
 }
 
 std::uint64_t VertexFactory::compact(const std::vector<std::uint64_t>& marks, std::uint64_t keptCount) {
@@ -58,7 +47,7 @@ std::uint64_t VertexFactory::compact(const std::vector<std::uint64_t>& marks, st
 
 Vertex* VertexFactory::find(std::uint64_t id) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return id < registry_.size() ? registry_[static_cast<std::size_t>(id)] : nullptr;
+  return entryAt(registry_, id);
 }
 
 }  // namespace qk

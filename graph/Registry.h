@@ -1,11 +1,47 @@
 #pragma once
-// The compaction shared by the vertex and edge factories: deletes the entries marked for
-// deletion and renumbers the survivors densely, keeping their order.
+// What the element factories share over their registries: the sections they write, the
+// look-up by identifier, clearing, and the compaction that renumbers densely. The callers
+// hold the factory's mutex.
+#include <tinyxml.h>
+
 #include <cstdint>
+#include <ostream>
 #include <stdexcept>
 #include <vector>
 
+#include "graph/ElementRecords.h"
+
 namespace qk {
+
+// The entry count, then per entry "\n" and what `record` writes for it.
+template <class Entries, class Record>
+void writeTextSection(const Entries& entries, std::ostream& out, Record record) {
+  out << entries.size();
+  for (const auto* entry : entries) {
+    out << '\n';
+    record(*entry, out);
+  }
+}
+
+// Attribute "Count" of the element (low 32 bits, signed), then each entry's element.
+template <class Entries, class Record>
+void writeXmlSection(const Entries& entries, TiXmlElement& element, Record record) {
+  element.SetAttribute("Count", xmlInt(entries.size()));
+  for (const auto* entry : entries) record(*entry, element);
+}
+
+// The entry at `id`, or null when the registry has no such place.
+template <class Entry>
+Entry* entryAt(const std::vector<Entry*>& registry, std::uint64_t id) {
+  return id < registry.size() ? registry[static_cast<std::size_t>(id)] : nullptr;
+}
+
+// Deletes every entry and empties the registry.
+template <class Entry>
+void deleteAll(std::vector<Entry*>& registry) {
+  for (Entry* entry : registry) delete entry;
+  registry.clear();
+}
 
 // `marks` has one entry per registry entry; an entry equal to marks.size() means delete.
 // `keptCount` must be the number of other entries. Answers the number deleted; when it is
