@@ -1,0 +1,199 @@
+#include "disk/FolderScan.h"
+
+#include <cstring>
+
+#include "lowlevel/CriticalSection.h"
+#include "lowlevel/FileSearchHandle.h"
+#include "platform/FindFile.h"
+#include "platform/LastError.h"
+#include "platform/Modules.h"
+#include "platform/WinError.h"
+
+std::atomic<bool> FolderScan::largeFetch_{true};
+
+namespace {
+
+using RedirectionOff = BOOL (*)(LPVOID* oldValue);
+using RedirectionRevert = BOOL (*)(LPVOID oldValue);
+
+// The file-system redirection switches of 32-bit processes on 64-bit Windows, looked up
+// once. Where the system has none they stay null and redirection is never touched.
+struct Redirection {
+  bool resolved = false;
+  RedirectionOff off = nullptr;
+  RedirectionRevert revert = nullptr;
+};
+
+Redirection redirection;
+std::atomic<bool> redirectionResolved{false};
+std::atomic<FolderScan::ReadFaultHook> readFaultHook{nullptr};
+
+void resolveRedirection() {
+  if (redirectionResolved.load()) return;
+  static pfz::low::criticalsection resolveLock;
+  pfz::low::scopedcriticalsection lock(resolveLock);
+  if (redirectionResolved.load()) return;
+  HMODULE kernel = GetModuleHandleW(L"kernel32");
+  if (kernel == nullptr) return;
+  redirection.off = reinterpret_cast<RedirectionOff>(GetProcAddress(kernel, "Wow64DisableWow64FsRedirection"));
+  redirection.revert = reinterpret_cast<RedirectionRevert>(GetProcAddress(kernel, "Wow64RevertWow64FsRedirection"));
+  redirection.resolved = true;
+  redirectionResolved.store(true);
+}
+
+// Turns redirection off for one listing when the system offers it, and back on after.
+class RedirectionScope {
+ public:
+  RedirectionScope() {
+    if (redirection.off != nullptr && redirection.revert != nullptr) switchedOff_ = redirection.off(&old_) != FALSE;
+  }
+  ~RedirectionScope() {
+    if (switchedOff_) redirection.revert(old_);
+  }
+  RedirectionScope(const RedirectionScope&) = delete;
+  RedirectionScope& operator=(const RedirectionScope&) = delete;
+
+ private:
+  LPVOID old_ = nullptr;
+  bool switchedOff_ = false;
+};
+
+WIN32_FIND_DATAW* takeZeroedRecord() {
+  auto* record = static_cast<WIN32_FIND_DATAW*>(FolderScan::findDataHeap().take());
+  std::memset(record, 0, sizeof(WIN32_FIND_DATAW));
+  return record;
+}
+
+// The one record a listing writes into; given back to the heap when the listing ends.
+class SpareRecord {
+ public:
+  SpareRecord() : record_(takeZeroedRecord()) {}
+  ~SpareRecord() {
+    if (record_ != nullptr) FolderScan::findDataHeap().free(record_);
+  }
+  SpareRecord(const SpareRecord&) = delete;
+  SpareRecord& operator=(const SpareRecord&) = delete;
+
+  WIN32_FIND_DATAW* get() const { return record_; }
+  // Hands the record to a list and takes a fresh one in its place.
+  WIN32_FIND_DATAW* handOver() {
+    WIN32_FIND_DATAW* kept = record_;
+    record_ = nullptr;
+    record_ = takeZeroedRecord();
+    return kept;
+  }
+  void clear() { std::memset(record_, 0, sizeof(WIN32_FIND_DATAW)); }
+
+ private:
+  WIN32_FIND_DATAW* record_;
+};
+
+bool isDotName(const wchar_t* name) { return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0')); }
+
+ULONGLONG sizeOf(const WIN32_FIND_DATAW& record) {
+  return (static_cast<ULONGLONG>(record.nFileSizeHigh) << 32) + record.nFileSizeLow;
+}
+
+// Begins the listing, or answers false with the last error set.
+bool openListing(pfz::low::filesearchhandle2& listing, const std::wstring& searchPath, WIN32_FIND_DATAW* record,
+                 bool caseSensitive, FINDEX_SEARCH_OPS operation, bool largeFetch) {
+  if (FolderScan::ReadFaultHook hook = readFaultHook.load()) {
+    if (const DWORD error = hook(searchPath)) {
+      SetLastError(error);
+      return false;
+    }
+  }
+  return listing.first(searchPath.c_str(), record, caseSensitive, operation, largeFetch, largeFetch);
+}
+
+}  // namespace
+
+FolderScan::FolderScan() {
+  findDataHeap();
+  resolveRedirection();
+}
+
+FolderScan::~FolderScan() { releaseRecords(); }
+
+pfz::low::findDataHeap& FolderScan::findDataHeap() {
+  static pfz::low::findDataHeap heap;
+  return heap;
+}
+
+void FolderScan::setReadFaultHookForTests(ReadFaultHook hook) { readFaultHook.store(hook); }
+
+void FolderScan::setup(const std::wstring& newPath, const std::wstring& newPattern, int newMode, bool newCaseSensitive) {
+  closeEvent();
+  path = newPath;
+  pattern = newPattern;
+  mode = newMode;
+  caseSensitive = newCaseSensitive;
+  totalSize = 0;
+  fileCount = 0;
+  readError = ERROR_SUCCESS;
+  prepare();
+}
+
+void FolderScan::releaseRecords() {
+  auto& heap = findDataHeap();
+  heap.give(folderList.size(), reinterpret_cast<void**>(folderList.data()));
+  heap.give(fileList.size(), reinterpret_cast<void**>(fileList.data()));
+  folderList.clear();
+  fileList.clear();
+}
+
+void FolderScan::closeEvent() {
+  releaseRecords();
+  Assignment::closeEvent();
+}
+
+std::wstring FolderScan::searchPath() const {
+  std::wstring search = path;
+  if (!search.empty() && search.back() != L'\\' && search.back() != L'/') search += L'\\';
+  search += pattern.empty() ? std::wstring(L"*.*") : pattern;
+  return search;
+}
+
+void FolderScan::run() {
+  RedirectionScope redirectionOff;
+  SpareRecord spare;
+  readError = ERROR_SUCCESS;
+  const std::wstring search = searchPath();
+  const FINDEX_SEARCH_OPS operation = mode == foldersOnly ? FindExSearchLimitToDirectories : FindExSearchNameMatch;
+  pfz::low::filesearchhandle2 listing;
+  const bool largeFetch = largeFetch_.load();
+  bool open = openListing(listing, search, spare.get(), caseSensitive, operation, largeFetch);
+  if (!open && largeFetch) {
+    // A system that refuses the basic level or large fetch: the standard form from now on.
+    open = openListing(listing, search, spare.get(), caseSensitive, operation, false);
+    if (open) largeFetch_.store(false);
+  }
+  if (!open) {
+    const DWORD error = GetLastError();
+    // No entry matching the pattern is an empty listing, not a failure to read.
+    if (error != ERROR_FILE_NOT_FOUND) readError = error == ERROR_SUCCESS ? ERROR_READ_FAULT : error;
+    return;
+  }
+  do {
+    WIN32_FIND_DATAW& entry = *spare.get();
+    const DWORD attributes = entry.dwFileAttributes;
+    if (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_TEMPORARY)) continue;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      if (isDotName(entry.cFileName)) continue;
+      folderList.push_back(spare.get());
+      totalSize += sizeOf(entry);
+      spare.handOver();
+    } else if (mode == listFilesAndFolders) {
+      fileList.push_back(spare.get());
+      totalSize += sizeOf(entry);
+      ++fileCount;
+      spare.handOver();
+    } else if (mode == countFiles) {
+      totalSize += sizeOf(entry);
+      ++fileCount;
+      spare.clear();
+    }
+  } while (listing.next(spare.get()));
+  const DWORD end = GetLastError();
+  if (end != ERROR_NO_MORE_FILES && end != ERROR_SUCCESS) readError = end;
+}

@@ -1,0 +1,232 @@
+#include "disk/FolderScan.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DriveFixture.h"
+#include "framework/ThreadPool.h"
+#include "framework/WorkingThread.h"
+#include "platform/Names.h"
+#include "platform/WinError.h"
+
+namespace {
+
+std::set<std::wstring> namesOf(const std::vector<WIN32_FIND_DATAW*>& records) {
+  std::set<std::wstring> names;
+  for (const WIN32_FIND_DATAW* record : records) names.insert(record->cFileName);
+  return names;
+}
+
+// Drive C: is a fixture folder; D: is a folder inside it, so C: lists it as a mount folder.
+class FolderScanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drives_.file("top/a.txt", "abc");
+    drives_.file("top/Makefile", "12345");
+    drives_.folder("top/sub1");
+    drives_.folder("top/sub2");
+    drives_.folder("top/otherdrive");
+    drives_.link("top/link", "sub1");
+    drives_.mapDrives({{'C', ""}, {'D', "top/otherdrive"}});
+  }
+  void TearDown() override { FolderScan::setReadFaultHookForTests(nullptr); }
+
+  // Runs the scan as a pool worker does (flags and all) on this thread.
+  static void runScan(FolderScan& scan, const std::wstring& path, int mode, const std::wstring& pattern = L"",
+                      bool caseSensitive = false) {
+    scan.setup(path, pattern, mode, caseSensitive);
+    scan.execute();
+  }
+
+  DriveFixture drives_;
+};
+
+struct ModeCase {
+  int mode;
+  std::set<std::wstring> files;
+  ULONGLONG fileCount;
+  ULONGLONG totalSize;
+};
+
+class FolderScanModes : public FolderScanTest, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(FolderScanModes, ListsFoldersSkipsDotsLinksAndOtherDrives) {
+  FolderScan scan;
+  runScan(scan, L"C:\\top", GetParam().mode);
+  EXPECT_TRUE(scan.done);
+  EXPECT_FALSE(scan.failed);
+  EXPECT_FALSE(scan.readFailed());
+  EXPECT_EQ(namesOf(scan.folderList), (std::set<std::wstring>{L"sub1", L"sub2"}));
+  EXPECT_EQ(namesOf(scan.fileList), GetParam().files);
+  EXPECT_EQ(scan.fileCount, GetParam().fileCount);
+  EXPECT_EQ(scan.totalSize, GetParam().totalSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FolderScanModes,
+                         ::testing::Values(ModeCase{0, {L"a.txt", L"Makefile"}, 2, 8}, ModeCase{1, {}, 2, 8},
+                                           ModeCase{2, {}, 0, 0}));
+
+TEST_F(FolderScanTest, FolderWithOnlyDotsIsEmpty) {
+  FolderScan scan;
+  runScan(scan, L"C:\\top\\sub1", FolderScan::listFilesAndFolders);
+  EXPECT_TRUE(scan.folderList.empty());
+  EXPECT_TRUE(scan.fileList.empty());
+  EXPECT_EQ(scan.fileCount, 0u);
+  EXPECT_EQ(scan.totalSize, 0u);
+  EXPECT_FALSE(scan.readFailed());
+}
+
+TEST_F(FolderScanTest, CountModeOverTenThousandFilesKeepsNoRecords) {
+  ULONGLONG expected = 0;
+  drives_.folder("many");
+  for (int i = 0; i < 10000; ++i) {
+    const std::string content(static_cast<size_t>(i % 37), 'x');
+    std::ofstream(drives_.host("many/f" + std::to_string(i)), std::ios::binary) << content;
+    expected += content.size();
+  }
+  FolderScan scan;
+  runScan(scan, L"C:\\many", FolderScan::countFiles);
+  EXPECT_TRUE(scan.fileList.empty());
+  EXPECT_EQ(scan.fileCount, 10000u);
+  EXPECT_EQ(scan.totalSize, expected);
+}
+
+TEST_F(FolderScanTest, MissingFolderReportsItsReadErrorWithoutFailing) {
+  FolderScan scan;
+  runScan(scan, L"C:\\top\\missing", FolderScan::countFiles);
+  EXPECT_TRUE(scan.done);
+  EXPECT_FALSE(scan.failed);
+  EXPECT_TRUE(scan.getError().empty());
+  EXPECT_TRUE(scan.readFailed());
+  EXPECT_EQ(scan.readError, ERROR_PATH_NOT_FOUND);
+  EXPECT_TRUE(scan.folderList.empty());
+  EXPECT_EQ(scan.fileCount, 0u);
+  EXPECT_EQ(scan.totalSize, 0u);
+}
+
+DWORD denyTop(const std::wstring& searchPath) {
+  return searchPath == L"C:\\top\\*.*" ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+}
+
+TEST_F(FolderScanTest, UnreadableFolderReportsTheFindError) {
+  FolderScan::setReadFaultHookForTests(denyTop);
+  FolderScan scan;
+  runScan(scan, L"C:\\top", FolderScan::listFilesAndFolders);
+  EXPECT_FALSE(scan.failed);
+  EXPECT_EQ(scan.readError, ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(scan.folderList.empty());
+  EXPECT_TRUE(scan.fileList.empty());
+  EXPECT_EQ(scan.fileCount, 0u);
+  EXPECT_TRUE(FolderScan::largeFetchEnabled());  // the folder's fault, not the system's
+}
+
+int refusals = 0;
+DWORD refuseLargeFetchOnce(const std::wstring&) { return refusals++ == 0 ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS; }
+
+TEST_F(FolderScanTest, RefusedLargeFetchFallsBackToTheStandardFormForGood) {
+  refusals = 0;
+  FolderScan::setReadFaultHookForTests(refuseLargeFetchOnce);
+  FolderScan scan;
+  runScan(scan, L"C:\\top", FolderScan::countFiles);
+  EXPECT_FALSE(scan.readFailed());
+  EXPECT_EQ(scan.fileCount, 2u);
+  EXPECT_EQ(refusals, 2);
+  EXPECT_FALSE(FolderScan::largeFetchEnabled());
+  FolderScan::resetLargeFetchForTests();
+}
+
+struct PatternCase {
+  const wchar_t* pattern;
+  bool caseSensitive;
+  std::set<std::wstring> files;
+};
+
+class FolderScanPatterns : public FolderScanTest, public ::testing::WithParamInterface<PatternCase> {};
+
+TEST_P(FolderScanPatterns, MatchesFileNames) {
+  FolderScan scan;
+  runScan(scan, L"C:\\top", FolderScan::listFilesAndFolders, GetParam().pattern, GetParam().caseSensitive);
+  EXPECT_EQ(namesOf(scan.fileList), GetParam().files);
+  EXPECT_FALSE(scan.readFailed());  // nothing matching is an empty listing, not a failure
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, FolderScanPatterns,
+    ::testing::Values(PatternCase{L"*.*", false, {L"a.txt", L"Makefile"}}, PatternCase{L"*.TXT", false, {L"a.txt"}},
+                      PatternCase{L"*.TXT", true, {}}, PatternCase{L"make*", false, {L"Makefile"}},
+                      PatternCase{L"nothing*", false, {}}));
+
+TEST_F(FolderScanTest, MappedHostNamesComeThrough) {
+  const std::vector<std::string> hostNames{"bad\x01name", "latin\xe9", "back\\slash", "caf\xc3\xa9"};
+  for (const std::string& name : hostNames) drives_.file("odd/" + name, "z");
+  drives_.folder("odd/dir\x7f");
+  FolderScan scan;
+  runScan(scan, L"C:\\odd", FolderScan::listFilesAndFolders);
+  std::set<std::wstring> expected;
+  for (const std::string& name : hostNames) expected.insert(hostNameToWide(name));
+  EXPECT_EQ(namesOf(scan.fileList), expected);
+  EXPECT_EQ(namesOf(scan.folderList), std::set<std::wstring>{hostNameToWide("dir\x7f")});
+}
+
+struct SearchPathCase {
+  const wchar_t* path;
+  const wchar_t* pattern;
+  const wchar_t* search;
+};
+
+class FolderScanSearchPath : public ::testing::TestWithParam<SearchPathCase> {};
+
+TEST_P(FolderScanSearchPath, JoinsPathAndPattern) {
+  FolderScan scan;
+  scan.path = GetParam().path;
+  scan.pattern = GetParam().pattern;
+  EXPECT_EQ(scan.searchPath(), GetParam().search);
+}
+
+INSTANTIATE_TEST_SUITE_P(Joins, FolderScanSearchPath,
+                         ::testing::Values(SearchPathCase{L"C:\\", L"", L"C:\\*.*"},
+                                           SearchPathCase{L"C:", L"", L"C:\\*.*"},
+                                           SearchPathCase{L"C:\\a/", L"", L"C:\\a/*.*"},
+                                           SearchPathCase{L"C:\\a", L"*.txt", L"C:\\a\\*.txt"},
+                                           SearchPathCase{L"", L"x", L"x"}));
+
+TEST_F(FolderScanTest, RecordsGoBackToTheSharedHeap) {
+  for (int i = 0; i < 40; ++i) drives_.file("heap/f" + std::to_string(i), "");
+  auto& heap = FolderScan::findDataHeap();
+  FolderScan scan;
+  runScan(scan, L"C:\\heap", FolderScan::listFilesAndFolders);
+  EXPECT_EQ(scan.fileList.size(), 40u);
+  const DWORD allocated = heap.blocksAllocated();
+  for (int round = 0; round < 3; ++round) runScan(scan, L"C:\\heap", FolderScan::listFilesAndFolders);
+  EXPECT_EQ(heap.blocksAllocated(), allocated);
+  scan.closeEvent();
+  EXPECT_TRUE(scan.fileList.empty());
+}
+
+// Many scans at once on pool workers share the heap (run under ThreadSanitizer too).
+TEST_F(FolderScanTest, ParallelScansOnThePool) {
+  for (int d = 0; d < 16; ++d)
+    for (int f = 0; f < 20; ++f) drives_.file("par/d" + std::to_string(d) + "/f" + std::to_string(f), "12");
+  ThreadPool pool(4);
+  std::vector<FolderScan> scans(16);
+  for (int d = 0; d < 16; ++d) {
+    scans[d].setup(L"C:\\par\\d" + std::to_wstring(d), L"", d % 2 ? FolderScan::countFiles : FolderScan::listFilesAndFolders,
+                   true);
+    pool.acquire(true, 0)->run(&scans[d], true);
+  }
+  for (int d = 0; d < 16; ++d) {
+    ASSERT_EQ(scans[d].wait(INFINITE), 0);
+    EXPECT_EQ(scans[d].fileCount, 20u);
+    EXPECT_EQ(scans[d].totalSize, 40u);
+    EXPECT_EQ(scans[d].fileList.size(), d % 2 ? 0u : 20u);
+  }
+}
+
+}  // namespace
