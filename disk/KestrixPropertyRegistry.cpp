@@ -68,6 +68,12 @@ KestrixPropertyRegistry& KestrixPropertyRegistry::create() {
   return *theRegistry;
 }
 
+void KestrixPropertyRegistry::adopt(KestrixPropertyRegistry* registry) {
+  if (registry == theRegistry) return;
+  delete theRegistry;
+  theRegistry = registry;
+}
+
 void KestrixPropertyRegistry::destroy() {
   delete theRegistry;
   theRegistry = nullptr;

@@ -19,6 +19,8 @@ class KestrixPropertyRegistry : public PropertyRegistry {
   static KestrixPropertyRegistry& create();
   // Deletes the instance (if any) and resets the pointer to null.
   static void destroy();
+  // Makes the given registry the instance, deleting any earlier one (a seam for tests).
+  static void adopt(KestrixPropertyRegistry* registry);
 
   // The registered prototypes in registration order (the registry owns them).
   const std::vector<qk::Property*>& prototypes() const { return properties; }

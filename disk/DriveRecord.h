@@ -1,0 +1,55 @@
+#pragma once
+// DriveRecord: one mounted drive: its root, volume and device facts, its disk graph and root
+// folder vertex, and the four work items that scan and search it. The disk store's drive
+// map owns the records; the space owns the graph and its vertices; the drive's diagram page
+// sets and clears the panel pointer.
+#include <cstdint>
+#include <string>
+
+#include "disk/DriveGraphUpdateScan.h"
+#include "disk/DriveSearchItems.h"
+#include "disk/FolderScan.h"
+
+namespace qk {
+class Graph;
+class Vertex;
+}  // namespace qk
+class DiskPanel;
+
+struct DriveRecord {
+  DriveRecord() = default;
+  DriveRecord(const DriveRecord&) = delete;
+  DriveRecord& operator=(const DriveRecord&) = delete;
+  // Asks the update scan to stop and the search to cancel, then waits up to 1000 ms each
+  // for the folder scan, the update scan and the search, in that order, stopping at the
+  // first failed wait. An update scan that is still running after its wait is waited for
+  // until it ends, since destroying a running item would pull memory from under it.
+  ~DriveRecord();
+
+  qk::Graph* graph = nullptr;        // the disk graph; null until created or loaded
+  qk::Vertex* rootVertex = nullptr;  // the root folder's vertex; null until then
+  std::wstring root;                 // "C:\"
+  std::wstring label;
+  std::wstring description;          // vendor, product and revision joined
+  std::wstring vendor;
+  std::wstring product;
+  std::wstring revision;
+  std::wstring serial;
+  std::wstring uncName;              // a network drive's universal name, else empty
+  std::wstring fileSystemName;
+  int driveType = 0;                 // GetDriveTypeW
+  int busType = 0;                   // 7 is USB; 0 for network drives or an unknown device
+  FolderScan folderScan;             // the root scan
+  DriveGraphUpdateScan updateScan;
+  DriveGraphSearch search;
+  DupFileSearch dupSearch;
+  std::uint64_t totalBytes = 0;
+  std::uint64_t freeBytes = 0;       // free bytes available to the user
+  std::uint32_t volumeSerial = 0;
+  DiskPanel* diskPanel = nullptr;    // the drive's diagram page, while it exists
+
+  // The device description: the vendor; a blank when the text is not empty; the product;
+  // a blank when the text is not empty and does not end in one; the revision.
+  static std::wstring describeDevice(const std::wstring& vendor, const std::wstring& product,
+                                     const std::wstring& revision);
+};

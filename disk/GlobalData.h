@@ -1,0 +1,140 @@
+#pragma once
+// GlobalData: the GUI program's store of everything it knows about the disks: the seven
+// formal property sets, the space that owns every disk graph, one DriveRecord per mounted
+// drive, the scan ignore patterns, the own-change register and the table of property
+// positions that scans, searches and views use to reach a value by index.
+//
+// Filled on the main thread at start-up (loadIgnoreList, the seven sets, registerProperties,
+// discoverDrives) before any scan runs. Afterwards the drive map and the index table are
+// only read, by every thread, without a lock; the ignore patterns are read as copies taken
+// under their mutex.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "disk/DriveRecord.h"
+#include "disk/IgnoreOnce.h"
+
+class KestrixFormalProperties;
+class LoadingDialog;
+class Settings;
+namespace qk {
+class Space;
+}
+
+// The DJB2 hash of a text's bytes (5381, then times 33 plus each byte), the hash of drive
+// roots in UTF-8 wherever they key a table.
+struct Djb2Hash {
+  std::size_t operator()(std::string_view bytes) const noexcept;
+};
+
+class GlobalData {
+ public:
+  // Drive root in UTF-8 ("C:\") to its record; the map owns the records.
+  using DriveMap = std::unordered_map<std::string, std::unique_ptr<DriveRecord>, Djb2Hash>;
+
+  // Entries of the property-index table (the position of a property in its set).
+  enum PropertyIndexEntry : std::size_t {
+    vertexName = 0,
+    vertexAttributeFlags = 1,
+    vertexCreationTime = 2,
+    vertexModificationTime = 3,
+    // entry 4 is never set
+    vertexSize = 5,
+    vertexSubtreeSize = 6,
+    vertexLastScanSize = 7,
+    vertexLastScanTime = 8,
+    vertexFileCount = 9,
+    vertexUpToDate = 10,         // the folder's own listing is current
+    vertexSubtreeUpToDate = 11,  // the second UpToDate: the sizes below are current
+    vertexHidden = 12,
+    vertexPriority = 13,
+    vertexFullPath = 14,
+    graphName = 15,
+    graphDiskLabel = 16,
+    graphDiskCapacity = 17,
+    graphDiskFreeSpace = 18,
+    graphFileSystemType = 19,
+    graphDescription = 20,  // String
+    graphVolumeSerial = 21,  // UInt
+    graphInt = 22,
+    graphLayoutIndex = 23,
+    graphRotationAngle = 24,
+    graphFlipIndex = 25,
+    graphSubgraphDepth = 26,
+    graphNumberOfSiblings = 27,
+    graphThresholdMB = 28,
+    graphVertexVisited = 29,      // the first _V1
+    graphVertexVisitedSecond = 30,  // the second _V1
+    viewSelected = 31,
+    propertyIndexCount = 32
+  };
+  // An entry that names no position.
+  static constexpr std::uint64_t unsetIndex = 4294967295u;
+
+  // Empty sets (null), no space, no drives, every index unset, register time-out 20 s.
+  GlobalData();
+  GlobalData(const GlobalData&) = delete;
+  GlobalData& operator=(const GlobalData&) = delete;
+  // Waits for the change listener when it was started, destroys every drive record, then
+  // the space, the seven sets in order and the property registry.
+  virtual ~GlobalData();
+
+  // Rebuilds the ignore patterns from the settings' ignore list: one pattern per line, each
+  // character upper-cased with towupper; empty lines give none; a last line without a line
+  // feed counts. Without settings the list becomes empty. Swaps under the patterns' mutex.
+  void loadIgnoreList();
+  // A copy of the ignore patterns, taken under their mutex.
+  std::vector<std::wstring> ignorePatternsCopy();
+
+  // Creates the property registry when there is none, fills the seven sets (created empty
+  // by the caller) with clones of its prototypes, fills the index table and creates the
+  // space over the vertex, edge, graph, graph-vertex and graph-edge sets (a caller that
+  // calls it again deletes the earlier space and nulls the pointer first). A name missing
+  // from the registry throws "Property is not registered" before any set changes;
+  // std::logic_error when a set has not been created.
+  void registerProperties();
+  // Fills the index table from the sets as they are now (unset where a set lacks the
+  // property; the second UpToDate only when it lies inside the vertex set).
+  void fillPropertyIndex();
+
+  // Finds the mapped drives and records them, reporting progress in the dialog (may be null).
+  void discoverDrives(LoadingDialog* dialog);
+  // Records one drive: its network name, or its device facts (a removable drive with
+  // removable media on another bus than USB is dropped), its description and its space.
+  // A root already recorded keeps its first record.
+  void createDriveRecord(const std::wstring& root, const std::wstring& label, const std::wstring& fileSystemName,
+                         int driveType, std::uint32_t volumeSerial);
+  // The records, sorted by root in ascending order of characters; the map keeps ownership.
+  std::vector<DriveRecord*> driveRecords() const;
+
+  KestrixFormalProperties* vertexProperties = nullptr;
+  KestrixFormalProperties* edgeProperties = nullptr;
+  KestrixFormalProperties* graphProperties = nullptr;
+  KestrixFormalProperties* graphVertexProperties = nullptr;
+  KestrixFormalProperties* graphEdgeProperties = nullptr;
+  KestrixFormalProperties* vertexViewProperties = nullptr;
+  KestrixFormalProperties* edgeViewProperties = nullptr;
+  qk::Space* space = nullptr;  // owner of all disk graphs; null until registerProperties
+  DriveMap driveMap;
+  Settings* settings = nullptr;  // the application's record, set before loadIgnoreList
+  std::array<std::uint64_t, propertyIndexCount> propertyIndex;
+  std::mutex ignoreListMutex;
+  std::vector<std::wstring> ignorePatterns;  // upper-case wildcard patterns
+  IgnoreOnce ignoreOnce;                     // the own-change register
+  int ignoreOnceTimeout = 20;                // seconds after which register entries go
+  LoadingDialog* progressTarget = nullptr;   // the loading dialog while start-up scans run
+  std::wstring cachedDataText;               // HTML summary of the cached data
+  std::future<int> listenerResult;           // the change listener's completion
+
+ private:
+  void createSpace();
+  void deleteSpace() noexcept;
+};
