@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "graph/ActualProperties.h"
 #include "graph/FormalProperties.h"
 #include "graph/Graph.h"
 #include "graph/NamedProperties.h"
@@ -94,6 +95,16 @@ int main(int argc, char** argv) {
     copy->readGraphText(in, space);
   });
   double readCpu = cpuTotal;
+  // The same read in its three steps, into another graph.
+  qk::Graph* parts = space.graphFactory().createGraph();
+  std::istringstream in(block);
+  std::string field;
+  std::getline(in, field, ',');
+  std::getline(in, field, ',');
+  parts->graphProperties()->readValues(in, std::stoull(field));
+  double readVertices = seconds([&] { parts->readVerticesText(in, space); });
+  double readEdges = seconds([&] { parts->readEdgesText(in, space); });
+  double readRebuild = seconds([&] { parts->updateIncidenceLists(true); });
 
   const double n = static_cast<double>(count);
   std::printf("graph of %ld vertices and %zu edges (random recursive tree)\n", count, graph->edgeCount());
@@ -107,6 +118,8 @@ int main(int argc, char** argv) {
               write, writeCpu);
   std::printf("  read block into a new graph     %8.3f s  %8.3f s (members %llu)\n", read, readCpu,
               static_cast<unsigned long long>(copy->order()));
+  std::printf("    of which member vertices %.3f s, member edges %.3f s, first rebuild %.3f s\n", readVertices,
+              readEdges, readRebuild);
   std::printf("  write + read                    %8.3f s  %8.3f s\n", write + read, writeCpu + readCpu);
   std::printf("resident memory per vertex (bytes)\n");
   std::printf("  vertex and its edge in the factories  %6.1f\n", (elements - base) / n);
