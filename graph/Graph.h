@@ -130,6 +130,9 @@ class Graph : public Vertex, public Subject {
   // clears the flag.
   void updateIncidenceLists(bool rebuild);
   bool incidenceDirty() const { return incidenceDirty_; }
+  // Sets the flag, so the next rebuild with true rebuilds every list (after identifiers
+  // changed, as compaction does).
+  void markIncidenceDirty() { incidenceDirty_ = true; }
   // Deletes the cached components.
   void clearComponents();
 

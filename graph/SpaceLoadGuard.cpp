@@ -1,0 +1,100 @@
+#include "graph/SpaceLoadGuard.h"
+
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+
+#include "graph/Edge.h"
+#include "graph/Graph.h"
+#include "graph/Registry.h"
+#include "graph/Space.h"
+
+namespace qk {
+
+SpaceLoadGuard::SpaceLoadGuard(Space& space, SpaceView* view) : space_(space) {
+  sets_ = {space.vertexFormalProperties(), space.edgeFormalProperties(), space.graphFormalProperties(),
+           space.graphVertexFormalProperties(), space.graphEdgeFormalProperties()};
+  if (view != nullptr) {
+    sets_.push_back(&view->vertexViewFormalProperties());
+    sets_.push_back(&view->edgeViewFormalProperties());
+  }
+  keptLists_.resize(sets_.size());
+  swapFormalSets();
+  swapFactories();
+}
+
+SpaceLoadGuard::~SpaceLoadGuard() {
+  if (committed_) return;
+  // What the load built goes; the old contents come back.
+  swapFactories();
+  swapFormalSets();
+  deleteKept();
+}
+
+void SpaceLoadGuard::commit() {
+  committed_ = true;
+  deleteKept();
+}
+
+void SpaceLoadGuard::swapFactories() {
+  std::lock_guard<std::mutex> graphLock(space_.graphFactory().mutex());
+  std::lock_guard<std::mutex> vertexLock(space_.vertexFactory().mutex());
+  std::lock_guard<std::mutex> edgeLock(space_.edgeFactory().mutex());
+  space_.graphFactory().graphs().swap(keptGraphs_);
+  space_.vertexFactory().registry().swap(keptVertices_);
+  space_.edgeFactory().registry().swap(keptEdges_);
+}
+
+void SpaceLoadGuard::swapFormalSets() {
+  for (std::size_t i = 0; i < sets_.size(); ++i) sets_[i]->properties.swap(keptLists_[i]);
+}
+
+void SpaceLoadGuard::deleteKept() {
+  keptGraphs_.clear();
+  // Edges first: a graph's destructor and an edge's touch no other element, but edges
+  // name vertices, so they go while those still exist.
+  deleteAll(keptEdges_);
+  deleteAll(keptVertices_);
+  for (PropertyList& list : keptLists_) {
+    for (Property* prototype : list) delete prototype;
+    list.clear();
+  }
+}
+
+namespace {
+
+// The forest rule of the loads: every vertex has at most one in-edge and following the
+// in-edges upward never comes back to where it started.
+bool loadedGraphIsForest(const Graph& graph) {
+  std::unordered_map<const Vertex*, const Vertex*> parent;
+  parent.reserve(static_cast<std::size_t>(graph.order()));
+  for (const auto& member : graph.edgeMap())
+    if (!parent.emplace(member.first->second(), member.first->first()).second) return false;
+  // 1: on the current upward walk, 2: known to reach a root.
+  std::unordered_map<const Vertex*, char> state;
+  state.reserve(parent.size());
+  std::vector<const Vertex*> walk;
+  for (const auto& member : graph.vertexMap()) {
+    walk.clear();
+    const Vertex* vertex = member.first;
+    while (vertex != nullptr && state[vertex] == 0) {
+      state[vertex] = 1;
+      walk.push_back(vertex);
+      auto up = parent.find(vertex);
+      vertex = up == parent.end() ? nullptr : up->second;
+    }
+    if (vertex != nullptr && state[vertex] == 1) return false;
+    for (const Vertex* done : walk) state[done] = 2;
+  }
+  return true;
+}
+
+}  // namespace
+
+void requireForest(const Space& space, Graph& graph) {
+  if (space.forestsRequired() && graph.order() != 0 && !loadedGraphIsForest(graph))
+    throw std::runtime_error("Graph " + std::to_string(graph.id()) + " is not a forest");
+}
+
+}  // namespace qk
