@@ -22,11 +22,16 @@
 #include "disk/DriveRecord.h"
 #include "disk/IgnoreOnce.h"
 
+class FolderReader;
 class KestrixFormalProperties;
 class LoadingDialog;
 class Settings;
+class ThreadPool;
+struct ReadFolder;
 namespace qk {
+class Graph;
 class Space;
+class Vertex;
 }
 
 // The DJB2 hash of a text's bytes (5381, then times 33 plus each byte), the hash of drive
@@ -115,6 +120,24 @@ class GlobalData {
   // The records, sorted by root in ascending order of characters; the map keeps ownership.
   std::vector<DriveRecord*> driveRecords() const;
 
+  // The initial scan (InitialScan.cpp): builds every drive's disk graph from nothing,
+  // reading the folders down to the setting "StartUpScanDepth" N in parallel on the thread
+  // pool and creating vertices one level further (not read, not up to date). Reports go to
+  // target (null: none), which becomes the progress target. Errors of the graph library
+  // and of allocation propagate; std::logic_error when no thread pool is set.
+  void initialScan(LoadingDialog* target);
+  // Starts the record's own folder scan on its root (counting, case-sensitive) on the pool.
+  void startRootScan(DriveRecord& record);
+  // Creates the record's disk graph with its drive values and the root vertex (named "C:\").
+  void createDiskGraph(DriveRecord& record);
+  // Stores a finished scan's results in folder (level 1 is a drive's root); gives each
+  // listed subfolder not matching an ignore pattern a vertex and an edge from folder; while
+  // limit >= level + 1 reads those subfolders (and theirs, ahead) in parallel on the pool and
+  // recurses into them in order. A folder the scan could not read is left not up to date.
+  void scanLevel(qk::Graph& graph, qk::Vertex* folder, FolderScan& scan, int level, std::int64_t limit);
+  // Name, creation and modification times and attributes of a folder from its find record.
+  void setFolderFromFindData(qk::Vertex* vertex, const WIN32_FIND_DATAW& findData);
+
   KestrixFormalProperties* vertexProperties = nullptr;
   KestrixFormalProperties* edgeProperties = nullptr;
   KestrixFormalProperties* graphProperties = nullptr;
@@ -131,10 +154,21 @@ class GlobalData {
   IgnoreOnce ignoreOnce;                     // the own-change register
   int ignoreOnceTimeout = 20;                // seconds after which register entries go
   LoadingDialog* progressTarget = nullptr;   // the loading dialog while start-up scans run
+  ThreadPool* threadPool = nullptr;          // the application's pool, set at start-up
   std::wstring cachedDataText;               // HTML summary of the cached data
   std::future<int> listenerResult;           // the change listener's completion
 
  private:
   void createSpace();
   void deleteSpace() noexcept;
+  // Size, file count, last-scan values and the first UpToDate of a scanned folder.
+  void storeScanResults(qk::Vertex* folder, const FolderScan& scan);
+  // Stores a read folder's results, gives its subfolders vertices and edges and recurses
+  // into those the reader reads.
+  void buildFolder(qk::Graph& graph, qk::Vertex* folder, ReadFolder& read, FolderReader& reader);
+  // A pulse, or the path as the second text line, when the progress target is set and the
+  // setting "ScanProgressTimeout" has passed since the last of its kind.
+  void postPulse();
+  void postPathText(const std::wstring& path);
+  DWORD progressInterval() const;
 };

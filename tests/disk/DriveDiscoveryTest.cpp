@@ -26,6 +26,9 @@ class RecordingDialog : public LoadingDialog {
   void setGaugeValue(int value) override { calls.push_back(L"value " + std::to_wstring(value)); }
   void update() override { calls.push_back(L"update"); }
   void processPendingEvents() override { calls.push_back(L"events"); }
+  void postText1(const std::wstring& text) override { calls.push_back(L"post1 " + text); }
+  void postText2(const std::wstring& text) override { calls.push_back(L"post2 " + text); }
+  void postProgress(int value) override { calls.push_back(L"post " + std::to_wstring(value)); }
   std::vector<std::wstring> calls;
 };
 

@@ -1,0 +1,176 @@
+// The scan benchmark: builds the disk store over the drives of the drive map (KESTRIX_DRIVES
+// or the mount table) and times the initial scan, printing one line per phase:
+//   PHASE: N folders, N files, N bytes, T s
+//   memory: N bytes resident, N bytes per folder
+//
+// scan_bench [--depth N] [--full] [--save FILE]   initial scan to depth N (default 2), then
+//                                                 with --full to unlimited depth
+// scan_bench --folder PATH                        one counting folder scan (mode 1) of PATH
+// scan_bench --make-tree DIR FOLDERS FILES        a deterministic fixture tree
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "TreeMaker.h"
+#include "disk/FolderScan.h"
+#include "disk/GlobalData.h"
+#include "disk/KestrixFormalProperties.h"
+#include "disk/Settings.h"
+#include "framework/ThreadPool.h"
+#include "framework/TextConversion.h"
+#include "graph/ActualProperties.h"
+#include "graph/FileSystemProperties.h"
+#include "graph/Graph.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Figures {
+  std::uint64_t folders = 0;
+  std::uint64_t files = 0;
+  std::uint64_t bytes = 0;
+};
+
+std::uint64_t residentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void printPhase(const char* phase, const Figures& figures, double seconds) {
+  std::printf("%s: %llu folders, %llu files, %llu bytes, %.3f s\n", phase,
+              static_cast<unsigned long long>(figures.folders), static_cast<unsigned long long>(figures.files),
+              static_cast<unsigned long long>(figures.bytes), seconds);
+}
+
+// Sums the scanned folders of every disk graph (a drive's root counts as a folder).
+Figures countGraphs(GlobalData& data) {
+  Figures figures;
+  const auto sizeAt = data.propertyIndex[GlobalData::vertexSize];
+  const auto countAt = data.propertyIndex[GlobalData::vertexFileCount];
+  for (DriveRecord* record : data.driveRecords()) {
+    if (record->graph == nullptr) continue;
+    figures.folders += record->graph->order();
+    for (const auto& member : record->graph->vertexMap()) {
+      const qk::ActualProperties& values = *member.first->ownProperties();
+      figures.files += static_cast<std::uint32_t>(values.at<filesy::FileCount>(countAt).get());
+      figures.bytes += values.at<filesy::Size>(sizeAt).get();
+    }
+  }
+  return figures;
+}
+
+// The disk store as the program sets it up at start-up, without a loading dialog.
+class Store {
+ public:
+  Store(int depth, ThreadPool& pool) {
+    settings_.scan.StartUpScanDepth = depth;
+    data_.settings = &settings_;
+    data_.loadIgnoreList();
+    for (KestrixFormalProperties** set :
+         {&data_.vertexProperties, &data_.edgeProperties, &data_.graphProperties, &data_.graphVertexProperties,
+          &data_.graphEdgeProperties, &data_.vertexViewProperties, &data_.edgeViewProperties})
+      *set = new KestrixFormalProperties;
+    data_.registerProperties();
+    data_.discoverDrives(nullptr);
+    data_.threadPool = &pool;
+  }
+  GlobalData& data() { return data_; }
+
+ private:
+  Settings settings_;
+  GlobalData data_;
+};
+
+int runPhase(const char* phase, int depth, ThreadPool& pool, const char* saveFile) {
+  const std::uint64_t before = residentBytes();
+  Store store(depth, pool);
+  const auto start = Clock::now();
+  store.data().initialScan(nullptr);
+  const double seconds = secondsSince(start);
+  const Figures figures = countGraphs(store.data());
+  printPhase(phase, figures, seconds);
+  const std::uint64_t after = residentBytes();
+  std::printf("memory: %llu bytes resident, %llu bytes per folder\n", static_cast<unsigned long long>(after),
+              static_cast<unsigned long long>(figures.folders ? (after - std::min(after, before)) / figures.folders : 0));
+  if (saveFile != nullptr) std::printf("save: not available\n");
+  std::fflush(stdout);
+  // The root scans' completion events were seen: nothing is left for the records to wait for.
+  for (DriveRecord* record : store.data().driveRecords()) record->folderScan.closeEvent();
+  return 0;
+}
+
+int scanFolder(const char* path) {
+  FolderScan scan;
+  const auto start = Clock::now();
+  scan.setup(utf8ToWide(path), L"", FolderScan::countFiles, true);
+  scan.run();
+  const double seconds = secondsSince(start);
+  if (scan.readFailed()) {
+    std::fprintf(stderr, "cannot read %s (error %u)\n", path, static_cast<unsigned>(scan.readError));
+    return 1;
+  }
+  printPhase("folder", Figures{scan.folderList.size(), scan.fileCount, scan.totalSize}, seconds);
+  return 0;
+}
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: scan_bench [--depth N] [--full] [--save FILE]\n"
+               "       scan_bench --folder PATH\n"
+               "       scan_bench --make-tree DIR FOLDERS FILES\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    int depth = 2;
+    bool full = false;
+    const char* saveFile = nullptr;
+    for (int i = 1; i < argc; ++i) {
+      const std::string option = argv[i];
+      if (option == "--make-tree" && i + 3 < argc) {
+        const auto start = Clock::now();
+        const TreeFigures made = makeTree(argv[i + 1], std::stoull(argv[i + 2]), std::stoull(argv[i + 3]));
+        printPhase("make-tree", Figures{made.folders, made.files, made.bytes}, secondsSince(start));
+        return 0;
+      }
+      if (option == "--folder" && i + 1 < argc) return scanFolder(argv[i + 1]);
+      if (option == "--depth" && i + 1 < argc) {
+        depth = std::stoi(argv[++i]);
+      } else if (option == "--full") {
+        full = true;
+      } else if (option == "--save" && i + 1 < argc) {
+        saveFile = argv[++i];
+      } else {
+        return usage();
+      }
+    }
+    const long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
+    ThreadPool pool(processors > 0 ? static_cast<int>(processors) : 1);
+    runPhase("initial", depth, pool, full ? nullptr : saveFile);
+    if (full) runPhase("full", INT_MAX - 1, pool, saveFile);
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "scan_bench: %s\n", e.what());
+    return 1;
+  }
+}

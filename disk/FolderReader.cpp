@@ -1,0 +1,174 @@
+#include "disk/FolderReader.h"
+
+#include <algorithm>
+
+#include "framework/ThreadPool.h"
+#include "framework/Wildcard.h"
+#include "framework/WorkingThread.h"
+
+// A pool item that runs the reader's loop until nothing is left to read.
+class FolderReader::Worker : public Assignment {
+ public:
+  explicit Worker(FolderReader& reader) : reader_(reader) {}
+  void run() override { reader_.work(); }
+
+ private:
+  FolderReader& reader_;
+};
+
+FolderReader::FolderReader(ThreadPool& pool, std::uint32_t workers, std::vector<std::wstring> ignorePatterns,
+                           std::int64_t limit, std::uint32_t readAheadLimit)
+    : pool_(pool), workerCount_(std::max<std::uint32_t>(workers, 1)), ignorePatterns_(std::move(ignorePatterns)),
+      limit_(limit), readAheadLimit_(std::max<std::uint32_t>(readAheadLimit, 1)) {}
+
+FolderReader::~FolderReader() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closing_ = true;
+  }
+  workQueued_.notify_all();
+  for (auto& worker : workers_) {
+    try {
+      worker->wait(INFINITE);
+    } catch (...) {
+    }
+  }
+}
+
+bool FolderReader::ignored(const wchar_t* name) const {
+  for (const std::wstring& pattern : ignorePatterns_) {
+    if (wildcardMatchNoCase(name, pattern.c_str())) return true;
+  }
+  return false;
+}
+
+ReadFolder& FolderReader::adopt(FolderScan& scan, int level) {
+  top_ = std::make_unique<ReadFolder>();
+  ReadFolder* top = top_.get();
+  top->scan = &scan;
+  top->level = level;
+  top->state = ReadFolder::read;
+  expand(*top);
+  bool queued = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queueChildren(*top);
+    queued = !stack_.empty();
+  }
+  if (queued) startWorkers();
+  return *top;
+}
+
+void FolderReader::startWorkers() {
+  for (std::uint32_t i = 0; i < workerCount_; ++i) {
+    workers_.push_back(std::make_unique<Worker>(*this));
+    Worker& worker = *workers_.back();
+    worker.prepare();
+    pool_.acquire(true, 0)->run(&worker, true);
+  }
+}
+
+// Creates the folder's children (on the thread that read it, outside the lock).
+void FolderReader::expand(ReadFolder& folder) {
+  const FolderScan& scan = *folder.scan;
+  folder.children.resize(scan.folderList.size());
+  if (limit_ < folder.level + 1) return;
+  for (size_t i = 0; i < scan.folderList.size(); ++i) {
+    const wchar_t* name = scan.folderList[i]->cFileName;
+    if (ignored(name)) continue;
+    auto child = std::make_unique<ReadFolder>();
+    child->ownScan = std::make_unique<FolderScan>();
+    child->scan = child->ownScan.get();
+    child->level = folder.level + 1;
+    FolderScan& childScan = *child->ownScan;
+    childScan.path = scan.path;
+    if (childScan.path.empty() || childScan.path.back() != L'\\') childScan.path += L'\\';
+    childScan.path += name;
+    childScan.mode = FolderScan::countFiles;
+    childScan.caseSensitive = true;
+    folder.children[i] = std::move(child);
+  }
+}
+
+// Reads a claimed folder and queues its children; on an allocation failure the folder keeps
+// no children, so its subfolders are left unread.
+void FolderReader::readFolder(ReadFolder& folder) {
+  folder.scan->execute();
+  try {
+    expand(folder);
+  } catch (...) {
+    folder.children.clear();
+    folder.children.resize(folder.scan->folderList.size());
+  }
+}
+
+void FolderReader::queueChildren(ReadFolder& folder) {
+  std::uint32_t queued = 0;
+  for (auto it = folder.children.rbegin(); it != folder.children.rend(); ++it) {
+    if (*it) {
+      stack_.push_back(it->get());
+      ++queued;
+    }
+  }
+  if (queued >= idleWorkers_) {
+    if (idleWorkers_ > 0) workQueued_.notify_all();
+  } else {
+    for (std::uint32_t i = 0; i < queued; ++i) workQueued_.notify_one();
+  }
+}
+
+void FolderReader::work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    if (closing_) return;
+    if (!stack_.empty() && readAhead_ < readAheadLimit_) {
+      ReadFolder* folder = stack_.back();
+      stack_.pop_back();
+      folder->state = ReadFolder::reading;
+      ++reading_;
+      lock.unlock();
+      readFolder(*folder);
+      lock.lock();
+      queueChildren(*folder);
+      folder->state = ReadFolder::read;
+      folder->readAhead = true;
+      --reading_;
+      ++readAhead_;
+      if (folder == awaited_) folderRead_.notify_one();
+      continue;
+    }
+    // Nothing queued and nobody reading: nothing can come any more.
+    if (stack_.empty() && reading_ == 0) {
+      workQueued_.notify_all();
+      return;
+    }
+    ++idleWorkers_;
+    workQueued_.wait(lock);
+    --idleWorkers_;
+  }
+}
+
+ReadFolder& FolderReader::take(ReadFolder& child) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (child.state == ReadFolder::pending) {
+    // Not claimed yet: read it here rather than wait for a worker.
+    stack_.erase(std::find(stack_.rbegin(), stack_.rend(), &child).base() - 1);
+    child.state = ReadFolder::reading;
+    ++reading_;
+    lock.unlock();
+    readFolder(child);
+    lock.lock();
+    queueChildren(child);
+    child.state = ReadFolder::read;
+    --reading_;
+    return child;
+  }
+  awaited_ = &child;
+  folderRead_.wait(lock, [&child] { return child.state == ReadFolder::read; });
+  awaited_ = nullptr;
+  if (child.readAhead) {
+    child.readAhead = false;
+    if (readAhead_-- == readAheadLimit_ && idleWorkers_ > 0) workQueued_.notify_all();
+  }
+  return child;
+}

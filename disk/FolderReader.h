@@ -1,0 +1,86 @@
+#pragma once
+// FolderReader: reads the folders of a subtree ahead of the one thread that builds its graph.
+//
+// A few pool workers take folders from a shared stack (most recent first, so reading runs
+// depth first, in the order the builder walks), read each with a counting FolderScan and
+// push its subfolders that are not ignored while they lie within the depth limit. The
+// builder asks for each folder in its own order (take): a folder no worker has claimed yet
+// it reads itself, a folder being read it waits for. Workers never wait for each other and
+// keep going without a hand-over per folder; they stop reading ahead when many read folders
+// wait for the builder, so memory stays bounded.
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "disk/FolderScan.h"
+
+class ThreadPool;
+
+// One folder of the subtree. children[i] belongs to scan.folderList[i]: null for a
+// subfolder that is ignored or lies beyond the limit.
+struct ReadFolder {
+  FolderScan* scan = nullptr;  // own, or the caller's finished scan of the subtree's top
+  std::unique_ptr<FolderScan> ownScan;
+  int level = 0;
+  enum State { pending, reading, read } state = pending;
+  bool readAhead = false;  // read by a worker and not taken yet
+  std::vector<std::unique_ptr<ReadFolder>> children;
+};
+
+class FolderReader {
+ public:
+  // Folders at levels up to limit are read; ignorePatterns are upper-case wildcard patterns
+  // (a matching subfolder gets no vertex and is not read). workers pool items are started
+  // when the top has subfolders to read; they pause while readAheadLimit folders they read
+  // wait for the builder.
+  FolderReader(ThreadPool& pool, std::uint32_t workers, std::vector<std::wstring> ignorePatterns, std::int64_t limit,
+               std::uint32_t readAheadLimit = defaultReadAheadLimit);
+  // Stops the workers and waits for them.
+  ~FolderReader();
+  FolderReader(const FolderReader&) = delete;
+  FolderReader& operator=(const FolderReader&) = delete;
+
+  // The top of the subtree: a finished scan at level, read ahead from here on. The reader
+  // owns the tree; a caller may release a child it has taken once it has taken all of that
+  // child's children (recursively), as nothing else refers to them then.
+  ReadFolder& adopt(FolderScan& scan, int level);
+  // Whether a subfolder name matches an ignore pattern.
+  bool ignored(const wchar_t* name) const;
+  // A child of a folder handed out before, read; reads it on this thread when no worker
+  // has claimed it yet. The caller releases it when done with it.
+  ReadFolder& take(ReadFolder& child);
+  static constexpr std::uint32_t defaultReadAheadLimit = 4096;
+
+ private:
+  class Worker;
+  friend class Worker;
+
+  void expand(ReadFolder& folder);
+  // Queues the folder's children (under the lock) and wakes idle workers for them.
+  void queueChildren(ReadFolder& folder);
+  void readFolder(ReadFolder& folder);
+  // The workers' loop; returns when the reader closes or nothing is left to read.
+  void work();
+  void startWorkers();
+
+  ThreadPool& pool_;
+  const std::uint32_t workerCount_;
+  const std::vector<std::wstring> ignorePatterns_;
+  const std::int64_t limit_;
+  const std::uint32_t readAheadLimit_;
+
+  std::mutex mutex_;
+  std::condition_variable workQueued_;  // workers wait here for folders to read
+  std::condition_variable folderRead_;  // the builder waits here for the folder it takes
+  std::vector<ReadFolder*> stack_;
+  std::uint32_t reading_ = 0;        // folders being read now
+  std::uint32_t readAhead_ = 0;      // folders read by workers and not taken yet
+  std::uint32_t idleWorkers_ = 0;    // workers waiting on workQueued_
+  ReadFolder* awaited_ = nullptr;    // the folder the builder waits for
+  bool closing_ = false;
+  std::vector<std::unique_ptr<Worker>> workers_;
+  std::unique_ptr<ReadFolder> top_;
+};

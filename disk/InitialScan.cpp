@@ -1,0 +1,161 @@
+// The initial scan of GlobalData: builds each drive's disk graph from nothing, reading the
+// folders down to the start-up depth and creating the vertices one level further.
+#include "disk/InitialScan.h"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "disk/FolderReader.h"
+#include "disk/GlobalData.h"
+#include "disk/LoadingDialog.h"
+#include "disk/ProductProperties.h"
+#include "disk/Settings.h"
+#include "framework/ThreadPool.h"
+#include "framework/WorkingThread.h"
+#include "graph/ActualProperties.h"
+#include "graph/FileSystemProperties.h"
+#include "graph/Graph.h"
+#include "graph/Space.h"
+#include "graph/StringProperties.h"
+#include "graph/Vertex.h"
+#include "platform/FileTime.h"
+
+ProgressThrottle& startupPulseThrottle() {
+  static ProgressThrottle throttle;
+  return throttle;
+}
+
+ProgressThrottle& startupTextThrottle() {
+  static ProgressThrottle throttle;
+  return throttle;
+}
+
+namespace {
+
+// The fields of a folder scan as the scans set them before each start.
+void prepareCountingScan(FolderScan& scan, const std::wstring& path) {
+  scan.closeEvent();
+  scan.path = path;
+  scan.pattern.clear();
+  scan.mode = FolderScan::countFiles;
+  scan.caseSensitive = true;
+  scan.totalSize = 0;
+  scan.fileCount = 0;
+  scan.readError = ERROR_SUCCESS;
+  scan.prepare();
+}
+
+}  // namespace
+
+void GlobalData::postPulse() {
+  if (progressTarget != nullptr && startupPulseThrottle().due(GetTickCount64(), progressInterval())) {
+    progressTarget->postProgress(-1);
+  }
+}
+
+void GlobalData::postPathText(const std::wstring& path) {
+  if (progressTarget != nullptr && startupTextThrottle().due(GetTickCount64(), progressInterval())) {
+    progressTarget->postText2(path);
+  }
+}
+
+DWORD GlobalData::progressInterval() const {
+  const int timeout = settings != nullptr ? settings->scan.ScanProgressTimeout : 300;
+  return timeout > 0 ? static_cast<DWORD>(timeout) : 0;
+}
+
+void GlobalData::initialScan(LoadingDialog* target) {
+  if (threadPool == nullptr) throw std::logic_error("The disk store has no thread pool");
+  progressTarget = target;
+  const int depth = settings != nullptr ? settings->scan.StartUpScanDepth : 2;
+  if (progressTarget != nullptr) progressTarget->postText1(L"Initial scan (depth: " + std::to_wstring(depth) + L")");
+  std::vector<DriveRecord*> records;
+  for (auto& entry : driveMap) records.push_back(entry.second.get());
+  for (DriveRecord* record : records) startRootScan(*record);
+  for (DriveRecord* record : records) createDiskGraph(*record);
+  for (DriveRecord* record : records) record->folderScan.wait(INFINITE);
+  for (DriveRecord* record : records)
+    scanLevel(*record->graph, record->rootVertex, record->folderScan, 1, static_cast<std::int64_t>(depth) + 1);
+}
+
+void GlobalData::startRootScan(DriveRecord& record) {
+  prepareCountingScan(record.folderScan, record.root);
+  threadPool->acquire(false, threadPool->growthStep())->run(&record.folderScan, true);
+}
+
+void GlobalData::createDiskGraph(DriveRecord& record) {
+  qk::Graph* graph = space->graphFactory().createGraph();
+  record.graph = graph;
+  qk::ActualProperties& values = *graph->graphProperties();
+  values.at<qk::Name>(propertyIndex[graphName]).set(record.root);
+  values.at<filesy::DiskLabel>(propertyIndex[graphDiskLabel]).set(record.label);
+  values.at<filesy::DiskCapacity>(propertyIndex[graphDiskCapacity]).set(record.totalBytes);
+  values.at<filesy::DiskFreeSpace>(propertyIndex[graphDiskFreeSpace]).set(record.freeBytes);
+  values.at<filesy::FileSystemType>(propertyIndex[graphFileSystemType]).set(record.fileSystemName);
+  values.at<qk::String>(propertyIndex[graphDescription]).set(record.description);
+  values.at<qk::PropertyTemplate::UInt>(propertyIndex[graphVolumeSerial]).set(record.volumeSerial);
+  qk::Vertex* root = space->vertexFactory().createVertex();
+  graph->addVertex(root);
+  root->ownProperties()->at<qk::Name>(propertyIndex[vertexName]).set(record.root);
+  record.rootVertex = root;
+}
+
+void GlobalData::setFolderFromFindData(qk::Vertex* vertex, const WIN32_FIND_DATAW& findData) {
+  qk::ActualProperties& values = *vertex->ownProperties();
+  values.at<qk::Name>(propertyIndex[vertexName]).set(findData.cFileName);
+  values.at<filesy::CreationTime>(propertyIndex[vertexCreationTime]).set(findData.ftCreationTime);
+  values.at<filesy::ModificationTime>(propertyIndex[vertexModificationTime]).set(findData.ftLastWriteTime);
+  values.at<filesy::AttributeFlags>(propertyIndex[vertexAttributeFlags]).set(findData.dwFileAttributes);
+}
+
+void GlobalData::storeScanResults(qk::Vertex* folder, const FolderScan& scan) {
+  qk::ActualProperties& values = *folder->ownProperties();
+  if (scan.totalSize != 0) {
+    values.at<filesy::Size>(propertyIndex[vertexSize]).set(scan.totalSize);
+    values.at<LastScanSize>(propertyIndex[vertexLastScanSize]).set(scan.totalSize);
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    values.at<LastScanTime>(propertyIndex[vertexLastScanTime]).set(now);
+  }
+  values.at<filesy::FileCount>(propertyIndex[vertexFileCount]).set(static_cast<int>(static_cast<std::uint32_t>(scan.fileCount)));
+  // A folder that could not be read stays not up to date, so the next update scan tries
+  // it again instead of taking it for empty.
+  if (!scan.readFailed()) values.at<filesy::UpToDate>(propertyIndex[vertexUpToDate]).set(true);
+}
+
+void GlobalData::scanLevel(qk::Graph& graph, qk::Vertex* folder, FolderScan& scan, int level, std::int64_t limit) {
+  FolderReader reader(*threadPool, threadPool->growthStep(), ignorePatternsCopy(), limit);
+  buildFolder(graph, folder, reader.adopt(scan, level), reader);
+}
+
+// The reader's workers read the subfolders ahead, in parallel and deeper than this folder,
+// while this thread builds the graph in order.
+void GlobalData::buildFolder(qk::Graph& graph, qk::Vertex* folder, ReadFolder& read, FolderReader& reader) {
+  const FolderScan& scan = *read.scan;
+  postPulse();
+  if (read.level <= 3) postPathText(scan.path);
+  storeScanResults(folder, scan);
+  const size_t count = scan.folderList.size();
+  if (count == 0) return;
+  std::vector<qk::Vertex*> children(count, nullptr);
+  for (size_t i = 0; i < count; ++i) {
+    const WIN32_FIND_DATAW& found = *scan.folderList[i];
+    if (!reader.ignored(found.cFileName)) {
+      qk::Vertex* child = space->vertexFactory().createVertex();
+      graph.addVertex(child);
+      setFolderFromFindData(child, found);
+      graph.addEdge(space->edgeFactory().createEdge(folder, child));
+      children[i] = child;
+    }
+    if ((i + 1) % 100 == 0) postPulse();
+  }
+  postPulse();
+  for (size_t i = 0; i < count; ++i) {
+    if (!read.children[i]) continue;
+    postPulse();
+    buildFolder(graph, children[i], reader.take(*read.children[i]), reader);
+    read.children[i].reset();
+  }
+}
