@@ -31,7 +31,7 @@ struct FolderSpace {
              &prototypeOf<ModificationTime>(), &prototypeOf<Size>(), &prototypeOf<SubtreeSize>(),
              &prototypeOf<FileCount>(), &prototypeOf<UpToDate>(), &prototypeOf<UpToDate>(), &prototypeOf<Bool>(),
              &prototypeOf<Int>(), &prototypeOf<FullPath>(), &prototypeOf<UInt64>(),
-             &prototypeOf<Primitive<std::int64_t>>()})
+             &prototypeOf<AccessTime>()})
       vertexFormal.addProperty(*p);
     for (const Property* p : std::initializer_list<const Property*>{
              &prototypeOf<Name>(), &prototypeOf<DiskLabel>(), &prototypeOf<DiskCapacity>(),
@@ -61,7 +61,7 @@ struct FolderSpace {
     values.at<PropertyTemplate::Bool>(9).value = n % 5 == 0;
     values.at<PropertyTemplate::Int>(10).value = -static_cast<int>(n % 17);
     values.at<PropertyTemplate::UInt64>(12).value = n * 3;
-    values.at<PropertyTemplate::Primitive<std::int64_t>>(13).value = -static_cast<std::int64_t>(n);
+    values.at<filesy::AccessTime>(13).value = {static_cast<DWORD>(n), 29000000u};
     return vertex;
   }
 
