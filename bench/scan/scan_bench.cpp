@@ -4,7 +4,8 @@
 //   memory: N bytes resident, N bytes per folder
 //
 // scan_bench [--depth N] [--full] [--save FILE]   initial scan to depth N (default 2), then
-//                                                 with --full to unlimited depth
+//                                                 with --full to unlimited depth; the last
+//                                                 scan's space saved to FILE (text form)
 // scan_bench --folder PATH                        one counting folder scan (mode 1) of PATH
 // scan_bench --make-tree DIR FOLDERS FILES        a deterministic fixture tree
 #include <unistd.h>
@@ -29,6 +30,7 @@
 #include "graph/ActualProperties.h"
 #include "graph/FileSystemProperties.h"
 #include "graph/Graph.h"
+#include "graph/Space.h"
 
 namespace {
 
@@ -109,7 +111,12 @@ int runPhase(const char* phase, int depth, ThreadPool& pool, const char* saveFil
   const std::uint64_t after = residentBytes();
   std::printf("memory: %llu bytes resident, %llu bytes per folder\n", static_cast<unsigned long long>(after),
               static_cast<unsigned long long>(figures.folders ? (after - std::min(after, before)) / figures.folders : 0));
-  if (saveFile != nullptr) std::printf("save: not available\n");
+  if (saveFile != nullptr) {
+    // The space's text form, as the cache file is written.
+    const auto saveStart = Clock::now();
+    store.data().space->save(std::string(saveFile));
+    printPhase("save", figures, secondsSince(saveStart));
+  }
   std::fflush(stdout);
   // The root scans' completion events were seen: nothing is left for the records to wait for.
   for (DriveRecord* record : store.data().driveRecords()) record->folderScan.closeEvent();
