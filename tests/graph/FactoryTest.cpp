@@ -138,9 +138,17 @@ TEST(Factories, ConcurrentCreationGivesEveryIdentifierOnce) {
         s.edge(v, v);
       }
     });
-  std::ostringstream sections;
-  s.space->vertexFactory().writeText(sections);  // consistent while creation goes on
+  // Sections written while creation goes on are consistent pictures of their registries.
+  std::ostringstream section;
+  s.space->vertexFactory().writeText(section);
+  XmlElement edgesXml("EdgeFactory");
+  s.space->edgeFactory().writeXml(edgesXml);
   for (auto& thread : threads) thread.join();
+  auto lines = sortedLines(section.str());
+  EXPECT_EQ(std::to_string(lines.size() - 1), section.str().substr(0, section.str().find('\n')));
+  int edgeElements = 0;
+  for (const TiXmlElement* e = edgesXml.FirstChildElement(); e != nullptr; e = e->NextSiblingElement()) ++edgeElements;
+  EXPECT_EQ(std::to_string(edgeElements), edgesXml.Attribute("Count"));
   auto& registry = s.space->vertexFactory().registry();
   ASSERT_EQ(registry.size(), 4u * perThread);
   for (std::size_t i = 0; i < registry.size(); ++i) EXPECT_EQ(registry[i]->id(), i);
