@@ -1,15 +1,48 @@
 // Writing SpaceText: the formal sets on the calling thread, the three factory sections on
 // three threads of their own, appended in the order vertex, edge, graph.
 #include <exception>
+#include <memory>
 #include <ostream>
-#include <sstream>
+#include <streambuf>
 #include <thread>
+#include <vector>
 
 #include "graph/FormalProperties.h"
 #include "graph/Space.h"
 
 namespace qk {
 namespace {
+
+// An output buffer that keeps its text in a list of fixed-size chunks, so a large section
+// grows without being copied.
+class ChunkBuffer : public std::streambuf {
+ public:
+  // Writes the text kept so far to `out`.
+  void copyTo(std::ostream& out) {
+    for (std::size_t i = 0; i < chunks_.size(); ++i) {
+      const char* begin = chunks_[i].get();
+      out.write(begin, i + 1 < chunks_.size() ? chunkSize : pptr() - begin);
+    }
+  }
+  void release() {
+    chunks_.clear();
+    setp(nullptr, nullptr);
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    chunks_.emplace_back(new char[chunkSize]);
+    setp(chunks_.back().get(), chunks_.back().get() + chunkSize);
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+    return c;
+  }
+
+ private:
+  static constexpr std::streamsize chunkSize = 1 << 20;
+  std::vector<std::unique_ptr<char[]>> chunks_;
+};
 
 // One factory section produced on a thread of its own into memory.
 struct SectionTask {
@@ -31,7 +64,8 @@ struct SectionTask {
   }
 
   std::thread thread;
-  std::stringstream text;
+  ChunkBuffer buffer;
+  std::ostream text{&buffer};
   std::exception_ptr failure;
 };
 
@@ -61,8 +95,8 @@ void Space::writeText(std::ostream& out, SpaceView* view) {
   for (SectionTask& section : sections) {
     section.thread.join();
     if (!failure) failure = section.failure;
-    if (!failure) out << section.text.rdbuf();
-    section.text.str(std::string());
+    if (!failure) section.buffer.copyTo(out);
+    section.buffer.release();
   }
   if (failure) std::rethrow_exception(failure);
 
