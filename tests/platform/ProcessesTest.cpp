@@ -124,9 +124,11 @@ TEST_F(OpenerFixture, ShellOpenRunsTheOpenerOrAnswersTheWindowsCode) {
   EXPECT_EQ(shellExecuteResult(ShellExecuteW(nullptr, L"runas", file.c_str(), nullptr, nullptr, 1)), SE_ERR_ACCESSDENIED);
   setOpenerProgramForTests(tree_ / "no-such-opener");
   EXPECT_EQ(shellExecuteResult(ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, nullptr, 1)), SE_ERR_NOASSOC);
-  // The opener runs detached from the caller; give it a moment to write its record.
-  for (int i = 0; i < 200 && recorded().empty(); ++i) ::usleep(10000);
-  EXPECT_EQ(recorded(), "run 1\n[" + tree_ / "doc.txt" + "]\n");
+  // The opener runs detached from the caller and writes its record in two steps: wait for
+  // the whole record (a loaded machine can be slow), then check nothing else was recorded.
+  const std::string expected = "run 1\n[" + tree_ / "doc.txt" + "]\n";
+  for (int i = 0; i < 1000 && recorded().size() < expected.size(); ++i) ::usleep(10000);
+  EXPECT_EQ(recorded(), expected);
 }
 
 }  // namespace
