@@ -78,6 +78,13 @@ std::uint64_t nextOf(std::uint64_t position) {
 
 }  // namespace
 
+void GlobalData::createFormalSets() {
+  for (KestrixFormalProperties** set : {&vertexProperties, &edgeProperties, &graphProperties, &graphVertexProperties,
+                                        &graphEdgeProperties, &vertexViewProperties, &edgeViewProperties}) {
+    if (*set == nullptr) *set = new KestrixFormalProperties;
+  }
+}
+
 void GlobalData::registerProperties() {
   KestrixFormalProperties* const sets[7] = {vertexProperties,      edgeProperties,      graphProperties,
                                             graphVertexProperties, graphEdgeProperties, vertexViewProperties,

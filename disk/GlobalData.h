@@ -99,6 +99,9 @@ class GlobalData {
   // A copy of the ignore patterns, taken under their mutex.
   std::vector<std::wstring> ignorePatternsCopy();
 
+  // Creates each of the seven formal sets that is still null, empty (the start-up step
+  // before registerProperties).
+  void createFormalSets();
   // Creates the property registry when there is none, fills the seven sets (created empty
   // by the caller) with clones of its prototypes, fills the index table and creates the
   // space over the vertex, edge, graph, graph-vertex and graph-edge sets (a caller that

@@ -23,7 +23,6 @@
 #include "TreeMaker.h"
 #include "disk/FolderScan.h"
 #include "disk/GlobalData.h"
-#include "disk/KestrixFormalProperties.h"
 #include "disk/Settings.h"
 #include "framework/ThreadPool.h"
 #include "framework/TextConversion.h"
@@ -85,10 +84,7 @@ class Store {
     settings_.scan.StartUpScanDepth = depth;
     data_.settings = &settings_;
     data_.loadIgnoreList();
-    for (KestrixFormalProperties** set :
-         {&data_.vertexProperties, &data_.edgeProperties, &data_.graphProperties, &data_.graphVertexProperties,
-          &data_.graphEdgeProperties, &data_.vertexViewProperties, &data_.edgeViewProperties})
-      *set = new KestrixFormalProperties;
+    data_.createFormalSets();
     data_.registerProperties();
     data_.discoverDrives(nullptr);
     data_.threadPool = &pool;

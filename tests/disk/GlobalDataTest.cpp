@@ -17,12 +17,7 @@
 
 namespace {
 
-void createSets(GlobalData& data) {
-  for (KestrixFormalProperties** set : {&data.vertexProperties, &data.edgeProperties, &data.graphProperties,
-                                        &data.graphVertexProperties, &data.graphEdgeProperties,
-                                        &data.vertexViewProperties, &data.edgeViewProperties})
-    *set = new KestrixFormalProperties;
-}
+void createSets(GlobalData& data) { data.createFormalSets(); }
 
 std::vector<std::string> namesOf(const KestrixFormalProperties* set) {
   std::vector<std::string> names;

@@ -17,7 +17,6 @@
 #include "DriveFixture.h"
 #include "disk/FolderScan.h"
 #include "disk/GlobalData.h"
-#include "disk/KestrixFormalProperties.h"
 #include "disk/LoadingDialog.h"
 #include "disk/ProductProperties.h"
 #include "disk/Settings.h"
@@ -97,10 +96,7 @@ class InitialScanTest : public ::testing::Test {
     settings_.scan.StartUpScanDepth = 2;
     data_.settings = &settings_;
     data_.loadIgnoreList();
-    for (KestrixFormalProperties** set :
-         {&data_.vertexProperties, &data_.edgeProperties, &data_.graphProperties, &data_.graphVertexProperties,
-          &data_.graphEdgeProperties, &data_.vertexViewProperties, &data_.edgeViewProperties})
-      *set = new KestrixFormalProperties;
+    data_.createFormalSets();
     data_.registerProperties();
     data_.discoverDrives(nullptr);
     data_.threadPool = &pool_;
