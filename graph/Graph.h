@@ -144,6 +144,31 @@ class Graph : public Vertex, public Subject {
                       std::vector<ActualProperties*>& vertexProperties, std::vector<Edge*>& edges,
                       std::vector<ActualProperties*>& edgeProperties);
 
+  // Structural questions (GraphStructure.cpp).
+  // The index of qk::_V1 in the graph-vertex formal set when it is declared there, else of
+  // qk::Visited; std::runtime_error "Visited vertex property not found at graph level"
+  // when neither is.
+  std::uint64_t visitedIndex() const;
+  // Rebuilds the lists and answers the cached weakly connected components, finding them
+  // first when the cache is empty (each member vertex in exactly one component). Without a
+  // traversal flag at graph level the cache stays empty. The graph owns the components.
+  std::vector<Component*>& components();
+  // True when every weakly connected component has exactly one vertex without an in-edge
+  // and every other vertex exactly one in-edge. False for an empty graph, and when the
+  // components do not cover every member (no traversal flag at graph level).
+  bool isForest();
+  // Climbs in-edges from `vertex` (the first in-edge of each list in its current state)
+  // until it meets `ancestor`. On success: `vertices` becomes the ancestor, the vertices
+  // below it down to `vertex` included; `edges` the edges between them, top down; true.
+  // False when the climb ends at a vertex without an in-edge, leaves the graph or climbs
+  // more often than the graph has members (a cycle); the vectors are then unchanged. A
+  // vertex is not its own ancestor. Never throws.
+  bool ancestorPath(Vertex* ancestor, Vertex* vertex, std::vector<Vertex*>& vertices, std::vector<Edge*>& edges);
+  // Replaces the graph's spanning trees by one breadth-first tree per root, in order; each
+  // spans its root's weakly connected component. Without a traversal flag at graph level
+  // no tree is built; at a root that is not a member the build stops, its tree left empty.
+  void buildSpanningTrees(const std::vector<Vertex*>& roots);
+
   ActualProperties* graphProperties() const { return graphProperties_; }
   FormalProperties* graphVertexFormalProperties() const { return graphVertexFormal_; }
   FormalProperties* graphEdgeFormalProperties() const { return graphEdgeFormal_; }
