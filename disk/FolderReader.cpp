@@ -61,10 +61,12 @@ ReadFolder& FolderReader::adopt(FolderScan& scan, int level) {
 
 void FolderReader::startWorkers() {
   for (std::uint32_t i = 0; i < workerCount_; ++i) {
-    workers_.push_back(std::make_unique<Worker>(*this));
-    Worker& worker = *workers_.back();
-    worker.prepare();
-    pool_.acquire(true, 0)->run(&worker, true);
+    auto worker = std::make_unique<Worker>(*this);
+    worker->prepare();
+    WorkingThread* thread = pool_.acquire(true, 0);
+    // Kept before it runs, so the destructor waits for every worker that was handed over.
+    workers_.push_back(std::move(worker));
+    thread->run(workers_.back().get(), true);
   }
 }
 

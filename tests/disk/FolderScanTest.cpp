@@ -1,6 +1,7 @@
 #include "disk/FolderScan.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -125,6 +126,16 @@ TEST_F(FolderScanTest, UnreadableFolderReportsTheFindError) {
   EXPECT_TRUE(scan.fileList.empty());
   EXPECT_EQ(scan.fileCount, 0u);
   EXPECT_TRUE(FolderScan::largeFetchEnabled());  // the folder's fault, not the system's
+}
+
+TEST_F(FolderScanTest, FolderWithoutPermissionsReportsAccessDenied) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads a folder of mode 000";
+  ASSERT_EQ(::chmod(drives_.host("top/sub1").c_str(), 0), 0);
+  FolderScan scan;
+  runScan(scan, L"C:\\top\\sub1", FolderScan::countFiles);
+  ::chmod(drives_.host("top/sub1").c_str(), 0755);
+  EXPECT_FALSE(scan.failed);
+  EXPECT_EQ(scan.readError, ERROR_ACCESS_DENIED);
 }
 
 int refusals = 0;
