@@ -24,6 +24,7 @@
 #include "graph/ActualProperties.h"
 #include "graph/FileSystemProperties.h"
 #include "graph/Graph.h"
+#include "graph/SubtreeSizeCalculator.h"
 #include "graph/StringProperties.h"
 #include "platform/FileTime.h"
 
@@ -178,6 +179,18 @@ TEST_F(InitialScanTest, ReadsDownToTheStartUpDepthAndCreatesOneLevelMore) {
             fileTimeValue(fileTimeFromUnix(facts.st_mtim.tv_sec, facts.st_mtim.tv_nsec)));
   EXPECT_TRUE(value<filesy::AttributeFlags>(byPath[L"a"], GlobalData::vertexAttributeFlags).get() &
               FILE_ATTRIBUTE_DIRECTORY);
+
+  // Subtree sizes over the graph equal the walk's sizes of the folders read below each one
+  // (the unread depth-3 folder counts 0).
+  ASSERT_TRUE(filesy::SubtreeSizeCalculator(c.graph, c.rootVertex).run());
+  auto sizeOf = [&](const std::wstring& path) { return walkFolder(hostOf(path)).size; };
+  const std::map<std::wstring, std::uint64_t> subtree{
+      {L"", sizeOf(L"a") + sizeOf(L"f") + sizeOf(L"a\\b") + sizeOf(L"a\\b2")},
+      {L"a", sizeOf(L"a\\b") + sizeOf(L"a\\b2")},
+      {L"a\\b", 0},
+      {L"f", 0}};
+  for (const auto& [path, bytes] : subtree)
+    EXPECT_EQ(value<filesy::SubtreeSize>(byPath[path], GlobalData::vertexSubtreeSize).get(), bytes);
 
   // The inner drive is a graph of its own, not a part of C:.
   DriveRecord& d = drive(L'D');
