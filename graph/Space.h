@@ -73,8 +73,9 @@ class Space {
   // order. When anything was deleted, every stored graph's incidence lists are marked dirty.
   virtual void compact();
 
-  // When set, a load fails unless every graph it reads is a forest (every weakly connected
-  // part one tree of directed edges, parent to child; an empty graph passes).
+  // When set, a load fails unless every graph it reads is empty or a forest as
+  // qk::Graph::isForest decides (every weakly connected part one tree of directed edges,
+  // parent to child; the graph-level properties must hold a traversal flag).
   void setForestsRequired(bool required) { forestsRequired_ = required; }
   bool forestsRequired() const { return forestsRequired_; }
 

@@ -3,7 +3,6 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
 
 #include "graph/Edge.h"
 #include "graph/Graph.h"
@@ -62,38 +61,8 @@ void SpaceLoadGuard::deleteKept() {
   }
 }
 
-namespace {
-
-// The forest rule of the loads: every vertex has at most one in-edge and following the
-// in-edges upward never comes back to where it started.
-bool loadedGraphIsForest(const Graph& graph) {
-  std::unordered_map<const Vertex*, const Vertex*> parent;
-  parent.reserve(static_cast<std::size_t>(graph.order()));
-  for (const auto& member : graph.edgeMap())
-    if (!parent.emplace(member.first->second(), member.first->first()).second) return false;
-  // 1: on the current upward walk, 2: known to reach a root.
-  std::unordered_map<const Vertex*, char> state;
-  state.reserve(parent.size());
-  std::vector<const Vertex*> walk;
-  for (const auto& member : graph.vertexMap()) {
-    walk.clear();
-    const Vertex* vertex = member.first;
-    while (vertex != nullptr && state[vertex] == 0) {
-      state[vertex] = 1;
-      walk.push_back(vertex);
-      auto up = parent.find(vertex);
-      vertex = up == parent.end() ? nullptr : up->second;
-    }
-    if (vertex != nullptr && state[vertex] == 1) return false;
-    for (const Vertex* done : walk) state[done] = 2;
-  }
-  return true;
-}
-
-}  // namespace
-
 void requireForest(const Space& space, Graph& graph) {
-  if (space.forestsRequired() && graph.order() != 0 && !loadedGraphIsForest(graph))
+  if (space.forestsRequired() && graph.order() != 0 && !graph.isForest())
     throw std::runtime_error("Graph " + std::to_string(graph.id()) + " is not a forest");
 }
 

@@ -45,7 +45,8 @@ class SpaceLoadGuard {
 };
 
 // With space.forestsRequired(): throws std::runtime_error "Graph <id> is not a forest"
-// unless the graph just read is empty or a forest.
+// unless the graph just read is empty or qk::Graph::isForest holds (which needs a
+// traversal flag among the graph-level properties).
 void requireForest(const Space& space, Graph& graph);
 
 }  // namespace qk

@@ -1,7 +1,8 @@
 // Times the save and load of a space holding one tree of folders with the disk store's
 // kind of vertex values (a million by default), and prints the file size, the throughput
-// and the load's peak memory against the memory of the loaded space. The load runs in a
-// fresh process of this program, so its memory figures start from an empty space.
+// and the load's peak memory against the memory of the loaded space. The load checks that
+// the tree is a forest, as the cache load does. The load runs in a fresh process of this
+// program, so its memory figures start from an empty space.
 //
 //   taskset -c 0,1 build/default/bench/space/space_bench [folders]
 //   space_bench --save <file> [folders]    only builds and saves (the file stays)
@@ -51,6 +52,7 @@ void recordStage(std::uint64_t, std::uint64_t, const std::wstring& stage) {
 
 int loadPhase(const std::string& path) {
   qk::test::FolderSpace space;
+  space.space->setForestsRequired(true);  // as the cache load asks
   qk::spaceProgressCallback = &recordStage;
   qk::spaceProgressMode = 3;
   loadStart = std::chrono::steady_clock::now();

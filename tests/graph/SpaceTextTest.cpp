@@ -261,10 +261,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
 
 TEST(SpaceText, GraphsMustBeForestsWhenRequired) {
-  // Edge 1 leads from vertex 2 back to vertex 0: a cycle.
-  std::string cycle = firstLines(small, 11) +
+  // Members carry the traversal flag the forest test needs; edge 1 leads from vertex 2 back
+  // to vertex 0, a cycle.
+  std::string header = replaceLine(firstLines(small, 11), 5, "GraphVertexFormalProperties,1,\"_V1\",#");
+  std::string tree = header + "EdgeFactory,1\n0,0,2,1,1,#\nGraphFactory,1\n1,1,5,#\n2\n0,1,0,#\n2,1,0,#\n1\n0,0,#\n";
+  std::string cycle = header +
                       "EdgeFactory,2\n0,0,2,1,1,#\n1,2,0,1,1,#\n"
-                      "GraphFactory,1\n1,1,5,#\n2\n0,1,10,#\n2,1,20,#\n2\n0,0,#\n1,0,#\n";
+                      "GraphFactory,1\n1,1,5,#\n2\n0,1,0,#\n2,1,0,#\n2\n0,0,#\n1,0,#\n";
   TestSpace relaxed;
   std::istringstream in(cycle);
   relaxed.space->readText(in);
@@ -272,8 +275,8 @@ TEST(SpaceText, GraphsMustBeForestsWhenRequired) {
 
   TestSpace strict;
   strict.space->setForestsRequired(true);
-  std::istringstream tree(smallSpace);
-  strict.space->readText(tree);
+  std::istringstream treeIn(tree);
+  strict.space->readText(treeIn);
   std::string before = describeSpace(*strict.space);
   std::istringstream again(cycle);
   try {
