@@ -126,7 +126,8 @@ class GlobalData {
   // The initial scan (InitialScan.cpp): builds every drive's disk graph from nothing,
   // reading the folders down to the setting "StartUpScanDepth" N in parallel on the thread
   // pool and creating vertices one level further (not read, not up to date). Reports go to
-  // target (null: none), which becomes the progress target. Errors of the graph library
+  // target (null: none), which becomes the progress target. Each record's root scan is
+  // closed afterwards (its records freed, its event closed). Errors of the graph library
   // and of allocation propagate; std::logic_error when no thread pool is set.
   void initialScan(LoadingDialog* target);
   // Starts the record's own folder scan on its root (counting, case-sensitive) on the pool.

@@ -76,8 +76,12 @@ void GlobalData::initialScan(LoadingDialog* target) {
   for (DriveRecord* record : records) startRootScan(*record);
   for (DriveRecord* record : records) createDiskGraph(*record);
   for (DriveRecord* record : records) record->folderScan.wait(INFINITE);
-  for (DriveRecord* record : records)
+  for (DriveRecord* record : records) {
     scanLevel(*record->graph, record->rootVertex, record->folderScan, 1, static_cast<std::int64_t>(depth) + 1);
+    // Its completion was seen and its results are in the graph: the records go back to the
+    // heap and the event is closed, so nothing waits for this scan later.
+    record->folderScan.closeEvent();
+  }
 }
 
 void GlobalData::startRootScan(DriveRecord& record) {

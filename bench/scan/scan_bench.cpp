@@ -114,8 +114,6 @@ int runPhase(const char* phase, int depth, ThreadPool& pool, const char* saveFil
     printPhase("save", figures, secondsSince(saveStart));
   }
   std::fflush(stdout);
-  // The root scans' completion events were seen: nothing is left for the records to wait for.
-  for (DriveRecord* record : store.data().driveRecords()) record->folderScan.closeEvent();
   return 0;
 }
 

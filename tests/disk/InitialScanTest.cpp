@@ -104,8 +104,6 @@ class InitialScanTest : public ::testing::Test {
   }
   void TearDown() override {
     FolderScan::setReadFaultHookForTests(nullptr);
-    // The root scans' completion events were seen: nothing is left for the records to wait for.
-    for (DriveRecord* record : data_.driveRecords()) record->folderScan.closeEvent();
   }
 
   DriveRecord& drive(wchar_t letter) {
@@ -191,6 +189,10 @@ TEST_F(InitialScanTest, ReadsDownToTheStartUpDepthAndCreatesOneLevelMore) {
       {L"f", 0}};
   for (const auto& [path, bytes] : subtree)
     EXPECT_EQ(value<filesy::SubtreeSize>(byPath[path], GlobalData::vertexSubtreeSize).get(), bytes);
+
+  // The root scan was seen and closed: nothing waits for it at exit.
+  EXPECT_EQ(c.folderScan.wait(0), 0);
+  EXPECT_TRUE(c.folderScan.folderList.empty());
 
   // The inner drive is a graph of its own, not a part of C:.
   DriveRecord& d = drive(L'D');
