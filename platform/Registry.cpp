@@ -17,7 +17,7 @@
 #include <sstream>
 
 #include "platform/LastError.h"
-#include "platform/Paths.h"
+#include "platform/Environment.h"
 
 namespace {
 
@@ -44,16 +44,6 @@ std::string userConfigFolder() {
     home = pw != nullptr ? pw->pw_dir : "/";
   }
   return std::string(home) + "/.config";
-}
-
-std::string systemRootFolder() {
-  const char* root = std::getenv("KESTRIX_SYSROOT");
-  return root != nullptr && root[0] != '\0' ? root : "/var/lib/kestrix";
-}
-
-// "<system root>\ProgramData", in drive form where it lies on a mapped drive.
-std::wstring commonAppDataFolder() {
-  return toWindowsPath(systemRootFolder() + "/ProgramData");
 }
 
 std::string folderOf(const std::string& path) {
@@ -233,7 +223,7 @@ bool modifyHive(RegistryRoot root, const std::function<DWORD(RegistryHive&, bool
 
 std::string registryHivePath(RegistryRoot root) {
   if (root == RegistryRoot::CurrentUser) return userConfigFolder() + "/Brelvox/registry.reg";
-  return systemRootFolder() + "/registry.reg";
+  return hostSystemRoot() + "/registry.reg";
 }
 
 const wchar_t* registryRootName(RegistryRoot root) {
