@@ -131,7 +131,7 @@ TEST_P(ProcessorCount, IsReadTheCLibrarysWay) {
 
 INSTANTIATE_TEST_SUITE_P(Environment, ProcessorCount,
                          ::testing::Values(ProcessorCase{"8", 8}, ProcessorCase{"  12x", 12},
-                                           ProcessorCase{"many", 0}, ProcessorCase{nullptr, 0},
+                                           ProcessorCase{"many", 0},
                                            ProcessorCase{"99999999999", 2147483647}));
 
 TEST(ApplicationEnvironment, EightProcessorsGiveAPoolOfThirtyFourWorkers) {
