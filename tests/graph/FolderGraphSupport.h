@@ -18,8 +18,8 @@ namespace qk::test {
 
 enum class Flag { V1, Visited, None };
 
-struct FolderSpace {
-  explicit FolderSpace(Flag flag = Flag::V1) {
+struct FolderGraph {
+  explicit FolderGraph(Flag flag = Flag::V1) {
     vertexFormal.addProperty(prototypeOf<filesy::Size>());
     vertexFormal.addProperty(prototypeOf<filesy::SubtreeSize>());
     vertexFormal.addProperty(prototypeOf<filesy::UpToDate>());

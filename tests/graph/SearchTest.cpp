@@ -57,7 +57,7 @@ class Searches : public ::testing::TestWithParam<SearchCase> {
   std::unique_ptr<VertexSearchVisitor> search(int start, std::uint64_t limit) {
     return GetParam().make(f.graph, f.v[start], f.graph->visitedIndex(), &predicate, limit);
   }
-  FolderSpace f;
+  FolderGraph f;
   RecordingPredicate predicate;
 };
 
@@ -113,7 +113,7 @@ TEST_P(Searches, FromALeaf) {
 }
 
 TEST_P(Searches, ASelfLoopIsNoNeighbour) {
-  FolderSpace g;
+  FolderGraph g;
   g.build(2, {{0, 0}, {0, 1}, {1, 1}});
   RecordingPredicate all;
   all.all = true;
@@ -148,7 +148,7 @@ TEST_P(Searches, ResetClearsTheFlagOfEveryMember) {
 }
 
 TEST_P(Searches, WalkAChainOfAHundredThousandFolders) {
-  FolderSpace chain;
+  FolderGraph chain;
   chain.vertices(100000);
   for (int i = 1; i < 100000; ++i) chain.link(i - 1, i);
   auto s = GetParam().make(chain.graph, chain.v[0], chain.graph->visitedIndex(), nullptr, 0);
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BreadthFirstSearch, FirstMatchLevel) {
-  FolderSpace f;
+  FolderGraph f;
   f.build(3, {{0, 1}, {1, 2}});
   RecordingPredicate onlyLast;
   onlyLast.accept = {f.v[2]};
@@ -187,7 +187,7 @@ TEST(BreadthFirstSearch, FirstMatchLevel) {
 
 TEST(BreadthFirstSearch, LevelsCountFromTheStartOverSeveralBranches) {
   // v0 - v1 - v3 - v5 and v0 - v2 - v4: v4 is at level 2, v5 at level 3.
-  FolderSpace f;
+  FolderGraph f;
   f.build(6, {{0, 1}, {0, 2}, {1, 3}, {2, 4}, {3, 5}});
   for (int target : {4, 5}) {
     RecordingPredicate one;
@@ -199,7 +199,7 @@ TEST(BreadthFirstSearch, LevelsCountFromTheStartOverSeveralBranches) {
 }
 
 TEST(VisitedIndex, PrefersV1ThenVisitedElseThrows) {
-  FolderSpace withV1(Flag::V1), withVisited(Flag::Visited), without(Flag::None);
+  FolderGraph withV1(Flag::V1), withVisited(Flag::Visited), without(Flag::None);
   withV1.graphVertexFormal.addProperty(prototypeOf<Visited>());
   EXPECT_EQ(withV1.graph->visitedIndex(), 1u);
   EXPECT_EQ(withVisited.graph->visitedIndex(), 1u);
@@ -212,7 +212,7 @@ TEST(VisitedIndex, PrefersV1ThenVisitedElseThrows) {
 }
 
 TEST(VisitedIndex, SearchesRefuseAnIndexThatIsNoVisitedFlag) {
-  FolderSpace f;
+  FolderGraph f;
   f.build(1, {});
   f.graph->addVertex(f.v[0]);
   _Predicate all;
@@ -224,7 +224,7 @@ TEST(VisitedIndex, SearchesRefuseAnIndexThatIsNoVisitedFlag) {
       EXPECT_STREQ(error.what(), "qk::VertexSearchVisitor error: cannot find qk::Visited vertex property at graph-level");
     }
   }
-  FolderSpace plain(Flag::Visited);
+  FolderGraph plain(Flag::Visited);
   plain.build(1, {});
   plain.graph->addVertex(plain.v[0]);
   BreadthFirstVertexSearchVisitor accepted(plain.graph, plain.v[0], 1, &all, 0);

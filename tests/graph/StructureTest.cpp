@@ -15,7 +15,7 @@ namespace qk::test {
 namespace {
 
 // Two trees: v0 -> v1, v0 -> v2, v1 -> v3 and v4 -> v5.
-void twoTrees(FolderSpace& f) { f.build(6, {{0, 1}, {0, 2}, {1, 3}, {4, 5}}); }
+void twoTrees(FolderGraph& f) { f.build(6, {{0, 1}, {0, 2}, {1, 3}, {4, 5}}); }
 
 // The member vertices in vertex-map order, those of `wanted` only.
 std::vector<Vertex*> inMapOrder(const Graph& graph, const std::vector<Vertex*>& wanted) {
@@ -26,7 +26,7 @@ std::vector<Vertex*> inMapOrder(const Graph& graph, const std::vector<Vertex*>& 
 }
 
 TEST(Components, TwoTreesGiveTwoComponentsHoldingTheirVerticesAndEdges) {
-  FolderSpace f;
+  FolderGraph f;
   twoTrees(f);
   f.vertices(1);
   f.graph->addVertex(f.v[6]);
@@ -48,7 +48,7 @@ TEST(Components, TwoTreesGiveTwoComponentsHoldingTheirVerticesAndEdges) {
 }
 
 TEST(Components, WithoutATraversalFlagThereAreNoneAndNoForest) {
-  FolderSpace f(Flag::None);
+  FolderGraph f(Flag::None);
   twoTrees(f);
   EXPECT_TRUE(f.graph->components().empty());
   EXPECT_FALSE(f.graph->isForest()) << "failed discovery is no forest";
@@ -64,7 +64,7 @@ struct ForestCase {
 class Forests : public ::testing::TestWithParam<ForestCase> {};
 
 TEST_P(Forests, IsForest) {
-  FolderSpace f;
+  FolderGraph f;
   f.build(GetParam().vertexCount, GetParam().edges);
   for (int i = 0; i < GetParam().vertexCount; ++i) f.graph->addVertex(f.v[i]);
   EXPECT_EQ(f.graph->isForest(), GetParam().forest);
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FindRoots, TwoTreesAndAnIsolatedVertex) {
-  FolderSpace f;
+  FolderGraph f;
   twoTrees(f);
   f.vertices(1);
   f.graph->addVertex(f.v[6]);
@@ -101,7 +101,7 @@ TEST(FindRoots, TwoTreesAndAnIsolatedVertex) {
 
 TEST(FindRoots, OneRootPerComponentTheFirstInMapOrder) {
   // v0 -> v2 <- v1: two vertices without in-edges in one component.
-  FolderSpace f;
+  FolderGraph f;
   f.build(3, {{0, 2}, {1, 2}});
   std::vector<Vertex*> roots;
   findRoots(f.graph, roots);
@@ -109,7 +109,7 @@ TEST(FindRoots, OneRootPerComponentTheFirstInMapOrder) {
 }
 
 TEST(FindRoots, WithoutV1ASecondCandidateRaisesTheSearchError) {
-  FolderSpace f(Flag::Visited);
+  FolderGraph f(Flag::Visited);
   twoTrees(f);
   std::vector<Vertex*> roots;
   try {
@@ -129,7 +129,7 @@ class AncestorPath : public ::testing::Test {
     edges = {nullptr};
   }
   bool path(int ancestor, int vertex) { return f.graph->ancestorPath(f.v[ancestor], f.v[vertex], vertices, edges); }
-  FolderSpace f;
+  FolderGraph f;
   std::vector<Vertex*> vertices;
   std::vector<Edge*> edges;
 };
@@ -177,7 +177,7 @@ TEST_F(AncestorPath, EndsOnACycle) {
 
 TEST(SpanningTrees, BreadthFirstOverTheWholeComponentIgnoringDirection) {
   // v0 -> v1, v0 -> v2, v1 -> v3, v2 -> v3 (a diamond), and v4 alone.
-  FolderSpace f;
+  FolderGraph f;
   f.build(5, {{0, 1}, {0, 2}, {1, 3}, {2, 3}});
   f.graph->addVertex(f.v[4]);
   f.graph->buildSpanningTrees({f.v[3], f.v[4]});
@@ -201,12 +201,12 @@ TEST(SpanningTrees, BreadthFirstOverTheWholeComponentIgnoringDirection) {
 }
 
 TEST(SpanningTrees, NoneWithoutATraversalFlagAndTheBuildStopsAtAStranger) {
-  FolderSpace none(Flag::None);
+  FolderGraph none(Flag::None);
   twoTrees(none);
   none.graph->buildSpanningTrees({none.v[0]});
   EXPECT_TRUE(none.graph->spanningTrees().empty());
 
-  FolderSpace f;
+  FolderGraph f;
   twoTrees(f);
   Vertex* stranger = f.space->vertexFactory().createVertex();
   f.graph->buildSpanningTrees({f.v[4], stranger, f.v[0]});
@@ -216,7 +216,7 @@ TEST(SpanningTrees, NoneWithoutATraversalFlagAndTheBuildStopsAtAStranger) {
 }
 
 TEST(GraphOwnedSubgraphs, DestroyingThemLeavesTheParentsValues) {
-  FolderSpace f;
+  FolderGraph f;
   twoTrees(f);
   X value;
   value.value = 7;
@@ -244,7 +244,7 @@ TEST(GraphOwnedSubgraphs, DestroyingThemLeavesTheParentsValues) {
 
 TEST(CollectSubtree, StopsOnPartsThatAreNoTree) {
   // v0 -> v1 -> v2 -> v1 (a cycle below the start), and v3 -> v4 -> v3 (through it).
-  FolderSpace f;
+  FolderGraph f;
   f.build(5, {{0, 1}, {1, 2}, {2, 1}, {3, 4}, {4, 3}});
   f.graph->updateIncidenceLists(true);
   for (int start : {0, 3}) {

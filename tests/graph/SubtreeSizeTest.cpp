@@ -25,7 +25,7 @@ class SubtreeSizes : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(SubtreeSizes, SumTheSubfoldersAndMarkWhatTheyReach) {
   const SizeCase& c = GetParam();
-  FolderSpace f;
+  FolderGraph f;
   f.build(c.vertexCount, c.edges);
   f.graph->addVertex(f.v[0]);
   for (int i = 0; i < c.vertexCount; ++i) {
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SubtreeSizeCalculator, AChainOfAHundredThousandFolders) {
   const int depth = 100000;
-  FolderSpace f;
+  FolderGraph f;
   f.vertices(depth);
   for (int i = 1; i < depth; ++i) f.link(i - 1, i);
   for (int i = 0; i < depth; ++i) f.size(i) = 2;
@@ -66,14 +66,14 @@ TEST(SubtreeSizeCalculator, AChainOfAHundredThousandFolders) {
 
 TEST(SubtreeSizeCalculator, EndsOnACycleOrASelfLoopAndSaysSo) {
   for (auto loop : {std::pair{2, 1}, std::pair{2, 2}, std::pair{1, 0}}) {
-    FolderSpace f;
+    FolderGraph f;
     f.build(3, {{0, 1}, {1, 2}, loop});
     EXPECT_FALSE(filesy::SubtreeSizeCalculator(f.graph, f.v[0]).run()) << loop.first << " -> " << loop.second;
   }
 }
 
 TEST(SubtreeSizeCalculator, RefusesASetWithoutTheSizeProperties) {
-  FolderSpace f;
+  FolderGraph f;
   delete f.vertexFormal.properties.back();  // only one UpToDate is left
   f.vertexFormal.properties.pop_back();
   Vertex* oneFlag = f.space->vertexFactory().createVertex();
