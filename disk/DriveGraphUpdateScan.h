@@ -1,8 +1,11 @@
 #pragma once
 // DriveGraphUpdateScan: the work item that rescans the folders of one drive that are not up
-// to date. A scan is idle when its done flag or its never-run flag is set; otherwise it has
-// been started and runs.
+// to date (GlobalData::updateScan). A scan is idle when its done flag or its never-run flag
+// is set; otherwise it has been started and runs.
 #include <atomic>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "framework/Assignment.h"
 
@@ -10,13 +13,8 @@ struct DriveRecord;
 
 class DriveGraphUpdateScan : public Assignment {
  public:
-  // The scan of one drive. Installed once by the disk model's update scan (and by tests);
-  // while none is installed a run fails with "Update scan is not available".
-  using ScanFunction = void (*)(DriveRecord& record, DriveGraphUpdateScan& scan);
-  static void setScanFunction(ScanFunction scan);
-
   // Clears the never-run, stop and pause flags; returns at once while disabled; otherwise
-  // scans the record's drive.
+  // scans the record's drive through the record's disk store.
   void run() override;
 
   // Asks a running scan to stop; cleared when a run starts.
@@ -32,4 +30,15 @@ class DriveGraphUpdateScan : public Assignment {
 
   // True when the scan has ended or was never started.
   bool isIdle() const { return done.load() || neverRun.load(); }
+  // True when a stop was asked for, by the stop flag or the pause flag.
+  bool stopRequested() const { return stop.load() || pause.load() != 0; }
+
+  // Remembers a folder path that could not be read; true the first time, so each
+  // unreadable folder is logged once until it reads again (forgetUnreadable).
+  bool noteUnreadable(const std::wstring& path);
+  void forgetUnreadable(const std::wstring& path);
+
+ private:
+  std::mutex unreadableMutex_;
+  std::set<std::wstring> unreadable_;
 };

@@ -3,6 +3,7 @@
 // folder vertex, and the four work items that scan and search it. The disk store's drive
 // map owns the records; the space owns the graph and its vertices; the drive's diagram page
 // sets and clears the panel pointer.
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -14,7 +15,8 @@ namespace qk {
 class Graph;
 class Vertex;
 }  // namespace qk
-class DiskPanel;
+class DiskPanelLink;
+class GlobalData;
 
 struct DriveRecord {
   DriveRecord() = default;
@@ -46,7 +48,15 @@ struct DriveRecord {
   std::uint64_t totalBytes = 0;
   std::uint64_t freeBytes = 0;       // free bytes available to the user
   std::uint32_t volumeSerial = 0;
-  DiskPanel* diskPanel = nullptr;    // the drive's diagram page, while it exists
+  // The drive's diagram page while it exists (set and cleared by the page on the main
+  // thread, read by the scans on theirs).
+  std::atomic<DiskPanelLink*> diskPanel{nullptr};
+  GlobalData* store = nullptr;       // the disk store whose drive map owns the record
+
+  // On the main thread: when the update scan is idle or its completion event comes within
+  // 100 ms, starts it on the store's thread pool; otherwise logs "Disk " + root + " scan is
+  // running". std::logic_error when the record has no store or the store no pool.
+  void startUpdateScan();
 
   // The device description: the vendor; a blank when the text is not empty; the product;
   // a blank when the text is not empty and does not end in one; the revision.

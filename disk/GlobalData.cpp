@@ -20,7 +20,14 @@ std::size_t Djb2Hash::operator()(std::string_view bytes) const noexcept {
 GlobalData::GlobalData() { propertyIndex.fill(unsetIndex); }
 
 GlobalData::~GlobalData() {
-  // The cache is saved first, once the cache file's writer exists; its errors are swallowed.
+  // A store that went through the start-up load saves the cache first; nothing of the
+  // save escapes.
+  if (cacheReady_) {
+    try {
+      save();
+    } catch (...) {
+    }
+  }
   if (listenerResult.valid()) listenerResult.wait();
   driveMap.clear();
   deleteSpace();

@@ -23,6 +23,7 @@
 #include "disk/IgnoreOnce.h"
 
 class FolderReader;
+class stopwatch;
 class KestrixFormalProperties;
 class LoadingDialog;
 class Settings;
@@ -142,6 +143,61 @@ class GlobalData {
   // Name, creation and modification times and attributes of a folder from its find record.
   void setFolderFromFindData(qk::Vertex* vertex, const WIN32_FIND_DATAW& findData);
 
+  // The update scan (UpdateScan.cpp), run by the record's DriveGraphUpdateScan: rescans the
+  // folders that are not up to date, highest Priority first, each with its stale subfolders
+  // down to 100 levels; refreshes values, adds new subfolders, removes vanished and ignored
+  // ones with their subtrees, then lowers the priorities and recomputes subtree sizes. Every
+  // change of the graph is made under the diagram's mutex of the record's disk panel, per
+  // folder; without a panel nothing is updated. Logs its start, its time and "is up-to-date";
+  // posts the panel's scan events (pulses and texts throttled by "UpdateScanProgressTimeout")
+  // and always the finished event. A folder that cannot be read keeps its values and
+  // children, stays not up to date and is logged once; only a folder found gone loses its
+  // subtree.
+  void updateScan(DriveRecord& record);
+  // The folders below the record's root whose first UpToDate is clear, highest Priority
+  // first (equal priorities in no set order).
+  void collectNotUpToDate(DriveRecord& record, std::vector<qk::Vertex*>& out);
+  // Brings a folder in step with its finished scan and reads its stale subfolders while
+  // limit >= level + 1; the folder becomes up to date when all of them were read.
+  void updateSubtree(qk::Graph& graph, qk::Vertex* folder, FolderScan& scan, DriveRecord& record, int level,
+                     int limit);
+  // Reads the pending subfolders (pending[i] belongs to folderList[i]) in parallel on the
+  // pool and updates each in order; an updated entry becomes null.
+  void rescanChildren(const std::vector<WIN32_FIND_DATAW*>& folderList, std::vector<qk::Vertex*>& pending,
+                      qk::Graph& graph, const FolderScan& parentScan, DriveRecord& record, int level, int limit);
+
+  // The cache (CacheFile.cpp). The data folder: the first non-empty of LOCALAPPDATA,
+  // APPDATA, USERPROFILE, ProgramData, ALLUSERSPROFILE (base; "\" when none is set)
+  // followed by "/Brelvox/Kestrix".
+  static std::wstring dataFolder(std::wstring& base);
+  // The start-up load: loadCache of the data folder's "space.qk" unless rescanAll is set or
+  // the folder is missing; otherwise, or when that fails in any way, a fresh space and the
+  // initial scan of every drive. From then on the store may save the cache.
+  void load();
+  // Reads the file (graphs must be forests; the formal sets read must be the program's,
+  // names and order, else std::runtime_error "Property not found"), builds the start-page
+  // summary, binds cached graphs to drives (strict pass, then loose pass), scans new drives
+  // and keeps unmounted disks' graphs. Errors propagate.
+  void loadCache(const std::wstring& path);
+  // Strict: capacity, serial (when both known), root and label equal. Loose: capacity and
+  // serial; the graph then takes the drive's root and label.
+  bool matchCachedDisk(DriveRecord& record, qk::Graph* graph, bool strict);
+  // The record takes the graph and its root: the root of the graph's largest tree, renamed
+  // to the drive's root; the other trees are removed.
+  void bindCachedDisk(DriveRecord& record, qk::Graph* graph);
+  // Appends the graph's line to the start-page summary (and clears its Int value).
+  void cachedDataSummary(qk::Graph* graph);
+  // Compacts the space and writes it to "space_.qk", then moves that over "space.qk"; a
+  // failed write or move deletes "space_.qk" and keeps the old cache (pfz::low::runtime_error
+  // 15 when the deletion fails). A missing base folder is logged and nothing is written.
+  // Folders are created for the owner alone.
+  void save();
+  // The space reader's progress callback: the stage as the loading dialog's second line and
+  // the gauge value of loadProgressValue, while a cache load runs.
+  static void loadProgress(std::uint64_t total, std::uint64_t done, const std::wstring& stage);
+  // done x 200 / total, truncated; -1 (a pulse) when done is above total or total is 0.
+  static int loadProgressValue(std::uint64_t total, std::uint64_t done);
+
   KestrixFormalProperties* vertexProperties = nullptr;
   KestrixFormalProperties* edgeProperties = nullptr;
   KestrixFormalProperties* graphProperties = nullptr;
@@ -159,6 +215,8 @@ class GlobalData {
   int ignoreOnceTimeout = 20;                // seconds after which register entries go
   LoadingDialog* progressTarget = nullptr;   // the loading dialog while start-up scans run
   ThreadPool* threadPool = nullptr;          // the application's pool, set at start-up
+  LoadingDialog* loadingDialog = nullptr;    // the application's loading dialog while it exists
+  bool rescanAll = false;                    // the command-line option "rescan"
   std::wstring cachedDataText;               // HTML summary of the cached data
   std::future<int> listenerResult;           // the change listener's completion
 
@@ -175,4 +233,32 @@ class GlobalData {
   void postPulse();
   void postPathText(const std::wstring& path);
   DWORD progressInterval() const;
+
+  // Parts of the cache load (CacheFile.cpp).
+  std::vector<qk::Graph*> storedGraphsInOrder();
+  bool bindFirstMatch(DriveRecord& record, std::vector<qk::Graph*>& candidates, bool strict);
+  void scanNewDisk(DriveRecord& record);
+  // Set once the start-up load has finished: only then does the destructor save the cache.
+  bool cacheReady_ = false;
+
+  // Parts of the update scan (UpdateScan.cpp).
+  void rescanCollected(DriveRecord& record, const std::vector<qk::Vertex*>& stale);
+  void finishUpdateScan(DriveRecord& record, stopwatch& watch);
+  // False when the folder was not read: gone (its subtree removed) or unreadable (kept).
+  bool acceptFolderRead(qk::Graph& graph, qk::Vertex* folder, FolderScan& scan, DriveRecord& record);
+  void storeRescanValues(qk::Vertex* folder, const FolderScan& scan);
+  // Matches the listed subfolders with the folder's children: refreshes stale ones, removes
+  // vanished and ignored ones, adds new ones; pending gets the subfolders to read. False
+  // when the update of the folder ends here (a stop, or the folder left the graph).
+  bool reconcileChildren(qk::Graph& graph, qk::Vertex* folder, const FolderScan& scan, DriveRecord& record,
+                         std::vector<qk::Vertex*>& pending);
+  bool stopping(DriveRecord& record);
+  // The panel's status text and pulse, each at most once per "UpdateScanProgressTimeout".
+  void postScanText(DriveRecord& record, const std::wstring& text);
+  void postScanPulse(DriveRecord& record);
+  DWORD updateScanInterval() const;
 };
+
+// Removes the folder and everything below it from the disk graph; a vertex that is not a
+// member is ignored. The caller holds the diagram's mutex.
+void removeFolderSubtree(qk::Graph* graph, qk::Vertex* vertex);

@@ -76,6 +76,7 @@ void GlobalData::createDriveRecord(const std::wstring& root, const std::wstring&
                                             record->revision, record->serial);
     if (driveType == static_cast<int>(DRIVE_REMOVABLE) && queried && removable && record->busType != usbBus) return;
   }
+  record->store = this;
   record->root = root;
   record->label = label;
   record->fileSystemName = fileSystemName;

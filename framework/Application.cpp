@@ -32,26 +32,6 @@ void readNumber(RegKey& key, const char* name, int& field) {
   if (key.HasValue(name) && key.QueryValue(name, &value)) field = static_cast<int>(value);
 }
 
-// The framework's registry numbers, in the order they are read and written; the string
-// "Perspective" comes between the two lists.
-struct NumberValue {
-  const char* name;
-  int Application::*field;
-};
-
-const NumberValue kWindowValues[] = {
-    {"X", &Application::x}, {"Y", &Application::y}, {"W", &Application::w}, {"H", &Application::h},
-    {"Maximized", &Application::maximized}, {"HasMenu", &Application::hasMenu}};
-
-const NumberValue kPageValues[] = {{"ShowStartPage", &Application::showStartPage},
-                                   {"PageMarginTop", &Application::pageMarginTop},
-                                   {"PageMarginBottom", &Application::pageMarginBottom},
-                                   {"PageMarginLeft", &Application::pageMarginLeft},
-                                   {"PageMarginRight", &Application::pageMarginRight},
-                                   {"PrintPreviewW", &Application::printPreviewW},
-                                   {"PrintPreviewH", &Application::printPreviewH},
-                                   {"PrintPreviewMaximized", &Application::printPreviewMaximized}};
-
 }  // namespace
 
 Application::Application() {
@@ -99,21 +79,45 @@ std::unique_ptr<RegKey> Application::openSettingsKey() {
 }
 
 void Application::loadSettings(RegKey& key) {
-  for (const NumberValue& value : kWindowValues) readNumber(key, value.name, this->*value.field);
+  readNumber(key, "X", x);
+  readNumber(key, "Y", y);
+  readNumber(key, "W", w);
+  readNumber(key, "H", h);
+  readNumber(key, "Maximized", maximized);
+  readNumber(key, "HasMenu", hasMenu);
   if (key.HasValue("Perspective")) key.QueryValue("Perspective", perspective);
-  for (const NumberValue& value : kPageValues) readNumber(key, value.name, this->*value.field);
+  readNumber(key, "ShowStartPage", showStartPage);
+  readNumber(key, "PageMarginTop", pageMarginTop);
+  readNumber(key, "PageMarginBottom", pageMarginBottom);
+  readNumber(key, "PageMarginLeft", pageMarginLeft);
+  readNumber(key, "PageMarginRight", pageMarginRight);
+  readNumber(key, "PrintPreviewW", printPreviewW);
+  readNumber(key, "PrintPreviewH", printPreviewH);
+  readNumber(key, "PrintPreviewMaximized", printPreviewMaximized);
 }
 
 void Application::saveSettings(RegKey& key) {
-  for (const NumberValue& value : kWindowValues) key.SetValue(value.name, this->*value.field);
+  key.SetValue("X", x);
+  key.SetValue("Y", y);
+  key.SetValue("W", w);
+  key.SetValue("H", h);
+  key.SetValue("Maximized", maximized);
+  key.SetValue("HasMenu", hasMenu);
   key.SetValue("Perspective", perspective);
+  key.SetValue("ShowStartPage", showStartPage);
   if (pageSetupData != nullptr) {
     pageMarginLeft = pageSetupData->GetMarginTopLeft().x;
     pageMarginTop = pageSetupData->GetMarginTopLeft().y;
     pageMarginRight = pageSetupData->GetMarginBottomRight().x;
     pageMarginBottom = pageSetupData->GetMarginBottomRight().y;
   }
-  for (const NumberValue& value : kPageValues) key.SetValue(value.name, this->*value.field);
+  key.SetValue("PageMarginTop", pageMarginTop);
+  key.SetValue("PageMarginBottom", pageMarginBottom);
+  key.SetValue("PageMarginLeft", pageMarginLeft);
+  key.SetValue("PageMarginRight", pageMarginRight);
+  key.SetValue("PrintPreviewW", printPreviewW);
+  key.SetValue("PrintPreviewH", printPreviewH);
+  key.SetValue("PrintPreviewMaximized", printPreviewMaximized);
 }
 
 bool Application::OnInit() {

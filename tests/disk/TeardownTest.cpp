@@ -5,31 +5,35 @@
 #include <future>
 #include <thread>
 
+#include "StoreFixture.h"
 #include "disk/GlobalData.h"
 #include "disk/KestrixFormalProperties.h"
 #include "framework/ThreadPool.h"
 #include "framework/WorkingThread.h"
+#include "graph/FileSystemProperties.h"
 
 namespace {
 
 std::atomic<bool> scanSawStop{false};
 std::atomic<bool> scanRunning{false};
+std::atomic<DriveRecord*> scannedRecord{nullptr};
 
-// An update scan that runs until it is asked to stop.
-void scanUntilStopped(DriveRecord&, DriveGraphUpdateScan& scan) {
+// Holds the update scan's reading of the root until the scan is asked to stop.
+DWORD readUntilStopped(const std::wstring& search) {
+  if (search != L"C:\\*.*") return 0;
   scanRunning = true;
-  while (!scan.stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  while (!scannedRecord.load()->updateScan.stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   scanSawStop = true;
+  return 0;
 }
 
 class Teardown : public ::testing::Test {
  protected:
   void SetUp() override {
-    DriveGraphUpdateScan::setScanFunction(&scanUntilStopped);
     scanSawStop = false;
     scanRunning = false;
   }
-  void TearDown() override { DriveGraphUpdateScan::setScanFunction(nullptr); }
+  void TearDown() override { FolderScan::setReadFaultHookForTests(nullptr); }
 };
 
 TEST_F(Teardown, RecordsWhoseItemsNeverRanGoAtOnce) {
@@ -42,17 +46,22 @@ TEST_F(Teardown, RecordsWhoseItemsNeverRanGoAtOnce) {
 }
 
 TEST_F(Teardown, StopsARunningUpdateScanBeforeTheRecordGoes) {
+  DriveFixture drives;
+  drives.file("a/f", "f");
+  drives.mapDrives({{'C', ""}});
   ThreadPool pool(1);  // outlives the store: its destructor waits for its workers
+  StandInPanel panel;
+  Settings settings;
   auto data = std::make_unique<GlobalData>();
-  data->createDriveRecord(L"C:\\", L"", L"", 3, 0);
-  data->createDriveRecord(L"D:\\", L"", L"", 3, 0);
-  DriveRecord& record = *data->driveMap.at("D:\\");
-  record.updateScan.closeEvent();
-  record.updateScan.prepare();
-  record.updateScan.record = &record;
-  WorkingThread* worker = pool.acquire(false, 1);
-  ASSERT_NE(worker, nullptr);
-  worker->run(&record.updateScan, true);
+  prepareStore(*data, settings, pool);
+  data->initialScan(nullptr);
+  DriveRecord& record = driveOf(*data, L'C');
+  record.folderScan.closeEvent();
+  record.diskPanel = &panel;
+  record.rootVertex->ownProperties()->at<filesy::UpToDate>(data->propertyIndex[GlobalData::vertexUpToDate]).set(false);
+  scannedRecord = &record;
+  FolderScan::setReadFaultHookForTests(&readUntilStopped);
+  record.startUpdateScan();
   while (!scanRunning) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_FALSE(record.updateScan.isIdle());
   data.reset();

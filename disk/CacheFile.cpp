@@ -1,0 +1,273 @@
+// The cache file of GlobalData: "space.qk" in the data folder, read at start-up into the
+// space and matched with the mounted drives, written at exit through "space_.qk".
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "disk/DiskLog.h"
+#include "disk/GlobalData.h"
+#include "disk/KestrixFormalProperties.h"
+#include "disk/LoadingDialog.h"
+#include "disk/Settings.h"
+#include "framework/SizeText.h"
+#include "graph/ActualProperties.h"
+#include "graph/FileSystemProperties.h"
+#include "graph/FindRoots.h"
+#include "graph/Graph.h"
+#include "graph/Space.h"
+#include "graph/StringProperties.h"
+#include "lowlevel/RuntimeError.h"
+#include "platform/Environment.h"
+#include "platform/Files.h"
+#include "platform/FindData.h"
+#include "platform/Security.h"
+
+namespace {
+
+// The loading dialog that the space reader's progress reaches while a cache load runs.
+std::atomic<LoadingDialog*> loadProgressTarget{nullptr};
+
+// The progress callback and target for one load; both are cleared on every way out.
+class LoadProgressScope {
+ public:
+  explicit LoadProgressScope(LoadingDialog* target) {
+    loadProgressTarget.store(target);
+    qk::spaceProgressCallback = &GlobalData::loadProgress;
+    qk::spaceProgressMode = 4;
+  }
+  ~LoadProgressScope() {
+    qk::spaceProgressCallback = nullptr;
+    qk::spaceProgressMode = 0;
+    loadProgressTarget.store(nullptr);
+  }
+  LoadProgressScope(const LoadProgressScope&) = delete;
+  LoadProgressScope& operator=(const LoadProgressScope&) = delete;
+};
+
+bool folderExists(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Creates a folder for the owner alone (0700) when it is missing.
+void createPrivateFolder(const std::wstring& path) {
+  if (folderExists(path)) return;
+  SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE, ownerHostMode};
+  CreateDirectoryW(path.c_str(), &attributes);
+}
+
+using SetNames = std::vector<std::vector<std::string>>;
+
+SetNames namesOf(const std::vector<const qk::FormalProperties*>& sets) {
+  SetNames names;
+  for (const qk::FormalProperties* set : sets) {
+    names.emplace_back();
+    if (set != nullptr)
+      for (const qk::Property* property : set->properties) names.back().push_back(property->name());
+  }
+  return names;
+}
+
+}  // namespace
+
+std::wstring GlobalData::dataFolder(std::wstring& base) {
+  base.clear();
+  for (const wchar_t* name : {L"LOCALAPPDATA", L"APPDATA", L"USERPROFILE", L"ProgramData", L"ALLUSERSPROFILE"}) {
+    std::wstring value;
+    if (environmentVariable(name, value) && !value.empty()) {
+      base = value;
+      break;
+    }
+  }
+  const std::wstring folder = base + L"/Brelvox/Kestrix";
+  if (base.empty()) base = L"\\";
+  return folder;
+}
+
+int GlobalData::loadProgressValue(std::uint64_t total, std::uint64_t done) {
+  if (total == 0 || done > total) return -1;
+  return static_cast<int>(static_cast<double>(done) * 200.0 / static_cast<double>(total));
+}
+
+void GlobalData::loadProgress(std::uint64_t total, std::uint64_t done, const std::wstring& stage) {
+  LoadingDialog* target = loadProgressTarget.load();
+  if (target == nullptr) return;
+  if (!stage.empty()) target->postText2(stage);
+  target->postProgress(loadProgressValue(total, done));
+}
+
+void GlobalData::load() {
+  std::wstring base;
+  const std::wstring folder = dataFolder(base);
+  bool attempted = false;
+  if (!rescanAll && folderExists(folder)) {
+    attempted = true;
+    try {
+      loadCache(folder + L"/space.qk");
+      cacheReady_ = true;
+      return;
+    } catch (const std::exception&) {
+    }
+  }
+  cachedDataText.clear();
+  const bool spaceUsed = space != nullptr && (!space->vertexFactory().registry().empty() ||
+                                              !space->edgeFactory().registry().empty() ||
+                                              !space->graphFactory().graphs().empty());
+  if (attempted || spaceUsed) {
+    for (auto& entry : driveMap) {
+      entry.second->graph = nullptr;
+      entry.second->rootVertex = nullptr;
+    }
+    deleteSpace();
+    for (KestrixFormalProperties* set : {vertexProperties, edgeProperties, graphProperties, graphVertexProperties,
+                                         graphEdgeProperties, vertexViewProperties, edgeViewProperties})
+      if (set != nullptr) set->clear();
+    registerProperties();
+  }
+  initialScan(loadingDialog);
+  cacheReady_ = true;
+}
+
+void GlobalData::loadCache(const std::wstring& path) {
+  const std::vector<const qk::FormalProperties*> sets{vertexProperties, edgeProperties, graphProperties,
+                                                      graphVertexProperties, graphEdgeProperties};
+  const SetNames expected = namesOf(sets);
+  {
+    LoadProgressScope progress(loadingDialog);
+    space->setForestsRequired(true);
+    space->load(path);
+  }
+  // The file must describe its elements with exactly the program's properties, in order;
+  // any other set would put values at the wrong positions.
+  if (namesOf(sets) != expected) throw std::runtime_error("Property not found");
+  fillPropertyIndex();
+  cachedDataText = L"Cached data:<br>";
+  std::vector<qk::Graph*> candidates;
+  for (qk::Graph* graph : storedGraphsInOrder()) {
+    candidates.push_back(graph);
+    cachedDataSummary(graph);
+  }
+  std::vector<DriveRecord*> records;
+  for (auto& entry : driveMap) records.push_back(entry.second.get());
+  for (DriveRecord* record : records) bindFirstMatch(*record, candidates, true);
+  bool newDisks = false;
+  for (DriveRecord* record : records) {
+    if (record->graph != nullptr || bindFirstMatch(*record, candidates, false)) continue;
+    scanNewDisk(*record);
+    if (!newDisks) cachedDataText += L"<br>&nbsp;New disks found:<br>";
+    newDisks = true;
+    cachedDataText += L"Disk (" + record->root + L") " + record->label + L"<br>";
+  }
+  if (newDisks) cachedDataText += L"<br>";
+  for (qk::Graph* graph : candidates) {
+    const qk::ActualProperties& values = *graph->graphProperties();
+    const std::wstring& label = values.at<filesy::DiskLabel>(propertyIndex[graphDiskLabel]).get();
+    cachedDataText += L"Disk (" + values.at<qk::Name>(propertyIndex[graphName]).get() + L")" +
+                      (label.empty() ? L"" : L" " + label) + L" is unmounted.<br>";
+  }
+}
+
+std::vector<qk::Graph*> GlobalData::storedGraphsInOrder() {
+  std::vector<qk::Graph*> graphs(space->graphFactory().graphs().begin(), space->graphFactory().graphs().end());
+  std::sort(graphs.begin(), graphs.end(), [](qk::Graph* a, qk::Graph* b) { return a->id() < b->id(); });
+  return graphs;
+}
+
+bool GlobalData::bindFirstMatch(DriveRecord& record, std::vector<qk::Graph*>& candidates, bool strict) {
+  for (auto candidate = candidates.begin(); candidate != candidates.end(); ++candidate) {
+    if (!matchCachedDisk(record, *candidate, strict)) continue;
+    qk::Graph* graph = *candidate;
+    candidates.erase(candidate);
+    bindCachedDisk(record, graph);
+    return true;
+  }
+  return false;
+}
+
+void GlobalData::scanNewDisk(DriveRecord& record) {
+  progressTarget = loadingDialog;
+  if (progressTarget != nullptr) progressTarget->postText1(L"Scanning new disk root folder");
+  startRootScan(record);
+  createDiskGraph(record);
+  record.folderScan.wait(INFINITE);
+  if (progressTarget != nullptr) progressTarget->postText1(L"Performing drive " + record.root + L" initial scan");
+  const int depth = settings != nullptr ? settings->scan.StartUpScanDepth : 2;
+  scanLevel(*record.graph, record.rootVertex, record.folderScan, 1, static_cast<std::int64_t>(depth) + 1);
+}
+
+bool GlobalData::matchCachedDisk(DriveRecord& record, qk::Graph* graph, bool strict) {
+  qk::ActualProperties& values = *graph->graphProperties();
+  if (values.at<filesy::DiskCapacity>(propertyIndex[graphDiskCapacity]).get() != record.totalBytes) return false;
+  const unsigned serial = values.at<qk::PropertyTemplate::UInt>(propertyIndex[graphVolumeSerial]).get();
+  if (record.volumeSerial != 0 && serial != 0 && serial != record.volumeSerial) return false;
+  qk::Name& name = values.at<qk::Name>(propertyIndex[graphName]);
+  filesy::DiskLabel& label = values.at<filesy::DiskLabel>(propertyIndex[graphDiskLabel]);
+  if (strict) return name.get() == record.root && label.get() == record.label;
+  if (name.get() != record.root) name.set(record.root);
+  if (label.get() != record.label) label.set(record.label);
+  return true;
+}
+
+void GlobalData::bindCachedDisk(DriveRecord& record, qk::Graph* graph) {
+  record.graph = graph;
+  std::vector<qk::Vertex*> roots;
+  qk::findRoots(graph, roots);
+  if (roots.empty()) return;
+  // The drive's root is the root of the largest tree: a folder left over from elsewhere
+  // is smaller, and after a change of letter no root bears the drive's name any more.
+  qk::Vertex* root = roots.front();
+  if (roots.size() > 1) {
+    size_t largest = 0;
+    for (qk::Vertex* candidate : roots) {
+      std::vector<qk::Vertex*> vertices;
+      std::vector<qk::ActualProperties*> vertexValues;
+      std::vector<qk::Edge*> edges;
+      std::vector<qk::ActualProperties*> edgeValues;
+      graph->collectSubtree(candidate, vertices, vertexValues, edges, edgeValues);
+      if (vertices.size() > largest) {
+        largest = vertices.size();
+        root = candidate;
+      }
+    }
+    for (qk::Vertex* other : roots)
+      if (other != root) removeFolderSubtree(graph, other);
+  }
+  qk::Name& name = root->ownProperties()->at<qk::Name>(propertyIndex[vertexName]);
+  if (name.get() != record.root) name.set(record.root);
+  record.rootVertex = root;
+}
+
+void GlobalData::cachedDataSummary(qk::Graph* graph) {
+  qk::ActualProperties& values = *graph->graphProperties();
+  values.at<qk::PropertyTemplate::Int>(propertyIndex[graphInt]).set(0);
+  const std::wstring& label = values.at<filesy::DiskLabel>(propertyIndex[graphDiskLabel]).get();
+  cachedDataText += L"Disk (" + values.at<qk::Name>(propertyIndex[graphName]).get() + L")" +
+                    (label.empty() ? L"" : L" " + label) + L", capacity: " +
+                    formatSizeText(values.at<filesy::DiskCapacity>(propertyIndex[graphDiskCapacity]).get(), 1) +
+                    L", graph order: " + std::to_wstring(graph->order()) + L".<br>";
+}
+
+void GlobalData::save() {
+  if (space == nullptr) return;
+  space->compact();
+  std::wstring base;
+  const std::wstring folder = dataFolder(base);
+  if (!folderExists(base)) {
+    diskLog(DiskLogKind::brown, L"Cannot find directory " + base + L": the cache was not saved");
+    return;
+  }
+  createPrivateFolder(base + L"/Brelvox");
+  createPrivateFolder(folder);
+  const std::wstring temporary = folder + L"/space_.qk";
+  try {
+    space->save(temporary);
+    if (!MoveFileExW(temporary.c_str(), (folder + L"/space.qk").c_str(), MOVEFILE_REPLACE_EXISTING))
+      throw pfz::low::runtime_error(14);
+  } catch (const std::exception&) {
+    diskLog(DiskLogKind::brown, L"The cache could not be saved in " + folder);
+    if (!DeleteFileW(temporary.c_str())) throw pfz::low::runtime_error(15);
+  }
+}

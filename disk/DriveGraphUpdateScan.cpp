@@ -1,0 +1,46 @@
+#include "disk/DriveGraphUpdateScan.h"
+
+#include <stdexcept>
+
+#include "disk/DiskLog.h"
+#include "disk/DriveRecord.h"
+#include "disk/GlobalData.h"
+#include "framework/ThreadPool.h"
+#include "framework/WorkingThread.h"
+
+namespace {
+
+constexpr DWORD startWaitMs = 100;
+
+}  // namespace
+
+void DriveGraphUpdateScan::run() {
+  neverRun.exchange(false);
+  stop.exchange(false);
+  pause.exchange(0);
+  if (disabled.load() != 0) return;
+  if (record != nullptr && record->store != nullptr) record->store->updateScan(*record);
+}
+
+bool DriveGraphUpdateScan::noteUnreadable(const std::wstring& path) {
+  std::lock_guard<std::mutex> lock(unreadableMutex_);
+  return unreadable_.insert(path).second;
+}
+
+void DriveGraphUpdateScan::forgetUnreadable(const std::wstring& path) {
+  std::lock_guard<std::mutex> lock(unreadableMutex_);
+  unreadable_.erase(path);
+}
+
+void DriveRecord::startUpdateScan() {
+  if (store == nullptr || store->threadPool == nullptr) throw std::logic_error("The drive has no thread pool");
+  if (!updateScan.isIdle() && updateScan.wait(startWaitMs) != 0) {
+    diskLog(DiskLogKind::normal, L"Disk " + root + L" scan is running");
+    return;
+  }
+  updateScan.closeEvent();
+  updateScan.record = this;
+  updateScan.prepare();
+  ThreadPool& pool = *store->threadPool;
+  pool.acquire(false, pool.growthStep())->run(&updateScan, true);
+}

@@ -1,0 +1,419 @@
+// The update scan of GlobalData: rescans the folders of a drive that are not up to date,
+// highest priority first, and keeps the disk graph in step with the disk.
+//
+// Every change of the disk graph (values, new vertices and edges, subtree removals,
+// incidence rebuilds) is made under the diagram's recursive mutex, taken per folder and
+// released while folders are read from disk, so the diagram never sees a graph in the
+// middle of a change. Without a disk panel the scan updates nothing.
+#include <algorithm>
+#include <ctime>
+#include <iomanip>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "disk/DiskLog.h"
+#include "disk/DiskPanelLink.h"
+#include "disk/DiskPaths.h"
+#include "disk/GlobalData.h"
+#include "disk/PriorityNormalization.h"
+#include "disk/ProductProperties.h"
+#include "disk/ProgressThrottle.h"
+#include "disk/Settings.h"
+#include "framework/Stopwatch.h"
+#include "framework/ThreadPool.h"
+#include "framework/Wildcard.h"
+#include "framework/WorkingThread.h"
+#include "graph/ActualProperties.h"
+#include "graph/DepthFirstVertexSearchVisitor.h"
+#include "graph/FileSystemProperties.h"
+#include "graph/Graph.h"
+#include "graph/Space.h"
+#include "graph/StringProperties.h"
+#include "graph/SubtreeSizeCalculator.h"
+#include "platform/FileTime.h"
+
+namespace {
+
+constexpr int levelLimit = 100;
+
+// The diagram's mutex of a record's panel for one scope; nothing without a panel.
+class DiagramLock {
+ public:
+  explicit DiagramLock(DriveRecord& record) : panel_(record.diskPanel.load()) {
+    if (panel_ != nullptr) panel_->diagramMutex().lock();
+  }
+  ~DiagramLock() {
+    if (panel_ != nullptr) panel_->diagramMutex().unlock();
+  }
+  DiagramLock(const DiagramLock&) = delete;
+  DiagramLock& operator=(const DiagramLock&) = delete;
+
+ private:
+  DiskPanelLink* panel_;
+};
+
+// The last status text and the last pulse posted to any disk panel.
+ProgressThrottle& statusThrottle() {
+  static ProgressThrottle throttle;
+  return throttle;
+}
+
+ProgressThrottle& pulseThrottle() {
+  static ProgressThrottle throttle;
+  return throttle;
+}
+
+class IsNotUpToDate : public qk::VertexSearchVisitor::VertexPredicate {
+ public:
+  explicit IsNotUpToDate(std::uint64_t upToDateIndex) : index_(upToDateIndex) {}
+  bool test(qk::Vertex* vertex, qk::Graph*) override {
+    return !vertex->ownProperties()->at<filesy::UpToDate>(index_).get();
+  }
+
+ private:
+  std::uint64_t index_;
+};
+
+// The fields of a folder scan as the scans set them before each start.
+void prepareCountingScan(FolderScan& scan, const std::wstring& path) {
+  scan.closeEvent();
+  scan.path = path;
+  scan.pattern.clear();
+  scan.mode = FolderScan::countFiles;
+  scan.caseSensitive = true;
+  scan.totalSize = 0;
+  scan.fileCount = 0;
+  scan.readError = ERROR_SUCCESS;
+  scan.prepare();
+}
+
+std::wstring joinPath(const std::wstring& parent, const wchar_t* name) {
+  std::wstring path = parent;
+  if (!path.empty() && path.back() != L'\\' && path.back() != L'/') path += L'\\';
+  return path + name;
+}
+
+// A folder that no longer exists (as a folder) at its path.
+bool isGone(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY;
+}
+
+bool ignoredName(const std::vector<std::wstring>& patterns, const wchar_t* name) {
+  for (const std::wstring& pattern : patterns)
+    if (wildcardMatchNoCase(name, pattern.c_str())) return true;
+  return false;
+}
+
+// 64-bit FNV-1a over the identifier's 8 bytes.
+struct IdHash {
+  std::size_t operator()(std::uint64_t id) const noexcept {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (int byte = 0; byte < 8; ++byte) {
+      hash ^= (id >> (8 * byte)) & 0xFF;
+      hash *= 1099511628211ull;
+    }
+    return static_cast<std::size_t>(hash);
+  }
+};
+
+std::wstring localTimeText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[64];
+  const size_t length = std::strftime(text, sizeof text, "%X", &local);
+  return std::wstring(text, text + length);
+}
+
+std::wstring seconds(float value, bool fixedThreeDecimals) {
+  std::wostringstream out;
+  if (fixedThreeDecimals) out << std::fixed;
+  out << std::setprecision(3) << value;
+  return out.str();
+}
+
+}  // namespace
+
+void removeFolderSubtree(qk::Graph* graph, qk::Vertex* vertex) {
+  try {
+    graph->removeSubtree(vertex);
+  } catch (const std::runtime_error&) {
+  }
+}
+
+DWORD GlobalData::updateScanInterval() const {
+  const int timeout = settings != nullptr ? settings->scan.UpdateScanProgressTimeout : 500;
+  return timeout > 0 ? static_cast<DWORD>(timeout) : 0;
+}
+
+void GlobalData::postScanText(DriveRecord& record, const std::wstring& text) {
+  DiskPanelLink* panel = record.diskPanel.load();
+  if (panel == nullptr || text.empty() || !statusThrottle().due(GetTickCount64(), updateScanInterval())) return;
+  panel->postScanText(text);
+}
+
+void GlobalData::postScanPulse(DriveRecord& record) {
+  DiskPanelLink* panel = record.diskPanel.load();
+  if (panel == nullptr || !pulseThrottle().due(GetTickCount64(), updateScanInterval())) return;
+  panel->postScanPulse();
+}
+
+void GlobalData::updateScan(DriveRecord& record) {
+  struct Finish {
+    DriveRecord& record;
+    ~Finish() {
+      if (DiskPanelLink* panel = record.diskPanel.load()) panel->postScanFinished();
+    }
+  } finish{record};
+  if (record.graph == nullptr || record.rootVertex == nullptr) return;
+  qk::Graph& graph = *record.graph;
+  const DriveGraphUpdateScan& item = record.updateScan;
+  {
+    DiagramLock lock(record);
+    graph.updateIncidenceLists(true);
+  }
+  stopwatch watch;
+  std::vector<qk::Vertex*> stale;
+  collectNotUpToDate(record, stale);
+  if (stale.empty()) {
+    if (!item.stopRequested()) diskLog(DiskLogKind::normal, L"Disk " + record.root + L" is up-to-date");
+    return;
+  }
+  if (item.stopRequested()) return;
+  diskLog(DiskLogKind::normal, L"Disk " + record.root + L" scan started at " + localTimeText());
+  // Started first: the panel shows its gauge on it, so a pulse before would go nowhere.
+  if (DiskPanelLink* panel = record.diskPanel.load()) panel->postScanStarted();
+  postScanPulse(record);
+  rescanCollected(record, stale);
+  finishUpdateScan(record, watch);
+}
+
+void GlobalData::rescanCollected(DriveRecord& record, const std::vector<qk::Vertex*>& stale) {
+  qk::Graph& graph = *record.graph;
+  const std::uint64_t upToDate = propertyIndex[vertexUpToDate];
+  FolderScan scan;
+  for (qk::Vertex* folder : stale) {
+    if (record.updateScan.stopRequested()) break;
+    std::wstring name, path;
+    {
+      DiagramLock lock(record);
+      if (folder->ownProperties()->at<filesy::UpToDate>(upToDate).get()) continue;
+      if (!graph.containsVertex(folder)) {
+        diskLog(DiskLogKind::verbose, L"Vertex " + folderName(folder) + L" no longer belongs to the graph");
+        continue;
+      }
+      std::vector<qk::Vertex*> vertices;
+      std::vector<qk::Edge*> edges;
+      if (!getFullPath(folder, record.rootVertex, &graph, name, path, vertices, edges)) continue;
+    }
+    prepareCountingScan(scan, path);
+    scan.run();
+    if (record.updateScan.stopRequested() || record.diskPanel.load() == nullptr) {
+      postScanText(record, L"Stopping...");
+    } else {
+      updateSubtree(graph, folder, scan, record, 1, levelLimit);
+    }
+  }
+}
+
+void GlobalData::finishUpdateScan(DriveRecord& record, stopwatch& watch) {
+  DriveGraphPriorityNormalization normalization(&record, this);
+  normalization.prepare();
+  threadPool->acquire(true, 0)->run(&normalization, true);
+  try {
+    diskLog(DiskLogKind::normal,
+            L"Disk " + record.root + L" scan took " + seconds(watch.seconds(), true) + L" seconds");
+    watch.restart();
+    {
+      DiagramLock lock(record);
+      record.graph->updateIncidenceLists(true);
+      filesy::SubtreeSizeCalculator(record.graph, record.rootVertex).run();
+    }
+    const float took = watch.seconds();
+    if (took > 0.1f)
+      diskLog(DiskLogKind::verbose, L"Disk " + record.root + L" subtree size calculation took " +
+                                        seconds(took, true) + L" seconds");
+  } catch (...) {
+    normalization.wait(INFINITE);
+    throw;
+  }
+  normalization.wait(INFINITE);
+}
+
+void GlobalData::collectNotUpToDate(DriveRecord& record, std::vector<qk::Vertex*>& out) {
+  stopwatch watch;
+  IsNotUpToDate predicate(propertyIndex[vertexUpToDate]);
+  qk::DepthFirstVertexSearchVisitor search(record.graph, record.rootVertex, propertyIndex[graphVertexVisitedSecond],
+                                           &predicate, 0);
+  {
+    DiagramLock lock(record);
+    search.first();
+    out.assign(search.results().begin(), search.results().end());
+  }
+  const std::uint64_t priority = propertyIndex[vertexPriority];
+  std::sort(out.begin(), out.end(), [priority](qk::Vertex* a, qk::Vertex* b) {
+    return a->ownProperties()->at<Priority>(priority).get() > b->ownProperties()->at<Priority>(priority).get();
+  });
+  const float took = watch.seconds();
+  if (took > 0.1f)
+    diskLog(DiskLogKind::verbose, L"Disk " + record.root + L" search for not up-to-date folders took " +
+                                      seconds(took, false) + L" seconds");
+}
+
+bool GlobalData::acceptFolderRead(qk::Graph& graph, qk::Vertex* folder, FolderScan& scan, DriveRecord& record) {
+  if (!scan.readFailed()) {
+    record.updateScan.forgetUnreadable(scan.path);
+    return true;
+  }
+  if (isGone(scan.readError) && folder != record.rootVertex) {
+    DiagramLock lock(record);
+    postScanText(record, L"Removing " + folderName(folder) + L" subtree");
+    removeFolderSubtree(&graph, folder);
+    return false;
+  }
+  // Not read (access denied, an I/O error, a device gone): the folder keeps its values and
+  // children and stays not up to date, so a later scan tries again.
+  if (record.updateScan.noteUnreadable(scan.path))
+    diskLog(DiskLogKind::brown,
+            L"Folder " + scan.path + L" could not be read (error " + std::to_wstring(scan.readError) + L")");
+  return false;
+}
+
+void GlobalData::storeRescanValues(qk::Vertex* folder, const FolderScan& scan) {
+  qk::ActualProperties& values = *folder->ownProperties();
+  filesy::Size& size = values.at<filesy::Size>(propertyIndex[vertexSize]);
+  if (scan.totalSize != size.get()) {
+    size.set(scan.totalSize);
+    LastScanSize& lastSize = values.at<LastScanSize>(propertyIndex[vertexLastScanSize]);
+    if (static_cast<std::int64_t>(scan.totalSize - lastSize.get()) < 1) {
+      lastSize.set(scan.totalSize);
+      values.at<LastScanTime>(propertyIndex[vertexLastScanTime])
+          .set(values.at<filesy::ModificationTime>(propertyIndex[vertexModificationTime]).get());
+    }
+  }
+  filesy::FileCount& count = values.at<filesy::FileCount>(propertyIndex[vertexFileCount]);
+  const int files = static_cast<int>(static_cast<std::uint32_t>(scan.fileCount));
+  if (count.get() != files) count.set(files);
+}
+
+bool GlobalData::reconcileChildren(qk::Graph& graph, qk::Vertex* folder, const FolderScan& scan,
+                                   DriveRecord& record, std::vector<qk::Vertex*>& pending) {
+  std::vector<std::pair<std::wstring, qk::Vertex*>> children;
+  try {
+    for (qk::Edge* edge : graph.incidentEdges(folder))
+      if (edge->first() == folder && edge->second() != folder)
+        children.emplace_back(folderName(edge->second()), edge->second());
+  } catch (const std::runtime_error&) {
+    return false;
+  }
+  const DriveGraphUpdateScan& item = record.updateScan;
+  postScanText(record, item.stopRequested() ? std::wstring(L"Stopping...") : scan.path);
+  std::sort(children.begin(), children.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  const std::vector<std::wstring> patterns = ignorePatternsCopy();
+  const size_t count = scan.folderList.size();
+  pending.assign(count, nullptr);
+  std::unordered_set<std::uint64_t, IdHash> kept;
+  std::vector<size_t> added;
+  const std::uint64_t upToDate = propertyIndex[vertexUpToDate];
+  for (size_t i = 0; i < count; ++i) {
+    const WIN32_FIND_DATAW& found = *scan.folderList[i];
+    if (ignoredName(patterns, found.cFileName)) continue;
+    const std::wstring name = found.cFileName;
+    auto match = std::lower_bound(children.begin(), children.end(), name,
+                                  [](const auto& child, const std::wstring& key) { return child.first < key; });
+    if (match == children.end() || match->first != name) {
+      added.push_back(i);
+      continue;
+    }
+    kept.insert(match->second->id());
+    if (!match->second->ownProperties()->at<filesy::UpToDate>(upToDate).get()) {
+      pending[i] = match->second;
+      setFolderFromFindData(match->second, found);
+    }
+  }
+  // Vanished and newly ignored subfolders go first: removing after adding would rebuild
+  // the whole graph's incidence lists for every such folder.
+  for (const auto& [name, child] : children) {
+    if (item.stopRequested()) return stopping(record);
+    if (kept.count(child->id()) != 0) continue;
+    postScanText(record, L"Removing " + name + L" subtree");
+    removeFolderSubtree(&graph, child);
+    postScanText(record, name + L" removed");
+  }
+  for (const size_t i : added) {
+    if (item.stopRequested()) return stopping(record);
+    qk::Vertex* child = space->vertexFactory().createVertex();
+    setFolderFromFindData(child, *scan.folderList[i]);
+    graph.addEdge(space->edgeFactory().createEdge(folder, child));
+    pending[i] = child;
+  }
+  if (item.stopRequested()) return stopping(record);
+  postScanPulse(record);
+  return true;
+}
+
+bool GlobalData::stopping(DriveRecord& record) {
+  postScanText(record, L"Stopping...");
+  return false;
+}
+
+void GlobalData::updateSubtree(qk::Graph& graph, qk::Vertex* folder, FolderScan& scan, DriveRecord& record,
+                               int level, int limit) {
+  if (!acceptFolderRead(graph, folder, scan, record)) return;
+  std::vector<qk::Vertex*> pending;
+  {
+    DiagramLock lock(record);
+    storeRescanValues(folder, scan);
+    if (scan.folderList.empty()) {
+      std::vector<qk::Vertex*> children;
+      try {
+        for (qk::Edge* edge : graph.incidentEdges(folder))
+          if (edge->first() == folder && edge->second() != folder) children.push_back(edge->second());
+      } catch (const std::runtime_error&) {
+        return;
+      }
+      std::sort(children.begin(), children.end(), [](qk::Vertex* a, qk::Vertex* b) { return folderName(a) < folderName(b); });
+      for (qk::Vertex* child : children) {
+        postScanText(record, L"Removing " + folderName(child) + L" subtree");
+        removeFolderSubtree(&graph, child);
+        postScanText(record, L" ");
+      }
+      folder->ownProperties()->at<filesy::UpToDate>(propertyIndex[vertexUpToDate]).set(true);
+      return;
+    }
+    if (!reconcileChildren(graph, folder, scan, record, pending)) return;
+  }
+  rescanChildren(scan.folderList, pending, graph, scan, record, level, limit);
+  if (std::all_of(pending.begin(), pending.end(), [](qk::Vertex* entry) { return entry == nullptr; }))
+    folder->ownProperties()->at<filesy::UpToDate>(propertyIndex[vertexUpToDate]).set(true);
+}
+
+void GlobalData::rescanChildren(const std::vector<WIN32_FIND_DATAW*>& folderList, std::vector<qk::Vertex*>& pending,
+                                qk::Graph& graph, const FolderScan& parentScan, DriveRecord& record, int level,
+                                int limit) {
+  const DriveGraphUpdateScan& item = record.updateScan;
+  if (item.stopRequested() || folderList.empty()) return;
+  std::vector<std::unique_ptr<FolderScan>> scans(folderList.size());
+  std::vector<size_t> started;
+  for (size_t i = 0; i < pending.size(); ++i) {
+    if (pending[i] == nullptr) continue;
+    scans[i] = std::make_unique<FolderScan>();
+    prepareCountingScan(*scans[i], joinPath(parentScan.path, folderList[i]->cFileName));
+    threadPool->acquire(true, 0)->run(scans[i].get(), true);
+    started.push_back(i);
+    if (item.stopRequested()) break;
+  }
+  for (const size_t j : started) {
+    scans[j]->wait(INFINITE);
+    if (limit >= level + 1 && !item.stopRequested() && record.diskPanel.load() != nullptr) {
+      updateSubtree(graph, pending[j], *scans[j], record, level + 1, limit);
+      pending[j] = nullptr;
+    }
+  }
+}

@@ -1,0 +1,276 @@
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "StoreFixture.h"
+#include "disk/DiskPaths.h"
+#include "disk/ProductProperties.h"
+#include "graph/FileSystemProperties.h"
+
+namespace {
+
+std::atomic<DriveRecord*> hookRecord{nullptr};
+std::atomic<bool> hookBlocking{false};
+std::atomic<bool> hookBlocked{false};
+
+// Drive C: a tree read whole by the initial scan; a stand-in panel; the log captured.
+class UpdateScanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drives_.file("r.txt", std::string(10, 'r'));
+    drives_.file("a/a1", std::string(5, 'a'));
+    drives_.file("a/b/b1", std::string(3, 'b'));
+    drives_.file("old/x/x1", std::string(7, 'x'));
+    drives_.file("gone/y/y1", std::string(9, 'y'));
+    drives_.file("big/f", std::string(100, 'f'));
+    drives_.mapDrives({{'C', ""}});
+    settings_.scan.StartUpScanDepth = 10;
+    settings_.scan.UpdateScanProgressTimeout = 0;
+    prepareStore(data_, settings_, pool_);
+    data_.initialScan(nullptr);
+    c_ = &driveOf(data_, L'C');
+    c_->diskPanel = &panel_;
+  }
+  void TearDown() override {
+    FolderScan::setReadFaultHookForTests(nullptr);
+    while (!c_->updateScan.isIdle()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    c_->diskPanel = nullptr;
+    // Both completion events were seen: nothing is left for the record to wait for.
+    c_->updateScan.closeEvent();
+    c_->folderScan.closeEvent();
+  }
+
+  // Clears the first UpToDate of the folder at a path below the root.
+  qk::Vertex* mark(const std::wstring& path) {
+    qk::Vertex* folder = verticesByPath(data_, *c_).at(path);
+    valueOf<filesy::UpToDate>(data_, folder, GlobalData::vertexUpToDate).set(false);
+    return folder;
+  }
+  bool upToDate(qk::Vertex* folder) {
+    return valueOf<filesy::UpToDate>(data_, folder, GlobalData::vertexUpToDate).get();
+  }
+  void scanAndWait() {
+    c_->startUpdateScan();
+    ASSERT_EQ(c_->updateScan.wait(10000), 0);
+    ASSERT_FALSE(c_->updateScan.failed.load()) << std::string(c_->updateScan.getError().begin(),
+                                                              c_->updateScan.getError().end());
+  }
+  std::string host(const std::wstring& path) {
+    std::string relative(path.begin(), path.end());
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    return drives_.host(relative);
+  }
+
+  LogCapture log_;
+  DriveFixture drives_;
+  ThreadPool pool_{4};
+  Settings settings_;
+  GlobalData data_;
+  StandInPanel panel_;
+  DriveRecord* c_ = nullptr;
+};
+
+TEST_F(UpdateScanTest, RescanFollowsRenamesAdditionsDeletionsAndGrowth) {
+  std::filesystem::rename(host(L"old"), host(L"renamed"));
+  drives_.file("new/n1", std::string(20, 'n'));
+  drives_.file("new/sub/n2", std::string(30, 'n'));
+  std::filesystem::remove_all(host(L"gone"));
+  drives_.file("big/f", std::string(150, 'f'));
+  mark(L"");
+  mark(L"big");
+  qk::Vertex* oldFolder = verticesByPath(data_, *c_).at(L"old");
+  qk::Vertex* oldChild = verticesByPath(data_, *c_).at(L"old\\x");
+  scanAndWait();
+
+  auto byPath = verticesByPath(data_, *c_);
+  EXPECT_FALSE(c_->graph->containsVertex(oldFolder));
+  EXPECT_FALSE(c_->graph->containsVertex(oldChild));
+  EXPECT_EQ(byPath.count(L"gone"), 0u);
+  EXPECT_EQ(byPath.count(L"gone\\y"), 0u);
+  for (const wchar_t* path : {L"renamed", L"renamed\\x", L"new", L"new\\sub"}) ASSERT_EQ(byPath.count(path), 1u);
+  EXPECT_EQ(valueOf<filesy::Size>(data_, byPath[L"new"], GlobalData::vertexSize).get(), 20u);
+  EXPECT_EQ(valueOf<filesy::Size>(data_, byPath[L"new\\sub"], GlobalData::vertexSize).get(), 30u);
+  EXPECT_EQ(valueOf<filesy::Size>(data_, byPath[L"renamed\\x"], GlobalData::vertexSize).get(), 7u);
+  EXPECT_EQ(valueOf<filesy::Size>(data_, byPath[L"big"], GlobalData::vertexSize).get(), 150u);
+  // Grown: the size of reference stays; a new folder takes its first size.
+  EXPECT_EQ(valueOf<LastScanSize>(data_, byPath[L"big"], GlobalData::vertexLastScanSize).get(), 100u);
+  EXPECT_EQ(byPath.size(), c_->graph->order());
+  for (const auto& [path, folder] : byPath) {
+    SCOPED_TRACE(std::string(path.begin(), path.end()));
+    EXPECT_TRUE(upToDate(folder));
+    EXPECT_EQ(valueOf<filesy::SubtreeSize>(data_, folder, GlobalData::vertexSubtreeSize).get(), bytesBelow(host(path)));
+  }
+
+  const auto lines = LogCapture::all();
+  EXPECT_EQ(LogCapture::countStartingWith(L"Disk C:\\ scan started at "), 1u);
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::wstring& line) {
+    return std::regex_match(std::string(line.begin(), line.end()),
+                            std::regex(R"(Disk C:\\ scan took \d+\.\d{3} seconds)"));
+  }));
+  const auto events = panel_.events();
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events.front(), L"started");
+  EXPECT_EQ(events.back(), L"finished");
+  for (size_t i = 1; i + 1 < events.size(); ++i)
+    EXPECT_TRUE(events[i] == L"pulse" || events[i].rfind(L"text ", 0) == 0) << std::string(events[i].begin(), events[i].end());
+}
+
+TEST_F(UpdateScanTest, UpToDateGraphOnlyFinishes) {
+  scanAndWait();
+  EXPECT_EQ(LogCapture::countStartingWith(L"Disk C:\\ is up-to-date"), 1u);
+  EXPECT_EQ(panel_.events(), std::vector<std::wstring>{L"finished"});
+}
+
+TEST_F(UpdateScanTest, WithoutPanelNothingIsUpdated) {
+  drives_.file("a/new/n", "n");
+  qk::Vertex* a = mark(L"a");
+  c_->diskPanel = nullptr;
+  scanAndWait();
+  EXPECT_FALSE(upToDate(a));
+  EXPECT_EQ(verticesByPath(data_, *c_).count(L"a\\new"), 0u);
+}
+
+TEST_F(UpdateScanTest, PrioritiesFallByTenAfterAScan) {
+  const std::pair<const wchar_t*, int> cases[] = {{L"a", 25}, {L"a\\b", 11}, {L"big", 2}, {L"old", 1}};
+  for (const auto& [path, priority] : cases) valueOf<Priority>(data_, mark(path), GlobalData::vertexPriority).set(priority);
+  scanAndWait();
+  const int expected[] = {15, 1, -8, 1};
+  auto byPath = verticesByPath(data_, *c_);
+  for (size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(valueOf<Priority>(data_, byPath.at(cases[i].first), GlobalData::vertexPriority).get(), expected[i]);
+}
+
+TEST_F(UpdateScanTest, StopLeavesTheFolderNotUpToDateAndTheNextScanCompletesIt) {
+  drives_.file("a/b/new/n", "nn");
+  qk::Vertex* a = mark(L"a");
+  valueOf<filesy::UpToDate>(data_, verticesByPath(data_, *c_).at(L"a\\b"), GlobalData::vertexUpToDate).set(false);
+  hookRecord = c_;
+  FolderScan::setReadFaultHookForTests([](const std::wstring& search) -> DWORD {
+    if (search == L"C:\\a\\b\\*.*") hookRecord.load()->updateScan.stop.exchange(true);
+    return 0;
+  });
+  scanAndWait();
+  EXPECT_FALSE(upToDate(a));
+  EXPECT_EQ(verticesByPath(data_, *c_).count(L"a\\b\\new"), 0u);
+  FolderScan::setReadFaultHookForTests(nullptr);
+  scanAndWait();
+  EXPECT_TRUE(upToDate(a));
+  EXPECT_EQ(verticesByPath(data_, *c_).count(L"a\\b\\new"), 1u);
+}
+
+TEST_F(UpdateScanTest, ASecondStartWhileOneRunsIsRefused) {
+  mark(L"a");
+  hookBlocking = true;
+  hookBlocked = false;
+  FolderScan::setReadFaultHookForTests([](const std::wstring& search) -> DWORD {
+    if (search == L"C:\\a\\*.*") {
+      hookBlocked = true;
+      while (hookBlocking.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return 0;
+  });
+  c_->startUpdateScan();
+  while (!hookBlocked.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_FALSE(c_->updateScan.isIdle());
+  c_->startUpdateScan();
+  EXPECT_EQ(LogCapture::countStartingWith(L"Disk C:\\ scan is running"), 1u);
+  hookBlocking = false;
+  EXPECT_EQ(c_->updateScan.wait(10000), 0);
+}
+
+TEST_F(UpdateScanTest, DisabledScanEndsAtOnce) {
+  qk::Vertex* a = mark(L"a");
+  c_->updateScan.disabled.exchange(1);
+  scanAndWait();
+  c_->updateScan.disabled.exchange(0);
+  EXPECT_FALSE(upToDate(a));
+  EXPECT_TRUE(panel_.events().empty());
+}
+
+TEST_F(UpdateScanTest, UnreadableFolderKeepsItsTreeAndIsLoggedOnce) {
+  qk::Vertex* a = mark(L"a");
+  const auto before = valueOf<filesy::Size>(data_, a, GlobalData::vertexSize).get();
+  FolderScan::setReadFaultHookForTests(
+      [](const std::wstring& search) -> DWORD { return search == L"C:\\a\\*.*" ? ERROR_ACCESS_DENIED : 0; });
+  scanAndWait();
+  scanAndWait();
+  auto byPath = verticesByPath(data_, *c_);
+  EXPECT_EQ(byPath.count(L"a\\b"), 1u);
+  EXPECT_FALSE(upToDate(a));
+  EXPECT_EQ(valueOf<filesy::Size>(data_, a, GlobalData::vertexSize).get(), before);
+  EXPECT_EQ(LogCapture::countStartingWith(L"Folder C:\\a could not be read"), 1u);
+}
+
+TEST_F(UpdateScanTest, FolderFoundGoneLosesItsSubtree) {
+  qk::Vertex* old = mark(L"old");
+  std::filesystem::remove_all(host(L"old"));
+  scanAndWait();
+  EXPECT_FALSE(c_->graph->containsVertex(old));
+  EXPECT_EQ(verticesByPath(data_, *c_).count(L"old\\x"), 0u);
+}
+
+TEST_F(UpdateScanTest, NewlyIgnoredSubfolderIsRemoved) {
+  settings_.scan.IgnoreList = L"BIG\n";
+  data_.loadIgnoreList();
+  mark(L"");
+  scanAndWait();
+  EXPECT_EQ(verticesByPath(data_, *c_).count(L"big"), 0u);
+}
+
+TEST_F(UpdateScanTest, FullPathsAndPathLookups) {
+  auto byPath = verticesByPath(data_, *c_);
+  std::wstring name, path;
+  std::vector<qk::Vertex*> vertices;
+  std::vector<qk::Edge*> edges;
+  ASSERT_TRUE(getFullPath(byPath[L"a\\b"], c_->rootVertex, c_->graph, name, path, vertices, edges));
+  EXPECT_EQ(path, L"C:\\a\\b");
+  EXPECT_EQ(name, L"b");
+  EXPECT_EQ(vertices.size(), 3u);
+  EXPECT_EQ(edges.size(), 2u);
+  ASSERT_TRUE(getFullPath(c_->rootVertex, c_->rootVertex, c_->graph, name, path, vertices, edges));
+  EXPECT_EQ(path, L"C:\\");
+  EXPECT_FALSE(getFullPath(byPath[L"a"], byPath[L"big"], c_->graph, name, path, vertices, edges));
+  EXPECT_EQ(findVertexByPath(L"C:\\a\\b", c_->graph, c_->rootVertex), byPath[L"a\\b"]);
+  EXPECT_EQ(findVertexByPath(L"C:\\", c_->graph, c_->rootVertex), c_->rootVertex);
+  EXPECT_EQ(findVertexByPath(L"C:\\A", c_->graph, c_->rootVertex), nullptr);
+}
+
+// The diagram walks the graph under its mutex while scans change it.
+TEST_F(UpdateScanTest, ScansAndADiagramWalkShareTheGraphSafely) {
+  std::atomic<bool> walking{true};
+  std::thread walker([&] {
+    while (walking.load()) {
+      std::lock_guard<std::recursive_mutex> lock(panel_.diagramMutex());
+      c_->graph->updateIncidenceLists(true);
+      std::uint64_t total = 0;
+      for (const auto& member : c_->graph->vertexMap())
+        total += valueOf<filesy::Size>(data_, member.first, GlobalData::vertexSize).get() +
+                 folderName(member.first).size();
+      (void)verticesByPath(data_, *c_);
+      EXPECT_GT(total, 0u);
+    }
+  });
+  for (int i = 0; i < 100; ++i) {
+    if (i % 2 == 0) {
+      drives_.file("churn/c" + std::to_string(i) + "/f", "x");
+    } else {
+      std::filesystem::remove_all(drives_.host("churn"));
+    }
+    {
+      std::lock_guard<std::recursive_mutex> lock(panel_.diagramMutex());
+      mark(L"");
+    }
+    scanAndWait();
+  }
+  walking = false;
+  walker.join();
+  EXPECT_EQ(verticesByPath(data_, *c_).count(L"churn"), 0u);
+}
+
+}  // namespace
