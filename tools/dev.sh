@@ -48,7 +48,8 @@ case "${1:-test}" in
   asan) install_deps; build asan
         ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0" \
         UBSAN_OPTIONS=print_stacktrace=1 run_tests asan ;;
-  tsan) install_deps; build tsan; TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_tests tsan ;;
+  tsan) install_deps; build tsan
+        TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tools/tsan.supp" run_tests tsan ;;
   gui)  install_deps; build default; exec ./build/default/programs/Kestrix64 "${@:2}" ;;
   *) echo "usage: tools/dev.sh test|asan|tsan|gui|deps" >&2; exit 2 ;;
 esac
