@@ -3,17 +3,12 @@
 #include <cstdio>
 
 #include "framework/MessageBox.h"
+#include "framework/SizeText.h"
 #include "platform/FileTime.h"
 #include "platform/LastError.h"
 #include "platform/Shell.h"
 
 namespace {
-
-wxString fixed(float value, int precision, const char* unit) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f%s", precision, static_cast<double>(value), unit);
-  return text;
-}
 
 int confirmDelete(size_t count, bool toRecycleBin, wxWindow* parent, const wxString& one,
                   const wxString& many, const wxString& object, const wxString& objects) {
@@ -84,16 +79,7 @@ int shellOpen(wxWindow* parent, const wxString& path) {
   return result;
 }
 
-wxString formatSize(ULONGLONG bytes, int precision) {
-  const float k = static_cast<float>(bytes) / 1024.0f;
-  if (k <= 1.0f) return wxString::Format("%llu bytes", static_cast<unsigned long long>(bytes));
-  const float m = k / 1024.0f;
-  if (m <= 1.0f) return fixed(k, precision, " KB");
-  const float g = m / 1024.0f;
-  if (g <= 0.1f) return fixed(m, precision, " MB");
-  if (precision == 0 && g < 2.0f) precision = 1;
-  return fixed(g, precision, " GB");
-}
+wxString formatSize(ULONGLONG bytes, int precision) { return wxString(formatSizeText(bytes, precision)); }
 
 void showLastError(const wxString& caption) {
   const DWORD code = GetLastError();

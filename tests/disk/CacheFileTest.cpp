@@ -1,0 +1,194 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "StoreFixture.h"
+#include "disk/DiskPaths.h"
+#include "graph/FileSystemProperties.h"
+#include "graph/Space.h"
+#include "graph/VertexFactory.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// Drives C: and D: (two folders of one file system: equal capacities), a temporary
+// LOCALAPPDATA for the cache.
+class CacheFileTest : public ::testing::Test {
+ protected:
+  CacheFileTest() : appData_("LOCALAPPDATA", appDataDir_.path().c_str()) {}
+  void SetUp() override {
+    drives_.file("c/c-only/f", std::string(10, 'c'));
+    drives_.file("d/d-only/f", std::string(20, 'd'));
+    drives_.mapDrives({{'C', "c"}, {'D', "d"}});
+  }
+
+  std::unique_ptr<GlobalData> newStore() {
+    auto data = std::make_unique<GlobalData>();
+    prepareStore(*data, settings_, pool_);
+    return data;
+  }
+  // A store after its start-up load, with every record's root scan seen.
+  std::unique_ptr<GlobalData> loadedStore() {
+    auto data = newStore();
+    data->load();
+    return data;
+  }
+  std::string cacheFile(const char* name = "space.qk") { return appDataDir_.path() + "/Brelvox/Kestrix/" + name; }
+  std::string readCache() {
+    std::ifstream in(cacheFile(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  void writeCache(const std::string& text) { std::ofstream(cacheFile(), std::ios::binary) << text; }
+  std::wstring graphName(GlobalData& data, qk::Graph* graph) {
+    return graph->graphProperties()->at<qk::Name>(data.propertyIndex[GlobalData::graphName]).get();
+  }
+  bool holdsFolder(GlobalData& data, wchar_t letter, const std::wstring& path) {
+    DriveRecord& record = driveOf(data, letter);
+    return record.graph != nullptr && verticesByPath(data, record).count(path) == 1;
+  }
+
+  LogCapture log_;
+  TempDir appDataDir_;
+  ScopedEnv appData_;
+  DriveFixture drives_;
+  ThreadPool pool_{4};
+  Settings settings_;
+};
+
+TEST_F(CacheFileTest, SavedGraphsComeBackToTheirOwnDrives) {
+  {
+    auto first = loadedStore();
+    EXPECT_TRUE(first->cachedDataText.empty());
+    // A stray folder beside C:'s tree: only the drive's tree is bound.
+    DriveRecord& c = driveOf(*first, L'C');
+    qk::Vertex* stray = first->space->vertexFactory().createVertex();
+    c.graph->addVertex(stray);
+    first->save();
+  }
+  auto second = loadedStore();
+  EXPECT_TRUE(holdsFolder(*second, L'C', L"c-only"));
+  EXPECT_TRUE(holdsFolder(*second, L'D', L"d-only"));
+  DriveRecord& c = driveOf(*second, L'C');
+  EXPECT_EQ(c.graph->order(), 2u);
+  EXPECT_EQ(folderName(c.rootVertex), L"C:\\");
+  const std::wstring& text = second->cachedDataText;
+  EXPECT_EQ(text.rfind(L"Cached data:<br>", 0), 0u);
+  EXPECT_NE(text.find(L"Disk (C:\\) " + c.label + L", capacity: "), std::wstring::npos);
+  EXPECT_NE(text.find(L", graph order: 3.<br>"), std::wstring::npos);  // read before the stray went
+  EXPECT_EQ(text.find(L"New disks found"), std::wstring::npos);
+}
+
+TEST_F(CacheFileTest, LooseMatchTakesANewLabelAndANewLetter) {
+  loadedStore()->save();
+  drives_.mapDrives({{'C', "c"}, {'E', "d"}});
+  drives_.file("d/added/f", std::string(5, 'a'));
+  auto data = newStore();
+  driveOf(*data, L'C').label = L"Relabelled";
+  data->load();
+  DriveRecord& c = driveOf(*data, L'C');
+  DriveRecord& e = driveOf(*data, L'E');
+  EXPECT_TRUE(holdsFolder(*data, L'C', L"c-only"));
+  EXPECT_EQ(c.graph->graphProperties()->at<filesy::DiskLabel>(data->propertyIndex[GlobalData::graphDiskLabel]).get(),
+            L"Relabelled");
+  ASSERT_TRUE(holdsFolder(*data, L'E', L"d-only"));
+  EXPECT_EQ(graphName(*data, e.graph), L"E:\\");
+  EXPECT_EQ(folderName(e.rootVertex), L"E:\\");
+
+  // A later update scan reads the drive under its new letter.
+  StandInPanel panel;
+  e.diskPanel = &panel;
+  valueOf<filesy::UpToDate>(*data, e.rootVertex, GlobalData::vertexUpToDate).set(false);
+  e.startUpdateScan();
+  ASSERT_EQ(e.updateScan.wait(10000), 0);
+  e.updateScan.closeEvent();
+  e.diskPanel = nullptr;
+  EXPECT_TRUE(holdsFolder(*data, L'E', L"added"));
+  std::wstring name, path;
+  std::vector<qk::Vertex*> vertices;
+  std::vector<qk::Edge*> edges;
+  ASSERT_TRUE(getFullPath(verticesByPath(*data, e).at(L"added"), e.rootVertex, e.graph, name, path, vertices, edges));
+  EXPECT_EQ(path, L"E:\\added");
+}
+
+TEST_F(CacheFileTest, UnmountedDiskIsKeptListedAndSavedAgain) {
+  loadedStore()->save();
+  drives_.mapDrives({{'C', "c"}});
+  {
+    auto data = loadedStore();
+    EXPECT_NE(data->cachedDataText.find(L"Disk (D:\\) "), std::wstring::npos);
+    EXPECT_NE(data->cachedDataText.find(L" is unmounted.<br>"), std::wstring::npos);
+  }  // saved at destruction
+  drives_.mapDrives({{'C', "c"}, {'D', "d"}, {'F', "d/d-only"}});
+  auto data = loadedStore();
+  EXPECT_TRUE(holdsFolder(*data, L'D', L"d-only"));
+  EXPECT_NE(data->cachedDataText.find(L"<br>&nbsp;New disks found:<br>Disk (F:\\) "), std::wstring::npos);
+}
+
+TEST_F(CacheFileTest, UnusableCacheLeadsToTheInitialScan) {
+  loadedStore()->save();
+  const std::string good = readCache();
+  const size_t sizeAt = good.find("\"Size\",\"SubtreeSize\"");
+  ASSERT_NE(sizeAt, std::string::npos);
+  std::string reordered = good;
+  reordered.replace(sizeAt, 20, "\"SubtreeSize\",\"Size\"");
+  std::string corrupted = good;
+  corrupted.replace(good.size() / 2, 8, "#,zz,@@,");
+  for (const std::string& bad : {good.substr(0, good.size() / 2), corrupted, reordered}) {
+    writeCache(bad);
+    auto data = newStore();
+    data->load();
+    EXPECT_TRUE(data->cachedDataText.empty());
+    EXPECT_TRUE(holdsFolder(*data, L'C', L"c-only"));
+    EXPECT_TRUE(holdsFolder(*data, L'D', L"d-only"));
+    EXPECT_EQ(readCache(), bad);  // not written before there is something to save
+  }
+}
+
+TEST_F(CacheFileTest, RescanOptionReadsNoFile) {
+  loadedStore()->save();
+  writeCache("not a cache");
+  auto data = newStore();
+  data->rescanAll = true;
+  data->load();
+  EXPECT_TRUE(data->cachedDataText.empty());
+  EXPECT_TRUE(holdsFolder(*data, L'C', L"c-only"));
+}
+
+TEST_F(CacheFileTest, FailedWriteKeepsTheOldCacheAndLeavesNoTemporaryFile) {
+  auto data = loadedStore();
+  data->save();
+  const std::string before = readCache();
+  ASSERT_EQ(::symlink("/dev/full", cacheFile("space_.qk").c_str()), 0);
+  data->save();
+  EXPECT_EQ(readCache(), before);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(cacheFile("space_.qk"))));
+}
+
+TEST_F(CacheFileTest, CacheFoldersAreTheOwnersAlone) {
+  loadedStore()->save();
+  for (const std::string& folder : {appDataDir_.path() + "/Brelvox", appDataDir_.path() + "/Brelvox/Kestrix"}) {
+    struct stat facts {};
+    ASSERT_EQ(::stat(folder.c_str(), &facts), 0);
+    EXPECT_EQ(facts.st_mode & 0777, 0700u) << folder;
+  }
+}
+
+TEST(CacheLoadProgress, GaugeValuesNeverDivideByZero) {
+  EXPECT_EQ(GlobalData::loadProgressValue(0, 0), -1);
+  EXPECT_EQ(GlobalData::loadProgressValue(0, 5), -1);
+  EXPECT_EQ(GlobalData::loadProgressValue(100, 101), -1);
+  EXPECT_EQ(GlobalData::loadProgressValue(100, 50), 100);
+  EXPECT_EQ(GlobalData::loadProgressValue(100, 100), 200);
+  EXPECT_EQ(GlobalData::loadProgressValue(3, 1), 66);
+}
+
+}  // namespace
