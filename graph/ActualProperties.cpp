@@ -17,12 +17,12 @@ ActualProperties::ActualProperties(const FormalProperties& formal) {
 }
 
 std::ostream& ActualProperties::writeText(std::ostream& out) const {
-  out << properties.size();
+  writeDecimal(out, static_cast<std::uint64_t>(properties.size()));
   for (const Property* value : properties) {
     out.put(',');
     value->writeText(out);
   }
-  return out << ",#";
+  return out.write(",#", 2);
 }
 
 void ActualProperties::writeXml(TiXmlElement& element) const {

@@ -4,6 +4,7 @@
 
 #include "graph/ActualProperties.h"
 #include "graph/ElementRecords.h"
+#include "graph/PropertyText.h"
 #include "graph/SmallObjectPool.h"
 #include "graph/Vertex.h"
 #include "graph/Visitor.h"
@@ -16,7 +17,12 @@ void Edge::accept(Visitor& visitor) { visitor.visitEdge(this); }
 Edge::~Edge() { delete ownProperties_; }
 
 void Edge::writeText(std::ostream& out) const {
-  out << id_ << ',' << first_->id() << ',' << second_->id() << ',';
+  writeDecimal(out, id_);
+  out.put(',');
+  writeDecimal(out, first_->id());
+  out.put(',');
+  writeDecimal(out, second_->id());
+  out.put(',');
   ownProperties_->writeText(out);
 }
 

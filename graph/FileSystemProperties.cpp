@@ -27,7 +27,9 @@ void FileTime::assign(const qk::Property& source) {
 }
 
 void FileTime::writeText(std::ostream& out) const {
-  out << value.dwLowDateTime << ':' << value.dwHighDateTime;
+  qk::writeDecimal(out, static_cast<std::uint64_t>(value.dwLowDateTime));
+  out.put(':');
+  qk::writeDecimal(out, static_cast<std::uint64_t>(value.dwHighDateTime));
 }
 
 void FileTime::readText(std::istream& in, char delimiter) {

@@ -44,26 +44,35 @@ std::vector<Component*>& Graph::components() {
 
 bool Graph::isForest() {
   if (vertices_.empty()) return false;
-  std::uint64_t covered = 0;
-  for (Component* component : components()) covered += component->order();
-  // Discovery failed (no traversal flag) or stopped early: no answer, so no forest.
-  if (covered != vertices_.size()) return false;
-  for (Component* component : components_) {
-    // A component holds every edge incident to its vertices, so the graph's own lists
-    // (current after components()) are the component's.
-    Vertex* root = nullptr;
-    for (const auto& member : component->vertexMap()) {
-      Vertex* vertex = member.first;
-      int inEdges = 0;
-      for (Edge* edge : memberRecord(vertex).incidentEdges)
-        if (edge->second()->id() == vertex->id() && ++inEdges > 1) return false;
-      if (inEdges == 1) continue;
-      if (root != nullptr) return false;
-      root = vertex;
-    }
-    if (root == nullptr) return false;
+  // Without a traversal flag at graph level the components cannot be found: no forest.
+  try {
+    visitedIndex();
+  } catch (const std::runtime_error&) {
+    return false;
   }
-  return true;
+  updateIncidenceLists(true);
+  // Every vertex needs at most one in-edge; those without one are the roots.
+  std::vector<Vertex*> pending;
+  for (const auto& member : vertices_) {
+    Vertex* vertex = member.first;
+    int inEdges = 0;
+    for (Edge* edge : member.second.incidentEdges)
+      if (edge->second()->id() == vertex->id() && ++inEdges > 1) return false;
+    if (inEdges == 0) pending.push_back(vertex);
+  }
+  // With at most one in-edge each, a walk down the out-edges from the roots meets every
+  // vertex at most once, and misses exactly the vertices on or below a cycle; so every
+  // component is one tree exactly when the walk meets every member. (A component with
+  // two roots would need a vertex with two in-edges.)
+  std::uint64_t reached = 0;
+  while (!pending.empty()) {
+    Vertex* current = pending.back();
+    pending.pop_back();
+    ++reached;
+    for (Edge* edge : memberRecord(current).incidentEdges)
+      if (edge->first()->id() == current->id()) pending.push_back(edge->second());
+  }
+  return reached == vertices_.size();
 }
 
 bool Graph::ancestorPath(Vertex* ancestor, Vertex* vertex, std::vector<Vertex*>& vertices,

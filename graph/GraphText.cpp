@@ -55,16 +55,23 @@ void readMemberRecords(std::istream& in, Map& members, const MemberErrors& error
 }  // namespace
 
 void Graph::writeGraphText(std::ostream& out) const {
-  out << id() << ',';
+  writeDecimal(out, id());
+  out.put(',');
   graphProperties_->writeText(out);
-  out << '\n' << vertices_.size();
+  out.put('\n');
+  writeDecimal(out, static_cast<std::uint64_t>(vertices_.size()));
   for (const auto& member : vertices_) {
-    out << '\n' << member.first->id() << ',';
+    out.put('\n');
+    writeDecimal(out, member.first->id());
+    out.put(',');
     member.second.properties->writeText(out);
   }
-  out << '\n' << edges_.size();
+  out.put('\n');
+  writeDecimal(out, static_cast<std::uint64_t>(edges_.size()));
   for (const auto& member : edges_) {
-    out << '\n' << member.first->id() << ',';
+    out.put('\n');
+    writeDecimal(out, member.first->id());
+    out.put(',');
     member.second->writeText(out);
   }
 }

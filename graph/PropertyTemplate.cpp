@@ -14,18 +14,11 @@ namespace {
   throw std::runtime_error(std::string("Failed to read a value of type '") + type + "'");
 }
 
-template <class N>
-void writeInteger(std::ostream& out, N value) {
-  char buffer[24];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.write(buffer, result.ptr - buffer);
-}
-
-void writeValue(std::ostream& out, char value) { writeInteger(out, static_cast<int>(value)); }
-void writeValue(std::ostream& out, int value) { writeInteger(out, value); }
-void writeValue(std::ostream& out, unsigned int value) { writeInteger(out, value); }
-void writeValue(std::ostream& out, std::int64_t value) { writeInteger(out, value); }
-void writeValue(std::ostream& out, std::uint64_t value) { writeInteger(out, value); }
+void writeValue(std::ostream& out, char value) { writeDecimal(out, static_cast<std::int64_t>(value)); }
+void writeValue(std::ostream& out, int value) { writeDecimal(out, static_cast<std::int64_t>(value)); }
+void writeValue(std::ostream& out, unsigned int value) { writeDecimal(out, static_cast<std::uint64_t>(value)); }
+void writeValue(std::ostream& out, std::int64_t value) { writeDecimal(out, value); }
+void writeValue(std::ostream& out, std::uint64_t value) { writeDecimal(out, value); }
 void writeValue(std::ostream& out, bool value) { out.put(value ? '1' : '0'); }
 
 void writeValue(std::ostream& out, double value) {

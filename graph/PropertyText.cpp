@@ -1,7 +1,9 @@
 #include "graph/PropertyText.h"
 
+#include <charconv>
 #include <istream>
 #include <limits>
+#include <ostream>
 #include <stdexcept>
 
 namespace qk {
@@ -21,10 +23,13 @@ bool parseDecimal(const std::string& field, bool& negative, std::uint64_t& magni
   std::size_t firstDigit = i;
   magnitude = 0;
   overflow = false;
+  // The limits are constants, so the range check costs no division per digit.
   constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+  constexpr std::uint64_t maxTenth = max / 10;
+  constexpr unsigned maxLastDigit = static_cast<unsigned>(max % 10);
   for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i) {
     unsigned digit = static_cast<unsigned>(field[i] - '0');
-    if (magnitude > (max - digit) / 10) overflow = true;
+    if (magnitude > maxTenth || (magnitude == maxTenth && digit > maxLastDigit)) overflow = true;
     else magnitude = magnitude * 10 + digit;
   }
   return i > firstDigit && i == field.size();
@@ -80,6 +85,17 @@ bool parseInt64(const std::string& field, std::int64_t& out) {
   out = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
   return true;
 }
+
+template <class N>
+void writeNumber(std::ostream& out, N value) {
+  char buffer[24];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.write(buffer, result.ptr - buffer);
+}
+
+void writeDecimal(std::ostream& out, std::uint64_t value) { writeNumber(out, value); }
+
+void writeDecimal(std::ostream& out, std::int64_t value) { writeNumber(out, value); }
 
 void expectToken(std::istream& in, const char* token, char delimiter) {
   if (readField(in, tokenFieldSize, delimiter) != token)

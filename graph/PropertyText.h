@@ -31,6 +31,10 @@ bool parseUInt32(const std::string& field, std::uint32_t& out);
 bool parseUInt64(const std::string& field, std::uint64_t& out);
 bool parseInt64(const std::string& field, std::int64_t& out);
 
+// Write the number in decimal, without the stream's formatting (no locale, no width).
+void writeDecimal(std::ostream& out, std::uint64_t value);
+void writeDecimal(std::ostream& out, std::int64_t value);
+
 // Reads a field of at most 254 characters; throws std::runtime_error
 // "Failed to read \"<token>\" from input stream" unless it equals the token.
 void expectToken(std::istream& in, const char* token, char delimiter);

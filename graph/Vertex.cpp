@@ -4,6 +4,7 @@
 
 #include "graph/ActualProperties.h"
 #include "graph/ElementRecords.h"
+#include "graph/PropertyText.h"
 #include "graph/SmallObjectPool.h"
 #include "graph/Visitor.h"
 #include "graph/XmlElement.h"
@@ -15,7 +16,8 @@ void Vertex::accept(Visitor& visitor) { visitor.visitVertex(this); }
 Vertex::~Vertex() { delete ownProperties_; }
 
 void Vertex::writeText(std::ostream& out) const {
-  out << id_ << ',' << (isGraph() ? '1' : '0') << ',';
+  writeDecimal(out, id_);
+  out.put(',').put(isGraph() ? '1' : '0').put(',');
   ownProperties_->writeText(out);
 }
 
