@@ -3,9 +3,15 @@
 //   PHASE: N folders, N files, N bytes, T s
 //   memory: N bytes resident, N bytes per folder
 //
-// scan_bench [--depth N] [--full] [--save FILE]   initial scan to depth N (default 2), then
+// scan_bench [--depth N] [--full] [--save FILE] [--touch N]
+//                                                 initial scan to depth N (default 2), then
 //                                                 with --full to unlimited depth; the last
-//                                                 scan's space saved to FILE (text form)
+//                                                 scan's space saved to FILE (text form);
+//                                                 with --full, N folders (default 500) are
+//                                                 then touched on disk, marked and read
+//                                                 again by the update scan
+// scan_bench --load FILE                          FILE loaded and saved again through the
+//                                                 disk store's cache load and save
 // scan_bench --folder PATH                        one counting folder scan (mode 1) of PATH
 // scan_bench --make-tree DIR FOLDERS FILES        a deterministic fixture tree
 #include <unistd.h>
@@ -15,12 +21,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <algorithm>
+#include <mutex>
+#include <vector>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
 
 #include "TreeMaker.h"
+#include "disk/DiskPanelLink.h"
+#include "disk/DiskPaths.h"
 #include "disk/FolderScan.h"
 #include "disk/GlobalData.h"
 #include "disk/Settings.h"
@@ -30,6 +42,7 @@
 #include "graph/FileSystemProperties.h"
 #include "graph/Graph.h"
 #include "graph/Space.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -96,9 +109,90 @@ class Store {
   GlobalData data_;
 };
 
-int runPhase(const char* phase, int depth, ThreadPool& pool, const char* saveFile) {
+// A diagram page as the update scan sees it: the mutex, and events that go nowhere.
+class BenchPanel : public DiskPanelLink {
+ public:
+  std::recursive_mutex& diagramMutex() override { return mutex_; }
+  void postScanStarted() override {}
+  void postScanPulse() override {}
+  void postScanText(const std::wstring&) override {}
+  void postScanFinished() override {}
+
+ private:
+  std::recursive_mutex mutex_;
+};
+
+// Adds a file to `count` folders spread over the largest drive's graph, marks them not up
+// to date and times the update scan that reads them again.
+void runUpdate(Store& store, std::uint64_t count) {
+  GlobalData& data = store.data();
+  DriveRecord* largest = nullptr;
+  for (DriveRecord* record : data.driveRecords())
+    if (record->graph != nullptr && (largest == nullptr || record->graph->order() > largest->graph->order()))
+      largest = record;
+  if (largest == nullptr || largest->graph->order() < 2) return;
+  std::vector<qk::Vertex*> folders;
+  for (const auto& member : largest->graph->vertexMap())
+    if (member.first != largest->rootVertex) folders.push_back(member.first);
+  std::sort(folders.begin(), folders.end(), [](qk::Vertex* a, qk::Vertex* b) { return a->id() < b->id(); });
+  const std::uint64_t step = std::max<std::uint64_t>(1, folders.size() / std::max<std::uint64_t>(1, count));
+  largest->graph->updateIncidenceLists(true);
+  std::uint64_t marked = 0;
+  for (std::uint64_t i = 0; i < folders.size() && marked < count; i += step) {
+    std::wstring name, path;
+    std::vector<qk::Vertex*> vertices;
+    std::vector<qk::Edge*> edges;
+    if (!getFullPath(folders[i], largest->rootVertex, largest->graph, name, path, vertices, edges)) continue;
+    std::ofstream(toHostPath(path) + "/touched.bench") << "touched";
+    folders[i]->ownProperties()->at<filesy::UpToDate>(data.propertyIndex[GlobalData::vertexUpToDate]).set(false);
+    ++marked;
+  }
+  BenchPanel panel;
+  largest->diskPanel = &panel;
+  const auto start = Clock::now();
+  data.updateScan(*largest);
+  const double seconds = secondsSince(start);
+  largest->diskPanel = nullptr;
+  std::printf("update: %llu folders marked of %llu, %.3f s\n", static_cast<unsigned long long>(marked),
+              static_cast<unsigned long long>(largest->graph->order()), seconds);
+  for (std::uint64_t i = 0, done = 0; i < folders.size() && done < marked; i += step, ++done) {
+    std::wstring name, path;
+    std::vector<qk::Vertex*> vertices;
+    std::vector<qk::Edge*> edges;
+    if (getFullPath(folders[i], largest->rootVertex, largest->graph, name, path, vertices, edges))
+      std::remove((toHostPath(path) + "/touched.bench").c_str());
+  }
+}
+
+// Loads a cache file through the disk store (from a temporary data folder that links to
+// it), then saves the store's space there again.
+int runLoad(const char* file, ThreadPool& pool) {
+  char pattern[] = "/tmp/scan-bench-XXXXXX";
+  const char* folder = ::mkdtemp(pattern);
+  if (folder == nullptr) return 1;
+  const std::string dataFolder = std::string(folder) + "/Brelvox/Kestrix";
+  std::filesystem::create_directories(dataFolder);
+  std::filesystem::create_symlink(std::filesystem::absolute(file), dataFolder + "/space.qk");
+  ::setenv("LOCALAPPDATA", folder, 1);
+  Store store(2, pool);
+  auto start = Clock::now();
+  store.data().load();
+  const double loadSeconds = secondsSince(start);
+  const Figures figures = countGraphs(store.data());
+  const bool loaded = !store.data().cachedDataText.empty();
+  printPhase(loaded ? "load" : "load failed, scanned", figures, loadSeconds);
+  start = Clock::now();
+  store.data().save();
+  printPhase("save", figures, secondsSince(start));
+  std::filesystem::remove_all(folder);
+  std::fflush(stdout);
+  return loaded ? 0 : 1;
+}
+
+std::unique_ptr<Store> runPhase(const char* phase, int depth, ThreadPool& pool, const char* saveFile) {
   const std::uint64_t before = residentBytes();
-  Store store(depth, pool);
+  auto owned = std::make_unique<Store>(depth, pool);
+  Store& store = *owned;
   const auto start = Clock::now();
   store.data().initialScan(nullptr);
   const double seconds = secondsSince(start);
@@ -114,7 +208,7 @@ int runPhase(const char* phase, int depth, ThreadPool& pool, const char* saveFil
     printPhase("save", figures, secondsSince(saveStart));
   }
   std::fflush(stdout);
-  return 0;
+  return owned;
 }
 
 int scanFolder(const char* path) {
@@ -133,7 +227,8 @@ int scanFolder(const char* path) {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: scan_bench [--depth N] [--full] [--save FILE]\n"
+               "usage: scan_bench [--depth N] [--full] [--save FILE] [--touch N]\n"
+               "       scan_bench --load FILE\n"
                "       scan_bench --folder PATH\n"
                "       scan_bench --make-tree DIR FOLDERS FILES\n");
   return 2;
@@ -146,6 +241,8 @@ int main(int argc, char** argv) {
     int depth = 2;
     bool full = false;
     const char* saveFile = nullptr;
+    const char* loadFile = nullptr;
+    std::uint64_t touched = 500;
     for (int i = 1; i < argc; ++i) {
       const std::string option = argv[i];
       if (option == "--make-tree" && i + 3 < argc) {
@@ -161,14 +258,22 @@ int main(int argc, char** argv) {
         full = true;
       } else if (option == "--save" && i + 1 < argc) {
         saveFile = argv[++i];
+      } else if (option == "--load" && i + 1 < argc) {
+        loadFile = argv[++i];
+      } else if (option == "--touch" && i + 1 < argc) {
+        touched = std::stoull(argv[++i]);
       } else {
         return usage();
       }
     }
     const long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
     ThreadPool pool(processors > 0 ? static_cast<int>(processors) : 1);
+    if (loadFile != nullptr) return runLoad(loadFile, pool);
     runPhase("initial", depth, pool, full ? nullptr : saveFile);
-    if (full) runPhase("full", INT_MAX - 1, pool, saveFile);
+    if (full) {
+      auto store = runPhase("full", INT_MAX - 1, pool, saveFile);
+      runUpdate(*store, touched);
+    }
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "scan_bench: %s\n", e.what());
