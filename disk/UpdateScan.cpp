@@ -79,19 +79,6 @@ class IsNotUpToDate : public qk::VertexSearchVisitor::VertexPredicate {
   std::uint64_t index_;
 };
 
-// The fields of a folder scan as the scans set them before each start.
-void prepareCountingScan(FolderScan& scan, const std::wstring& path) {
-  scan.closeEvent();
-  scan.path = path;
-  scan.pattern.clear();
-  scan.mode = FolderScan::countFiles;
-  scan.caseSensitive = true;
-  scan.totalSize = 0;
-  scan.fileCount = 0;
-  scan.readError = ERROR_SUCCESS;
-  scan.prepare();
-}
-
 std::wstring joinPath(const std::wstring& parent, const wchar_t* name) {
   std::wstring path = parent;
   if (!path.empty() && path.back() != L'\\' && path.back() != L'/') path += L'\\';
@@ -211,7 +198,7 @@ void GlobalData::rescanCollected(DriveRecord& record, const std::vector<qk::Vert
       std::vector<qk::Edge*> edges;
       if (!getFullPath(folder, record.rootVertex, &graph, name, path, vertices, edges)) continue;
     }
-    prepareCountingScan(scan, path);
+    scan.setup(path, L"", FolderScan::countFiles, true);
     scan.run();
     if (record.updateScan.stopRequested() || record.diskPanel.load() == nullptr) {
       postScanText(record, L"Stopping...");
@@ -404,7 +391,7 @@ void GlobalData::rescanChildren(const std::vector<WIN32_FIND_DATAW*>& folderList
   for (size_t i = 0; i < pending.size(); ++i) {
     if (pending[i] == nullptr) continue;
     scans[i] = std::make_unique<FolderScan>();
-    prepareCountingScan(*scans[i], joinPath(parentScan.path, folderList[i]->cFileName));
+    scans[i]->setup(joinPath(parentScan.path, folderList[i]->cFileName), L"", FolderScan::countFiles, true);
     threadPool->acquire(true, 0)->run(scans[i].get(), true);
     started.push_back(i);
     if (item.stopRequested()) break;
