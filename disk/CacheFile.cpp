@@ -196,6 +196,8 @@ void GlobalData::scanNewDisk(DriveRecord& record) {
   if (progressTarget != nullptr) progressTarget->postText1(L"Performing drive " + record.root + L" initial scan");
   const int depth = settings != nullptr ? settings->scan.StartUpScanDepth : 2;
   scanLevel(*record.graph, record.rootVertex, record.folderScan, 1, static_cast<std::int64_t>(depth) + 1);
+  // Its completion was seen and its results are in the graph: nothing waits for it later.
+  record.folderScan.closeEvent();
 }
 
 bool GlobalData::matchCachedDisk(DriveRecord& record, qk::Graph* graph, bool strict) {
