@@ -4,6 +4,10 @@
 #include <new>
 #include <thread>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace qk {
 namespace {
 
@@ -15,7 +19,22 @@ constexpr bool poolEnabled = true;
 
 constexpr std::size_t granule = 8;
 constexpr std::size_t classCount = SmallObjectPool::maxPooledSize / granule;
-constexpr std::size_t slabBytes = 64 * 1024;
+// Slabs double from the first size up to the large size, so a process with few objects
+// stays small while a large load takes few slabs.
+constexpr std::size_t firstSlabBytes = 64 * 1024;
+constexpr std::size_t largeSlabBytes = 2 * 1024 * 1024;
+
+// A new slab. Large slabs are aligned to their size and advised as huge pages where the
+// system offers them: a load of millions of objects then takes a page fault per 2 MB
+// instead of per 4 KB. The advice may be ignored; the slab works either way.
+char* newSlab(std::size_t bytes) {
+  if (bytes < largeSlabBytes) return static_cast<char*>(::operator new(bytes));
+  void* slab = ::operator new(bytes, std::align_val_t{largeSlabBytes});
+#if defined(MADV_HUGEPAGE)
+  madvise(slab, bytes, MADV_HUGEPAGE);
+#endif
+  return static_cast<char*>(slab);
+}
 
 struct FreeBlock {
   FreeBlock* next;
@@ -38,8 +57,10 @@ class SizeClass {
       unlock();
       return block;
     }
+    std::size_t slabBytes = nextSlabBytes_;
+    if (nextSlabBytes_ < largeSlabBytes) nextSlabBytes_ *= 2;
     unlock();
-    char* slab = static_cast<char*>(::operator new(slabBytes));
+    char* slab = newSlab(slabBytes);
     lock();
     // The old tail (smaller than one block) is abandoned; the new slab serves from here.
     char* block = slab;
@@ -69,6 +90,7 @@ class SizeClass {
   FreeBlock* freeList_ = nullptr;
   char* slabNext_ = nullptr;
   char* slabEnd_ = nullptr;
+  std::size_t nextSlabBytes_ = firstSlabBytes;
 };
 
 // Never destroyed: property objects may still be freed while static objects are torn down.
