@@ -188,6 +188,11 @@ class Graph : public Vertex, public Subject {
   void releaseMemberProperties(ActualProperties* properties);
   // The member record, or throws "Vertex not found".
   VertexRecord& memberRecord(Vertex* vertex);
+  // The member record, or null for a non-member.
+  VertexRecord* findRecord(Vertex* vertex) {
+    auto member = vertices_.find(vertex);
+    return member != vertices_.end() ? &member->second : nullptr;
+  }
   // The readers' look-ups: add the space's vertex (edge) with this identifier through the
   // virtual addVertex (addEdge) and answer its graph-level values; null when the space has
   // no such element.

@@ -79,12 +79,20 @@ void Graph::updateIncidenceLists(bool rebuild) {
   }
   if (!incidenceDirty_) return;
   auto appendEdges = [this] {
-    for (auto& member : edges_) {
-      Edge* edge = member.first;
-      auto first = vertices_.find(edge->first());
-      auto second = vertices_.find(edge->second());
-      if (first != vertices_.end()) first->second.incidentEdges.push_back(edge);
-      if (second != vertices_.end()) second->second.incidentEdges.push_back(edge);
+    // The endpoints are looked up a batch of edges at a time: look-ups that do not wait for
+    // each other let the processor overlap their cache misses.
+    constexpr std::size_t batch = 16;
+    Edge* edges[batch];
+    VertexRecord* ends[2 * batch];
+    for (auto member = edges_.begin(); member != edges_.end();) {
+      std::size_t count = 0;
+      for (; count < batch && member != edges_.end(); ++member) edges[count++] = member->first;
+      for (std::size_t i = 0; i < count; ++i) {
+        ends[2 * i] = findRecord(edges[i]->first());
+        ends[2 * i + 1] = findRecord(edges[i]->second());
+      }
+      for (std::size_t i = 0; i < 2 * count; ++i)
+        if (ends[i] != nullptr) ends[i]->incidentEdges.push_back(edges[i / 2]);
     }
   };
   std::vector<IncidenceChunk> chunks = incidenceChunks(vertices_.size());
