@@ -4,24 +4,17 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <thread>
 
 #include "platform/LastError.h"
 #include "platform/Registry.h"
+#include "support/FileText.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 namespace {
 
 std::atomic<int> replacements{0};
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 RegistryKey settingsKey() {
   return RegistryKey(RegistryRoot::CurrentUser, L"Software\\Brelvox\\Kestrix\\Settings");
@@ -72,7 +65,7 @@ TEST_F(RegistryBatch, WritesAreSeenOnTheirThreadAndStoredOnceAtCommit) {
   ASSERT_TRUE(batch.Commit());
   EXPECT_EQ(replacements, 1);
   EXPECT_EQ(numberSeenElsewhere(L"N19"), 19);
-  EXPECT_EQ(readFile(userHive()).find("Gone"), std::string::npos);
+  EXPECT_EQ(readFileText(userHive()).find("Gone"), std::string::npos);
 }
 
 TEST_F(RegistryBatch, ACommitKeepsWhatOthersStoredMeanwhile) {
@@ -129,7 +122,7 @@ TEST_P(RegistryBatchFailure, LeavesTheHiveAsItWas) {
     EXPECT_FALSE(batch.Commit());
     EXPECT_EQ(GetLastError(), GetParam().error);
   }
-  EXPECT_EQ(readFile(userHive()), GetParam().hiveMeanwhile);
+  EXPECT_EQ(readFileText(userHive()), GetParam().hiveMeanwhile);
   EXPECT_EQ(replacements, 0);
   EXPECT_FALSE(std::filesystem::exists(userHive() + ".tmp"));
 }
