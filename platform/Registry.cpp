@@ -15,7 +15,6 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
-#include <vector>
 
 #include "platform/LastError.h"
 #include "platform/Environment.h"
