@@ -37,3 +37,16 @@ class RegKey {
  private:
   RegistryKey key_;
 };
+
+// Keeps this thread's writes to the key's hive until Commit (RegistryWriteBatch in
+// platform/Registry.h): a save of many values takes the hive's lock once and replaces its file
+// once; reads through any key on this thread see the kept writes.
+class RegKeyWriteBatch {
+ public:
+  explicit RegKeyWriteBatch(const RegKey& key) : batch_(key.key().root()) {}
+  // True when written; false with the last error set, the hive then left as it was.
+  bool Commit() { return batch_.Commit(); }
+
+ private:
+  RegistryWriteBatch batch_;
+};

@@ -221,6 +221,86 @@ bool modifyHive(RegistryRoot root, const std::function<DWORD(RegistryHive&, bool
 
 }  // namespace
 
+namespace {
+
+// A change to a hive: applied to `hive`, it sets `changed` when it modified it and returns
+// ERROR_SUCCESS or an error number. It owns copies of what it needs, so a batch can keep it.
+using HiveChange = std::function<DWORD(RegistryHive&, bool&)>;
+
+// This thread's open write batch of one hive.
+struct PendingBatch {
+  int depth = 0;                        // open batches; only the outermost commits
+  std::vector<HiveChange> changes;      // in the order they were made
+  std::shared_ptr<RegistryHive> view;   // the hive as this thread sees it, changes applied
+};
+
+PendingBatch& pendingBatch(RegistryRoot root) {
+  thread_local PendingBatch batches[2];
+  return batches[root == RegistryRoot::CurrentUser ? 0 : 1];
+}
+
+// The batch's view, read when first needed. Null with the last error set.
+std::shared_ptr<RegistryHive> batchView(RegistryRoot root, PendingBatch& batch) {
+  if (!batch.view) {
+    std::shared_ptr<const RegistryHive> current = loadHive(root);
+    if (current) batch.view = std::make_shared<RegistryHive>(*current);
+  }
+  return batch.view;
+}
+
+// The hive as this thread sees it: its open batch's view, else the file's.
+std::shared_ptr<const RegistryHive> visibleHive(RegistryRoot root) {
+  PendingBatch& batch = pendingBatch(root);
+  if (batch.depth > 0) return batchView(root, batch);
+  return loadHive(root);
+}
+
+// Makes a change: kept in this thread's open batch (and applied to its view), else written
+// to the hive at once.
+bool applyChange(RegistryRoot root, HiveChange change) {
+  PendingBatch& batch = pendingBatch(root);
+  if (batch.depth == 0) return modifyHive(root, change);
+  std::shared_ptr<RegistryHive> view = batchView(root, batch);
+  if (!view) return false;
+  bool changed = false;
+  const DWORD error = change(*view, changed);
+  if (error != ERROR_SUCCESS) {
+    SetLastError(error);
+    return false;
+  }
+  if (changed) batch.changes.push_back(std::move(change));
+  return true;
+}
+
+}  // namespace
+
+RegistryWriteBatch::RegistryWriteBatch(RegistryRoot root) : root_(root) {
+  ++pendingBatch(root).depth;
+}
+
+RegistryWriteBatch::~RegistryWriteBatch() {
+  PendingBatch& batch = pendingBatch(root_);
+  if (--batch.depth == 0) batch = PendingBatch{};
+}
+
+bool RegistryWriteBatch::Commit() {
+  PendingBatch& batch = pendingBatch(root_);
+  if (batch.depth > 1) return true;
+  std::vector<HiveChange> changes;
+  changes.swap(batch.changes);
+  batch.view.reset();  // later reads see the hive as committed
+  if (changes.empty()) return true;
+  return modifyHive(root_, [&changes](RegistryHive& hive, bool& changed) {
+    for (const HiveChange& change : changes) {
+      bool one = false;
+      const DWORD error = change(hive, one);
+      if (error != ERROR_SUCCESS) return error;
+      changed = changed || one;
+    }
+    return static_cast<DWORD>(ERROR_SUCCESS);
+  });
+}
+
 std::string registryHivePath(RegistryRoot root) {
   if (root == RegistryRoot::CurrentUser) return userConfigFolder() + "/Brelvox/registry.reg";
   return hostSystemRoot() + "/registry.reg";
@@ -257,7 +337,7 @@ bool RegistryKey::blocked() const {
 bool RegistryKey::Exists() const {
   if (blocked() || !RegistryHive::isValidPath(path_)) return false;
   if (root_ == RegistryRoot::LocalMachine && equalNoCase(path_, kShellFolders)) return true;
-  auto hive = loadHive(root_);
+  auto hive = visibleHive(root_);
   return hive && hive->hasKey(path_);
 }
 
@@ -283,8 +363,8 @@ bool RegistryKey::Create(bool okIfExists) {
     }
     return opened_ = true;
   }
-  opened_ = modifyHive(root_, [this](RegistryHive& hive, bool& changed) {
-    changed = hive.createKey(path_);
+  opened_ = applyChange(root_, [path = path_](RegistryHive& hive, bool& changed) {
+    changed = hive.createKey(path);
     return ERROR_SUCCESS;
   });
   return opened_;
@@ -301,7 +381,7 @@ bool RegistryKey::HasSubKey(const std::wstring& name) const {
 
 bool RegistryKey::HasSubkeys() const {
   if (blocked()) return false;
-  auto hive = loadHive(root_);
+  auto hive = visibleHive(root_);
   return hive && hive->hasSubKeys(path_);
 }
 
@@ -320,7 +400,7 @@ bool RegistryKey::lookUp(const std::wstring& name, RegistryValue& out) const {
     out = RegistryValue{kCommonAppData, REG_SZ, 0, commonAppDataFolder()};
     return true;
   }
-  auto hive = loadHive(root_);
+  auto hive = visibleHive(root_);
   if (!hive) return false;
   const RegistryValue* value = hive->findValue(path_, name);
   if (value == nullptr) {
@@ -364,8 +444,8 @@ bool RegistryKey::store(const RegistryValue& value) {
       return false;
     }
   }
-  return modifyHive(root_, [&](RegistryHive& hive, bool& changed) {
-    changed = hive.setValue(path_, value);
+  return applyChange(root_, [path = path_, value](RegistryHive& hive, bool& changed) {
+    changed = hive.setValue(path, value);
     return changed ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
   });
 }
@@ -383,8 +463,8 @@ bool RegistryKey::DeleteValue(const std::wstring& name) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return false;
   }
-  return modifyHive(root_, [&](RegistryHive& hive, bool& changed) {
-    changed = hive.deleteValue(path_, name);
+  return applyChange(root_, [path = path_, name](RegistryHive& hive, bool& changed) {
+    changed = hive.deleteValue(path, name);
     return changed ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
   });
 }

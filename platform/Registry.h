@@ -27,8 +27,33 @@ const wchar_t* registryRootName(RegistryRoot root);
 
 // Test seam: while set, HKEY_CURRENT_USER\Software does not exist and cannot be created.
 void setRegistrySoftwareUnavailableForTests(bool unavailable);
-// Test seam: called by a writer once half of the new hive text is in the temporary file.
+// Test seam: called by a writer once half of the new hive text is in the temporary file
+// (once per replacement of a hive file).
 void setRegistryWriteHookForTests(void (*hook)());
+
+// Keeps the calling thread's writes to one hive (keys created, values set or deleted) until
+// Commit, so that a save of many values takes the hive's lock once and replaces its file
+// once. While the batch is open, reads on this thread see its writes; other threads and
+// processes see them only after the commit. A batch opened while another one of the same
+// hive is open on the thread joins it: only the outermost one commits. Writes not committed
+// when the outermost batch ends are dropped. Create, use and destroy it on one thread.
+class RegistryWriteBatch {
+ public:
+  explicit RegistryWriteBatch(RegistryRoot root);
+  ~RegistryWriteBatch();
+  RegistryWriteBatch(const RegistryWriteBatch&) = delete;
+  RegistryWriteBatch& operator=(const RegistryWriteBatch&) = delete;
+
+  // Takes the hive's lock, reads the hive again and applies the kept writes to it in their
+  // order (so values other writers stored meanwhile stay), then replaces the file once.
+  // True when written (or nothing was kept, or a joined batch). False with the last error set
+  // when the hive cannot be read or written or a written key no longer exists: the file is
+  // then left as it was and the kept writes are dropped. Later writes start a new group.
+  bool Commit();
+
+ private:
+  RegistryRoot root_;
+};
 
 // A registry key, shaped like the toolkit's registry key class. Every operation that fails
 // returns false and sets the thread's last error (Windows numbering): ERROR_FILE_NOT_FOUND for
