@@ -199,17 +199,18 @@ ActualProperties* GraphView::edgeProperties(Edge* edge) {
   return found->second.properties;
 }
 
-VertexView* GraphView::vertexView(Vertex* vertex) {
+ViewEntry& GraphView::memberEntry(Vertex* vertex) {
   auto found = vertexMap_.find(vertex);
   if (found == vertexMap_.end())
     throw std::runtime_error("Vertex " + (vertex != nullptr ? std::to_string(vertex->id()) : std::string("none")) +
                              " does not belong to graph " + graphIdText() + "\n");
-  return found->second.vertexView();
+  return found->second;
 }
 
+VertexView* GraphView::vertexView(Vertex* vertex) { return memberEntry(vertex).vertexView(); }
+
 void GraphView::setVertexView(Vertex* vertex, VertexView* view) {
-  vertexView(vertex);
-  ViewEntry& entry = vertexMap_.find(vertex)->second;
+  ViewEntry& entry = memberEntry(vertex);
   View* old = entry.view;
   entry.view = view;
   if (old != nullptr) old->release();

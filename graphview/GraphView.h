@@ -44,7 +44,7 @@ class GraphView : public IVertexDrawSequence, public Observer {
   using EdgeEntryMap = std::unordered_map<Edge*, ViewEntry, PointerHash>;
   using EntryList = std::vector<ViewEntry*>;
 
-  // The formal sets of the view-level values of vertices and edges; not owned.
+  // The formal sets of the view-level values of vertices and edges; not owned, not null.
   GraphView(FormalProperties* vertexViewFormal, FormalProperties* edgeViewFormal);
   GraphView(const GraphView&) = delete;
   GraphView& operator=(const GraphView&) = delete;
@@ -216,6 +216,8 @@ class GraphView : public IVertexDrawSequence, public Observer {
   // two entries.
   void exchangeInSequence(Vertex* vertex, std::size_t (*move)(std::size_t, std::size_t));
   std::string graphIdText() const;
+  // The vertex's entry, or std::runtime_error "Vertex <id> does not belong to graph <id>\n".
+  ViewEntry& memberEntry(Vertex* vertex);
 
   VertexEntryMap vertexMap_;
   EdgeEntryMap edgeMap_;

@@ -53,15 +53,9 @@ std::int32_t StraightEdgeView::colorFromName(const std::string& name) {
   throw std::runtime_error("Unknown StraightEdgeView");
 }
 
-// Until the edge geometry is built, an edge is the bare segment between its end positions:
-// nothing is drawn, it covers the segment's box and no point hits it.
-void StraightEdgeView::draw(Edge&, GraphView&, ActualProperties*, Point first, Point second,
-                            std::vector<Point>* polyline) {
-  if (polyline != nullptr) {
-    polyline->push_back(first);
-    polyline->push_back(second);
-  }
-}
+// The edge geometry (attachment at the vertices' borders, bends, arrow heads, labels) is
+// not built yet: an edge draws nothing, covers the box of its end positions and is never hit.
+void StraightEdgeView::draw(Edge&, GraphView&, ActualProperties*, Point, Point, std::vector<Point>*) {}
 
 Rectangle StraightEdgeView::getRectangleAt(Edge&, GraphView&, ActualProperties*, Point first, Point second) {
   return {std::min(first.x, second.x), std::min(first.y, second.y), std::max(first.x, second.x),

@@ -52,11 +52,11 @@ TEST_F(ViewFactories, RecordsReadBackToTheSameObjects) {
 }
 
 TEST_F(ViewFactories, OtherClassIdsConsumeOnlyTheirId) {
-  std::istringstream noView("-1,#\n"), icon("5,file,name,#\n"), otherEdge("2,4,#\n");
+  std::istringstream noView("-1,#\n"), disk("6,fs_Disk,#\n"), otherEdge("2,4,#\n");
   EXPECT_EQ(vertexViews().readView(noView), nullptr);
   EXPECT_EQ(rest(noView), "#\n");
-  EXPECT_EQ(vertexViews().readView(icon), nullptr);
-  EXPECT_EQ(rest(icon), "file,name,#\n");
+  EXPECT_EQ(vertexViews().readView(disk), nullptr);
+  EXPECT_EQ(rest(disk), "fs_Disk,#\n");
   EXPECT_EQ(edgeViews().readView(otherEdge), nullptr);
   EXPECT_EQ(rest(otherEdge), "4,#\n");
   EXPECT_TRUE(vertexViews().views().empty());
