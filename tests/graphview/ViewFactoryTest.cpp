@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "graphview/EdgeViewFactory.h"
+#include "graphview/RectContour.h"
 #include "graphview/StraightEdgeView.h"
+#include "graphview/TriangleDotView.h"
 #include "graphview/VertexViewFactory.h"
 
 namespace qk::test {
@@ -106,6 +108,11 @@ TEST_F(ViewFactories, DistinctLooksAreDistinctObjectsInRequestOrder) {
   EXPECT_EQ(defaultSquare(), nine);
   EXPECT_EQ(nine->useCount(), 2);
   EXPECT_NE(edgeViews().acquireStraightEdgeView(DotView::Red), edgeViews().acquireStraightEdgeView(DotView::Blue));
+  // A view registered by hand is shared like one the factory made.
+  auto* added = new TriangleDotView({true, DotView::Red, DotView::Red, DotView::N, DotView::S, 6});
+  vertexViews().add(added);
+  EXPECT_EQ(added->registryIndex(), 3);
+  EXPECT_EQ(vertexViews().acquireTriangleDotView(true, DotView::Red, DotView::Red, DotView::N, DotView::S, 6), added);
 }
 
 TEST_F(ViewFactories, EveryClassRoundTripsThroughXml) {
@@ -192,6 +199,24 @@ TEST_F(ViewFactories, ConcurrentAcquiresShareOneView) {
   EXPECT_EQ(edgeViews().views().size(), 1u);
   EXPECT_EQ(got[0]->useCount(), threads);
   EXPECT_EQ(edges[0]->useCount(), threads);
+}
+
+// Counts the contours alive.
+struct CountedContour : RectContour {
+  CountedContour() : RectContour(8, 8) { ++alive; }
+  ~CountedContour() override { --alive; }
+  static inline int alive = 0;
+};
+
+TEST_F(ViewFactories, ViewsOwnTheirContours) {
+  VertexView* square = defaultSquare();
+  square->setContour(new CountedContour);
+  square->setContour(new CountedContour);
+  EXPECT_EQ(CountedContour::alive, 1);
+  square->setContour(square->contour());
+  EXPECT_EQ(CountedContour::alive, 1);
+  VertexViewFactory::reset();
+  EXPECT_EQ(CountedContour::alive, 0);
 }
 
 TEST_F(ViewFactories, OneInstanceUntilReset) {
