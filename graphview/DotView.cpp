@@ -65,7 +65,7 @@ DotView::DotView(const Parameters& parameters) : parameters_(parameters), s_(par
     throw std::runtime_error("Error in qk::DotView : Incorrect color");
   if (parameters.namePosition < N || parameters.namePosition > NW || parameters.weightPosition < N ||
       parameters.weightPosition > NW)
-    throw std::runtime_error("Error in qk::DotView : Incorrect text position");
+    throw std::runtime_error("Error in qk::DotView::getTextRectangle: Incorrect text position");
   setColors();
 }
 

@@ -74,8 +74,8 @@ class DotView : public VertexView {
 
  protected:
   // Throws std::runtime_error "Error in qk::DotView : Incorrect color" for a colour outside
-  // 0..4 and "Error in qk::DotView : Incorrect text position" for a position outside 0..7
-  // (such a view could never draw its labels).
+  // 0..4, and for a position outside 0..7 the error its labels would raise at every draw,
+  // "Error in qk::DotView::getTextRectangle: Incorrect text position".
   explicit DotView(const Parameters& parameters);
 
   // The outline and, when filled, the fill, centred on (x, y); the caller restores the pen.

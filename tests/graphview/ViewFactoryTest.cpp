@@ -71,8 +71,8 @@ TEST_F(ViewFactories, BadRecordsRegisterNothing) {
   };
   for (const Case& c : {Case{"1,1,7,4,2,6,9,#\n", "Error in qk::DotView : Incorrect color"},
                         Case{"3,1,4,-1,2,6,9,#\n", "Error in qk::DotView : Incorrect color"},
-                        Case{"2,1,4,4,8,6,9,#\n", "Error in qk::DotView : Incorrect text position"},
-                        Case{"4,1,4,4,2,-1,9,#\n", "Error in qk::DotView : Incorrect text position"},
+                        Case{"2,1,4,4,8,6,9,#\n", "Error in qk::DotView::getTextRectangle: Incorrect text position"},
+                        Case{"4,1,4,4,2,-1,9,#\n", "Error in qk::DotView::getTextRectangle: Incorrect text position"},
                         Case{"1,1,4,4,2,6,9,$\n", "Failed to read \"#\" from input stream"},
                         Case{"1,x,", "Failed to read a value of type 'int'"}}) {
     std::istringstream in(c.record);
