@@ -16,6 +16,12 @@ struct Rectangle {
   std::int32_t bottom = 0;
 };
 
+// An extent: width and height.
+struct Size {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+};
+
 struct RgbColor {
   std::uint8_t red = 0;
   std::uint8_t green = 0;

@@ -1,9 +1,11 @@
-# Fails when a lower library includes a wxWidgets header: platform, lowlevel and graph stay
-# toolkit-free so that the service and the headless tests never pull in the GUI.
-set(_lower platform lowlevel graph)
+# Fails when a lower library includes a wxWidgets header: platform, lowlevel, graph and
+# graphview (except its toolkit back end in graphview/wx) stay toolkit-free so that the
+# service and the headless tests never pull in the GUI.
+set(_lower platform lowlevel graph graphview)
 set(_bad "")
 foreach(folder IN LISTS _lower)
   file(GLOB_RECURSE _files ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
+  list(FILTER _files EXCLUDE REGEX "^${SOURCE_DIR}/graphview/wx/")
   foreach(f IN LISTS _files)
     file(STRINGS ${f} _hits REGEX "#[ \t]*include[ \t]*[<\"]wx/")
     if(_hits)

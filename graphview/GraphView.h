@@ -1,0 +1,236 @@
+#pragma once
+// qk::GraphView: one view of one graph. For every vertex and edge of the graph it keeps one
+// entry (qk::ViewEntry) with view-level values and a shared view; it keeps the order in which
+// vertices are drawn, the selected vertices and edges, the default views given to new
+// elements, and the positions through which layouts, rotation and the mouse move vertices.
+// It is the abstract base of the toolkit's views.
+//
+// Each element has exactly one stored entry, in its map; the draw sequence, the edge order
+// and the selection lists point to it, so a view change is seen everywhere at once. Walks
+// of the graph's members and of the edge map follow identifier order, so they repeat from
+// run to run.
+//
+// Ownership: the view owns every entry's values and one use count of each entry's view and
+// of each default view; not the graph, the formal sets or the space.
+//
+// Concurrency: the mutex (not recursive) is held by setGraph and by drawing; everything
+// else runs without it on the caller's thread under the owner's lock.
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "graph/Geometry.h"
+#include "graph/NamedProperties.h"
+#include "graph/PointerHash.h"
+#include "graph/Subject.h"
+#include "graphview/FadingLevels.h"
+#include "graphview/IVertexDrawSequence.h"
+#include "graphview/ViewEntry.h"
+
+namespace qk {
+
+class Bitmap;
+class CursorTools;
+class DrawingTools;
+class FormalProperties;
+class Graph;
+class Space;
+
+class GraphView : public IVertexDrawSequence, public Observer {
+ public:
+  using VertexEntryMap = std::unordered_map<Vertex*, ViewEntry, PointerHash>;
+  using EdgeEntryMap = std::unordered_map<Edge*, ViewEntry, PointerHash>;
+  using EntryList = std::vector<ViewEntry*>;
+
+  // The formal sets of the view-level values of vertices and edges; not owned, not null.
+  GraphView(FormalProperties* vertexViewFormal, FormalProperties* edgeViewFormal);
+  GraphView(const GraphView&) = delete;
+  GraphView& operator=(const GraphView&) = delete;
+  // Deletes every entry's values, releases every entry's view and the default views. The
+  // graph is neither deleted nor unbound.
+  ~GraphView() override;
+
+  void bringForward(Vertex* vertex) override;
+  void sendBackward(Vertex* vertex) override;
+  void bringToFront(Vertex* vertex) override;
+  void sendToBack(Vertex* vertex) override;
+
+  // Does nothing; a view that repaints on notice overrides it. A view that "notifies
+  // itself" calls it with the viewed graph.
+  void update(Subject* subject) override;
+
+  virtual void clear(Rectangle rectangle) = 0;
+  // Called after everything was drawn; does nothing here.
+  virtual void endDraw(Rectangle& rectangle);
+  virtual void flush(Rectangle rectangle) = 0;
+  // Does nothing here.
+  virtual void setSize(Size size);
+  virtual DrawingTools* getDrawingTools() = 0;
+  virtual CursorTools* getCursorTools() = 0;
+  virtual Bitmap* getBitmap() = 0;
+  // The default views, acquired on first use (a filled Gray square dot of size 9 with the
+  // name east and the weight west; the Gray straight edge view). Each call raises the
+  // count, so the caller owns one use.
+  virtual VertexView* getDefaultVertexView();
+  virtual EdgeView* getDefaultEdgeView();
+  // Release the old default view and keep the given one without raising its count.
+  virtual void setDefaultVertexView(VertexView* view);
+  virtual void setDefaultEdgeView(EdgeView* view);
+  // Hooks; the base does nothing or agrees.
+  virtual void selectionChanged();
+  virtual void firstVertexChanged(Edge* newEdge, Vertex* oldFirst);
+  virtual void secondVertexChanged(Edge* newEdge, Vertex* oldSecond);
+  virtual bool canChangeFirstVertex(const ViewEntry& edgeEntry, Vertex* vertex);
+  virtual bool canChangeSecondVertex(const ViewEntry& edgeEntry, Vertex* vertex);
+
+  // Looks the view-level indices up again (after the formal sets were refilled).
+  void bindProperties();
+  // Binds the view to a graph, or empties it with null: every old entry goes, and every
+  // member gets an entry with new values and the default view, vertices and edges in
+  // identifier order; every edge's _I1 is 0. The selection lists are rebuilt from the
+  // Selected values. The graph already bound changes nothing.
+  void setGraph(Graph* graph);
+  Graph* graph() const { return graph_; }
+
+  FormalProperties& vertexViewFormalProperties() { return *vertexViewFormal_; }
+  FormalProperties& edgeViewFormalProperties() { return *edgeViewFormal_; }
+  // The space whose edge factory makes the mouse's edges; not owned.
+  void setSpace(Space* space) { space_ = space; }
+  Space* space() const { return space_; }
+
+  // Look-ups; they throw std::runtime_error for an element the view does not hold:
+  // "Vertex not found", "Vertex properties not found", "Edge properties not found".
+  ViewEntry& vertexEntry(Vertex* vertex);
+  ActualProperties* vertexProperties(Vertex* vertex);
+  ActualProperties* edgeProperties(Edge* edge);
+  // The vertex's view; "Vertex <id> does not belong to graph <graph id>\n" (the graph
+  // "none" without one) when the view does not hold it.
+  VertexView* vertexView(Vertex* vertex);
+  // Release the old view and store the given one, whose count the caller has raised; the
+  // errors of vertexView ("Edge <id> ..." for an edge).
+  void setVertexView(Vertex* vertex, VertexView* view);
+  void setEdgeView(Edge* edge, EdgeView* view);
+
+  const VertexEntryMap& vertexMap() const { return vertexMap_; }
+  const EdgeEntryMap& edgeMap() const { return edgeMap_; }
+  // The vertices in drawing order (later ones on top).
+  const EntryList& drawSequence() const { return drawSequence_; }
+  // The edge map in identifier order.
+  const EntryList& edgeSequence() const { return edgeSequence_; }
+  // The selections, in the order the elements were selected.
+  EntryList selectedVertices() const { return selectedVertices_; }
+  EntryList selectedEdges() const { return selectedEdges_; }
+
+  // A vertex's X (Y, Z): the view-level value when values are given and the view-level set
+  // has the property, else its graph-level value when the graph's set has it, else null.
+  // A failed graph-level look-up throws as the graph does.
+  X* xProperty(Vertex* vertex, ActualProperties* values) const;
+  Y* yProperty(Vertex* vertex, ActualProperties* values) const;
+  Z* zProperty(Vertex* vertex, ActualProperties* values) const;
+  X* xProperty(const ViewEntry& entry) const { return xProperty(entry.vertex(), entry.properties); }
+  Y* yProperty(const ViewEntry& entry) const { return yProperty(entry.vertex(), entry.properties); }
+  // The value; 0 when there is none or the look-up fails.
+  std::int32_t getX(Vertex* vertex, ActualProperties* values) const;
+  std::int32_t getY(Vertex* vertex, ActualProperties* values) const;
+  std::int32_t getZ(Vertex* vertex, ActualProperties* values) const;
+  std::int32_t getX(const ViewEntry& entry) const { return getX(entry.vertex(), entry.properties); }
+  std::int32_t getY(const ViewEntry& entry) const { return getY(entry.vertex(), entry.properties); }
+  // Assign; nothing when there is no value or the look-up fails.
+  void setX(Vertex* vertex, ActualProperties* values, std::int32_t value);
+  void setY(Vertex* vertex, ActualProperties* values, std::int32_t value);
+  void setX(const ViewEntry& entry, std::int32_t value) { setX(entry.vertex(), entry.properties, value); }
+  void setY(const ViewEntry& entry, std::int32_t value) { setY(entry.vertex(), entry.properties, value); }
+  // Add the delta and answer the new value; 0 when there is none.
+  std::int32_t addX(Vertex* vertex, ActualProperties* values, std::int32_t delta);
+  std::int32_t addY(Vertex* vertex, ActualProperties* values, std::int32_t delta);
+
+  // Selected: the view-level value when values are given and the view-level set has it,
+  // else the graph-level value; false when there is none or the look-up fails.
+  bool isVertexSelected(Vertex* vertex, ActualProperties* values) const;
+  bool isVertexSelected(const ViewEntry& entry) const { return isVertexSelected(entry.vertex(), entry.properties); }
+  bool isEdgeSelected(Edge* edge, ActualProperties* values) const;
+  bool isEdgeSelected(const ViewEntry& entry) const { return isEdgeSelected(entry.edge(), entry.properties); }
+  // Rebuild a selection list from the Selected values: vertices in drawing order, edges in
+  // identifier order.
+  void collectSelectedVertices();
+  void collectSelectedEdges();
+
+  // Top-left and extent of the area last cleared, drawn or sized.
+  Point viewOrigin;
+  Size viewSize;
+  RgbColor penColor{0, 0, 0};
+  RgbColor backgroundColor{255, 255, 255};
+  // Set by callers; drawing does not apply them.
+  float zoomX = 1.0f;
+  float zoomY = 1.0f;
+  // Set while drawing for a printer; fading then applies only with fadeWhenPrinting.
+  bool printing = false;
+  bool fadeWhenPrinting = true;
+  // Whether the mouse may move vertices, draw rubber bands and change edges, and drag an
+  // edge's first or second end to another vertex.
+  bool editingEnabled = true;
+  bool firstVertexChangeEnabled = true;
+  bool secondVertexChangeEnabled = true;
+  // An edge made by the mouse is kept only when the graph stays a forest.
+  bool forestRequired = false;
+  // Automatic fading: off (isFadingOff), 0 for selected against unselected, n > 0 levels.
+  std::uint64_t fadingLevels = fadingOff;
+  float fadingStep = 0.0f;
+  // Fading value of the farthest elements.
+  std::int32_t fadingMaximum = 100;
+  // New edges get a parallel-edge number in their view-level _I1.
+  bool numberParallelEdges = true;
+
+ protected:
+  // Indices of the properties the view uses; noPropertyIndex when absent.
+  struct ViewLevelIndices {
+    std::uint64_t x, y, z, selected, fading, unfaded;              // vertex-view set
+    std::uint64_t edgeSelected, edgeParallel, edgeFading, edgeUnfaded;  // edge-view set
+  };
+  struct GraphLevelIndices {
+    std::uint64_t x, y, z, selected;  // graph-level vertex set
+    std::uint64_t edgeSelected;       // graph-level edge set
+  };
+
+  // Held while drawing and binding a graph.
+  std::mutex mutex_;
+  ViewLevelIndices viewIndices_{};
+  GraphLevelIndices graphIndices_{};
+
+ private:
+  template <class P>
+  P* vertexValue(Vertex* vertex, ActualProperties* values, std::uint64_t viewIndex, std::uint64_t graphIndex) const;
+  template <class P>
+  std::int32_t positionOr0(P* (GraphView::*find)(Vertex*, ActualProperties*) const, Vertex* vertex,
+                           ActualProperties* values) const;
+  void bindGraphProperties();
+  // New entries for every member of the graph, in identifier order.
+  void buildEntries(Graph& graph, VertexEntryMap& vertices, EdgeEntryMap& edges, EntryList& sequence,
+                    EntryList& edgeSequence);
+  // Deletes the values and releases the views of the entries.
+  template <class Map>
+  static void releaseEntries(Map& map);
+  // Applies `move` (old index, size -> new index) to the vertex's place and exchanges the
+  // two entries.
+  void exchangeInSequence(Vertex* vertex, std::size_t (*move)(std::size_t, std::size_t));
+  std::string graphIdText() const;
+  // The vertex's entry, or std::runtime_error "Vertex <id> does not belong to graph <id>\n".
+  ViewEntry& memberEntry(Vertex* vertex);
+
+  VertexEntryMap vertexMap_;
+  EdgeEntryMap edgeMap_;
+  Graph* graph_ = nullptr;
+  FormalProperties* vertexViewFormal_;
+  FormalProperties* edgeViewFormal_;
+  EntryList drawSequence_;
+  EntryList edgeSequence_;
+  EntryList selectedVertices_;
+  EntryList selectedEdges_;
+  Space* space_ = nullptr;
+  VertexView* defaultVertexView_ = nullptr;
+  EdgeView* defaultEdgeView_ = nullptr;
+};
+
+}  // namespace qk

@@ -1,0 +1,65 @@
+#include "graphview/ShownProperty.h"
+
+#include <stdexcept>
+
+#include "graph/Edge.h"
+#include "graph/Graph.h"
+#include "graph/Vertex.h"
+
+namespace qk {
+
+Property* propertyAt(const FormalProperties& values, std::uint64_t index) {
+  if (index >= values.properties.size()) throw std::logic_error("Property does not exist");
+  return values.properties[static_cast<std::size_t>(index)];
+}
+
+namespace {
+
+std::uint64_t indexIn(const FormalProperties* set, const Property& sample) {
+  return set == nullptr ? noPropertyIndex : set->indexOf(sample);
+}
+
+std::uint64_t countOf(const FormalProperties* set) { return set == nullptr ? 0 : set->count(); }
+
+void bind(ShownIndices& indices, const Property& sample, const ActualProperties* own,
+          const FormalProperties* graphSet, const ActualProperties* values) {
+  indices.own = indexIn(own, sample);
+  indices.graph = indexIn(graphSet, sample);
+  if (values != nullptr) indices.view = indexIn(values, sample);
+}
+
+// The graph-level values are asked for only when the graph-level index is in range.
+template <class GraphValues>
+Property* find(const ShownIndices& indices, const ActualProperties* own, const FormalProperties* graphSet,
+               GraphValues graphValues, const ActualProperties* values) {
+  if (values != nullptr && indices.view < values->count()) return propertyAt(*values, indices.view);
+  if (indices.graph < countOf(graphSet)) return propertyAt(*graphValues(), indices.graph);
+  if (indices.own < countOf(own)) return propertyAt(*own, indices.own);
+  return nullptr;
+}
+
+}  // namespace
+
+void bindShownIndices(ShownIndices& indices, const Property& sample, const Vertex& vertex, const Graph* graph,
+                      const ActualProperties* values) {
+  bind(indices, sample, vertex.ownProperties(), graph ? graph->graphVertexFormalProperties() : nullptr, values);
+}
+
+void bindShownIndices(ShownIndices& indices, const Property& sample, const Edge& edge, const Graph* graph,
+                      const ActualProperties* values) {
+  bind(indices, sample, edge.ownProperties(), graph ? graph->graphEdgeFormalProperties() : nullptr, values);
+}
+
+Property* findShownProperty(const ShownIndices& indices, Vertex& vertex, const Graph* graph,
+                            const ActualProperties* values) {
+  return find(indices, vertex.ownProperties(), graph ? graph->graphVertexFormalProperties() : nullptr,
+              [&] { return graph->vertexProperties(&vertex); }, values);
+}
+
+Property* findShownProperty(const ShownIndices& indices, Edge& edge, const Graph* graph,
+                            const ActualProperties* values) {
+  return find(indices, edge.ownProperties(), graph ? graph->graphEdgeFormalProperties() : nullptr,
+              [&] { return graph->edgeProperties(&edge); }, values);
+}
+
+}  // namespace qk

@@ -1,0 +1,51 @@
+#pragma once
+// How a view finds a property it shows (a vertex's or an edge's Name and Weight): the
+// view-level value first, then the graph-level value in the graph the graph view shows,
+// then the element's own value. A view keeps the three indices per shown property; they
+// belong to the shared view, not to an element, and stay until the view is invalidated.
+#include <cstdint>
+
+#include "graph/ActualProperties.h"
+#include "graph/FormalProperties.h"
+
+namespace qk {
+
+class Edge;
+class Graph;
+class Vertex;
+
+// The value at `index`; std::logic_error "Property does not exist" beyond the set's end.
+Property* propertyAt(const FormalProperties& values, std::uint64_t index);
+
+struct ShownIndices {
+  std::uint64_t own = noPropertyIndex;
+  std::uint64_t graph = noPropertyIndex;
+  std::uint64_t view = noPropertyIndex;
+
+  bool allAbsent() const { return own == noPropertyIndex && graph == noPropertyIndex && view == noPropertyIndex; }
+  void reset() { *this = ShownIndices(); }
+};
+
+// Looks the indices of the sample's class up when all three are absent: in the vertex's
+// own values, the graph's graph-level vertex set (graph may be null) and, when given, the
+// view-level values.
+void bindShownIndices(ShownIndices& indices, const Property& sample, const Vertex& vertex, const Graph* graph,
+                      const ActualProperties* values);
+void bindShownIndices(ShownIndices& indices, const Property& sample, const Edge& edge, const Graph* graph,
+                      const ActualProperties* values);
+
+// The value by the bound indices (view level, graph level, own), or null when none is
+// there. A graph-level look-up of an element outside the graph throws as the graph does.
+Property* findShownProperty(const ShownIndices& indices, Vertex& vertex, const Graph* graph,
+                            const ActualProperties* values);
+Property* findShownProperty(const ShownIndices& indices, Edge& edge, const Graph* graph,
+                            const ActualProperties* values);
+
+// The value when it is of class P, else null.
+template <class P, class Element>
+P* findShown(ShownIndices& indices, Element& element, const Graph* graph, const ActualProperties* values) {
+  if (indices.allAbsent()) bindShownIndices(indices, prototypeOf<P>(), element, graph, values);
+  return dynamic_cast<P*>(findShownProperty(indices, element, graph, values));
+}
+
+}  // namespace qk
