@@ -10,6 +10,7 @@
 #include "disk/DriveGraphUpdateScan.h"
 #include "disk/DriveSearchItems.h"
 #include "disk/FolderScan.h"
+#include "platform/DriveFolder.h"
 
 namespace qk {
 class Graph;
@@ -48,6 +49,9 @@ struct DriveRecord {
   std::uint64_t totalBytes = 0;
   std::uint64_t freeBytes = 0;       // free bytes available to the user
   std::uint32_t volumeSerial = 0;
+  // The root folder found at discovery: a root that is now another folder (an unmounted
+  // volume's empty mount folder) or unreadable means the drive is not available.
+  DriveRootIdentity rootIdentity;
   // The drive's diagram page while it exists (set and cleared by the page on the main
   // thread, read by the scans on theirs).
   std::atomic<DiskPanelLink*> diskPanel{nullptr};
