@@ -29,6 +29,11 @@ struct DriveRecord {
   // until it ends, since destroying a running item would pull memory from under it.
   ~DriveRecord();
 
+  // Test seam: called with the result of each wait of the destructor (0 signalled or
+  // nothing to wait for, 1 time-out, 2 abandoned, -1 a failed wait); null removes it.
+  using WaitObserver = void (*)(int result);
+  static void setWaitObserverForTests(WaitObserver observer);
+
   qk::Graph* graph = nullptr;        // the disk graph; null until created or loaded
   qk::Vertex* rootVertex = nullptr;  // the root folder's vertex; null until then
   std::wstring root;                 // "C:\"
