@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "disk/DiskLog.h"
+#include "disk/DiskPaths.h"
 #include "disk/GlobalData.h"
 #include "disk/KestrixFormalProperties.h"
 #include "disk/LoadingDialog.h"
 #include "disk/Settings.h"
 #include "framework/SizeText.h"
+#include "framework/TextConversion.h"
 #include "graph/ActualProperties.h"
 #include "graph/FileSystemProperties.h"
 #include "graph/FindRoots.h"
@@ -57,6 +59,13 @@ void createPrivateFolder(const std::wstring& path) {
   if (folderExists(path)) return;
   SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE, ownerHostMode};
   CreateDirectoryW(path.c_str(), &attributes);
+}
+
+// 2 for the drive's root name ("C:\"), 1 for another drive root's form ("E:\"), else 0.
+int rootNameRank(const std::wstring& name, const std::wstring& driveRoot) {
+  if (name == driveRoot) return 2;
+  const bool letter = name.size() == 3 && ((name[0] >= L'A' && name[0] <= L'Z') || (name[0] >= L'a' && name[0] <= L'z'));
+  return letter && name[1] == L':' && name[2] == L'\\' ? 1 : 0;
 }
 
 using SetNames = std::vector<std::vector<std::string>>;
@@ -155,18 +164,20 @@ void GlobalData::loadCache(const std::wstring& path) {
   for (DriveRecord* record : records) bindFirstMatch(*record, candidates, true);
   bool newDisks = false;
   for (DriveRecord* record : records) {
-    if (record->graph != nullptr || bindFirstMatch(*record, candidates, false)) continue;
+    if (record->graph == nullptr) bindFirstMatch(*record, candidates, false);
+    // A cached graph without a vertex is scanned as a new disk is.
+    if (record->graph != nullptr && record->rootVertex != nullptr) continue;
     scanNewDisk(*record);
     if (!newDisks) cachedDataText += L"<br>&nbsp;New disks found:<br>";
     newDisks = true;
-    cachedDataText += L"Disk (" + record->root + L") " + record->label + L"<br>";
+    cachedDataText += L"Disk (" + htmlEscapeText(record->root) + L") " + htmlEscapeText(record->label) + L"<br>";
   }
   if (newDisks) cachedDataText += L"<br>";
   for (qk::Graph* graph : candidates) {
     const qk::ActualProperties& values = *graph->graphProperties();
     const std::wstring& label = values.at<filesy::DiskLabel>(propertyIndex[graphDiskLabel]).get();
-    cachedDataText += L"Disk (" + values.at<qk::Name>(propertyIndex[graphName]).get() + L")" +
-                      (label.empty() ? L"" : L" " + label) + L" is unmounted.<br>";
+    cachedDataText += L"Disk (" + htmlEscapeText(values.at<qk::Name>(propertyIndex[graphName]).get()) + L")" +
+                      (label.empty() ? L"" : L" " + htmlEscapeText(label)) + L" is unmounted.<br>";
   }
 }
 
@@ -191,7 +202,13 @@ void GlobalData::scanNewDisk(DriveRecord& record) {
   progressTarget = loadingDialog;
   if (progressTarget != nullptr) progressTarget->postText1(L"Scanning new disk root folder");
   startRootScan(record);
-  createDiskGraph(record);
+  if (record.graph == nullptr) {
+    createDiskGraph(record);
+  } else {
+    record.rootVertex = space->vertexFactory().createVertex();
+    record.graph->addVertex(record.rootVertex);
+    record.rootVertex->ownProperties()->at<qk::Name>(propertyIndex[vertexName]).set(record.root);
+  }
   record.folderScan.wait(INFINITE);
   if (progressTarget != nullptr) progressTarget->postText1(L"Performing drive " + record.root + L" initial scan");
   const int depth = settings != nullptr ? settings->scan.StartUpScanDepth : 2;
@@ -218,19 +235,21 @@ void GlobalData::bindCachedDisk(DriveRecord& record, qk::Graph* graph) {
   std::vector<qk::Vertex*> roots;
   qk::findRoots(graph, roots);
   if (roots.empty()) return;
-  // The drive's root is the root of the largest tree: a folder left over from elsewhere
-  // is smaller, and after a change of letter no root bears the drive's name any more.
+  // The drive's root is the tree whose root is named as the drive's root; after a change of
+  // letter, one named as any drive's root. Only between equals does the larger tree win: a
+  // drive root without subfolders is still the root beside a bigger stray tree.
   qk::Vertex* root = roots.front();
   if (roots.size() > 1) {
-    size_t largest = 0;
+    std::pair<int, size_t> best{-1, 0};
     for (qk::Vertex* candidate : roots) {
       std::vector<qk::Vertex*> vertices;
       std::vector<qk::ActualProperties*> vertexValues;
       std::vector<qk::Edge*> edges;
       std::vector<qk::ActualProperties*> edgeValues;
       graph->collectSubtree(candidate, vertices, vertexValues, edges, edgeValues);
-      if (vertices.size() > largest) {
-        largest = vertices.size();
+      const std::pair<int, size_t> rank{rootNameRank(folderName(candidate), record.root), vertices.size()};
+      if (rank > best) {
+        best = rank;
         root = candidate;
       }
     }
@@ -246,8 +265,8 @@ void GlobalData::cachedDataSummary(qk::Graph* graph) {
   qk::ActualProperties& values = *graph->graphProperties();
   values.at<qk::PropertyTemplate::Int>(propertyIndex[graphInt]).set(0);
   const std::wstring& label = values.at<filesy::DiskLabel>(propertyIndex[graphDiskLabel]).get();
-  cachedDataText += L"Disk (" + values.at<qk::Name>(propertyIndex[graphName]).get() + L")" +
-                    (label.empty() ? L"" : L" " + label) + L", capacity: " +
+  cachedDataText += L"Disk (" + htmlEscapeText(values.at<qk::Name>(propertyIndex[graphName]).get()) + L")" +
+                    (label.empty() ? L"" : L" " + htmlEscapeText(label)) + L", capacity: " +
                     formatSizeText(values.at<filesy::DiskCapacity>(propertyIndex[graphDiskCapacity]).get(), 1) +
                     L", graph order: " + std::to_wstring(graph->order()) + L".<br>";
 }

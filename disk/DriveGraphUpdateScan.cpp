@@ -18,6 +18,7 @@ void DriveGraphUpdateScan::run() {
   neverRun.exchange(false);
   stop.exchange(false);
   pause.exchange(0);
+  driveLost.exchange(false);
   if (disabled.load() != 0) return;
   if (record != nullptr && record->store != nullptr) record->store->updateScan(*record);
 }
@@ -30,6 +31,26 @@ bool DriveGraphUpdateScan::noteUnreadable(const std::wstring& path) {
 void DriveGraphUpdateScan::forgetUnreadable(const std::wstring& path) {
   std::lock_guard<std::mutex> lock(unreadableMutex_);
   unreadable_.erase(path);
+}
+
+void DriveGraphUpdateScan::noteDenied(std::uint64_t vertexId) {
+  std::lock_guard<std::mutex> lock(unreadableMutex_);
+  denied_.insert(vertexId);
+}
+
+bool DriveGraphUpdateScan::isDenied(std::uint64_t vertexId) {
+  std::lock_guard<std::mutex> lock(unreadableMutex_);
+  return denied_.count(vertexId) != 0;
+}
+
+void DriveGraphUpdateScan::retryDenied(std::uint64_t vertexId) {
+  std::lock_guard<std::mutex> lock(unreadableMutex_);
+  denied_.erase(vertexId);
+}
+
+void DriveGraphUpdateScan::retryAllDenied() {
+  std::lock_guard<std::mutex> lock(unreadableMutex_);
+  denied_.clear();
 }
 
 void DriveRecord::startUpdateScan() {

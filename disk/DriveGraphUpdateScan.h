@@ -3,6 +3,7 @@
 // to date (GlobalData::updateScan). A scan is idle when its done flag or its never-run flag
 // is set; otherwise it has been started and runs.
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <set>
 #include <string>
@@ -30,15 +31,30 @@ class DriveGraphUpdateScan : public Assignment {
 
   // True when the scan has ended or was never started.
   bool isIdle() const { return done.load() || neverRun.load(); }
-  // True when a stop was asked for, by the stop flag or the pause flag.
-  bool stopRequested() const { return stop.load() || pause.load() != 0; }
+  // Set by a run that found its drive not available (its root gone or another folder), so
+  // the run ends early; cleared when a run starts.
+  std::atomic<bool> driveLost{false};
+
+  // True when the run should end: a stop was asked for, by the stop flag or the pause flag,
+  // or the drive was found not available.
+  bool stopRequested() const { return stop.load() || pause.load() != 0 || driveLost.load(); }
 
   // Remembers a folder path that could not be read; true the first time, so each
   // unreadable folder is logged once until it reads again (forgetUnreadable).
   bool noteUnreadable(const std::wstring& path);
   void forgetUnreadable(const std::wstring& path);
 
+  // Folders (vertex ids) whose listing was refused (access denied): later runs leave them
+  // out, so a folder that stays unreadable does not keep its drive busy. The change intake
+  // calls retryDenied for a folder it marks changed, a rescan the user asks for calls
+  // retryAllDenied; the folder is then tried again by the next run.
+  void noteDenied(std::uint64_t vertexId);
+  bool isDenied(std::uint64_t vertexId);
+  void retryDenied(std::uint64_t vertexId);
+  void retryAllDenied();
+
  private:
   std::mutex unreadableMutex_;
   std::set<std::wstring> unreadable_;
+  std::set<std::uint64_t> denied_;
 };

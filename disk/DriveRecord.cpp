@@ -1,8 +1,11 @@
 #include "disk/DriveRecord.h"
 
+#include <atomic>
 #include <exception>
 
 namespace {
+
+std::atomic<DriveRecord::WaitObserver> waitObserver{nullptr};
 
 constexpr DWORD itemWaitMs = 1000;
 constexpr int waitTimedOut = 1;
@@ -12,13 +15,16 @@ constexpr int waitAbandoned = 2;
 bool waitForItem(Assignment& item, int& result) {
   try {
     result = item.wait(itemWaitMs);
-    return result != waitAbandoned;
   } catch (const std::exception&) {
-    return false;
+    result = -1;
   }
+  if (DriveRecord::WaitObserver observer = waitObserver.load()) observer(result);
+  return result != waitAbandoned && result != -1;
 }
 
 }  // namespace
+
+void DriveRecord::setWaitObserverForTests(WaitObserver observer) { waitObserver.store(observer); }
 
 DriveRecord::~DriveRecord() {
   updateScan.stop.exchange(true);

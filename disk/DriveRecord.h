@@ -10,6 +10,7 @@
 #include "disk/DriveGraphUpdateScan.h"
 #include "disk/DriveSearchItems.h"
 #include "disk/FolderScan.h"
+#include "platform/DriveFolder.h"
 
 namespace qk {
 class Graph;
@@ -27,6 +28,11 @@ struct DriveRecord {
   // first failed wait. An update scan that is still running after its wait is waited for
   // until it ends, since destroying a running item would pull memory from under it.
   ~DriveRecord();
+
+  // Test seam: called with the result of each wait of the destructor (0 signalled or
+  // nothing to wait for, 1 time-out, 2 abandoned, -1 a failed wait); null removes it.
+  using WaitObserver = void (*)(int result);
+  static void setWaitObserverForTests(WaitObserver observer);
 
   qk::Graph* graph = nullptr;        // the disk graph; null until created or loaded
   qk::Vertex* rootVertex = nullptr;  // the root folder's vertex; null until then
@@ -48,6 +54,9 @@ struct DriveRecord {
   std::uint64_t totalBytes = 0;
   std::uint64_t freeBytes = 0;       // free bytes available to the user
   std::uint32_t volumeSerial = 0;
+  // The root folder found at discovery: a root that is now another folder (an unmounted
+  // volume's empty mount folder) or unreadable means the drive is not available.
+  DriveRootIdentity rootIdentity;
   // The drive's diagram page while it exists (set and cleared by the page on the main
   // thread, read by the scans on theirs).
   std::atomic<DiskPanelLink*> diskPanel{nullptr};

@@ -151,11 +151,13 @@ class GlobalData {
   // folder; without a panel nothing is updated. Logs its start, its time and "is up-to-date";
   // posts the panel's scan events (pulses and texts throttled by "UpdateScanProgressTimeout")
   // and always the finished event. A folder that cannot be read keeps its values and
-  // children, stays not up to date and is logged once; only a folder found gone loses its
-  // subtree.
+  // children, stays not up to date and is logged once (a refused one is left out of later
+  // runs, DriveGraphUpdateScan::noteDenied); only a folder found gone, with the drive's root
+  // still the one found at discovery, loses its subtree; otherwise the drive is not
+  // available: logged once, the run ends and nothing is removed.
   void updateScan(DriveRecord& record);
   // The folders below the record's root whose first UpToDate is clear, highest Priority
-  // first (equal priorities in no set order).
+  // first (equal priorities in no set order), without the folders whose listing was refused.
   void collectNotUpToDate(DriveRecord& record, std::vector<qk::Vertex*>& out);
   // Brings a folder in step with its finished scan and reads its stale subfolders while
   // limit >= level + 1; the folder becomes up to date when all of them were read.
@@ -182,8 +184,9 @@ class GlobalData {
   // Strict: capacity, serial (when both known), root and label equal. Loose: capacity and
   // serial; the graph then takes the drive's root and label.
   bool matchCachedDisk(DriveRecord& record, qk::Graph* graph, bool strict);
-  // The record takes the graph and its root: the root of the graph's largest tree, renamed
-  // to the drive's root; the other trees are removed.
+  // The record takes the graph and its root: the tree root named as the drive's root (else
+  // as any drive's root), the largest tree breaking ties, renamed to the drive's root; the
+  // other trees are removed. A graph without vertices leaves the root null.
   void bindCachedDisk(DriveRecord& record, qk::Graph* graph);
   // Appends the graph's line to the start-page summary (and clears its Int value).
   void cachedDataSummary(qk::Graph* graph);

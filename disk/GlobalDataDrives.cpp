@@ -82,6 +82,7 @@ void GlobalData::createDriveRecord(const std::wstring& root, const std::wstring&
   record->fileSystemName = fileSystemName;
   record->driveType = driveType;
   record->volumeSerial = volumeSerial;
+  readDriveRootIdentity(root, record->rootIdentity);
   record->description = DriveRecord::describeDevice(record->vendor, record->product, record->revision);
   ULARGE_INTEGER available{}, total{};
   if (GetDiskFreeSpaceExW(root.c_str(), &available, &total, nullptr)) {

@@ -108,6 +108,17 @@ struct IdHash {
   }
 };
 
+// True while the drive's root is the folder found at discovery. Otherwise (an unplugged
+// drive, its mount folder left empty or gone) listings say nothing about the folders: the
+// run is asked to end, logging that once, and nothing is removed.
+bool drivePresent(DriveRecord& record) {
+  DriveGraphUpdateScan& item = record.updateScan;
+  if (item.driveLost.load()) return false;
+  if (driveRootUnchanged(record.root, record.rootIdentity)) return true;
+  if (!item.driveLost.exchange(true)) diskLog(DiskLogKind::brown, L"Disk " + record.root + L" is not available");
+  return false;
+}
+
 std::wstring localTimeText() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -164,6 +175,7 @@ void GlobalData::updateScan(DriveRecord& record) {
     DiagramLock lock(record);
     graph.updateIncidenceLists(true);
   }
+  if (!drivePresent(record)) return;
   stopwatch watch;
   std::vector<qk::Vertex*> stale;
   collectNotUpToDate(record, stale);
@@ -243,6 +255,10 @@ void GlobalData::collectNotUpToDate(DriveRecord& record, std::vector<qk::Vertex*
     out.assign(search.results().begin(), search.results().end());
   }
   const std::uint64_t priority = propertyIndex[vertexPriority];
+  // Folders whose listing was refused wait for a change inside them or a rescan.
+  DriveGraphUpdateScan& item = record.updateScan;
+  out.erase(std::remove_if(out.begin(), out.end(), [&item](qk::Vertex* folder) { return item.isDenied(folder->id()); }),
+            out.end());
   std::sort(out.begin(), out.end(), [priority](qk::Vertex* a, qk::Vertex* b) {
     return a->ownProperties()->at<Priority>(priority).get() > b->ownProperties()->at<Priority>(priority).get();
   });
@@ -257,14 +273,17 @@ bool GlobalData::acceptFolderRead(qk::Graph& graph, qk::Vertex* folder, FolderSc
     record.updateScan.forgetUnreadable(scan.path);
     return true;
   }
-  if (isGone(scan.readError) && folder != record.rootVertex) {
+  if (isGone(scan.readError)) {
+    if (!drivePresent(record) || folder == record.rootVertex) return false;
     DiagramLock lock(record);
     postScanText(record, L"Removing " + folderName(folder) + L" subtree");
     removeFolderSubtree(&graph, folder);
     return false;
   }
   // Not read (access denied, an I/O error, a device gone): the folder keeps its values and
-  // children and stays not up to date, so a later scan tries again.
+  // children and stays not up to date, so a later scan tries again; a refused folder only
+  // after a change inside it or a rescan.
+  if (scan.readError == ERROR_ACCESS_DENIED) record.updateScan.noteDenied(folder->id());
   if (record.updateScan.noteUnreadable(scan.path))
     diskLog(DiskLogKind::brown,
             L"Folder " + scan.path + L" could not be read (error " + std::to_wstring(scan.readError) + L")");
@@ -324,6 +343,7 @@ bool GlobalData::reconcileChildren(qk::Graph& graph, qk::Vertex* folder, const F
       setFolderFromFindData(match->second, found);
     }
   }
+  if (kept.size() < children.size() && !drivePresent(record)) return false;
   // Vanished and newly ignored subfolders go first: removing after adding would rebuild
   // the whole graph's incidence lists for every such folder.
   for (const auto& [name, child] : children) {
@@ -365,6 +385,7 @@ void GlobalData::updateSubtree(qk::Graph& graph, qk::Vertex* folder, FolderScan&
       } catch (const std::runtime_error&) {
         return;
       }
+      if (!children.empty() && !drivePresent(record)) return;
       std::sort(children.begin(), children.end(), [](qk::Vertex* a, qk::Vertex* b) { return folderName(a) < folderName(b); });
       for (qk::Vertex* child : children) {
         postScanText(record, L"Removing " + folderName(child) + L" subtree");

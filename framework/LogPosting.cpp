@@ -6,6 +6,7 @@
 #include "framework/Application.h"
 #include "framework/MainFrame.h"
 #include "framework/OutputWindow.h"
+#include "framework/TextConversion.h"
 
 wxDEFINE_EVENT(EVT_LOG_CLEAR, wxCommandEvent);
 wxDEFINE_EVENT(EVT_LOG_LINE, wxCommandEvent);
@@ -57,17 +58,4 @@ void postLogLine(MainFrame* frame, wxEventType type, const wxString& text) {
   queueLine(type, text, frame);
 }
 
-wxString htmlEscape(const wxString& text) {
-  wxString out;
-  out.reserve(text.length());
-  for (wxUniChar c : text) {
-    switch (c.GetValue()) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+wxString htmlEscape(const wxString& text) { return wxString(htmlEscapeText(text.ToStdWstring())); }

@@ -52,3 +52,18 @@ std::wstring& assignUtf8(std::wstring& target, const char* text) {
   if (text != nullptr) decodeInto(text, text + std::strlen(text), target);
   return target;
 }
+
+std::wstring htmlEscapeText(std::wstring_view text) {
+  std::wstring out;
+  out.reserve(text.size());
+  for (const wchar_t c : text) {
+    switch (c) {
+      case L'&': out += L"&amp;"; break;
+      case L'<': out += L"&lt;"; break;
+      case L'>': out += L"&gt;"; break;
+      case L'"': out += L"&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}

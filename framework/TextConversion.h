@@ -20,3 +20,7 @@ std::wstring utf8ToWide(std::string_view text);
 // is empty). The target is emptied first and filled as the text is decoded, so
 // after a failure it holds what was decoded before the fault. Returns target.
 std::wstring& assignUtf8(std::wstring& target, const char* text);
+
+// The text with the HTML special characters & < > " written as entities, for outside text
+// (names, labels, error texts) placed in the program's HTML.
+std::wstring htmlEscapeText(std::wstring_view text);

@@ -183,6 +183,8 @@ void SpaceTextReader::readGraphFactory() {
 
 void SpaceTextReader::readViewSections() {
   progress_.stage("View properties", true);
+  // A file that ends after the factories was saved without a view.
+  if (in_.peek() == std::char_traits<char>::eof()) throw std::runtime_error("Failed to read \"GraphView\" from input stream");
   expectVersionLine();
   skipKey(in_, "VertexViewFormalProperties");
   view_->vertexViewFormalProperties().readText(in_);

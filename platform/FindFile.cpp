@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/DriveFolder.h"
 #include "platform/FileTime.h"
 #include "platform/FindPattern.h"
 #include "platform/Handles.h"
@@ -191,11 +192,19 @@ HANDLE FindFirstFileExW(LPCWSTR fileName, FINDEX_INFO_LEVELS infoLevel, LPVOID f
   const std::wstring_view pattern = separator == std::wstring_view::npos ? path : path.substr(separator + 1);
   if (pattern.empty()) return failWith(path.empty() ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND);
   std::wstring folder(separator == std::wstring_view::npos ? std::wstring_view(L".") : path.substr(0, separator + 1));
-  std::string hostFolder;
-  if (!toHostPath(folder, hostFolder)) return INVALID_HANDLE_VALUE;
-  if (hostFolder.empty()) hostFolder = ".";
-  const int fd = ::open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return failWith(openError(errno));
+  int fd = -1;
+  if (isDriveFormPath(folder)) {
+    // A drive's folder is reached from the drive's root, through no link and no mount.
+    DWORD error = ERROR_SUCCESS;
+    fd = openDriveFolder(folder, error);
+    if (fd < 0) return failWith(error);
+  } else {
+    std::string hostFolder;
+    if (!toHostPath(folder, hostFolder)) return INVALID_HANDLE_VALUE;
+    if (hostFolder.empty()) hostFolder = ".";
+    fd = ::open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return failWith(openError(errno));
+  }
   auto search = std::make_unique<FindSearch>(fd, pattern, (additionalFlags & FIND_FIRST_EX_CASE_SENSITIVE) != 0,
                                              searchOp == FindExSearchLimitToDirectories);
   if (!search->start()) return failWith(win32ErrorFromErrno(errno, true));

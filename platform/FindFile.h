@@ -29,7 +29,8 @@ constexpr DWORD IO_REPARSE_TAG_SYMLINK = 0xA000000Cu;
 
 // fileName is a folder and a pattern ("C:\data\*.*"); the pattern is matched
 // case-insensitively unless FIND_FIRST_EX_CASE_SENSITIVE is passed. findData receives the
-// first match. Both information levels are the same here (there are no short names).
+// first match. A folder in drive form is opened from the drive's root without following
+// links or crossing mounts (DriveFolder.h): such a folder is missing. Both information levels are the same here (there are no short names).
 // FindExSearchLimitToDirectories lists only folders and links. Fails with INVALID_HANDLE_VALUE
 // and the last error: ERROR_PATH_NOT_FOUND (missing folder), ERROR_DIRECTORY (not a folder),
 // ERROR_ACCESS_DENIED, ERROR_FILE_NOT_FOUND (no entry matches), ERROR_INVALID_PARAMETER.

@@ -4,12 +4,15 @@
 //   memory: N bytes resident, N bytes per folder
 //
 // scan_bench [--depth N] [--full] [--save FILE] [--touch N]
-//                                                 initial scan to depth N (default 2), then
-//                                                 with --full to unlimited depth; the last
-//                                                 scan's space saved to FILE (text form);
-//                                                 with --full, N folders (default 500) are
-//                                                 then touched on disk, marked and read
-//                                                 again by the update scan
+//                                                 initial scan to depth N (default 2); with
+//                                                 --full also the initial scan to unlimited
+//                                                 depth, then from depth N the update scans
+//                                                 until every folder is up to date (subtree
+//                                                 sizes computed); the last store's space
+//                                                 saved to FILE (text form); with --full, N
+//                                                 folders (default 500) are then touched on
+//                                                 disk, marked and read again by the update
+//                                                 scan
 // scan_bench --load FILE                          FILE loaded and saved again through the
 //                                                 disk store's cache load and save
 // scan_bench --folder PATH                        one counting folder scan (mode 1) of PATH
@@ -164,6 +167,43 @@ void runUpdate(Store& store, std::uint64_t count) {
   }
 }
 
+// Update scans of every drive until no folder is left that is not up to date (or a scan
+// leaves as many as before: folders that cannot be read), as the program completes a disk
+// after its start-up scan.
+std::unique_ptr<Store> runUpdateToCompletion(int depth, ThreadPool& pool, const char* saveFile) {
+  auto store = std::make_unique<Store>(depth, pool);
+  GlobalData& data = store->data();
+  data.initialScan(nullptr);
+  BenchPanel panel;
+  const auto start = Clock::now();
+  int scans = 0;
+  for (DriveRecord* record : data.driveRecords()) {
+    if (record->graph == nullptr) continue;
+    record->diskPanel = &panel;
+    std::vector<qk::Vertex*> stale;
+    data.collectNotUpToDate(*record, stale);
+    for (size_t left = stale.size(); left != 0;) {
+      data.updateScan(*record);
+      ++scans;
+      data.collectNotUpToDate(*record, stale);
+      if (stale.size() >= left) break;
+      left = stale.size();
+    }
+    record->diskPanel = nullptr;
+  }
+  const double seconds = secondsSince(start);
+  const Figures figures = countGraphs(data);
+  printPhase("full by update scans", figures, seconds);
+  std::printf("update scans: %d\n", scans);
+  if (saveFile != nullptr) {
+    const auto saveStart = Clock::now();
+    data.space->save(std::string(saveFile));
+    printPhase("save", figures, secondsSince(saveStart));
+  }
+  std::fflush(stdout);
+  return store;
+}
+
 // Loads a cache file through the disk store (from a temporary data folder that links to
 // it), then saves the store's space there again.
 int runLoad(const char* file, ThreadPool& pool) {
@@ -271,7 +311,8 @@ int main(int argc, char** argv) {
     if (loadFile != nullptr) return runLoad(loadFile, pool);
     runPhase("initial", depth, pool, full ? nullptr : saveFile);
     if (full) {
-      auto store = runPhase("full", INT_MAX - 1, pool, saveFile);
+      runPhase("full", INT_MAX - 1, pool, nullptr);
+      auto store = runUpdateToCompletion(depth, pool, saveFile);
       runUpdate(*store, touched);
     }
     return 0;

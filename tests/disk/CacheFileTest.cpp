@@ -119,6 +119,55 @@ TEST_F(CacheFileTest, LooseMatchTakesANewLabelAndANewLetter) {
   EXPECT_EQ(path, L"E:\\added");
 }
 
+// A drive root without subfolders beside a larger stray tree is still the root.
+TEST_F(CacheFileTest, RootNamedAsTheDriveWinsOverALargerStrayTree) {
+  {
+    auto first = loadedStore();
+    DriveRecord& c = driveOf(*first, L'C');
+    removeFolderSubtree(c.graph, verticesByPath(*first, c).at(L"c-only"));
+    qk::Vertex* stray = first->space->vertexFactory().createVertex();
+    qk::Vertex* strayChild = first->space->vertexFactory().createVertex();
+    stray->ownProperties()->at<qk::Name>(first->propertyIndex[GlobalData::vertexName]).set(L"stray");
+    c.graph->addEdge(first->space->edgeFactory().createEdge(stray, strayChild));
+    first->save();
+  }
+  auto second = loadedStore();
+  DriveRecord& c = driveOf(*second, L'C');
+  EXPECT_EQ(c.graph->order(), 1u);
+  EXPECT_EQ(folderName(c.rootVertex), L"C:\\");
+}
+
+// A cached graph without vertices is scanned as a new disk, in the same graph.
+TEST_F(CacheFileTest, EmptyCachedGraphIsScannedAsANewDisk) {
+  {
+    auto first = loadedStore();
+    DriveRecord& c = driveOf(*first, L'C');
+    removeFolderSubtree(c.graph, c.rootVertex);
+    c.rootVertex = nullptr;
+    first->save();
+  }
+  auto second = loadedStore();
+  DriveRecord& c = driveOf(*second, L'C');
+  ASSERT_NE(c.rootVertex, nullptr);
+  EXPECT_TRUE(holdsFolder(*second, L'C', L"c-only"));
+  EXPECT_EQ(second->space->graphFactory().graphs().size(), 2u);
+  EXPECT_NE(second->cachedDataText.find(L"New disks found:<br>Disk (C:\\) "), std::wstring::npos);
+}
+
+TEST_F(CacheFileTest, SummaryEscapesLabelsAndRoots) {
+  {
+    auto first = newStore();
+    driveOf(*first, L'C').label = L"<b>&\"x\"";
+    first->load();
+    first->save();
+  }
+  drives_.mapDrives({{'D', "d"}});
+  auto second = loadedStore();
+  EXPECT_EQ(second->cachedDataText.find(L"<b>"), std::wstring::npos);
+  EXPECT_NE(second->cachedDataText.find(L"Disk (C:\\) &lt;b&gt;&amp;&quot;x&quot;, capacity: "), std::wstring::npos);
+  EXPECT_NE(second->cachedDataText.find(L"Disk (C:\\) &lt;b&gt;&amp;&quot;x&quot; is unmounted."), std::wstring::npos);
+}
+
 TEST_F(CacheFileTest, UnmountedDiskIsKeptListedAndSavedAgain) {
   loadedStore()->save();
   drives_.mapDrives({{'C', "c"}});

@@ -1,6 +1,7 @@
 #include "disk/FolderReader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -80,17 +81,31 @@ TEST_P(FolderReaderTest, ReadsEveryFolderWithinTheLimitOnce) {
 INSTANTIATE_TEST_SUITE_P(Readers, FolderReaderTest,
                          ::testing::Values(ReaderCase{1, 1}, ReaderCase{4, 2}, ReaderCase{8, 4096}));
 
-// A reader left before its tree was taken (an error in the builder) stops its workers.
+std::atomic<int> listings{0};
+
+// A reader left before its tree was taken (an error in the builder) stops its workers: its
+// destruction returns, and they did not go on to read the rest of the tree.
 TEST_F(FolderReaderTest, LeftEarlyStopsItsWorkers) {
   ThreadPool pool(4);
   FolderScan top;
   top.setup(L"C:\\", L"", FolderScan::countFiles, true);
   top.run();
+  listings = 0;
+  FolderScan::setReadFaultHookForTests([](const std::wstring&) -> DWORD {
+    ++listings;
+    return 0;
+  });
   {
     FolderReader reader(pool, 4, {}, 100, 3);
     ReadFolder& root = reader.adopt(top, 0);
-    reader.take(*root.children[0]);
+    EXPECT_FALSE(reader.take(*root.children[0]).scan->readFailed());
   }
+  const int read = listings.load();
+  FolderScan::setReadFaultHookForTests(nullptr);
+  EXPECT_GE(read, 1);
+  // 4 workers pausing at 3 folders read ahead, the builder's one: far from the 4 + 16 + 64
+  // folders below the root, with the "$skip" folders.
+  EXPECT_LT(read, 4 + 16 + 64);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "StoreFixture.h"
 #include "disk/GlobalData.h"
@@ -36,13 +38,26 @@ class Teardown : public ::testing::Test {
   void TearDown() override { FolderScan::setReadFaultHookForTests(nullptr); }
 };
 
+std::mutex waitResultsMutex;
+std::vector<int> waitResults;
+
+void recordWaitResult(int result) {
+  std::lock_guard<std::mutex> lock(waitResultsMutex);
+  waitResults.push_back(result);
+}
+
+// Every wait of the records' teardown answers "nothing to wait for": none timed out.
 TEST_F(Teardown, RecordsWhoseItemsNeverRanGoAtOnce) {
   auto data = std::make_unique<GlobalData>();
   data->vertexProperties = new KestrixFormalProperties;
   for (const wchar_t* root : {L"C:\\", L"D:\\"}) data->createDriveRecord(root, L"", L"", 3, 0);
+  ASSERT_EQ(data->driveMap.size(), 2u);
   data->driveMap.at("C:\\")->dupSearch.prepare();  // never waited for
+  waitResults.clear();
+  DriveRecord::setWaitObserverForTests(&recordWaitResult);
   data.reset();
-  SUCCEED();
+  DriveRecord::setWaitObserverForTests(nullptr);
+  EXPECT_EQ(waitResults, std::vector<int>(6, 0));  // folder scan, update scan, search, per record
 }
 
 TEST_F(Teardown, StopsARunningUpdateScanBeforeTheRecordGoes) {

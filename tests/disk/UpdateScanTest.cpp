@@ -8,73 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "StoreFixture.h"
+#include "UpdateScanFixture.h"
 #include "disk/DiskPaths.h"
 #include "disk/ProductProperties.h"
 #include "graph/FileSystemProperties.h"
 
 namespace {
-
-std::atomic<DriveRecord*> hookRecord{nullptr};
-std::atomic<bool> hookBlocking{false};
-std::atomic<bool> hookBlocked{false};
-
-// Drive C: a tree read whole by the initial scan; a stand-in panel; the log captured.
-class UpdateScanTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    drives_.file("r.txt", std::string(10, 'r'));
-    drives_.file("a/a1", std::string(5, 'a'));
-    drives_.file("a/b/b1", std::string(3, 'b'));
-    drives_.file("old/x/x1", std::string(7, 'x'));
-    drives_.file("gone/y/y1", std::string(9, 'y'));
-    drives_.file("big/f", std::string(100, 'f'));
-    drives_.mapDrives({{'C', ""}});
-    settings_.scan.StartUpScanDepth = 10;
-    settings_.scan.UpdateScanProgressTimeout = 0;
-    prepareStore(data_, settings_, pool_);
-    data_.initialScan(nullptr);
-    c_ = &driveOf(data_, L'C');
-    c_->diskPanel = &panel_;
-  }
-  void TearDown() override {
-    FolderScan::setReadFaultHookForTests(nullptr);
-    while (!c_->updateScan.isIdle()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    c_->diskPanel = nullptr;
-    // Both completion events were seen: nothing is left for the record to wait for.
-    c_->updateScan.closeEvent();
-    c_->folderScan.closeEvent();
-  }
-
-  // Clears the first UpToDate of the folder at a path below the root.
-  qk::Vertex* mark(const std::wstring& path) {
-    qk::Vertex* folder = verticesByPath(data_, *c_).at(path);
-    valueOf<filesy::UpToDate>(data_, folder, GlobalData::vertexUpToDate).set(false);
-    return folder;
-  }
-  bool upToDate(qk::Vertex* folder) {
-    return valueOf<filesy::UpToDate>(data_, folder, GlobalData::vertexUpToDate).get();
-  }
-  void scanAndWait() {
-    c_->startUpdateScan();
-    ASSERT_EQ(c_->updateScan.wait(10000), 0);
-    ASSERT_FALSE(c_->updateScan.failed.load()) << std::string(c_->updateScan.getError().begin(),
-                                                              c_->updateScan.getError().end());
-  }
-  std::string host(const std::wstring& path) {
-    std::string relative(path.begin(), path.end());
-    std::replace(relative.begin(), relative.end(), '\\', '/');
-    return drives_.host(relative);
-  }
-
-  LogCapture log_;
-  DriveFixture drives_;
-  ThreadPool pool_{4};
-  Settings settings_;
-  GlobalData data_;
-  StandInPanel panel_;
-  DriveRecord* c_ = nullptr;
-};
 
 TEST_F(UpdateScanTest, RescanFollowsRenamesAdditionsDeletionsAndGrowth) {
   std::filesystem::rename(host(L"old"), host(L"renamed"));

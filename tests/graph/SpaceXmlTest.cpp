@@ -206,7 +206,12 @@ TEST(SpaceView, ViewSectionsFollowTheFactoriesInBothForms) {
   std::string plainPath = dir.path() + "/plain.qk";
   saved.space->save(plainPath);
   FolderSpace loaded;
-  EXPECT_THROW(loaded.space->load(plainPath, &view), SpaceFormatError);
+  try {
+    loaded.space->load(plainPath, &view);
+    ADD_FAILURE() << "no error";
+  } catch (const SpaceFormatError& error) {
+    EXPECT_EQ(error.reason(), "Failed to read \"GraphView\" from input stream");
+  }
   EXPECT_EQ(view.vertexView.count(), 2u);
   EXPECT_EQ(loaded.space->vertexFactory().registry().size(), 0u);
 }
