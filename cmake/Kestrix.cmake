@@ -66,9 +66,10 @@ endfunction()
 
 # kestrix_test(NAME SOURCES ... DEPS ... [GUI])
 # One GoogleTest program, registered with ctest. GUI tests run under Xvfb and carry the label 'gui'.
+# Every program gets tests/support/TestHost.cpp: its own system root and the drive map "C=/".
 function(kestrix_test name)
   cmake_parse_arguments(K "GUI" "" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${K_SOURCES})
+  add_executable(${name} ${K_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/TestHost.cpp)
   target_compile_options(${name} PRIVATE ${KESTRIX_WARNINGS})
   target_link_libraries(${name} PRIVATE ${K_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)

@@ -148,5 +148,7 @@ int Application::OnExit() {
 
 void Application::forgetMainFrame(MainFrame* frame) {
   std::lock_guard<std::mutex> lock(logTargetMutex());
-  if (mainFrame.load() == frame) mainFrame = nullptr;
+  if (mainFrame.load() != frame) return;
+  if (frame != nullptr) mainFrameGone = true;
+  mainFrame = nullptr;
 }

@@ -51,6 +51,9 @@ class Application : public wxApp {
   void forgetMainFrame(MainFrame* frame);
 
   std::atomic<MainFrame*> mainFrame{nullptr};  // cleared by the frame's destructor and at exit
+  // Set when the main frame is destroyed (or forgotten at exit): from then on normal log lines
+  // go to standard error at once instead of waiting for a frame.
+  std::atomic<bool> mainFrameGone{false};
   std::unique_ptr<wxObject> ownedObject;        // deleted at exit
   wxPrintData* printData = nullptr;             // owned; created by OnInit
   wxPageSetupDialogData* pageSetupData = nullptr;  // owned; holds the margins while running

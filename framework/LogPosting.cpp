@@ -1,6 +1,8 @@
 #include "framework/LogPosting.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "framework/Application.h"
@@ -15,21 +17,50 @@ wxDEFINE_EVENT(EVT_LOG_BROWN_LINE, wxCommandEvent);
 
 namespace {
 
+std::atomic<void (*)()> lineWait{nullptr};
+
+void waitForFrame() {
+  if (auto wait = lineWait.load()) return wait();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+// The line as plain text: markup left out, the special characters' entities decoded.
+wxString plainText(const wxString& html) {
+  wxString out;
+  bool inTag = false;
+  for (wxUniChar c : html) {
+    if (c == '<') {
+      inTag = true;
+    } else if (c == '>') {
+      inTag = false;
+    } else if (!inTag) {
+      out += c;
+    }
+  }
+  out.Replace("&lt;", "<");
+  out.Replace("&gt;", ">");
+  out.Replace("&quot;", "\"");
+  out.Replace("&amp;", "&");
+  return out;
+}
+
+enum class Queued { yes, noFrameYet, frameGone };
+
 // Queues the line to the window of the application's main frame (or of `only`, when given,
-// as long as it is still the main frame). False when there is no main frame yet.
-bool queueLine(wxEventType type, const wxString& text, MainFrame* only) {
+// as long as it is still the main frame).
+Queued queueLine(wxEventType type, const wxString& text, MainFrame* only) {
   std::lock_guard<std::mutex> lock(logTargetMutex());
   Application* app = Application::get();
   MainFrame* frame = app != nullptr ? app->mainFrame.load() : nullptr;
-  if (frame == nullptr) return false;
-  if (only != nullptr && only != frame) return true;
+  if (frame == nullptr) return app != nullptr && app->mainFrameGone ? Queued::frameGone : Queued::noFrameYet;
+  if (only != nullptr && only != frame) return Queued::yes;
   OutputWindow* window = frame->outputWindow;
   if (window != nullptr && !window->closing) {
     auto* event = new wxCommandEvent(type, 0);
     event->SetString(text.Clone());  // the event crosses threads: no shared string data
     wxQueueEvent(window, event);
   }
-  return true;
+  return Queued::yes;
 }
 
 }  // namespace
@@ -40,10 +71,20 @@ std::mutex& logTargetMutex() {
 }
 
 void logLine(const wxString& text) {
-  for (int wait = 0; !queueLine(EVT_LOG_LINE, text, nullptr); ++wait) {
+  for (int wait = 0;; ++wait) {
+    const Queued queued = queueLine(EVT_LOG_LINE, text, nullptr);
+    if (queued == Queued::yes) return;
+    if (queued == Queued::frameGone) {
+      std::fputs((plainText(text) + "\n").utf8_str(), stderr);
+      return;
+    }
     if (wait == 10) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    waitForFrame();
   }
+}
+
+void setLogLineWaitForTests(void (*wait)()) {
+  lineWait = wait;
 }
 
 void logGrayLine(const wxString& text) {

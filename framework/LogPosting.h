@@ -19,8 +19,11 @@ wxDECLARE_EVENT(EVT_LOG_LINE, wxCommandEvent);
 wxDECLARE_EVENT(EVT_LOG_GRAY_LINE, wxCommandEvent);
 wxDECLARE_EVENT(EVT_LOG_BROWN_LINE, wxCommandEvent);
 
-// A normal line. When the application has no main frame yet, waits for it up to 10 x 100 ms.
+// A normal line. When the application has no main frame yet, waits for it up to 10 x 100 ms;
+// once its main frame is gone, the line goes to standard error at once, without its markup.
 void logLine(const wxString& text);
+// Test seam: replaces the 100 ms wait of logLine (null restores it).
+void setLogLineWaitForTests(void (*wait)());
 // A gray line (reports on cached data, notices, verbose output); never waits.
 void logGrayLine(const wxString& text);
 // A brown line (warnings and errors); never waits.

@@ -58,7 +58,10 @@ MainFrame::~MainFrame() {
   {
     std::lock_guard<std::mutex> lock(logTargetMutex());
     Application* app = Application::get();
-    if (app != nullptr && app->mainFrame.load() == this) app->mainFrame = nullptr;
+    if (app != nullptr && app->mainFrame.load() == this) {
+      app->mainFrame = nullptr;
+      app->mainFrameGone = true;
+    }
     outputWindow = nullptr;
   }
   try {

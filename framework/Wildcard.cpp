@@ -1,6 +1,6 @@
 #include "framework/Wildcard.h"
 
-#include <cwctype>
+#include "platform/UpperCase.h"
 
 namespace {
 
@@ -9,7 +9,7 @@ struct SameCase {
 };
 
 struct UpperCase {
-  wchar_t operator()(wchar_t c) const { return static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c))); }
+  wchar_t operator()(wchar_t c) const { return upperCase(c); }
 };
 
 // One pass over both texts, remembering only the position after the last '*': on a

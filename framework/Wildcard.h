@@ -7,7 +7,7 @@
 // Case-sensitive match.
 bool wildcardMatch(const wchar_t* name, const wchar_t* pattern);
 
-// The same, with each name character upper-cased (towupper, so under the C library's
-// character-type locale) before it is compared; the pattern is compared unchanged,
+// The same, with each name character upper-cased before it is compared (Unicode upper-casing,
+// the same as find-file's, whatever the process locale); the pattern is compared unchanged,
 // so patterns are stored in upper case.
 bool wildcardMatchNoCase(const wchar_t* name, const wchar_t* pattern);

@@ -20,14 +20,22 @@ bool isUnder(const std::string& path, const char* folder) {
   return path.compare(0, length, folder) == 0 && (path.size() == length || path[length] == '/');
 }
 
+// Where udisks mounts removable media on Fedora and Arch: /run/media/<user>/<label>.
+bool isRemovableMediaPoint(const std::string& point) {
+  if (!isUnder(point, "/run/media")) return false;
+  const size_t user = point.find('/', std::char_traits<char>::length("/run/media/"));
+  return user != std::string::npos && user + 1 < point.size();
+}
+
 bool excludedPoint(const std::string& point) {
+  if (isRemovableMediaPoint(point)) return false;
   for (const char* folder : {"/proc", "/sys", "/dev", "/run", "/snap"})
     if (isUnder(point, folder)) return true;
   return false;
 }
 
 bool qualifies(const MountEntry& mount) {
-  return mount.source.compare(0, 5, "/dev/") == 0 || isNetworkFileSystem(mount.fsType);
+  return mount.source.compare(0, 5, "/dev/") == 0 || mount.fsType == "zfs" || isNetworkFileSystem(mount.fsType);
 }
 
 // The visible mount at each point: the last entry of the table for that point.
@@ -42,21 +50,31 @@ struct Candidate {
   const MountEntry* mount;
 };
 
+// What a bind mount shares with the mount it repeats: the device and the folder of the file
+// system mounted. Btrfs subvolumes share a device but not the folder, so each gets a letter.
+struct MountedFolder {
+  unsigned major, minor;
+  std::string root;
+  bool operator==(const MountedFolder& other) const {
+    return major == other.major && minor == other.minor && root == other.root;
+  }
+};
+
 std::vector<Candidate> lettered(const std::vector<MountEntry>& mounts) {
   std::vector<Candidate> candidates;
-  std::vector<std::pair<unsigned, unsigned>> devices;
+  std::vector<MountedFolder> mounted;
   const MountEntry* root = nullptr;
   for (size_t i = 0; i < mounts.size(); ++i)
     if (mounts[i].mountPoint == "/" && !hiddenByLater(mounts, i)) root = &mounts[i];
   candidates.push_back({"/", root});
-  if (root) devices.emplace_back(root->major, root->minor);
+  if (root) mounted.push_back({root->major, root->minor, root->root});
   for (size_t i = 0; i < mounts.size(); ++i) {
     const MountEntry& mount = mounts[i];
     if (mount.mountPoint == "/" || excludedPoint(mount.mountPoint) || !qualifies(mount) || hiddenByLater(mounts, i))
       continue;
-    const std::pair<unsigned, unsigned> device(mount.major, mount.minor);
-    if (std::find(devices.begin(), devices.end(), device) != devices.end()) continue;
-    devices.push_back(device);
+    const MountedFolder folder{mount.major, mount.minor, mount.root};
+    if (std::find(mounted.begin(), mounted.end(), folder) != mounted.end()) continue;
+    mounted.push_back(folder);
     candidates.push_back({mount.mountPoint, &mount});
   }
   return candidates;
@@ -120,10 +138,13 @@ std::string driveTypeOf(const MountEntry& mount) {
   if (isNetworkFileSystem(mount.fsType)) return "remote";
   if (mount.fsType == "iso9660" || mount.fsType == "udf") return "cdrom";
   if (mount.source.compare(0, 9, "/dev/zram") == 0 || mount.source.compare(0, 8, "/dev/ram") == 0) return "ramdisk";
+  // udisks mounts removable media under /run/media, also USB disks whose sysfs entry says
+  // the medium is fixed.
   BlockDeviceFacts facts;
-  if (!readBlockDeviceFacts(mount, facts)) return "fixed";
-  if (facts.optical) return "cdrom";
-  if (facts.removableMedia) return facts.busType == BusTypeUsb ? "removable-usb" : "removable";
+  const bool known = readBlockDeviceFacts(mount, facts);
+  if (known && facts.optical) return "cdrom";
+  if ((known && facts.removableMedia) || isRemovableMediaPoint(mount.mountPoint))
+    return known && facts.busType == BusTypeUsb ? "removable-usb" : "removable";
   return "fixed";
 }
 

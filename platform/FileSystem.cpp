@@ -13,6 +13,7 @@
 #include "platform/Files.h"
 #include "platform/ItemAttributes.h"
 #include "platform/LastError.h"
+#include "platform/MountTable.h"
 #include "platform/Paths.h"
 #include "platform/WideBuffer.h"
 
@@ -101,21 +102,12 @@ bool isDriveRootForm(std::wstring_view path) {
                                                                      path[2] == L'/');
 }
 
-bool onOtherFileSystemThanParent(const std::string& path, dev_t device) {
-  struct stat parent;
-  std::string up = path;
-  while (up.size() > 1 && up.back() == '/') up.pop_back();
-  up += "/..";
-  return ::stat(up.c_str(), &parent) == 0 && parent.st_dev != device;
-}
-
 // The rules of find-file's entries, so a path and its listing entry agree.
 DWORD attributesOf(const std::string& path, const struct statx& sx, bool askedAsDriveRoot) {
   bool reparseFolder = false;
   if ((sx.stx_mode & S_IFMT) == S_IFDIR && !askedAsDriveRoot && path != "/") {
     const dev_t device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
-    reparseFolder = isMountRoot(sx) || currentDriveRoots().isDriveRoot(device, sx.stx_ino) ||
-                    onOtherFileSystemThanParent(path, device);
+    reparseFolder = isMountPoint(sx, AT_FDCWD, path.c_str()) || currentDriveRoots().isDriveRoot(device, sx.stx_ino);
   }
   std::string::size_type end = path.find_last_not_of('/');
   std::string::size_type slash = end == std::string::npos ? std::string::npos : path.rfind('/', end);

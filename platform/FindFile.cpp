@@ -19,12 +19,9 @@
 #include "platform/ItemAttributes.h"
 #include "platform/LastError.h"
 #include "platform/DriveRoots.h"
+#include "platform/MountTable.h"
 #include "platform/Names.h"
 #include "platform/Paths.h"
-
-#ifndef STATX_ATTR_MOUNT_ROOT
-#define STATX_ATTR_MOUNT_ROOT 0x00002000
-#endif
 
 namespace {
 
@@ -82,14 +79,12 @@ class FindSearch : public KernelObject {
   FindPattern pattern_;
   bool foldersOnly_;
   bool listDots_ = true;
-  dev_t device_ = 0;
   DriveRoots roots_;
 };
 
 bool FindSearch::start() {
   struct stat own;
   if (::fstat(fd_, &own) != 0) return false;
-  device_ = own.st_dev;
   roots_ = currentDriveRoots();
   listDots_ = !roots_.isDriveRoot(own.st_dev, own.st_ino);
   return true;
@@ -156,8 +151,10 @@ bool FindSearch::fill(const LinuxDirent64& entry, bool dotName, WIN32_FIND_DATAW
 DWORD FindSearch::attributesOf(const struct statx& sx, const char* name, bool dotName) const {
   bool reparseFolder = false;
   if ((sx.stx_mode & S_IFMT) == S_IFDIR && !dotName) {
+    // A mount point, not merely another device: a btrfs subvolume that is not mounted on its
+    // own belongs to its parent's drive and is entered.
     const dev_t device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
-    reparseFolder = isMountRoot(sx) || device != device_ || roots_.isDriveRoot(device, sx.stx_ino);
+    reparseFolder = isMountPoint(sx, fd_, name) || roots_.isDriveRoot(device, sx.stx_ino);
   }
   return itemAttributes(sx, name, reparseFolder);
 }

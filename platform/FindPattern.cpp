@@ -1,19 +1,10 @@
 #include "platform/FindPattern.h"
 
-#include <locale.h>
-#include <wctype.h>
-
 #include <algorithm>
 
-namespace {
+#include "platform/UpperCase.h"
 
-// Case folding with the Unicode tables of the C.UTF-8 locale, whatever the process locale.
-wchar_t fold(wchar_t c) {
-  if (c < 0x80) return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c;
-  static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-  return unicode ? static_cast<wchar_t>(towupper_l(static_cast<wint_t>(c), unicode))
-                 : static_cast<wchar_t>(towupper(static_cast<wint_t>(c)));
-}
+namespace {
 
 bool hasDot(const wchar_t* name, size_t length) { return std::find(name, name + length, L'.') != name + length; }
 
@@ -21,7 +12,7 @@ bool hasDot(const wchar_t* name, size_t length) { return std::find(name, name + 
 
 FindPattern::FindPattern(std::wstring_view pattern, bool caseSensitive)
     : pattern_(pattern), caseSensitive_(caseSensitive) {
-  if (!caseSensitive_) std::transform(pattern_.begin(), pattern_.end(), pattern_.begin(), fold);
+  if (!caseSensitive_) std::transform(pattern_.begin(), pattern_.end(), pattern_.begin(), upperCase);
   all_ = pattern_ == L"*" || pattern_ == L"*.*";
   if (pattern_.size() > 2 && pattern_.compare(pattern_.size() - 2, 2, L".*") == 0)
     withoutDotTail_ = pattern_.substr(0, pattern_.size() - 2);
@@ -43,7 +34,7 @@ bool FindPattern::glob(std::wstring_view pattern, const wchar_t* name, size_t le
     if (p < pattern.size() && pattern[p] == L'*') {
       starP = p++;
       starN = n;
-    } else if (p < pattern.size() && (pattern[p] == L'?' || pattern[p] == (folded ? fold(name[n]) : name[n]))) {
+    } else if (p < pattern.size() && (pattern[p] == L'?' || pattern[p] == (folded ? upperCase(name[n]) : name[n]))) {
       ++p;
       ++n;
     } else if (starP != std::wstring_view::npos) {

@@ -4,14 +4,6 @@
 
 #include "platform/FindData.h"
 
-#ifndef STATX_ATTR_MOUNT_ROOT
-#define STATX_ATTR_MOUNT_ROOT 0x00002000
-#endif
-
-bool isMountRoot(const struct statx& sx) {
-  return (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
-}
-
 DWORD itemAttributes(const struct statx& sx, const char* name, bool reparseFolder) {
   DWORD attributes = 0;
   const mode_t type = sx.stx_mode & S_IFMT;

@@ -6,9 +6,6 @@
 
 #include "platform/Types.h"
 
-// True when the record says the item is the root of a mount.
-bool isMountRoot(const struct statx& sx);
-
 // DIRECTORY, with REPARSE_POINT when reparseFolder (a mount point or another drive's root, as
 // the caller determined); REPARSE_POINT alone for a link; ARCHIVE for a regular file; SYSTEM for
 // a FIFO, socket or device; HIDDEN for a name with a leading "." other than "." and "..";

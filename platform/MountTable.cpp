@@ -1,9 +1,18 @@
 #include "platform/MountTable.h"
 
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <istream>
 #include <mutex>
 #include <sstream>
+
+#ifndef STATX_ATTR_MOUNT_ROOT
+#define STATX_ATTR_MOUNT_ROOT 0x00002000
+#endif
 
 namespace {
 
@@ -85,6 +94,34 @@ const MountEntry* mountContaining(const std::vector<MountEntry>& table, const st
 bool isNetworkFileSystem(const std::string& fsType) {
   return fsType == "nfs" || fsType == "nfs4" || fsType == "cifs" || fsType == "smb3" || fsType == "smbfs" ||
          fsType == "fuse.sshfs";
+}
+
+bool isMountPointIn(const std::vector<MountEntry>& table, const std::string& hostPath) {
+  for (const MountEntry& entry : table)
+    if (entry.mountPoint == hostPath) return true;
+  return false;
+}
+
+bool isMountPoint(const struct statx& sx, int dirFd, const char* name) {
+  if (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) return (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+  // Older kernels: the folder's path, looked up in the mount table.
+  std::string path;
+  if (dirFd != AT_FDCWD) {
+    char folder[PATH_MAX];
+    const ssize_t length = ::readlink(("/proc/self/fd/" + std::to_string(dirFd)).c_str(), folder, sizeof folder);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof folder) return false;
+    path.assign(folder, static_cast<size_t>(length));
+    if (path.back() != '/') path += '/';
+  }
+  path += name;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return isMountPointIn(readMountTable(), path);
+}
+
+bool isMountPoint(const std::string& hostPath) {
+  struct statx sx;
+  if (::statx(AT_FDCWD, hostPath.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &sx) != 0) return false;
+  return S_ISDIR(sx.stx_mode) && isMountPoint(sx, AT_FDCWD, hostPath.c_str());
 }
 
 HostFactRoots hostFactRoots() {

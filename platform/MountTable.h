@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+struct statx;
+
 struct MountEntry {
   unsigned major = 0;       // device numbers of the mounted file system
   unsigned minor = 0;
@@ -26,6 +28,19 @@ const MountEntry* mountContaining(const std::vector<MountEntry>& table, const st
 
 // True for a network file system (nfs, nfs4, cifs, smb3, smbfs, fuse.sshfs).
 bool isNetworkFileSystem(const std::string& fsType);
+
+// Whether the table names hostPath (absolute, normalised) as a mount point.
+bool isMountPointIn(const std::vector<MountEntry>& table, const std::string& hostPath);
+
+// Whether a folder is the root of a mount (a mount point or a drive's root, never entered by a
+// walk that stays on one file system). sx is the folder's statx record; where the kernel
+// reports the mount-root attribute (Linux 5.8 on) that answers, else the host's mount table
+// does, for the folder `name` in the open folder dirFd (AT_FDCWD: name is the path).
+// A folder on another device that is no mount point (a btrfs subvolume never mounted on its
+// own) is not a mount point.
+bool isMountPoint(const struct statx& sx, int dirFd, const char* name);
+// The same for a host path (links not followed); false when it cannot be examined.
+bool isMountPoint(const std::string& hostPath);
 
 // Where the host facts are read. Defaults: /proc/self/mountinfo, /sys, /dev. Tests set
 // fixture locations; an empty string restores the default.

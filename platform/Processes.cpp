@@ -39,6 +39,13 @@ class Child {
     }
   }
 
+  // The exit code once the child was reaped here: its exit status, 128 + the signal that
+  // ended it, or 0 when another waiter reaped it first.
+  int exitCode() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return exitCode_;
+  }
+
   DWORD wait(DWORD ms) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (reaped_) return WAIT_OBJECT_0;
@@ -63,6 +70,7 @@ class Child {
   bool reap(int options) {
     int status = 0;
     const pid_t done = ::waitpid(pid_, &status, options);
+    if (done == pid_) exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (done == pid_ || (done < 0 && errno == ECHILD)) reaped_ = true;
     return reaped_;
   }
@@ -71,6 +79,7 @@ class Child {
   int pidfd_;
   std::mutex mutex_;
   bool reaped_ = false;
+  int exitCode_ = 0;
 };
 
 class ProcessObject : public KernelObject {
@@ -162,6 +171,14 @@ std::string openerProgram() {
 void setOpenerProgramForTests(const std::string& program) {
   std::lock_guard<std::mutex> lock(openerMutex);
   opener = program.empty() ? "xdg-open" : program;
+}
+
+bool runOpener(const std::string& argument, DWORD waitMs, int& exitCode) {
+  pid_t pid = 0;
+  const std::shared_ptr<Child> child = spawnOpener(argument, pid);
+  if (!child) return false;
+  exitCode = child->wait(waitMs) == WAIT_OBJECT_0 ? child->exitCode() : -1;
+  return true;
 }
 
 bool startOpener(const std::string& argument, HANDLE* processHandle, DWORD* processId) {

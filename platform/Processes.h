@@ -77,6 +77,11 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, SECURITY_ATTRIB
 // The child is reaped whenever it ends; processHandle (optional) receives a waitable handle.
 bool startOpener(const std::string& argument, HANDLE* processHandle = nullptr, DWORD* processId = nullptr);
 
+// Starts the opener program with one argument and waits up to waitMs for it to end. exitCode
+// receives its exit code (128 + the signal when a signal ended it), or -1 when it still runs
+// after the wait (it is reaped whenever it ends). False with errno set when it cannot be started.
+bool runOpener(const std::string& argument, DWORD waitMs, int& exitCode);
+
 // The program that opens folders and files: "xdg-open" unless tests name another (empty
 // restores it).
 std::string openerProgram();

@@ -1,6 +1,7 @@
 #include "platform/Registry.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -104,7 +105,10 @@ std::shared_ptr<RegistryHive> parseHive(RegistryRoot root, std::istream& in) {
 std::shared_ptr<const RegistryHive> loadHive(RegistryRoot root) {
   const std::string path = registryHivePath(root);
   HiveCache& cache = cacheOf(root);
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  // The user's own hive may be a link (dotfiles kept in a repository); the machine hive never
+  // is followed.
+  const int noFollow = root == RegistryRoot::CurrentUser ? 0 : O_NOFOLLOW;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | noFollow);
   if (fd < 0) {
     if (errno != ENOENT) {
       setLastErrorFromErrno(errno);
@@ -136,7 +140,7 @@ std::shared_ptr<const RegistryHive> loadHive(RegistryRoot root) {
     setLastErrorFromErrno(readErrno);
     return nullptr;
   }
-  std::istringstream in(text);
+  std::istringstream in(text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text.substr(3) : text);  // an editor's BOM
   std::shared_ptr<const RegistryHive> hive = parseHive(root, in);
   if (!hive) return nullptr;
   std::lock_guard<std::mutex> lock(cache.mutex);
@@ -157,6 +161,26 @@ bool writeAll(int fd, const char* data, size_t size) {
     size -= static_cast<size_t>(n);
   }
   return true;
+}
+
+// The file a hive path stands for: the end of its chain of symbolic links (it need not exist
+// yet), so that a linked user hive is replaced where it lives and the link stays. False with
+// errno ELOOP for a loop.
+bool linkTarget(const std::string& path, std::string& target) {
+  target = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    char text[PATH_MAX];
+    const ssize_t length = ::readlink(target.c_str(), text, sizeof text);
+    if (length < 0) return true;  // not a link, or not there yet: the end of the chain
+    if (static_cast<size_t>(length) >= sizeof text) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    const std::string next(text, static_cast<size_t>(length));
+    target = next[0] == '/' ? next : folderOf(target) + "/" + next;
+  }
+  errno = ELOOP;
+  return false;
 }
 
 // Writes the hive's text to a fresh temporary file and renames it over the hive.
@@ -204,7 +228,12 @@ bool modifyHive(RegistryRoot root, const std::function<DWORD(RegistryHive&, bool
   while (::flock(lockFd, LOCK_EX) != 0 && errno == EINTR) {
   }
   bool ok = false;
+  std::string file = path;
   std::shared_ptr<const RegistryHive> current = loadHive(root);
+  if (current && user && !linkTarget(path, file)) {
+    setLastErrorFromErrno(errno);
+    current = nullptr;
+  }
   if (current) {
     RegistryHive hive(*current);
     bool changed = false;
@@ -212,7 +241,7 @@ bool modifyHive(RegistryRoot root, const std::function<DWORD(RegistryHive&, bool
     if (error != ERROR_SUCCESS) {
       SetLastError(error);
     } else {
-      ok = !changed || replaceHive(path, hive, fileMode);
+      ok = !changed || replaceHive(file, hive, fileMode);
     }
   }
   ::close(lockFd);  // releases the lock

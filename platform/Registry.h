@@ -12,7 +12,10 @@
 // applies the change and replaces the hive through a temporary file, fsync and rename, so two
 // processes never lose each other's values and a writer killed half-way leaves the previous
 // hive intact. Readers take no lock. A hive that cannot be parsed is never overwritten: reads
-// and writes of it fail with ERROR_BADDB.
+// and writes of it fail with ERROR_BADDB. A UTF-8 byte-order mark at the start of a hive is
+// skipped. The user hive may be a symbolic link: it is read through the link and the file at the
+// end of the link is replaced in its own folder, so the link stays; the machine hive is never
+// followed (a link there fails like an unreadable file).
 #include <string>
 
 #include "platform/RegistryHive.h"

@@ -13,6 +13,18 @@
 
 namespace {
 
+// How long "open" waits for the opener to tell whether it found an application; an opener
+// still running then has started one.
+constexpr DWORD openerWaitMs = 2000;
+
+// The result for the opener's exit code: xdg-open exits 2 for a missing file, 3 when no
+// application handles the file and 4 when the application failed. Any other failure is
+// reported as "no application" too, so the caller says something rather than nothing.
+int openerResult(int exitCode) {
+  if (exitCode == 0 || exitCode == -1) return 42;
+  return exitCode == 2 ? SE_ERR_FNF : SE_ERR_NOASSOC;
+}
+
 HINSTANCE result(int code) { return reinterpret_cast<HINSTANCE>(static_cast<std::intptr_t>(code)); }
 
 bool isAddress(std::wstring_view file) {
@@ -39,6 +51,7 @@ HINSTANCE ShellExecuteW(void*, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, L
                                                   : (error == ERROR_PATH_NOT_FOUND ? SE_ERR_PNF : SE_ERR_ACCESSDENIED));
     }
   }
-  if (!startOpener(target)) return result(SE_ERR_NOASSOC);
-  return result(42);
+  int exitCode = 0;
+  if (!runOpener(target, openerWaitMs, exitCode)) return result(SE_ERR_NOASSOC);
+  return result(openerResult(exitCode));
 }

@@ -14,9 +14,11 @@ constexpr int SW_SHOWNORMAL = 1;
 inline int shellExecuteResult(HINSTANCE result) { return static_cast<int>(reinterpret_cast<std::intptr_t>(result)); }
 
 // verb null or "open": the opener program with the file's host path as its one argument
-// (a web or mail address is passed as it is). SE_ERR_FNF / SE_ERR_PNF for a missing file or
-// folder, SE_ERR_ACCESSDENIED when it cannot be reached, SE_ERR_NOASSOC when the opener is
-// missing or the verb (or parameters) cannot be honoured. "runas" has no equivalent here and
+// (a web or mail address is passed as it is), waited for up to 2 s: a success (above 32) when it
+// exits 0 or still runs then. SE_ERR_FNF / SE_ERR_PNF for a missing file or folder (also when
+// the opener exits 2), SE_ERR_ACCESSDENIED when it cannot be reached, SE_ERR_NOASSOC when the
+// opener is missing, exits otherwise (3: no application, 4: the application failed), or the
+// verb (or parameters) cannot be honoured. "runas" has no equivalent here and
 // answers SE_ERR_ACCESSDENIED. The window and folder arguments are not used.
 HINSTANCE ShellExecuteW(void* window, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory,
                         int showCommand);

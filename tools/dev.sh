@@ -13,8 +13,17 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libwxgtk3.2-dev libboost-dev libboost-regex-dev libboost-date-time-dev
   libtinyxml-dev libutfcpp-dev
-  xvfb xauth imagemagick
+  xvfb xauth imagemagick xdg-utils
 )
+
+# ccache: paths inside this clone are hashed relative to its top folder and the build folder's
+# own path is left out of debug-information hashes, so a second clone (CI's fresh checkout)
+# reuses what the first compiled. The precompiled toolkit header and the units that include it
+# are cached too (pch_defines, time_macros; a fresh checkout's headers all carry new times).
+export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=1
+export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+
 
 install_deps() {
   local missing=()

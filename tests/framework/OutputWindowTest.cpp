@@ -205,12 +205,37 @@ TEST_F(OutputWindowTest, WorkersPostingWhileTheFrameIsDestroyedReachNothing) {
 
 TEST(LogPosting, LogLineWithoutAMainFrameGivesUpAfterAboutASecond) {
   ASSERT_EQ(Application::get()->mainFrame.load(), nullptr);
+  Application::get()->mainFrameGone = false;  // as at start, before any frame
   const auto start = std::chrono::steady_clock::now();
   std::thread worker([] { logLine("nobody listens"); });
   worker.join();
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_GE(waited, std::chrono::milliseconds(900));
   logGrayLine("dropped at once");
+}
+
+// Before the main frame exists a line waits for it; once it is gone, the line goes to standard
+// error at once (a scan logging at exit must not stall a second per line).
+TEST(LogPosting, AfterTheMainFrameIsGoneLinesGoToStandardErrorWithoutWaiting) {
+  static int waits;
+  setLogLineWaitForTests([] { ++waits; });
+  Application* app = Application::get();
+  ASSERT_EQ(app->mainFrame.load(), nullptr);
+  app->mainFrameGone = false;
+  waits = 0;
+  logLine("before any frame");
+  EXPECT_EQ(waits, 10);
+
+  auto* frame = new MainFrame("Log", wxDefaultPosition, wxSize(300, 250));
+  app->mainFrame = frame;
+  delete frame;
+  waits = 0;
+  ::testing::internal::CaptureStderr();
+  logLine("Saved <b>" + htmlEscape("C:\\a&b") + "</b>");
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(waits, 0);
+  EXPECT_EQ(printed, "Saved C:\\a&b\n");
+  setLogLineWaitForTests(nullptr);
 }
 
 TEST(LogPosting, HtmlEscapeCoversTheSpecialCharacters) {

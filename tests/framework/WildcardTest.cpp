@@ -1,8 +1,9 @@
 #include "framework/Wildcard.h"
+#include "platform/FindPattern.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
+#include <cwchar>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,11 +22,8 @@ void PrintTo(const MatchCase& c, std::ostream* os) {
       << std::wcslen(c.pattern) << " units";
 }
 
-class Wildcards : public ::testing::TestWithParam<MatchCase> {
- protected:
-  // The programs run with a UTF-8 character-type locale, so towupper knows more than ASCII.
-  static void SetUpTestSuite() { ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr); }
-};
+// No locale is set: upper-casing does not depend on the process locale.
+class Wildcards : public ::testing::TestWithParam<MatchCase> {};
 
 TEST_P(Wildcards, Match) {
   const MatchCase& c = GetParam();
@@ -81,6 +79,21 @@ TEST(Wildcard, AgreesWithAReferenceMatcher) {
     ASSERT_EQ(wildcardMatch(name.c_str(), pattern.c_str()), referenceMatch(name, pattern))
         << "name '" << std::string(name.begin(), name.end()) << "' pattern '"
         << std::string(pattern.begin(), pattern.end()) << "'";
+  }
+}
+
+// The ignore lists' matcher and find-file's patterns upper-case alike (patterns in upper case).
+TEST(Wildcard, BothCaseInsensitiveMatchersUpperCaseAlike) {
+  const struct {
+    const wchar_t* name;
+    const wchar_t* pattern;
+    bool match;
+  } cases[] = {{L"\u00c9t\u00e9", L"\u00c9T\u00c9", true},       {L"\u0436\u0443\u043a.txt", L"\u0416\u0423\u041a.*", true},
+               {L"\u03c3\u03bf\u03c6\u03af\u03b1", L"\u03a3\u039f\u03a6\u038a\u0391", true},
+               {L"\u01c6ungla", L"\u01c4*", true}, {L"\u00e9t\u00e9", L"ETE", false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(wildcardMatchNoCase(c.name, c.pattern), c.match) << std::wcslen(c.name);
+    EXPECT_EQ(FindPattern(c.pattern, false).matches(c.name, std::wcslen(c.name)), c.match) << std::wcslen(c.name);
   }
 }
 

@@ -51,30 +51,33 @@ ULONGLONG ticks(const statx_timestamp& t) { return fileTimeValue(fileTimeFromUni
 
 // The folder every find-file test lists: files, folders, a dot-file, a link to a folder, a
 // FIFO, a sparse file and a folder that is another drive's root (X:), plus a bind mount when
-// this process may mount.
+// this process may mount. It lies one level down in the test's own folder, so its ".." entry
+// is that folder too, not the shared temporary folder that other programs change meanwhile.
 class FindFileFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    tree_.file("plain.txt", "hello");
-    tree_.file(".hidden", "x");
-    tree_.file("sub/inner.txt", "inner");
-    tree_.folder("otherdrive");
-    tree_.folder("bindpoint");
-    tree_.link("link", "sub");
-    ASSERT_EQ(::mkfifo((tree_ / "fifo").c_str(), 0644), 0);
-    const int fd = ::open((tree_ / "sparse").c_str(), O_CREAT | O_WRONLY, 0444);
+    tree_.file("in/plain.txt", "hello");
+    tree_.file("in/.hidden", "x");
+    tree_.file("in/sub/inner.txt", "inner");
+    tree_.folder("in/otherdrive");
+    tree_.folder("in/bindpoint");
+    tree_.link("in/link", "sub");
+    ASSERT_EQ(::mkfifo((tree_ / "in/fifo").c_str(), 0644), 0);
+    const int fd = ::open((tree_ / "in/sparse").c_str(), O_CREAT | O_WRONLY, 0444);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::ftruncate(fd, 5LL << 30), 0);
     ::close(fd);
-    drives_ = std::make_unique<ScopedEnv>("KESTRIX_DRIVES", ("C=/;X=" + tree_ / "otherdrive").c_str());
+    drives_ = std::make_unique<ScopedEnv>("KESTRIX_DRIVES", ("C=/;X=" + tree_ / "in/otherdrive").c_str());
     resetDriveMapForTests();
-    mounted_ = ::mount(tree_.path().c_str(), (tree_ / "bindpoint").c_str(), nullptr, MS_BIND, nullptr) == 0;
+    mounted_ = ::mount(root().c_str(), (tree_ / "in/bindpoint").c_str(), nullptr, MS_BIND, nullptr) == 0;
   }
   void TearDown() override {
-    if (mounted_) ::umount2((tree_ / "bindpoint").c_str(), MNT_DETACH);
+    if (mounted_) ::umount2((tree_ / "in/bindpoint").c_str(), MNT_DETACH);
     drives_.reset();
     resetDriveMapForTests();
   }
+
+  std::string root() const { return tree_ / "in"; }
 
   TempTree tree_;
   std::unique_ptr<ScopedEnv> drives_;
@@ -82,7 +85,7 @@ class FindFileFixture : public ::testing::Test {
 };
 
 TEST_F(FindFileFixture, ListsEveryEntryWithAttributesSizesAndTimes) {
-  const Listing listing = list(tree_.path());
+  const Listing listing = list(root());
   const std::set<std::wstring> expected = {L".",    L"..",     L"plain.txt",  L".hidden",  L"sub",
                                            L"link", L"fifo",   L"sparse",     L"otherdrive", L"bindpoint"};
   std::set<std::wstring> names;
@@ -93,7 +96,8 @@ TEST_F(FindFileFixture, ListsEveryEntryWithAttributesSizesAndTimes) {
     SCOPED_TRACE(std::string(name.begin(), name.end()));
     EXPECT_FALSE(data.dwFileAttributes & FILE_ATTRIBUTE_TEMPORARY);
     struct statx sx;
-    ASSERT_EQ(::statx(AT_FDCWD, (tree_ / wideNameToHost(name)).c_str(), AT_SYMLINK_NOFOLLOW, STATX_ALL, &sx), 0);
+    const std::string path = root() + "/" + wideNameToHost(name);
+    ASSERT_EQ(::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_ALL, &sx), 0);
     const bool regular = S_ISREG(sx.stx_mode);
     EXPECT_EQ(sizeOf(data), regular ? sx.stx_size : 0u);
     EXPECT_EQ(fileTimeValue(data.ftLastWriteTime), ticks(sx.stx_mtime));
@@ -114,14 +118,14 @@ TEST_F(FindFileFixture, ListsEveryEntryWithAttributesSizesAndTimes) {
 }
 
 TEST_F(FindFileFixture, DriveRootHasNoDotEntries) {
-  tree_.file("otherdrive/a");
-  const Listing listing = list(tree_ / "otherdrive");
+  tree_.file("in/otherdrive/a");
+  const Listing listing = list(tree_ / "in/otherdrive");
   ASSERT_EQ(listing.size(), 1u);
   EXPECT_EQ(listing.begin()->first, L"a");
 }
 
 TEST_F(FindFileFixture, LimitToDirectoriesListsFoldersOnly) {
-  const Listing listing = list(tree_.path(), L"*", 0, FindExSearchLimitToDirectories);
+  const Listing listing = list(root(), L"*", 0, FindExSearchLimitToDirectories);
   for (const auto& [name, data] : listing) EXPECT_TRUE(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_EQ(listing.count(L"sub"), 1u);
   EXPECT_EQ(listing.count(L"plain.txt"), 0u);
@@ -129,7 +133,7 @@ TEST_F(FindFileFixture, LimitToDirectoriesListsFoldersOnly) {
 
 TEST_F(FindFileFixture, NextAfterTheEndKeepsFailing) {
   WIN32_FIND_DATAW data;
-  HANDLE h = FindFirstFileW((toWindowsPath(tree_.path()) + L"\\plain.txt").c_str(), &data);
+  HANDLE h = FindFirstFileW((toWindowsPath(root()) + L"\\plain.txt").c_str(), &data);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   EXPECT_STREQ(data.cFileName, L"plain.txt");
   EXPECT_FALSE(FindNextFileW(h, &data));
@@ -143,13 +147,13 @@ TEST_F(FindFileFixture, NextAfterTheEndKeepsFailing) {
 
 // Scans list folders on many threads at once.
 TEST_F(FindFileFixture, ConcurrentListingsAgree) {
-  const size_t expected = list(tree_.path()).size();
+  const size_t expected = list(root()).size();
   std::vector<std::thread> threads;
   std::atomic<int> mismatches{0};
   for (int t = 0; t < 8; ++t)
     threads.emplace_back([&] {
       for (int i = 0; i < 50; ++i)
-        if (list(tree_.path(), i % 2 ? L"*.*" : L"*").size() != expected) ++mismatches;
+        if (list(root(), i % 2 ? L"*.*" : L"*").size() != expected) ++mismatches;
     });
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(mismatches.load(), 0);
@@ -165,7 +169,7 @@ class FindFileFailure : public FindFileFixture, public ::testing::WithParamInter
 
 TEST_P(FindFileFailure, FailsWithTheWindowsError) {
   DWORD error = 0;
-  EXPECT_TRUE(list(tree_ / GetParam().folder, GetParam().pattern, 0, FindExSearchNameMatch, &error).empty());
+  EXPECT_TRUE(list(root() + "/" + GetParam().folder, GetParam().pattern, 0, FindExSearchNameMatch, &error).empty());
   EXPECT_EQ(error, GetParam().error);
 }
 
@@ -177,10 +181,11 @@ INSTANTIATE_TEST_SUITE_P(Errors, FindFileFailure,
 
 // A folder the caller may not read: the check runs in a child that gives up root first.
 TEST_F(FindFileFixture, UnreadableFolderIsAccessDenied) {
-  tree_.folder("closed");
-  ASSERT_EQ(::chmod((tree_ / "closed").c_str(), 0), 0);
+  tree_.folder("in/closed");
+  ASSERT_EQ(::chmod((tree_ / "in/closed").c_str(), 0), 0);
   ASSERT_EQ(::chmod(tree_.path().c_str(), 0755), 0);
-  const std::wstring query = toWindowsPath(tree_ / "closed") + L"\\*.*";
+  ASSERT_EQ(::chmod(root().c_str(), 0755), 0);
+  const std::wstring query = toWindowsPath(tree_ / "in/closed") + L"\\*.*";
   const pid_t child = ::fork();
   if (child == 0) {
     if (::geteuid() == 0 && ::setuid(65534) != 0) ::_exit(100);

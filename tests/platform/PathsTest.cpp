@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/LastError.h"
+#include "platform/MountTable.h"
 #include "platform/Paths.h"
 #include "support/ScopedEnv.h"
+#include "support/TempTree.h"
 
 class DriveMapFixture : public ::testing::Test {
  protected:
@@ -95,7 +97,14 @@ INSTANTIATE_TEST_SUITE_P(Table, ToWindows,
                                            ToWindowsCase{"/media/stick/M\\n", L"E:\\M\uF75Cn"},
                                            ToWindowsCase{"/tmp/q\xFF", L"/tmp/q\uF7FF"}));
 
+// A host with one file system besides the kernel's: its mount table and its system root.
 TEST(DriveMapDefault, RootIsCWithoutVariableOrSource) {
+  TempTree host;
+  host.file("mountinfo", "21 27 0:20 / /proc rw - proc proc rw\n27 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                         "28 27 0:25 / /tmp rw - tmpfs tmpfs rw\n");
+  host.folder("sysroot");
+  setHostFactRootsForTests({host / "mountinfo", host / "sys", host / "dev"});
+  ScopedEnv sysroot("KESTRIX_SYSROOT", (host / "sysroot").c_str());
   ScopedEnv unset("KESTRIX_DRIVES", nullptr);
   resetDriveMapForTests();
   ASSERT_EQ(driveMap().size(), 1u);
@@ -108,5 +117,6 @@ TEST(DriveMapDefault, RootIsCWithoutVariableOrSource) {
   resetDriveMapForTests();
   EXPECT_EQ(toWindowsPath("/mnt/f/x"), L"F:\\x");
   setDefaultDriveMapSource(nullptr);
+  setHostFactRootsForTests({});
   resetDriveMapForTests();
 }

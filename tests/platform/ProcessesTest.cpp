@@ -17,6 +17,7 @@
 #include "platform/Processes.h"
 #include "platform/Shell.h"
 #include "platform/Sync.h"
+#include "support/ScopedEnv.h"
 
 extern char** environ;
 
@@ -130,5 +131,33 @@ TEST_F(OpenerFixture, ShellOpenRunsTheOpenerOrAnswersTheWindowsCode) {
   for (int i = 0; i < 1000 && recorded().size() < expected.size(); ++i) ::usleep(10000);
   EXPECT_EQ(recorded(), expected);
 }
+
+// "open" waits for the opener found on PATH to tell whether an application took the file.
+struct OpenerExitCase {
+  const char* name;
+  const char* script;  // the fake opener's body
+  int result;
+};
+
+class OpenerExits : public ::testing::TestWithParam<OpenerExitCase> {};
+
+TEST_P(OpenerExits, ShellOpenAnswersWhatTheOpenerFound) {
+  TempTree tree;
+  tree.file("bin/xdg-open", std::string("#!/bin/sh\n") + GetParam().script + "\n");
+  ASSERT_EQ(::chmod((tree / "bin/xdg-open").c_str(), 0755), 0);
+  tree.file("doc.txt", "x");
+  ScopedEnv path("PATH", (tree / "bin:" + std::getenv("PATH")).c_str());
+  const std::wstring file = toWindowsPath(tree / "doc.txt");
+  EXPECT_EQ(shellExecuteResult(ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL)),
+            GetParam().result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OpenerExits,
+                         ::testing::Values(OpenerExitCase{"opened", "exit 0", 42},
+                                           OpenerExitCase{"fileNotFound", "exit 2", SE_ERR_FNF},
+                                           OpenerExitCase{"noApplication", "exit 3", SE_ERR_NOASSOC},
+                                           OpenerExitCase{"actionFailed", "exit 4", SE_ERR_NOASSOC},
+                                           OpenerExitCase{"stillRunning", "exec sleep 4", 42}),
+                         [](const ::testing::TestParamInfo<OpenerExitCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -133,6 +133,56 @@ TEST_F(Registry, AHiveEditedByHandIsReadAndAMalformedOneIsNeverOverwritten) {
   EXPECT_EQ(readFile(userHive()), broken);
 }
 
+// Hives as people keep them: saved by an editor with a byte-order mark, or a link into a dotfiles
+// repository (relative or absolute, through a second link), which stays a link after a write.
+TEST_F(Registry, AUserHiveWithAByteOrderMarkOrBehindLinksIsReadAndWritten) {
+  const std::string settings = "[HKEY_CURRENT_USER\\Software\\Brelvox\\Kestrix\\Settings]\n\"X\"=dword:00000064\n";
+  const struct {
+    const char* name;
+    const char* bom;
+    const char* link;     // the hive's link text, empty for a plain file
+    const char* target;   // below the temporary folder: the file that holds the hive
+  } cases[] = {{"byte-order mark", "\xEF\xBB\xBF", "", "config/Brelvox/registry.reg"},
+               {"relative link", "", "../../dotfiles/kestrix.reg", "dotfiles/kestrix.reg"},
+               {"absolute link", "\xEF\xBB\xBF", "ROOT/dotfiles/kestrix.reg", "dotfiles/kestrix.reg"},
+               {"link to a link", "", "../../dotfiles/current", "dotfiles/kestrix.reg"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root_ + "/config");
+    fs::remove_all(root_ + "/dotfiles");
+    fs::create_directories(root_ + "/config/Brelvox");
+    fs::create_directories(root_ + "/dotfiles");
+    std::ofstream(root_ + "/" + c.target) << c.bom << settings;
+    std::string link = c.link;
+    if (link.compare(0, 4, "ROOT") == 0) link = root_ + link.substr(4);
+    if (!link.empty()) fs::create_symlink(link, userHive());
+    fs::create_symlink("kestrix.reg", root_ + "/dotfiles/current");
+    RegistryKey key = settingsKey();
+    LONG x = 0;
+    EXPECT_TRUE(key.QueryValue(L"X", &x));
+    EXPECT_EQ(x, 100);
+    ASSERT_TRUE(key.SetValue(L"Y", 5));
+    EXPECT_EQ(fs::is_symlink(userHive()), !link.empty());
+    EXPECT_NE(readFile(root_ + "/" + c.target).find("\"Y\"=dword:00000005"), std::string::npos);
+    EXPECT_TRUE(key.QueryValue(L"X", &x));
+    EXPECT_EQ(x, 100);
+    EXPECT_FALSE(fs::exists(root_ + "/config/Brelvox/registry.reg.tmp"));
+  }
+}
+
+// The machine hive under the system root is never followed.
+TEST_F(Registry, AMachineHiveThatIsALinkIsNeitherReadNorReplaced) {
+  const std::string elsewhere = root_ + "/elsewhere.reg";
+  std::ofstream(elsewhere) << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Brelvox]\n\"X\"=dword:00000001\n";
+  fs::create_symlink(elsewhere, root_ + "/sysroot/registry.reg");
+  RegistryKey key(RegistryRoot::LocalMachine, L"SOFTWARE\\Brelvox");
+  LONG x = 0;
+  EXPECT_FALSE(key.QueryValue(L"X", &x));
+  EXPECT_FALSE(key.SetValue(L"X", 2));
+  EXPECT_TRUE(fs::is_symlink(root_ + "/sysroot/registry.reg"));
+  EXPECT_NE(readFile(elsewhere).find("dword:00000001"), std::string::npos);
+}
+
 TEST_F(Registry, TwoProcessesWritingAtOnceLoseNoValue) {
   ASSERT_TRUE(settingsKey().Create());
   constexpr int kValues = 60;

@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,10 +60,10 @@ class FixtureHost : public ::testing::Test {
     return "27 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
            "21 27 0:20 / /proc rw - proc proc rw\n"
            "30 27 8:2 / " + t + "/mnt/data rw - ext4 /dev/sda2 rw\n"
-           "31 27 8:2 /sub " + t + "/mnt/bind rw - ext4 /dev/sda2 rw\n"
+           "31 27 8:2 / " + t + "/mnt/bind rw - ext4 /dev/sda2 rw\n"
            "32 27 0:50 / " + t + "/mnt/nfs rw - nfs4 server:/export/home rw,addr=10.0.0.1\n"
            "33 27 0:51 / " + t + "/mnt/tmp rw - tmpfs tmpfs rw\n"
-           "34 27 8:17 / /run/media/ann/STICK rw - vfat /dev/sdb1 rw\n"
+           "34 27 8:17 / /run/initramfs/STICK rw - vfat /dev/sdb1 rw\n"
            "35 27 0:60 / " + t + "/mnt/overlay rw - overlay overlay rw,lowerdir=/a\n"
            "36 27 8:17 / " + t + "/mnt/stick rw - vfat /dev/sdb1 rw\n"
            "37 27 8:33 / " + t + "/mnt/card rw - ext4 /dev/sdc1 rw\n"
@@ -93,6 +95,7 @@ class FixtureHost : public ::testing::Test {
   std::string mnt(const std::string& name) const { return tree_ / ("mnt/" + name); }
 
   TempTree tree_;
+  ScopedEnv noDrives_{"KESTRIX_DRIVES", nullptr};  // the map comes from the fixture's mount table
   std::unique_ptr<ScopedEnv> sysroot_;
   std::unique_ptr<ScopedEnv> drives_;
 };
@@ -258,6 +261,67 @@ TEST_F(FixtureHost, AssignmentIsKeptAndSharedWithASecondProcess) {
   resetDriveMapForTests();
   EXPECT_EQ(describe(driveMap()), "C=/:fixed;D=" + mnt("data") + ":fixed;G=" + mnt("card") + ":removable;I=" + mnt("new") + ":fixed;");
 }
+
+// Whether a folder is a mount point: the kernel's mount-root attribute where the record has it,
+// else the mount table; another device alone (a btrfs subvolume not mounted) is no mount point.
+TEST_F(FixtureHost, MountPointsByAttributeElseByTheMountTable) {
+  const struct {
+    const char* folder;
+    bool attributeKnown, mountRoot, expected;
+  } cases[] = {{"data", true, true, true},    {"data", true, false, false}, {"data", false, false, true},
+               {"bind", false, false, true},  {"card", false, false, true}, {"new", false, false, false}};
+  tree_.folder("mnt/new");
+  const int folder = ::open(mnt("").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(folder, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    struct statx sx = {};
+    sx.stx_mode = S_IFDIR | 0755;
+    sx.stx_attributes_mask = c.attributeKnown ? STATX_ATTR_MOUNT_ROOT : 0;
+    sx.stx_attributes = c.mountRoot ? STATX_ATTR_MOUNT_ROOT : 0;
+    EXPECT_EQ(isMountPoint(sx, folder, c.folder), c.expected);
+    EXPECT_EQ(isMountPoint(sx, AT_FDCWD, mnt(c.folder).c_str()), c.expected);
+  }
+  ::close(folder);
+}
+
+// Mount tables of ordinary desktops, each after a root line, and the letters they give.
+struct DesktopCase {
+  const char* name;
+  const char* table;
+  const char* map;
+};
+
+class DesktopMounts : public FixtureHost, public ::testing::WithParamInterface<DesktopCase> {};
+
+TEST_P(DesktopMounts, EveryMountOfAQualifyingFileSystemGetsALetterButBindMounts) {
+  std::istringstream text(std::string("27 1 8:1 / / rw - ext4 /dev/sda1 rw\n") + GetParam().table);
+  std::vector<DriveLetterLine> kept;
+  EXPECT_EQ(describe(assignDriveLetters(parseMountInfo(text), kept)), std::string("C=/:fixed;") + GetParam().map);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DesktopMounts,
+    ::testing::Values(
+        // btrfs: subvolumes of one device, told apart by their mount roots.
+        DesktopCase{"btrfs", "28 27 0:31 /@home /home rw - btrfs /dev/nvme0n1p2 rw\n"
+                             "29 27 0:31 /@snapshots /.snapshots rw - btrfs /dev/nvme0n1p2 rw\n",
+                    "D=/home:fixed;E=/.snapshots:fixed;"},
+        // ZFS datasets have no device source.
+        DesktopCase{"zfs", "28 27 0:45 / /home/ann rw - zfs rpool/USERDATA/ann_k3j2 rw\n", "D=/home/ann:fixed;"},
+        // udisks' sticks on Fedora and Arch; the user's folder itself and other /run mounts get none.
+        DesktopCase{"runMedia", "28 27 8:17 / /run/media/ann/STICK rw - vfat /dev/sdb1 rw\n"
+                                "29 27 8:97 / /run/media/ann/CARD\\040A rw - exfat /dev/sdg1 rw\n"
+                                "30 27 8:98 / /run/media/ann rw - ext4 /dev/sdg2 rw\n"
+                                "31 27 8:99 / /run/mount/x rw - ext4 /dev/sdg3 rw\n",
+                    "D=/run/media/ann/STICK:removable-usb;E=/run/media/ann/CARD A:removable;"},
+        // A bind mount of a mount with a letter repeats it; one of a sub-folder is a mount of its own.
+        DesktopCase{"bind", "28 27 8:2 / /data rw - ext4 /dev/sda2 rw\n"
+                            "29 27 8:2 / /srv/data rw - ext4 /dev/sda2 rw\n"
+                            "30 27 8:1 / /mnt/root rw - ext4 /dev/sda1 rw\n"
+                            "31 27 8:2 /music /home/ann/Music rw - ext4 /dev/sda2 rw\n",
+                    "D=/data:fixed;E=/home/ann/Music:fixed;"}),
+    [](const ::testing::TestParamInfo<DesktopCase>& info) { return std::string(info.param.name); });
 
 TEST(DriveAssignment, LettersRunOutThenAbsentMountsGiveTheirsBack) {
   std::vector<MountEntry> mounts{{8, 1, "/", "/", "ext4", "/dev/sda1"}};
