@@ -38,8 +38,9 @@ std::wstring quoted(const std::wstring& path) {
   return out + L"\"";
 }
 
-// The children of the folders a batch walks through, by name, built once per folder and batch
-// (a folder may have a hundred thousand children and a batch three hundred records).
+// The children of the folders a batch walks through, by name, indexed once per folder and
+// batch (a folder may have a hundred thousand children and a batch three hundred records):
+// the hashes of the children's names sorted, so no allocation is made per child.
 class ChildFolders {
  public:
   ChildFolders(qk::Graph& graph, std::uint64_t nameIndex) : graph_(graph), nameIndex_(nameIndex) {}
@@ -47,41 +48,62 @@ class ChildFolders {
   qk::Vertex* find(qk::Vertex* folder, const std::wstring& name) {
     auto known = children_.find(folder);
     if (known == children_.end()) known = children_.emplace(folder, index(folder)).first;
-    const auto child = known->second.find(name);
-    return child == known->second.end() ? nullptr : child->second;
+    const Entries& entries = known->second;
+    const std::size_t hash = std::hash<std::wstring_view>()(name);
+    auto at = std::lower_bound(entries.begin(), entries.end(), Entry{hash, nullptr}, byHash);
+    for (; at != entries.end() && at->first == hash; ++at)
+      if (nameOf(at->second) == name) return at->second;
+    return nullptr;
   }
 
-  // Walks the names from the root; the deepest folder found, and whether every name was.
-  qk::Vertex* walk(qk::Vertex* root, const std::vector<std::wstring>& names, bool& complete) {
-    qk::Vertex* folder = root;
+  // Walks the names from the root: path becomes the folders from the root down to the deepest
+  // one found; true when every name was found.
+  bool walk(qk::Vertex* root, const std::vector<std::wstring>& names, std::vector<qk::Vertex*>& path) {
+    path.assign(1, root);
     for (const std::wstring& name : names) {
-      qk::Vertex* child = find(folder, name);
-      if (child == nullptr) {
-        complete = false;
-        return folder;
-      }
-      folder = child;
+      qk::Vertex* child = find(path.back(), name);
+      if (child == nullptr) return false;
+      path.push_back(child);
     }
-    complete = true;
-    return folder;
+    return true;
   }
 
  private:
-  using ByName = std::unordered_map<std::wstring_view, qk::Vertex*>;
+  using Entry = std::pair<std::size_t, qk::Vertex*>;
+  using Entries = std::vector<Entry>;
 
-  ByName index(qk::Vertex* folder) {
-    ByName byName;
-    for (qk::Edge* edge : graph_.incidentEdges(folder)) {
+  static bool byHash(const Entry& a, const Entry& b) { return a.first < b.first; }
+
+  const std::wstring& nameOf(qk::Vertex* vertex) const {
+    return vertex->ownProperties()->at<qk::Name>(nameIndex_).get();
+  }
+
+  // Each child's name lies five pointers away from its edge; the loads of the children a few
+  // steps ahead are started early, stage by stage, so their cache misses overlap.
+  Entries index(qk::Vertex* folder) {
+    Entries entries;
+    const qk::EdgeList& edges = graph_.incidentEdges(folder);
+    const std::size_t n = edges.size();
+    entries.reserve(n);
+    const auto values = [&](std::size_t i) { return edges[i]->second()->ownProperties(); };
+    const auto name = [&](std::size_t i) { return values(i)->properties[static_cast<std::size_t>(nameIndex_)]; };
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i + 20 < n) __builtin_prefetch(edges[i + 20]);
+      if (i + 16 < n) __builtin_prefetch(edges[i + 16]->second());
+      if (i + 12 < n) __builtin_prefetch(values(i + 12));
+      if (i + 8 < n) __builtin_prefetch(values(i + 8)->properties.data() + nameIndex_);
+      if (i + 4 < n) __builtin_prefetch(name(i + 4));
+      qk::Edge* edge = edges[i];
       if (edge->first() != folder || edge->second() == folder) continue;
-      const std::wstring& name = edge->second()->ownProperties()->at<qk::Name>(nameIndex_).get();
-      byName.emplace(name, edge->second());
+      entries.emplace_back(std::hash<std::wstring_view>()(nameOf(edge->second())), edge->second());
     }
-    return byName;
+    std::sort(entries.begin(), entries.end(), byHash);
+    return entries;
   }
 
   qk::Graph& graph_;
   std::uint64_t nameIndex_;
-  std::unordered_map<qk::Vertex*, ByName> children_;
+  std::unordered_map<qk::Vertex*, Entries> children_;
 };
 
 bool firstUpToDate(GlobalData& data, qk::Vertex* folder) {
@@ -224,39 +246,34 @@ int ChangeIntake::markChanges(DriveRecord& record, const ChangeLists& lists) {
   if (graph == nullptr || root == nullptr || panel == nullptr || !graph->containsVertex(root)) return 0;
   graph->updateIncidenceLists(true);
   ChildFolders children(*graph, data_.propertyIndex[GlobalData::vertexName]);
+  std::vector<qk::Vertex*> path;
   int count = 0;
   for (const std::vector<std::wstring>& names : lists[7]) {
-    bool complete = false;
-    qk::Vertex* folder = children.walk(root, names, complete);
-    if (complete) {
-      panel->markNotUpToDate(folder, false);
+    if (children.walk(root, names, path)) {
+      panel->markNotUpToDate(path.back(), false);
     } else {
-      markFolderChanged(*graph, root, folder);
+      markFolderChanged(path);
     }
     ++count;
   }
   for (std::size_t list = 0; list < 7; ++list) {
     for (const std::vector<std::wstring>& names : lists[list]) {
-      bool complete = false;
-      qk::Vertex* folder = children.walk(root, names, complete);
-      if (!firstUpToDate(data_, folder)) continue;
-      markFolderChanged(*graph, root, folder);
+      children.walk(root, names, path);
+      if (!firstUpToDate(data_, path.back())) continue;
+      markFolderChanged(path);
       ++count;
     }
   }
   return count;
 }
 
-void ChangeIntake::markFolderChanged(qk::Graph& graph, qk::Vertex* root, qk::Vertex* folder) {
+void ChangeIntake::markFolderChanged(const std::vector<qk::Vertex*>& path) {
   const std::uint64_t first = data_.propertyIndex[GlobalData::vertexUpToDate];
   const std::uint64_t second = data_.propertyIndex[GlobalData::vertexSubtreeUpToDate];
-  folder->ownProperties()->at<filesy::UpToDate>(first).value.exchange(false);
-  if (folder == root || second == GlobalData::unsetIndex) return;
-  std::vector<qk::Vertex*> vertices;
-  std::vector<qk::Edge*> edges;
-  if (!graph.ancestorPath(root, folder, vertices, edges)) return;
-  for (std::size_t i = vertices.size() - 1; i-- > 0;) {
-    if (!vertices[i]->ownProperties()->at<filesy::UpToDate>(second).value.exchange(false)) break;
+  path.back()->ownProperties()->at<filesy::UpToDate>(first).value.exchange(false);
+  if (second == GlobalData::unsetIndex) return;
+  for (std::size_t i = path.size() - 1; i-- > 0;) {
+    if (!path[i]->ownProperties()->at<filesy::UpToDate>(second).value.exchange(false)) break;
   }
 }
 

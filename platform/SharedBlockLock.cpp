@@ -16,9 +16,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Serialises the threads of this process before they reach the record lock.
-std::timed_mutex& processMutex() {
-  static std::timed_mutex instance;
+// Serialises the threads of this process before they reach the record lock. Timed waits poll
+// try_lock rather than use a timed lock, which the thread sanitizer cannot follow.
+std::mutex& processMutex() {
+  static std::mutex instance;
   return instance;
 }
 
@@ -58,11 +59,8 @@ bool takeProcessMutex(const BlockLockWait& wait) {
     processMutex().lock();
     return true;
   }
-  while (!expired(wait)) {
-    Clock::time_point until = Clock::now() + std::chrono::milliseconds(10);
-    if (wait.deadline && *wait.deadline < until) until = *wait.deadline;
-    if (processMutex().try_lock_until(until)) return true;
-  }
+  for (int round = 0; !expired(wait); backOff(round))
+    if (processMutex().try_lock()) return true;
   return false;
 }
 

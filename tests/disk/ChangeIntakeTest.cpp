@@ -77,12 +77,17 @@ class ChangeIntakeTest : public ::testing::Test {
   }
   bool exists(const std::string& path) { return std::filesystem::symlink_status(path).type() != std::filesystem::file_type::not_found; }
 
-  qk::Vertex* folder(const std::wstring& path) { return verticesByPath(data_, *c_).at(path); }
+  // The listener may be marking: the graph is read under the diagram mutex.
+  qk::Vertex* folder(const std::wstring& path) {
+    std::lock_guard<std::recursive_mutex> lock(panel_.diagramMutex());
+    return verticesByPath(data_, *c_).at(path);
+  }
   filesy::UpToDate& flag(qk::Vertex* vertex, bool second) {
     return valueOf<filesy::UpToDate>(data_, vertex,
                                      second ? GlobalData::vertexSubtreeUpToDate : GlobalData::vertexUpToDate);
   }
   std::vector<std::wstring> markedNames() {
+    std::lock_guard<std::recursive_mutex> lock(panel_.diagramMutex());
     std::vector<std::wstring> names;
     for (qk::Vertex* vertex : panel_.marked) names.push_back(valueOf<qk::Name>(data_, vertex, GlobalData::vertexName).get());
     return names;
