@@ -57,7 +57,7 @@ class StringArea {
   // Copies the strings behind the record; returns the address of each offset.
   wchar_t* place(BYTE* buffer) {
     auto* strings = reinterpret_cast<wchar_t*>(buffer + recordSize_);
-    std::memcpy(strings, units_.data(), units_.size() * sizeof(wchar_t));
+    if (!units_.empty()) std::memcpy(strings, units_.data(), units_.size() * sizeof(wchar_t));
     return strings;
   }
 
