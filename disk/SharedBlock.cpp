@@ -151,6 +151,16 @@ ServiceStatus readServiceStatus(SharedMemory& memory) {
   return out;
 }
 
+ServiceTick readServiceTick(SharedBlockSection& block) {
+  ServiceTick out;
+  out.pollingFrequency = block.read<std::int16_t>(FIELD(pollingFrequency));
+  out.verbose = block.read<std::uint8_t>(FIELD(verbose)) != 0;
+  out.serviceRunning = block.read<std::uint8_t>(FIELD(serviceRunning)) != 0;
+  out.guiListening = block.read<std::uint8_t>(FIELD(guiListening)) != 0;
+  out.changedDriveCount = clampDriveCount(block.read<std::int16_t>(FIELD(changedDriveCount)));
+  return out;
+}
+
 void serviceStarted(SharedBlockSection& block, std::optional<std::uint32_t> pollingFrequency,
                     std::optional<std::uint32_t> verbose) {
   block.write<std::uint8_t>(FIELD(serviceRunning), 1);

@@ -133,6 +133,15 @@ struct ServiceStatus {
 ServiceStatus readServiceStatus(SharedMemory& memory);
 
 // The service's steps, inside the section it holds for its tick.
+struct ServiceTick {
+  int pollingFrequency = 0;
+  bool verbose = false;
+  bool serviceRunning = false;
+  bool guiListening = false;
+  int changedDriveCount = 0;  // clamped to 0..26
+};
+// What the writer thread reads every tick.
+ServiceTick readServiceTick(SharedBlockSection& block);
 // At the writer thread's start: serviceRunning 1 and the settings it has stored.
 void serviceStarted(SharedBlockSection& block, std::optional<std::uint32_t> pollingFrequency,
                     std::optional<std::uint32_t> verbose);

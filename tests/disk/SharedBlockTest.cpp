@@ -98,6 +98,11 @@ TEST_F(SharedBlockTest, FieldsLandAtTheirOffsets) {
   EXPECT_EQ(b[66], 1);  // ignoreListChanged
   EXPECT_EQ(b[67], 0);  // ignoreListCut
   EXPECT_EQ(std::string(b, 68, 6), std::string("A\0B\0\0\0", 6));
+  SharedBlockSection block(*memory, BlockLockWait::forever());
+  const ServiceTick tick = readServiceTick(block);
+  EXPECT_EQ(tick.pollingFrequency, 30);
+  EXPECT_TRUE(tick.verbose && tick.serviceRunning && tick.guiListening);
+  EXPECT_EQ(tick.changedDriveCount, 2);
 }
 
 // The ignore list from the dialog to the service.
