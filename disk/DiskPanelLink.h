@@ -10,6 +10,10 @@
 #include <mutex>
 #include <string>
 
+namespace qk {
+class Vertex;
+}
+
 class DiskPanelLink {
  public:
   virtual ~DiskPanelLink() = default;
@@ -19,4 +23,10 @@ class DiskPanelLink {
   virtual void postScanPulse() = 0;
   virtual void postScanText(const std::wstring& text) = 0;
   virtual void postScanFinished() = 0;
+  // The change listener's marks (a page that takes no changes keeps these no-ops).
+  // markNotUpToDate: marks the folder and its subtree not up to date as the diagram's own
+  // marking does, raising priorities when asked; the caller holds the diagram mutex.
+  // postRepaint: queues a repaint of the drive's diagram to the main thread; any thread.
+  virtual void markNotUpToDate(qk::Vertex* /*folder*/, bool /*raisePriority*/) {}
+  virtual void postRepaint() {}
 };

@@ -28,6 +28,7 @@ GlobalData::~GlobalData() {
     } catch (...) {
     }
   }
+  stopChangeListener();
   if (listenerResult.valid()) listenerResult.wait();
   driveMap.clear();
   deleteSpace();

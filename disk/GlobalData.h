@@ -9,6 +9,7 @@
 // only read, by every thread, without a lock; the ignore patterns are read as copies taken
 // under their mutex.
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <future>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -168,6 +170,15 @@ class GlobalData {
   void rescanChildren(const std::vector<WIN32_FIND_DATAW*>& folderList, std::vector<qk::Vertex*>& pending,
                       qk::Graph& graph, const FolderScan& parentScan, DriveRecord& record, int level, int limit);
 
+  // The change intake (ChangeIntake.h). addIgnoreOnce records a folder the program changed
+  // itself (its parent folder when parent is set; a trailing "\" names no folder) under its
+  // register key, with the current time. startChangeListener runs changeReaderThread on a
+  // thread the store keeps, its result in listenerResult; stopChangeListener sets the
+  // listener's stop flag and joins it when it was started (no wait otherwise).
+  void addIgnoreOnce(const std::wstring& path, bool parent);
+  void startChangeListener();
+  void stopChangeListener();
+
   // The cache (CacheFile.cpp). The data folder: the first non-empty of LOCALAPPDATA,
   // APPDATA, USERPROFILE, ProgramData, ALLUSERSPROFILE (base; "\" when none is set)
   // followed by "/Brelvox/Kestrix".
@@ -215,13 +226,14 @@ class GlobalData {
   std::mutex ignoreListMutex;
   std::vector<std::wstring> ignorePatterns;  // upper-case wildcard patterns
   IgnoreOnce ignoreOnce;                     // the own-change register
-  int ignoreOnceTimeout = 20;                // seconds after which register entries go
+  std::atomic<int> ignoreOnceTimeout{20};    // seconds after which register entries go
   LoadingDialog* progressTarget = nullptr;   // the loading dialog while start-up scans run
   ThreadPool* threadPool = nullptr;          // the application's pool, set at start-up
   LoadingDialog* loadingDialog = nullptr;    // the application's loading dialog while it exists
   bool rescanAll = false;                    // the command-line option "rescan"
   std::wstring cachedDataText;               // HTML summary of the cached data
   std::future<int> listenerResult;           // the change listener's completion
+  std::atomic<bool> listenerStop{false};     // asks the change listener to end
 
  private:
   void createSpace();
@@ -241,6 +253,7 @@ class GlobalData {
   std::vector<qk::Graph*> storedGraphsInOrder();
   bool bindFirstMatch(DriveRecord& record, std::vector<qk::Graph*>& candidates, bool strict);
   void scanNewDisk(DriveRecord& record);
+  std::thread listenerThread_;
   // Set once the start-up load has finished: only then does the destructor save the cache.
   bool cacheReady_ = false;
 

@@ -28,6 +28,12 @@ class StandInPanel : public DiskPanelLink {
   void postScanPulse() override { add(L"pulse"); }
   void postScanText(const std::wstring& text) override { add(L"text " + text); }
   void postScanFinished() override { add(L"finished"); }
+  void markNotUpToDate(qk::Vertex* folder, bool raisePriority) override {
+    marked.push_back(folder);
+    add(raisePriority ? L"mark raising" : L"mark");
+  }
+  void postRepaint() override { add(L"repaint"); }
+  std::vector<qk::Vertex*> marked;  // under the diagram mutex
   std::vector<std::wstring> events() {
     std::lock_guard<std::mutex> lock(eventsMutex_);
     return events_;
@@ -54,8 +60,12 @@ class LogCapture {
     std::lock_guard<std::mutex> lock(mutex());
     lines().clear();
     setDiskLogSink(&capture);
+    setDiskLogMarkupSink(&capture);
   }
-  ~LogCapture() { setDiskLogSink(nullptr); }
+  ~LogCapture() {
+    setDiskLogSink(nullptr);
+    setDiskLogMarkupSink(nullptr);
+  }
   static std::vector<std::wstring> all() {
     std::lock_guard<std::mutex> lock(mutex());
     return lines();

@@ -1,0 +1,313 @@
+#include "disk/ChangeIntake.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <future>
+#include <chrono>
+#include <sstream>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+
+#include "disk/DiskLog.h"
+#include "disk/DiskPanelLink.h"
+#include "disk/GlobalData.h"
+#include "disk/ServiceFolder.h"
+#include "disk/SharedBlock.h"
+#include "disk/SharedMemory.h"
+#include "framework/TextConversion.h"
+#include "framework/Wildcard.h"
+#include "graph/ActualProperties.h"
+#include "graph/FileSystemProperties.h"
+#include "graph/Graph.h"
+#include "graph/StringProperties.h"
+#include "platform/LastError.h"
+#include "platform/OwnedFiles.h"
+
+namespace {
+
+constexpr int timeoutFloor = 10;
+
+// A path as a quoted string: backslashes and double quotes escaped with a backslash.
+std::wstring quoted(const std::wstring& path) {
+  std::wstring out = L"\"";
+  for (const wchar_t unit : path) {
+    if (unit == L'\\' || unit == L'"') out += L'\\';
+    out += unit;
+  }
+  return out + L"\"";
+}
+
+// The children of the folders a batch walks through, by name, indexed once per folder and
+// batch (a folder may have a hundred thousand children and a batch three hundred records):
+// the hashes of the children's names sorted, so no allocation is made per child.
+class ChildFolders {
+ public:
+  ChildFolders(qk::Graph& graph, std::uint64_t nameIndex) : graph_(graph), nameIndex_(nameIndex) {}
+
+  qk::Vertex* find(qk::Vertex* folder, const std::wstring& name) {
+    auto known = children_.find(folder);
+    if (known == children_.end()) known = children_.emplace(folder, index(folder)).first;
+    const Entries& entries = known->second;
+    const std::size_t hash = std::hash<std::wstring_view>()(name);
+    auto at = std::lower_bound(entries.begin(), entries.end(), Entry{hash, nullptr}, byHash);
+    for (; at != entries.end() && at->first == hash; ++at)
+      if (nameOf(at->second) == name) return at->second;
+    return nullptr;
+  }
+
+  // Walks the names from the root: path becomes the folders from the root down to the deepest
+  // one found; true when every name was found.
+  bool walk(qk::Vertex* root, const std::vector<std::wstring>& names, std::vector<qk::Vertex*>& path) {
+    path.assign(1, root);
+    for (const std::wstring& name : names) {
+      qk::Vertex* child = find(path.back(), name);
+      if (child == nullptr) return false;
+      path.push_back(child);
+    }
+    return true;
+  }
+
+ private:
+  using Entry = std::pair<std::size_t, qk::Vertex*>;
+  using Entries = std::vector<Entry>;
+
+  static bool byHash(const Entry& a, const Entry& b) { return a.first < b.first; }
+
+  const std::wstring& nameOf(qk::Vertex* vertex) const {
+    return vertex->ownProperties()->at<qk::Name>(nameIndex_).get();
+  }
+
+  // Each child's name lies five pointers away from its edge; the loads of the children a few
+  // steps ahead are started early, stage by stage, so their cache misses overlap.
+  Entries index(qk::Vertex* folder) {
+    Entries entries;
+    const qk::EdgeList& edges = graph_.incidentEdges(folder);
+    const std::size_t n = edges.size();
+    entries.reserve(n);
+    const auto values = [&](std::size_t i) { return edges[i]->second()->ownProperties(); };
+    const auto name = [&](std::size_t i) { return values(i)->properties[static_cast<std::size_t>(nameIndex_)]; };
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i + 20 < n) __builtin_prefetch(edges[i + 20]);
+      if (i + 16 < n) __builtin_prefetch(edges[i + 16]->second());
+      if (i + 12 < n) __builtin_prefetch(values(i + 12));
+      if (i + 8 < n) __builtin_prefetch(values(i + 8)->properties.data() + nameIndex_);
+      if (i + 4 < n) __builtin_prefetch(name(i + 4));
+      qk::Edge* edge = edges[i];
+      if (edge->first() != folder || edge->second() == folder) continue;
+      entries.emplace_back(std::hash<std::wstring_view>()(nameOf(edge->second())), edge->second());
+    }
+    std::sort(entries.begin(), entries.end(), byHash);
+    return entries;
+  }
+
+  qk::Graph& graph_;
+  std::uint64_t nameIndex_;
+  std::unordered_map<qk::Vertex*, Entries> children_;
+};
+
+bool firstUpToDate(GlobalData& data, qk::Vertex* folder) {
+  return folder->ownProperties()->at<filesy::UpToDate>(data.propertyIndex[GlobalData::vertexUpToDate]).get();
+}
+
+}  // namespace
+
+int changeReaderThread(GlobalData& data) { return ChangeIntake(data, data.listenerStop).run(); }
+
+qk::Vertex* findChildFolder(qk::Graph& graph, qk::Vertex* folder, const std::wstring& name, std::uint64_t nameIndex) {
+  return ChildFolders(graph, nameIndex).find(folder, name);
+}
+
+ChangeIntake::ChangeIntake(GlobalData& data, const std::atomic<bool>& stop) : data_(data), stop_(stop) {}
+
+bool ChangeIntake::sleepTick(int milliseconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (!stop_.load()) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= until) return true;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(20)));
+  }
+  return false;
+}
+
+int ChangeIntake::run() {
+  std::wstring folder;
+  serviceDataFolder(folder);
+  if (!sleepTick(1000)) return 0;
+  SharedMemory block;
+  std::wstring error;
+  if (!block.open_or_create(error)) {
+    diskLog(DiskLogKind::gray, L"Change intake is off: " + error);
+    return 0;
+  }
+  if (!startListening(block, stop_).held) return 0;
+  int period = 1;
+  for (int counter = 0;;) {
+    if (!listening(stillListening(block, stop_))) return 0;
+    if (++counter >= period) {
+      const AnnouncedDrives announced = takeAnnouncedDrives(block, stop_);
+      if (!listening(announced)) return 0;
+      data_.ignoreOnceTimeout = std::max(timeoutFloor, 3 * announced.pollingFrequency);
+      try {
+        processChangedDrives(block, announced.letters, folder);
+      } catch (const std::exception& e) {
+        logOnce(L"Change intake failed: " + utf8ToWide(e.what()));
+      }
+      if (stop_.load()) return 0;
+      data_.ignoreOnce.purge(data_.ignoreOnceTimeout);
+      const BatchDone done = finishBatch(block, stop_);
+      if (!listening(done)) return 0;
+      period = done.pollingFrequency;
+      counter = 0;
+    }
+    if (!sleepTick(period <= 0 ? 500 : 1000)) return 0;
+  }
+}
+
+void ChangeIntake::processChangedDrives(SharedMemory& block, const std::wstring& letters, const std::wstring& folder) {
+  if (!listening(stillListening(block, stop_))) return;
+  for (const wchar_t letter : letters) {
+    if (stop_.load()) return;
+    if (letter < L'C' || letter > L'Z') continue;
+    const std::wstring root{letter, L':', L'\\'};
+    const auto found = data_.driveMap.find(wideToUtf8(root));
+    DriveRecord* record = found == data_.driveMap.end() ? nullptr : found->second.get();
+    if (record != nullptr && record->diskPanel.load() == nullptr) {
+      // The service takes the files back and announces them again once the page exists.
+      logOnce(L"Disk " + root + L" has no diagram: its changes and those of later disks stay for the service");
+      return;
+    }
+    processDrive(letter, folder, record);
+  }
+}
+
+void ChangeIntake::processDrive(wchar_t letter, const std::wstring& folder, DriveRecord* record) {
+  FileRead file = readChangeFile(folder, letter);
+  if (!file.present || (file.records.empty() && !file.malformed)) return;
+  if (record != nullptr) {
+    const std::vector<std::wstring> patterns = data_.ignorePatternsCopy();
+    ChangeLists lists;
+    for (const ChangeFileRecord& change : file.records) {
+      const PathElements path = splitPathElements(change.path);
+      if (!data_.ignoreOnce.consume(ownChangeKey(letter, path.names))) continue;
+      fileFolderChange(path.names, change.flag == 1, patterns, lists);
+    }
+    // What a malformed file held beyond its fault is lost: the whole drive is marked.
+    if (file.malformed) lists[7].emplace_back();
+    if (DiskPanelLink* panel = record->diskPanel.load()) {
+      std::lock_guard<std::recursive_mutex> lock(panel->diagramMutex());
+      if (markChanges(*record, lists) > 0) panel->postRepaint();
+    }
+  }
+  if (!file.records.empty()) diskLogMarkup(DiskLogKind::verbose, countLine(letter, file.records));
+}
+
+ChangeIntake::FileRead ChangeIntake::readChangeFile(const std::wstring& folder, wchar_t letter) {
+  FileRead out;
+  const std::wstring name = changeFileLeafName(letter);
+  const std::wstring path = changeFileName(folder, letter);
+  std::string content;
+  switch (readOwnedFile(folder, name, content)) {
+    case OwnedFileRead::read:
+      break;
+    case OwnedFileRead::missing:
+      return out;
+    case OwnedFileRead::refused:
+      logOnce(L"Change file " + path + L" is not the service's regular file; it is left unread");
+      return out;
+    case OwnedFileRead::failed:
+      logOnce(L"Change file " + path + L" cannot be read: " + systemErrorText(GetLastError()));
+      return out;
+  }
+  out.present = true;
+  std::istringstream in(content);
+  std::string fault;
+  if (!readChangeRecords(in, out.records, fault)) {
+    out.malformed = true;
+    logOnce(L"Change file " + path + L" is malformed (" + utf8ToWide(fault) + L"); disk " + letter +
+            L":\\ is marked as changed");
+  }
+  if (!removeOwnedFile(folder, name)) logOnce(L"Change file " + path + L" cannot be deleted: " + systemErrorText(GetLastError()));
+  return out;
+}
+
+void ChangeIntake::fileFolderChange(const std::vector<std::wstring>& names, bool subtree,
+                                    const std::vector<std::wstring>& patterns, ChangeLists& lists) {
+  for (const std::wstring& name : names)
+    for (const std::wstring& pattern : patterns)
+      if (wildcardMatchNoCase(name.c_str(), pattern.c_str())) return;
+  lists[subtree ? 7 : std::min<std::size_t>(names.size(), 7)].push_back(names);
+}
+
+int ChangeIntake::markChanges(DriveRecord& record, const ChangeLists& lists) {
+  DiskPanelLink* panel = record.diskPanel.load();
+  qk::Graph* graph = record.graph;
+  qk::Vertex* root = record.rootVertex;
+  if (graph == nullptr || root == nullptr || panel == nullptr || !graph->containsVertex(root)) return 0;
+  graph->updateIncidenceLists(true);
+  ChildFolders children(*graph, data_.propertyIndex[GlobalData::vertexName]);
+  std::vector<qk::Vertex*> path;
+  int count = 0;
+  for (const std::vector<std::wstring>& names : lists[7]) {
+    if (children.walk(root, names, path)) {
+      panel->markNotUpToDate(path.back(), false);
+    } else {
+      markFolderChanged(path);
+    }
+    ++count;
+  }
+  for (std::size_t list = 0; list < 7; ++list) {
+    for (const std::vector<std::wstring>& names : lists[list]) {
+      children.walk(root, names, path);
+      if (!firstUpToDate(data_, path.back())) continue;
+      markFolderChanged(path);
+      ++count;
+    }
+  }
+  return count;
+}
+
+void ChangeIntake::markFolderChanged(const std::vector<qk::Vertex*>& path) {
+  const std::uint64_t first = data_.propertyIndex[GlobalData::vertexUpToDate];
+  const std::uint64_t second = data_.propertyIndex[GlobalData::vertexSubtreeUpToDate];
+  path.back()->ownProperties()->at<filesy::UpToDate>(first).value.exchange(false);
+  if (second == GlobalData::unsetIndex) return;
+  for (std::size_t i = path.size() - 1; i-- > 0;) {
+    if (!path[i]->ownProperties()->at<filesy::UpToDate>(second).value.exchange(false)) break;
+  }
+}
+
+std::wstring ChangeIntake::countLine(wchar_t letter, const std::vector<ChangeFileRecord>& records) {
+  const std::size_t n = records.size();
+  std::wstring line = L"Detected " + std::to_wstring(n) + (n < 2 ? L" change " : L" changes ") + L"on disk " +
+                      letter + L":\\";
+  if (n > 5) return line;
+  for (const ChangeFileRecord& record : records)
+    line += L"<br><small>" + escapeLogText(quoted(record.path)) + (record.flag == 1 ? L"*" : L"") + L"</small>";
+  return line;
+}
+
+void ChangeIntake::logOnce(const std::wstring& text) {
+  if (logged_.insert(text).second) diskLog(DiskLogKind::brown, text);
+}
+
+void GlobalData::addIgnoreOnce(const std::wstring& path, bool parent) {
+  PathElements elements = splitPathElements(path);
+  if (elements.drive.empty()) return;
+  if (parent && !elements.names.empty()) elements.names.pop_back();
+  const wchar_t letter = static_cast<wchar_t>(std::towupper(static_cast<std::wint_t>(elements.drive[0])));
+  ignoreOnce.add(ownChangeKey(letter, elements.names), IgnoreOnce::now());
+}
+
+void GlobalData::startChangeListener() {
+  if (listenerThread_.joinable()) return;
+  listenerStop.store(false);
+  std::packaged_task<int()> task([this] { return changeReaderThread(*this); });
+  listenerResult = task.get_future();
+  listenerThread_ = std::thread(std::move(task));
+}
+
+void GlobalData::stopChangeListener() {
+  listenerStop.store(true);
+  if (listenerThread_.joinable()) listenerThread_.join();
+}

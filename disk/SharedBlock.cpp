@@ -1,0 +1,192 @@
+#include "disk/SharedBlock.h"
+
+#include <algorithm>
+
+#include "disk/SharedMemory.h"
+
+namespace {
+
+constexpr std::size_t listUnits = 1023;
+constexpr std::size_t listCapacity = sizeof(SharedBlock::ignoreList) / sizeof(char16_t);
+
+#define FIELD(name) offsetof(SharedBlock, name)
+
+std::u16string toUtf16(const std::wstring& text) {
+  std::u16string units;
+  for (const wchar_t c : text) {
+    const auto code = static_cast<std::uint32_t>(c);
+    if (code >= 0x10000) {
+      units += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+      units += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+    } else {
+      units += static_cast<char16_t>(code);
+    }
+  }
+  return units;
+}
+
+// Unpaired surrogates (a list cut inside a pair, or planted) are dropped.
+std::wstring fromUtf16(const std::u16string& units) {
+  std::wstring text;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char16_t unit = units[i];
+    if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
+      text += static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+      ++i;
+    } else if (unit < 0xD800 || unit >= 0xE000) {
+      text += static_cast<wchar_t>(unit);
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+SharedBlockSection::SharedBlockSection(SharedMemory& memory, const BlockLockWait& wait)
+    : fd_(memory.descriptor()), result_(fd_ < 0 ? BlockLockResult::failed : lockBlockFile(fd_, wait)) {
+  if (held()) restored_ = restoreBlockFileSize(fd_, sizeof(SharedBlock));
+}
+
+SharedBlockSection::~SharedBlockSection() {
+  if (held()) unlockBlockFile(fd_);
+}
+
+void SharedBlockSection::readBytes(std::size_t offset, void* out, std::size_t size) const {
+  if (!held() || !readBlockBytes(fd_, offset, out, size)) std::fill_n(static_cast<char*>(out), size, 0);
+}
+
+void SharedBlockSection::writeBytes(std::size_t offset, const void* data, std::size_t size) {
+  if (held()) writeBlockBytes(fd_, offset, data, size);
+}
+
+int clampDriveCount(int count) { return std::clamp(count, 0, 26); }
+
+namespace {
+
+// The listener's view of guiListening inside its section; a restored block gets it back.
+template <class Result>
+void readListening(SharedBlockSection& block, Result& out) {
+  out.held = block.held();
+  out.restored = block.restored();
+  if (out.restored) block.write<std::uint8_t>(FIELD(guiListening), 1);
+  out.listening = block.read<std::uint8_t>(FIELD(guiListening)) != 0;
+}
+
+}  // namespace
+
+ListenerStart startListening(SharedMemory& memory, const std::atomic<bool>& stop) {
+  SharedBlockSection block(memory, BlockLockWait::whileRunning(stop));
+  if (!block.held() || stop.load()) return {};
+  block.write<std::uint8_t>(FIELD(guiListening), 1);
+  return {true};
+}
+
+AnnouncedDrives takeAnnouncedDrives(SharedMemory& memory, const std::atomic<bool>& stop) {
+  SharedBlockSection block(memory, BlockLockWait::whileRunning(stop));
+  AnnouncedDrives out;
+  readListening(block, out);
+  if (!out.held || !out.listening) return out;
+  out.pollingFrequency = block.read<std::int16_t>(FIELD(pollingFrequency));
+  const int count = clampDriveCount(block.read<std::int16_t>(FIELD(changedDriveCount)));
+  char16_t letters[26] = {};
+  block.readBytes(FIELD(changedDrives), letters, sizeof(char16_t) * static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i)
+    if (letters[i] >= u'A' && letters[i] <= u'Z') out.letters += static_cast<wchar_t>(letters[i]);
+  return out;
+}
+
+BatchDone finishBatch(SharedMemory& memory, const std::atomic<bool>& stop) {
+  SharedBlockSection block(memory, BlockLockWait::whileRunning(stop));
+  BatchDone out;
+  readListening(block, out);
+  if (!out.held || !out.listening) return out;
+  block.write<std::int16_t>(FIELD(changedDriveCount), 0);
+  out.pollingFrequency = block.read<std::int16_t>(FIELD(pollingFrequency));
+  return out;
+}
+
+ListenerCheck stillListening(SharedMemory& memory, const std::atomic<bool>& stop) {
+  SharedBlockSection block(memory, BlockLockWait::whileRunning(stop));
+  ListenerCheck out;
+  readListening(block, out);
+  return out;
+}
+
+bool stopListening(SharedMemory& memory, std::chrono::steady_clock::time_point deadline) {
+  SharedBlockSection block(memory, BlockLockWait::until(deadline));
+  if (!block.held()) return false;
+  block.write<std::uint8_t>(FIELD(guiListening), 0);
+  return true;
+}
+
+std::u16string ignoreListUnits(const std::wstring& list, bool& cut) {
+  std::u16string units = toUtf16(list);
+  cut = units.size() > listUnits;
+  if (cut) units.resize(listUnits);
+  return units;
+}
+
+void writeServiceSettings(SharedMemory& memory, std::int16_t pollingFrequency, bool verbose,
+                          const std::wstring* ignoreList) {
+  SharedBlockSection block(memory, BlockLockWait::forever());
+  if (!block.held()) return;
+  block.write<std::int16_t>(FIELD(pollingFrequency), pollingFrequency);
+  block.write<std::uint8_t>(FIELD(verbose), verbose ? 1 : 0);
+  if (ignoreList == nullptr) return;
+  bool cut = false;
+  std::u16string units = ignoreListUnits(*ignoreList, cut);
+  units += u'\0';
+  block.writeBytes(FIELD(ignoreList), units.data(), units.size() * sizeof(char16_t));
+  block.write<char16_t>(FIELD(ignoreList) + listUnits * sizeof(char16_t), u'\0');
+  block.write<std::uint8_t>(FIELD(ignoreListCut), cut ? 1 : 0);
+  block.write<std::uint8_t>(FIELD(ignoreListChanged), 1);
+}
+
+ServiceStatus readServiceStatus(SharedMemory& memory) {
+  SharedBlockSection block(memory, BlockLockWait::forever());
+  ServiceStatus out;
+  out.serviceRunning = block.read<std::uint8_t>(FIELD(serviceRunning)) != 0;
+  out.pollingFrequency = block.read<std::int16_t>(FIELD(pollingFrequency));
+  out.changedDriveCount = clampDriveCount(block.read<std::int16_t>(FIELD(changedDriveCount)));
+  return out;
+}
+
+ServiceTick readServiceTick(SharedBlockSection& block) {
+  ServiceTick out;
+  out.pollingFrequency = block.read<std::int16_t>(FIELD(pollingFrequency));
+  out.verbose = block.read<std::uint8_t>(FIELD(verbose)) != 0;
+  out.serviceRunning = block.read<std::uint8_t>(FIELD(serviceRunning)) != 0;
+  out.guiListening = block.read<std::uint8_t>(FIELD(guiListening)) != 0;
+  out.changedDriveCount = clampDriveCount(block.read<std::int16_t>(FIELD(changedDriveCount)));
+  return out;
+}
+
+void serviceStarted(SharedBlockSection& block, std::optional<std::uint32_t> pollingFrequency,
+                    std::optional<std::uint32_t> verbose) {
+  block.write<std::uint8_t>(FIELD(serviceRunning), 1);
+  if (pollingFrequency) block.write<std::int16_t>(FIELD(pollingFrequency), static_cast<std::int16_t>(*pollingFrequency & 0xFFFF));
+  if (verbose) block.write<std::uint8_t>(FIELD(verbose), *verbose != 0 ? 1 : 0);
+}
+
+std::optional<std::wstring> takeIgnoreList(SharedBlockSection& block) {
+  if (block.read<std::uint8_t>(FIELD(ignoreListChanged)) == 0) return std::nullopt;
+  std::u16string units(listCapacity, u'\0');
+  block.readBytes(FIELD(ignoreList), units.data(), listCapacity * sizeof(char16_t));
+  units.resize(std::find(units.begin(), units.end(), u'\0') - units.begin());
+  if (block.read<std::uint8_t>(FIELD(ignoreListCut)) != 0 && !units.empty()) {
+    const std::size_t lastFeed = units.rfind(u'\n');
+    if (lastFeed != std::u16string::npos) units.resize(lastFeed);
+  }
+  block.write<std::uint8_t>(FIELD(ignoreListChanged), 0);
+  block.write<std::uint8_t>(FIELD(ignoreListCut), 0);
+  return fromUtf16(units);
+}
+
+bool announceDrive(SharedBlockSection& block, wchar_t letter) {
+  const int count = clampDriveCount(block.read<std::int16_t>(FIELD(changedDriveCount)));
+  if (count >= 26) return false;
+  block.write<char16_t>(FIELD(changedDrives) + sizeof(char16_t) * static_cast<std::size_t>(count),
+                        static_cast<char16_t>(letter));
+  block.write<std::int16_t>(FIELD(changedDriveCount), static_cast<std::int16_t>(count + 1));
+  return true;
+}

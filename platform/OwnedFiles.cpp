@@ -1,0 +1,110 @@
+#include "platform/OwnedFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+#include "platform/LastError.h"
+#include "platform/Names.h"
+#include "platform/Paths.h"
+
+namespace {
+
+std::atomic<int (*)(const std::wstring&)> removeHook{nullptr};
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+int openFolder(const std::wstring& folder) {
+  std::string host;
+  if (!toHostPath(folder, host)) return -1;
+  const int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) setLastErrorForPath(errno, host);
+  return fd;
+}
+
+bool hostName(const std::wstring& name, std::string& out) {
+  if (name.empty() || name == L"." || name == L".." || name.find_first_of(L"\\/") != std::wstring::npos ||
+      !wideNameToHost(name, out)) {
+    SetLastError(ERROR_INVALID_NAME);
+    return false;
+  }
+  return true;
+}
+
+bool readAll(int fd, std::string& content) {
+  content.clear();
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      setLastErrorFromErrno(errno);
+      return false;
+    }
+    if (got == 0) return true;
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+}  // namespace
+
+OwnedFileRead readOwnedFile(const std::wstring& folder, const std::wstring& name, std::string& content) {
+  std::string file;
+  if (!hostName(name, file)) return OwnedFileRead::failed;
+  const Descriptor dir(openFolder(folder));
+  struct stat folderInfo {};
+  if (dir.get() < 0) return OwnedFileRead::failed;
+  if (::fstat(dir.get(), &folderInfo) != 0) {
+    setLastErrorFromErrno(errno);
+    return OwnedFileRead::failed;
+  }
+  const Descriptor item(::openat(dir.get(), file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (item.get() < 0) {
+    if (errno == ENOENT) return OwnedFileRead::missing;
+    // O_NOFOLLOW on a link fails with ELOOP; a folder opens, a FIFO opens without waiting.
+    if (errno == ELOOP) return OwnedFileRead::refused;
+    setLastErrorFromErrno(errno);
+    return OwnedFileRead::failed;
+  }
+  struct stat info {};
+  if (::fstat(item.get(), &info) != 0) {
+    setLastErrorFromErrno(errno);
+    return OwnedFileRead::failed;
+  }
+  if (!S_ISREG(info.st_mode) || info.st_nlink != 1 || info.st_uid != folderInfo.st_uid) return OwnedFileRead::refused;
+  return readAll(item.get(), content) ? OwnedFileRead::read : OwnedFileRead::failed;
+}
+
+bool removeOwnedFile(const std::wstring& folder, const std::wstring& name) {
+  if (int (*hook)(const std::wstring&) = removeHook.load()) {
+    if (const int err = hook(name)) {
+      setLastErrorFromErrno(err);
+      return false;
+    }
+  }
+  std::string file;
+  if (!hostName(name, file)) return false;
+  const Descriptor dir(openFolder(folder));
+  if (dir.get() < 0) return false;
+  // unlinkat removes a link itself, never its target.
+  if (::unlinkat(dir.get(), file.c_str(), 0) == 0 || errno == ENOENT) return true;
+  setLastErrorFromErrno(errno);
+  return false;
+}
+
+void setOwnedFileRemoveHookForTests(int (*hook)(const std::wstring&)) { removeHook.store(hook); }

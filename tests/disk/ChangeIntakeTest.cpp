@@ -1,0 +1,294 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "ChannelFixture.h"
+#include "StoreFixture.h"
+#include "disk/ChangeFile.h"
+#include "disk/ChangeIntake.h"
+#include "disk/SharedBlock.h"
+#include "graph/FileSystemProperties.h"
+#include "platform/OwnedFiles.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+template <class Condition>
+bool waitFor(Condition condition, std::chrono::milliseconds limit) {
+  const auto until = Clock::now() + limit;
+  while (!condition()) {
+    if (Clock::now() >= until) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+// Drive C (and D) read whole by the initial scan, a stand-in panel on C, the service's
+// folders in a temporary system root and the block mapped as the service maps it.
+class ChangeIntakeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drives_.file("c/a/b/f", std::string(10, 'f'));
+    drives_.file("c/x/y/g", std::string(5, 'g'));
+    drives_.file("c/$skip/z/h", "h");
+    drives_.file("d/k/l", "l");
+    drives_.mapDrives({{'C', "c"}, {'D', "d"}});
+    settings_.scan.StartUpScanDepth = 10;
+    settings_.scan.UpdateScanProgressTimeout = 0;
+    settings_.scan.IgnoreList = L"";
+    prepareStore(data_, settings_, pool_);
+    data_.initialScan(nullptr);
+    c_ = &driveOf(data_, L'C');
+    c_->diskPanel = &panel_;
+    std::wstring error;
+    ASSERT_TRUE(service_.open_or_create(error));
+  }
+  void TearDown() override {
+    data_.stopChangeListener();
+    while (!c_->updateScan.isIdle()) std::this_thread::sleep_for(1ms);
+    c_->diskPanel = nullptr;
+    c_->updateScan.closeEvent();
+    c_->folderScan.closeEvent();
+    setOwnedFileRemoveHookForTests(nullptr);
+  }
+
+  std::string changeFile(char letter) { return root_.dataFolder() + "/disk_" + letter + ".txt"; }
+  void writeChanges(char letter, const std::vector<ChangeFileRecord>& records, const std::string& tail = "") {
+    std::ofstream out(changeFile(letter), std::ios::binary);
+    writeChangeRecords(out, records);
+    out << tail;
+  }
+  void announce(const std::wstring& letters) {
+    SharedBlockSection block(service_, BlockLockWait::forever());
+    for (const wchar_t letter : letters) announceDrive(block, letter);
+  }
+  // One batch on this thread, as the listener runs it.
+  void batch(const std::wstring& letters) {
+    ASSERT_TRUE(startListening(service_, noStop_).held);
+    intake_.processChangedDrives(service_, letters, root_.dataFolderWide());
+  }
+  bool exists(const std::string& path) { return std::filesystem::symlink_status(path).type() != std::filesystem::file_type::not_found; }
+
+  // The listener may be marking: the graph is read under the diagram mutex.
+  qk::Vertex* folder(const std::wstring& path) {
+    std::lock_guard<std::recursive_mutex> lock(panel_.diagramMutex());
+    return verticesByPath(data_, *c_).at(path);
+  }
+  filesy::UpToDate& flag(qk::Vertex* vertex, bool second) {
+    return valueOf<filesy::UpToDate>(data_, vertex,
+                                     second ? GlobalData::vertexSubtreeUpToDate : GlobalData::vertexUpToDate);
+  }
+  std::vector<std::wstring> markedNames() {
+    std::lock_guard<std::recursive_mutex> lock(panel_.diagramMutex());
+    std::vector<std::wstring> names;
+    for (qk::Vertex* vertex : panel_.marked) names.push_back(valueOf<qk::Name>(data_, vertex, GlobalData::vertexName).get());
+    return names;
+  }
+  std::size_t countEvents(const std::wstring& event) {
+    const auto events = panel_.events();
+    return std::count(events.begin(), events.end(), event);
+  }
+
+  LogCapture log_;
+  DriveFixture drives_;
+  ChannelRoot root_;
+  ThreadPool pool_{4};
+  Settings settings_;
+  GlobalData data_;
+  StandInPanel panel_;
+  DriveRecord* c_ = nullptr;
+  SharedMemory service_;
+  std::atomic<bool> noStop_{false};
+  ChangeIntake intake_{data_, noStop_};
+};
+
+TEST_F(ChangeIntakeTest, TheListenerMarksAnnouncedChangesAndTheUpdateScanReadsThem) {
+  settings_.scan.IgnoreList = L"$*";
+  data_.loadIgnoreList();
+  qk::Vertex* b = folder(L"a\\b");
+  flag(folder(L""), true).set(true);
+  flag(folder(L"a"), true).set(false);  // the climb stops here
+  data_.startChangeListener();
+  ASSERT_TRUE(waitFor([&] { return stillListening(service_, noStop_).listening; }, 5000ms));
+  writeChanges('C', {{L"C:\\a\\b\\", 1, 0}, {L"C:\\x\\y\\", 1, 1}, {L"C:\\$skip\\z\\", 1, 0}});
+  drives_.file("c/a/b/new", std::string(100, 'n'));
+  announce(L"C");
+  ASSERT_TRUE(waitFor([&] { return readServiceStatus(service_).changedDriveCount == 0; }, 2000ms));
+  EXPECT_FALSE(exists(changeFile('C')));
+  EXPECT_FALSE(flag(b, false).get());
+  EXPECT_FALSE(flag(folder(L"a"), true).get());
+  EXPECT_TRUE(flag(folder(L""), true).get());
+  EXPECT_TRUE(flag(folder(L"$skip\\z"), false).get());
+  EXPECT_EQ(markedNames(), std::vector<std::wstring>{L"y"});
+  EXPECT_EQ(countEvents(L"repaint"), 1u);
+  EXPECT_EQ(LogCapture::countStartingWith(
+                L"Detected 3 changes on disk C:\\<br><small>&quot;C:\\\\a\\\\b\\\\&quot;</small>"
+                L"<br><small>&quot;C:\\\\x\\\\y\\\\&quot;*</small>"),
+            1u);
+  EXPECT_EQ(data_.ignoreOnceTimeout, 10);
+
+  const std::uint64_t before = valueOf<filesy::Size>(data_, b, GlobalData::vertexSize).get();
+  c_->startUpdateScan();
+  ASSERT_EQ(c_->updateScan.wait(10000), 0);
+  EXPECT_EQ(valueOf<filesy::Size>(data_, b, GlobalData::vertexSize).get(), before + 100);
+}
+
+TEST_F(ChangeIntakeTest, SixRecordsLogTheCountAlone) {
+  std::vector<ChangeFileRecord> records;
+  for (int i = 0; i < 6; ++i) records.push_back({L"\\n" + std::to_wstring(i), 1, 0});
+  writeChanges('C', records);
+  batch(L"C");
+  EXPECT_EQ(LogCapture::countStartingWith(L"Detected 6 changes on disk C:\\"), 1u);
+  EXPECT_EQ(LogCapture::all().back(), L"Detected 6 changes on disk C:\\");
+  writeChanges('C', {{L"\\n", 1, 0}});
+  batch(L"C");
+  EXPECT_EQ(LogCapture::all().back(), L"Detected 1 change on disk C:\\<br><small>&quot;\\\\n&quot;</small>");
+}
+
+TEST_F(ChangeIntakeTest, AnOwnChangeIsDroppedOnce) {
+  data_.addIgnoreOnce(L"C:\\a\\b\\f", true);
+  writeChanges('C', {{L"\\a\\b", 1, 0}});
+  batch(L"C");
+  EXPECT_TRUE(flag(folder(L"a\\b"), false).get());
+  EXPECT_EQ(data_.ignoreOnce.size(), 0u);
+  writeChanges('C', {{L"\\a\\b", 1, 0}});
+  batch(L"C");
+  EXPECT_FALSE(flag(folder(L"a\\b"), false).get());
+}
+
+TEST_F(ChangeIntakeTest, RegisterEntriesLiveForTheTimeOut) {
+  IgnoreOnce once;
+  once.add(L"C:\\a", 1000);
+  once.add(L"C:\\a", 1005);  // keeps its first time
+  once.purge(10, 1009);
+  EXPECT_EQ(once.size(), 1u);
+  once.purge(10, 1010);
+  EXPECT_EQ(once.size(), 0u);
+}
+
+TEST_F(ChangeIntakeTest, MissingNamesMarkTheDeepestFolderAndARootSubtreeTheDrive) {
+  writeChanges('C', {{L"C:\\a\\gone\\deeper\\", 1, 0}, {L"C:\\x\\gone\\", 1, 1}, {L"C:\\", 1, 1}});
+  batch(L"C");
+  EXPECT_FALSE(flag(folder(L"a"), false).get());
+  EXPECT_FALSE(flag(folder(L"x"), false).get());
+  EXPECT_EQ(markedNames(), std::vector<std::wstring>{L"C:\\"});
+}
+
+TEST_F(ChangeIntakeTest, AMalformedFileCountsWhatCameBeforeAndMarksTheDrive) {
+  writeChanges('C', {{L"C:\\a\\b\\", 1, 0}}, "C:\\x\r\nlater\r\n0\r\n");
+  batch(L"C");
+  writeChanges('C', {}, "garbage\r\n");
+  batch(L"C");
+  EXPECT_FALSE(exists(changeFile('C')));
+  EXPECT_FALSE(flag(folder(L"a\\b"), false).get());
+  EXPECT_EQ(markedNames(), (std::vector<std::wstring>{L"C:\\", L"C:\\"}));
+  EXPECT_EQ(LogCapture::countStartingWith(L"Detected 1 change on disk C:\\"), 1u);
+  EXPECT_EQ(LogCapture::countStartingWith(L"Change file "), 2u);  // two different faults
+}
+
+TEST_F(ChangeIntakeTest, AnUndeletableFileIsLoggedOnceAndIntakeGoesOn) {
+  setOwnedFileRemoveHookForTests([](const std::wstring&) { return EACCES; });
+  for (int i = 0; i < 2; ++i) {
+    writeChanges('C', {{L"C:\\a\\b\\", 1, 0}});
+    batch(L"C");
+    flag(folder(L"a\\b"), false).set(true);
+  }
+  EXPECT_EQ(LogCapture::countStartingWith(L"Change file "), 1u);
+  EXPECT_EQ(LogCapture::countStartingWith(L"Detected 1 change on disk C:\\"), 2u);
+  setOwnedFileRemoveHookForTests(nullptr);
+  writeChanges('C', {{L"C:\\x\\", 1, 0}});
+  batch(L"C");
+  EXPECT_FALSE(flag(folder(L"x"), false).get());
+  EXPECT_FALSE(exists(changeFile('C')));
+}
+
+TEST_F(ChangeIntakeTest, ADriveWithoutPanelLeavesItsFileAndTheLaterOnes) {
+  c_->diskPanel = nullptr;
+  writeChanges('C', {{L"C:\\a\\", 1, 0}});
+  writeChanges('D', {{L"D:\\k\\", 1, 0}});
+  batch(L"CD");
+  batch(L"CD");
+  c_->diskPanel = &panel_;
+  EXPECT_TRUE(exists(changeFile('C')));
+  EXPECT_TRUE(exists(changeFile('D')));
+  EXPECT_EQ(LogCapture::countStartingWith(L"Disk C:\\ has no diagram"), 1u);
+}
+
+TEST_F(ChangeIntakeTest, AnUnknownDriveIsReadDeletedAndLogged) {
+  writeChanges('E', {{L"E:\\q\\", 1, 0}});
+  batch(L"ABE");
+  EXPECT_FALSE(exists(changeFile('E')));
+  EXPECT_EQ(LogCapture::countStartingWith(L"Detected 1 change on disk E:\\"), 1u);
+}
+
+TEST_F(ChangeIntakeTest, ALinkOrForeignFileIsLeftUnread) {
+  drives_.file("elsewhere", "C:\\a\\\r\n1\r\n0\r\n");
+  std::filesystem::create_symlink(drives_.host("elsewhere"), changeFile('C'));
+  std::filesystem::create_hard_link(drives_.host("elsewhere"), changeFile('E'));
+  ASSERT_EQ(::mkfifo(changeFile('F').c_str(), 0600), 0);
+  batch(L"CEF");
+  batch(L"CEF");
+  EXPECT_TRUE(flag(folder(L"a"), false).get());
+  for (const char letter : {'C', 'E', 'F'}) EXPECT_TRUE(exists(changeFile(letter))) << letter;
+  EXPECT_EQ(LogCapture::countStartingWith(L"Change file "), 3u);
+  EXPECT_EQ(LogCapture::countStartingWith(L"Detected"), 0u);
+}
+
+TEST_F(ChangeIntakeTest, StoppingMidBatchReturnsWithinATick) {
+  static std::atomic<bool> inBatch{false};
+  inBatch = false;
+  setOwnedFileRemoveHookForTests([](const std::wstring&) {
+    inBatch = true;
+    std::this_thread::sleep_for(300ms);
+    return 0;
+  });
+  writeChanges('C', {{L"C:\\a\\", 1, 0}});
+  writeChanges('D', {{L"D:\\k\\", 1, 0}});
+  data_.startChangeListener();
+  ASSERT_TRUE(waitFor([&] { return stillListening(service_, noStop_).listening; }, 5000ms));
+  announce(L"CD");
+  ASSERT_TRUE(waitFor([&] { return inBatch.load(); }, 3000ms));
+  const auto start = Clock::now();
+  data_.stopChangeListener();
+  EXPECT_LT(Clock::now() - start, 1000ms);
+  EXPECT_TRUE(exists(changeFile('D')));
+  EXPECT_EQ(readServiceStatus(service_).changedDriveCount, 2);
+  EXPECT_EQ(data_.listenerResult.wait_for(0s), std::future_status::ready);
+}
+
+TEST_F(ChangeIntakeTest, AnUnstartedListenerStopsAtOnce) {
+  GlobalData fresh;
+  const auto start = Clock::now();
+  fresh.stopChangeListener();
+  EXPECT_LT(Clock::now() - start, 50ms);
+  EXPECT_FALSE(fresh.listenerResult.valid());
+}
+
+TEST_F(ChangeIntakeTest, WithoutTheBlockIntakeIsOff) {
+  std::filesystem::remove_all(std::filesystem::path(root_.blockFile()).parent_path());
+  data_.startChangeListener();
+  ASSERT_EQ(data_.listenerResult.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(LogCapture::countStartingWith(L"Change intake is off: "), 1u);
+}
+
+TEST_F(ChangeIntakeTest, ABlockCutWhileListeningIsRestoredAndIntakeGoesOn) {
+  data_.startChangeListener();
+  ASSERT_TRUE(waitFor([&] { return stillListening(service_, noStop_).listening; }, 5000ms));
+  ASSERT_EQ(::truncate(root_.blockFile().c_str(), 0), 0);
+  ASSERT_TRUE(waitFor([&] { return LogCapture::countStartingWith(L"The shared block was cut") == 1; }, 2000ms));
+  writeChanges('C', {{L"C:\\a\\", 1, 0}});
+  announce(L"C");
+  ASSERT_TRUE(waitFor([&] { return !exists(changeFile('C')); }, 2000ms));
+  EXPECT_FALSE(flag(folder(L"a"), false).get());
+  EXPECT_EQ(root_.blockSize(), 10312u);
+}
+
+}  // namespace
