@@ -254,11 +254,14 @@ int ChangeIntake::markChanges(DriveRecord& record, const ChangeLists& lists) {
     } else {
       markFolderChanged(path);
     }
+    record.updateScan.retryDenied(path.back()->id());
     ++count;
   }
   for (std::size_t list = 0; list < 7; ++list) {
     for (const std::vector<std::wstring>& names : lists[list]) {
       children.walk(root, names, path);
+      // A refused folder stays not up to date, so it is let back into the scans before that test.
+      record.updateScan.retryDenied(path.back()->id());
       if (!firstUpToDate(data_, path.back())) continue;
       markFolderChanged(path);
       ++count;

@@ -12,6 +12,7 @@
 #include "StoreFixture.h"
 #include "disk/ChangeFile.h"
 #include "disk/ChangeIntake.h"
+#include "disk/FolderScan.h"
 #include "disk/SharedBlock.h"
 #include "graph/FileSystemProperties.h"
 #include "platform/OwnedFiles.h"
@@ -180,6 +181,33 @@ TEST_F(ChangeIntakeTest, MissingNamesMarkTheDeepestFolderAndARootSubtreeTheDrive
   EXPECT_FALSE(flag(folder(L"a"), false).get());
   EXPECT_FALSE(flag(folder(L"x"), false).get());
   EXPECT_EQ(markedNames(), std::vector<std::wstring>{L"C:\\"});
+}
+
+std::atomic<int> refusedListings{0};
+
+// A folder the update scan was refused is left alone until a change is reported inside it.
+TEST_F(ChangeIntakeTest, AChangeInsideARefusedFolderLetsTheNextScanTryIt) {
+  flag(folder(L"a\\b"), false).set(false);
+  refusedListings = 0;
+  FolderScan::setReadFaultHookForTests([](const std::wstring& search) -> DWORD {
+    if (search != L"C:\\a\\b\\*.*") return 0;
+    ++refusedListings;
+    return ERROR_ACCESS_DENIED;
+  });
+  const auto scan = [&] {
+    c_->startUpdateScan();
+    ASSERT_EQ(c_->updateScan.wait(10000), 0);
+  };
+  scan();
+  const int tried = refusedListings.load();
+  EXPECT_GT(tried, 0);
+  scan();
+  EXPECT_EQ(refusedListings.load(), tried);
+  writeChanges('C', {{L"C:\\a\\b\\", 1, 0}});
+  batch(L"C");
+  scan();
+  FolderScan::setReadFaultHookForTests(nullptr);
+  EXPECT_GT(refusedListings.load(), tried);
 }
 
 TEST_F(ChangeIntakeTest, AMalformedFileCountsWhatCameBeforeAndMarksTheDrive) {
