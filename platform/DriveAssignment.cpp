@@ -1,5 +1,6 @@
 #include "platform/DriveAssignment.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,10 +41,13 @@ bool qualifies(const MountEntry& mount) {
 }
 
 // A file mounted over a file (containers mount /etc/hosts so) is no drive. A mount point that
-// cannot be examined is kept.
-bool isFileMount(const std::string& point) {
+// cannot be examined is kept; network mounts are not examined, as a server that is down would
+// stall the look-up.
+bool isFileMount(const MountEntry& mount) {
+  if (isNetworkFileSystem(mount.fsType)) return false;
   struct stat info;
-  return ::lstat(point.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  return ::fstatat(AT_FDCWD, mount.mountPoint.c_str(), &info, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) == 0 &&
+         !S_ISDIR(info.st_mode);
 }
 
 // The visible mount at each point: the last entry of the table for that point.
@@ -79,7 +83,7 @@ std::vector<Candidate> lettered(const std::vector<MountEntry>& mounts) {
   for (size_t i = 0; i < mounts.size(); ++i) {
     const MountEntry& mount = mounts[i];
     if (mount.mountPoint == "/" || excludedPoint(mount.mountPoint) || !qualifies(mount) || hiddenByLater(mounts, i) ||
-        isFileMount(mount.mountPoint))
+        isFileMount(mount))
       continue;
     const MountedFolder folder{mount.major, mount.minor, mount.root};
     if (std::find(mounted.begin(), mounted.end(), folder) != mounted.end()) continue;
