@@ -1,6 +1,8 @@
 #include "platform/DriveAssignment.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,6 +40,16 @@ bool qualifies(const MountEntry& mount) {
   return mount.source.compare(0, 5, "/dev/") == 0 || mount.fsType == "zfs" || isNetworkFileSystem(mount.fsType);
 }
 
+// A file mounted over a file (containers mount /etc/hosts so) is no drive. A mount point that
+// cannot be examined is kept; network mounts are not examined, as a server that is down would
+// stall the look-up.
+bool isFileMount(const MountEntry& mount) {
+  if (isNetworkFileSystem(mount.fsType)) return false;
+  struct stat info;
+  return ::fstatat(AT_FDCWD, mount.mountPoint.c_str(), &info, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) == 0 &&
+         !S_ISDIR(info.st_mode);
+}
+
 // The visible mount at each point: the last entry of the table for that point.
 bool hiddenByLater(const std::vector<MountEntry>& mounts, size_t index) {
   for (size_t later = index + 1; later < mounts.size(); ++later)
@@ -70,7 +82,8 @@ std::vector<Candidate> lettered(const std::vector<MountEntry>& mounts) {
   if (root) mounted.push_back({root->major, root->minor, root->root});
   for (size_t i = 0; i < mounts.size(); ++i) {
     const MountEntry& mount = mounts[i];
-    if (mount.mountPoint == "/" || excludedPoint(mount.mountPoint) || !qualifies(mount) || hiddenByLater(mounts, i))
+    if (mount.mountPoint == "/" || excludedPoint(mount.mountPoint) || !qualifies(mount) || hiddenByLater(mounts, i) ||
+        isFileMount(mount))
       continue;
     const MountedFolder folder{mount.major, mount.minor, mount.root};
     if (std::find(mounted.begin(), mounted.end(), folder) != mounted.end()) continue;

@@ -5,8 +5,9 @@
 // "/" is C: (kept as "C=/"). A mount qualifies when its source is a device under /dev, it is a
 // ZFS dataset or a network file system. Mounts under /proc, /sys, /dev, /run (except sticks that
 // udisks mounts under /run/media/<user>/, which are removable drives) or /snap get none, nor does
-// a mount hidden by a later one at the same point, nor a bind mount: the same device and the same
-// mounted folder (mount root) as a mount that already has a letter. Btrfs subvolumes of one
+// a mount hidden by a later one at the same point, nor a file mounted over a file, nor a bind
+// mount: the same device and the same mounted folder (mount root) as a mount that already has a
+// letter. Btrfs subvolumes of one
 // device (another mount root) each get their own. A mount named in the kept assignment takes its
 // letter again; the others take the first letter from D: on that no kept entry names, in
 // mount-table order; when none is left, the letter of a kept entry whose folder is not mounted

@@ -285,7 +285,8 @@ TEST_F(FixtureHost, MountPointsByAttributeElseByTheMountTable) {
   ::close(folder);
 }
 
-// Mount tables of ordinary desktops, each after a root line, and the letters they give.
+// Mount tables of ordinary desktops, each after a root line, and the letters they give ("TREE"
+// stands for the fixture's folder).
 struct DesktopCase {
   const char* name;
   const char* table;
@@ -295,9 +296,14 @@ struct DesktopCase {
 class DesktopMounts : public FixtureHost, public ::testing::WithParamInterface<DesktopCase> {};
 
 TEST_P(DesktopMounts, EveryMountOfAQualifyingFileSystemGetsALetterButBindMounts) {
-  std::istringstream text(std::string("27 1 8:1 / / rw - ext4 /dev/sda1 rw\n") + GetParam().table);
+  const auto inTree = [this](std::string text) {
+    for (size_t at; (at = text.find("TREE")) != std::string::npos;) text.replace(at, 4, tree_.path());
+    return text;
+  };
+  tree_.file("hosts", "127.0.0.1 localhost\n");
+  std::istringstream text(inTree(std::string("27 1 8:1 / / rw - ext4 /dev/sda1 rw\n") + GetParam().table));
   std::vector<DriveLetterLine> kept;
-  EXPECT_EQ(describe(assignDriveLetters(parseMountInfo(text), kept)), std::string("C=/:fixed;") + GetParam().map);
+  EXPECT_EQ(describe(assignDriveLetters(parseMountInfo(text), kept)), inTree(std::string("C=/:fixed;") + GetParam().map));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -320,7 +326,11 @@ INSTANTIATE_TEST_SUITE_P(
                             "29 27 8:2 / /srv/data rw - ext4 /dev/sda2 rw\n"
                             "30 27 8:1 / /mnt/root rw - ext4 /dev/sda1 rw\n"
                             "31 27 8:2 /music /home/ann/Music rw - ext4 /dev/sda2 rw\n",
-                    "D=/data:fixed;E=/home/ann/Music:fixed;"}),
+                    "D=/data:fixed;E=/home/ann/Music:fixed;"},
+        // Containers mount single files (/etc/hosts) from the host's disk: no drive.
+        DesktopCase{"fileMount", "28 27 8:1 /var/lib/docker/containers/c1/hosts TREE/hosts rw - ext4 /dev/sda1 rw\n"
+                                 "29 27 8:2 / TREE/mnt/data rw - ext4 /dev/sda2 rw\n",
+                    "D=TREE/mnt/data:fixed;"}),
     [](const ::testing::TestParamInfo<DesktopCase>& info) { return std::string(info.param.name); });
 
 TEST(DriveAssignment, LettersRunOutThenAbsentMountsGiveTheirsBack) {
