@@ -1,5 +1,5 @@
 #pragma once
-// Change notifications on a folder (optionally its whole subtree) over inotify. The handle is
+// Change notifications on a folder (optionally its whole subtree) over inotify (SubtreeWatcher.h). The handle is
 // signalled when a change of the filtered kinds happened since it was opened or last re-armed;
 // WaitForSingleObject waits for that.
 #include "platform/Types.h"

@@ -1,0 +1,236 @@
+#include "platform/FanotifyWatcher.h"
+
+#include <fcntl.h>
+#include <sys/fanotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+constexpr size_t cachedFolders = 1 << 16;
+constexpr uint64_t watchedEvents = FAN_CREATE | FAN_DELETE | FAN_RENAME | FAN_MODIFY | FAN_ATTRIB | FAN_ONDIR;
+
+int initGroup() {
+  return ::fanotify_init(FAN_CLASS_NOTIF | FAN_CLOEXEC | FAN_NONBLOCK | FAN_REPORT_DFID_NAME_TARGET,
+                         O_RDONLY | O_CLOEXEC | O_LARGEFILE);
+}
+
+bool markFileSystem(int group, int folderFd) {
+  return ::fanotify_mark(group, FAN_MARK_ADD | FAN_MARK_FILESYSTEM, watchedEvents, folderFd, nullptr) == 0;
+}
+
+std::string handleKey(const file_handle& handle) {
+  std::string key(reinterpret_cast<const char*>(handle.f_handle), handle.handle_bytes);
+  key.append(reinterpret_cast<const char*>(&handle.handle_type), sizeof handle.handle_type);
+  return key;
+}
+
+std::string join(const std::string& folder, const char* name) {
+  return folder == "/" ? folder + name : folder + "/" + name;
+}
+
+std::string parentOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
+}
+
+}  // namespace
+
+struct FanotifyWatcher::Record {
+  const file_handle* handle = nullptr;
+  const char* name = nullptr;  // null for the item's own handle
+};
+
+namespace {
+
+struct Records {
+  FanotifyWatcher::Record folder, from, to, target;
+};
+
+}  // namespace
+
+// The named records of one event: its folder and name, the two sides of a rename, the item itself.
+static Records recordsOf(const fanotify_event_metadata& event) {
+  Records records;
+  const char* at = reinterpret_cast<const char*>(&event) + event.metadata_len;
+  const char* end = reinterpret_cast<const char*>(&event) + event.event_len;
+  while (at + sizeof(fanotify_event_info_header) <= end) {
+    const auto* header = reinterpret_cast<const fanotify_event_info_header*>(at);
+    if (header->len < sizeof(fanotify_event_info_fid) || at + header->len > end) break;
+    const auto* info = reinterpret_cast<const fanotify_event_info_fid*>(at);
+    const auto* handle = reinterpret_cast<const file_handle*>(info->handle);
+    const char* name = reinterpret_cast<const char*>(handle->f_handle) + handle->handle_bytes;
+    switch (header->info_type) {
+      case FAN_EVENT_INFO_TYPE_DFID_NAME: records.folder = {handle, name}; break;
+      case FAN_EVENT_INFO_TYPE_OLD_DFID_NAME: records.from = {handle, name}; break;
+      case FAN_EVENT_INFO_TYPE_NEW_DFID_NAME: records.to = {handle, name}; break;
+      case FAN_EVENT_INFO_TYPE_FID: records.target = {handle, nullptr}; break;
+      default: break;
+    }
+    at += header->len;
+  }
+  return records;
+}
+
+FanotifyWatcher::FanotifyWatcher(int fanotifyFd, int mountFd, std::string root, const WatchScope& scope)
+    : fanotifyFd_(fanotifyFd),
+      mountFd_(mountFd),
+      root_(std::move(root)),
+      scope_(scope),
+      excluded_(excludedFolders(root_, scope)),
+      folders_(cachedFolders),
+      buffer_(256 * 1024) {}
+
+FanotifyWatcher::~FanotifyWatcher() {
+  ::close(fanotifyFd_);
+  ::close(mountFd_);
+}
+
+std::unique_ptr<FanotifyWatcher> FanotifyWatcher::open(int rootFd, const WatchScope& scope) {
+  std::string root = realPathOf(rootFd);
+  if (root.empty()) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  const int group = initGroup();
+  if (group < 0) return nullptr;
+  const int mountFd = ::fcntl(rootFd, F_DUPFD_CLOEXEC, 0);
+  if (mountFd < 0 || !markFileSystem(group, rootFd)) {
+    const int error = errno;
+    if (mountFd >= 0) ::close(mountFd);
+    ::close(group);
+    errno = error;
+    return nullptr;
+  }
+  return std::unique_ptr<FanotifyWatcher>(new FanotifyWatcher(group, mountFd, std::move(root), scope));
+}
+
+std::string FanotifyWatcher::unavailableReason(const std::string& hostFolder) {
+  const int folder = ::open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return "cannot open " + hostFolder + ": " + std::strerror(errno);
+  std::string reason;
+  const int group = initGroup();
+  if (group < 0) {
+    reason = std::string("fanotify_init: ") + std::strerror(errno);
+  } else {
+    if (!markFileSystem(group, folder)) reason = std::string("fanotify_mark: ") + std::strerror(errno);
+    ::close(group);
+  }
+  ::close(folder);
+  return reason;
+}
+
+// The folder a record names: remembered, else resolved through its handle (null when the
+// folder is gone and was never seen).
+const std::string* FanotifyWatcher::folderPath(const Record& record) {
+  const std::string key = handleKey(*record.handle);
+  if (const std::string* path = folders_.find(key)) return path;
+  const int fd = ::open_by_handle_at(mountFd_, const_cast<file_handle*>(record.handle), O_PATH | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info;
+  const bool present = ::fstat(fd, &info) == 0 && info.st_nlink > 0;
+  std::string path = present ? realPathOf(fd) : std::string();
+  ::close(fd);
+  if (path.empty()) return nullptr;
+  folders_.put(key, std::move(path));
+  return folders_.find(key);
+}
+
+// The item a record names, absolute and relative to the root; inScope when its folder is
+// watched. False when the folder cannot be named.
+bool FanotifyWatcher::locate(const Record& record, std::string& absolute, std::string& relative, bool& inScope) {
+  const std::string* folder = folderPath(record);
+  if (!folder) return false;
+  const bool self = std::strcmp(record.name, ".") == 0;
+  absolute = self ? *folder : join(*folder, record.name);
+  const std::string container = self ? parentOf(absolute) : *folder;
+  inScope =
+      (container == root_ || (scope_.subtree && isInsideFolder(container, root_))) && !excluded_.covers(container);
+  relative.clear();
+  if (isInsideFolder(absolute, root_)) relative = absolute.substr(root_ == "/" ? 1 : root_.size() + 1);
+  return true;
+}
+
+// Remembers where a folder created or deleted in this batch was, before the batch's events in
+// it are named: a folder deleted before its events are read can still be named.
+void FanotifyWatcher::learn(const fanotify_event_metadata& event) {
+  if (!(event.mask & FAN_ONDIR) || !(event.mask & (FAN_CREATE | FAN_DELETE))) return;
+  const Records records = recordsOf(event);
+  if (!records.folder.handle || !records.target.handle || std::strcmp(records.folder.name, ".") == 0) return;
+  if (const std::string* folder = folderPath(records.folder))
+    folders_.put(handleKey(*records.target.handle), join(*folder, records.folder.name));
+}
+
+void FanotifyWatcher::renamed(const Record& from, const Record& to, bool directory, ChangeSink& sink) {
+  std::string fromAbsolute, fromRelative, toAbsolute, toRelative;
+  bool fromInScope = false, toInScope = false;
+  const bool fromKnown = from.handle && locate(from, fromAbsolute, fromRelative, fromInScope);
+  const bool toKnown = to.handle && locate(to, toAbsolute, toRelative, toInScope);
+  if (!fromKnown || !toKnown) {
+    sink.lost();
+    return;
+  }
+  if (directory) folders_.moved(fromAbsolute, toAbsolute);
+  if (fromInScope && toInScope) {
+    sink.changed(ChangeKind::RenamedOld, fromRelative, directory);
+    sink.changed(ChangeKind::RenamedNew, toRelative, directory);
+  } else if (fromInScope) {
+    sink.changed(ChangeKind::Removed, fromRelative, directory);
+  } else if (toInScope) {
+    sink.changed(ChangeKind::Added, toRelative, directory);
+  }
+}
+
+void FanotifyWatcher::handle(const fanotify_event_metadata& event, ChangeSink& sink) {
+  if (event.mask & FAN_Q_OVERFLOW) {
+    sink.lost();
+    return;
+  }
+  const Records records = recordsOf(event);
+  const bool directory = (event.mask & FAN_ONDIR) != 0;
+  if (event.mask & FAN_RENAME) {
+    renamed(records.from, records.to, directory, sink);
+    return;
+  }
+  if (!records.folder.handle) return;
+  std::string absolute, relative;
+  bool inScope = false;
+  if (!locate(records.folder, absolute, relative, inScope)) {
+    sink.lost();
+    return;
+  }
+  if (directory && records.target.handle && (event.mask & (FAN_CREATE | FAN_DELETE)))
+    folders_.put(handleKey(*records.target.handle), absolute);
+  if (!inScope) return;
+  const bool created = (event.mask & FAN_CREATE) != 0;
+  const bool deleted = (event.mask & FAN_DELETE) != 0;
+  struct stat info;
+  // Merged events lose their order: a name created and deleted that exists now was deleted first.
+  const bool deletedFirst =
+      created && deleted && ::fstatat(AT_FDCWD, absolute.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+  if (deletedFirst) sink.changed(ChangeKind::Removed, relative, directory);
+  if (created) sink.changed(ChangeKind::Added, relative, directory);
+  if (event.mask & FAN_MODIFY) sink.changed(ChangeKind::Written, relative, directory);
+  if (event.mask & FAN_ATTRIB) sink.changed(ChangeKind::AttributesChanged, relative, directory);
+  if (deleted && !deletedFirst) sink.changed(ChangeKind::Removed, relative, directory);
+}
+
+void FanotifyWatcher::drain(ChangeSink& sink) {
+  std::vector<const fanotify_event_metadata*> events;
+  for (;;) {
+    const ssize_t length = ::read(fanotifyFd_, buffer_.data(), buffer_.size());
+    if (length <= 0) break;
+    events.clear();
+    ssize_t left = length;
+    for (auto* event = reinterpret_cast<const fanotify_event_metadata*>(buffer_.data()); FAN_EVENT_OK(event, left);
+         event = FAN_EVENT_NEXT(event, left)) {
+      if (event->vers == FANOTIFY_METADATA_VERSION) events.push_back(event);
+    }
+    // Newest first: a tree deleted in this batch is learnt top down.
+    for (auto event = events.rbegin(); event != events.rend(); ++event) learn(**event);
+    for (const fanotify_event_metadata* event : events) handle(*event, sink);
+  }
+}
