@@ -11,6 +11,14 @@
 #include "platform/DirectoryHandle.h"
 #include "platform/LastError.h"
 
+namespace {
+
+// A source drained is not polled again for this long, so changes that trickle in (other
+// programs' on a file system fanotify watches whole) are read in batches, not one wake-up each.
+constexpr auto restAfterDrain = std::chrono::milliseconds(20);
+
+}  // namespace
+
 CompletionPort* CompletionPort::create() {
   const int wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (wakeFd < 0) return nullptr;
@@ -58,7 +66,7 @@ bool CompletionPort::addSource(int fd, std::weak_ptr<Source> source, uint64_t& i
   event.events = EPOLLIN;
   event.data.u64 = id;
   if (::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &event) != 0) return false;
-  sources_[id] = std::move(source);
+  sources_[id] = Registered{fd, std::move(source), false, Clock::time_point()};
   return true;
 }
 
@@ -73,13 +81,42 @@ void CompletionPort::drainSource(uint64_t id) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto it = sources_.find(id);
-    if (it != sources_.end()) source = it->second.lock();
+    if (it == sources_.end() || it->second.resting) return;
+    source = it->second.source.lock();
+    epoll_event event{};
+    event.data.u64 = id;
+    if (::epoll_ctl(epollFd_, EPOLL_CTL_MOD, it->second.fd, &event) == 0) {  // polled for nothing while resting
+      it->second.resting = true;
+      it->second.restUntil = Clock::now() + restAfterDrain;
+    }
   }
   if (source) source->drainToPort();  // without the port's lock: it posts packets
 }
 
+// Polls again the sources whose rest is over; returns the milliseconds until the next one's
+// rest ends (-1: none rests).
+int CompletionPort::wakeSources() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto now = Clock::now();
+  long long next = -1;
+  for (auto& [id, registered] : sources_) {
+    if (!registered.resting) continue;
+    if (registered.restUntil <= now) {
+      epoll_event event{};
+      event.events = EPOLLIN;
+      event.data.u64 = id;
+      ::epoll_ctl(epollFd_, EPOLL_CTL_MOD, registered.fd, &event);
+      registered.resting = false;
+      continue;
+    }
+    const long long left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(registered.restUntil - now).count() + 1;
+    if (next < 0 || left < next) next = left;
+  }
+  return static_cast<int>(next);
+}
+
 DWORD CompletionPort::dequeue(DWORD ms, Packet& packet) {
-  using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(ms == INFINITE ? 0 : ms);
   bool polled = false;
   for (;;) {
@@ -100,6 +137,8 @@ DWORD CompletionPort::dequeue(DWORD ms, Packet& packet) {
       if (left <= 0 && polled) return WAIT_TIMEOUT;
       timeout = static_cast<int>(std::clamp<long long>(left, 0, 0x7FFFFFFF));
     }
+    const int rest = wakeSources();
+    if (rest >= 0 && (timeout < 0 || rest < timeout)) timeout = rest;
     epoll_event ready[16];
     const int count = ::epoll_wait(epollFd_, ready, 16, timeout);
     polled = true;

@@ -3,6 +3,7 @@
 // eventfd. Folder handles opened with FILE_FLAG_OVERLAPPED are bound to a port with a key, and
 // their ReadDirectoryChangesW reads (DirectoryChanges.h) complete to it. The waiting threads
 // also collect the changes the bound handles' back ends report, so the layer runs no thread.
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -55,7 +56,15 @@ class CompletionPort : public KernelObject {
  private:
   CompletionPort(int epollFd, int wakeFd) : epollFd_(epollFd), wakeFd_(wakeFd) {}
   void wake();
+  using Clock = std::chrono::steady_clock;
+  struct Registered {
+    int fd;
+    std::weak_ptr<Source> source;
+    bool resting;  // drained a moment ago: not polled until restUntil
+    Clock::time_point restUntil;
+  };
   void drainSource(uint64_t id);
+  int wakeSources();
 
   int epollFd_;
   int wakeFd_;
@@ -63,7 +72,7 @@ class CompletionPort : public KernelObject {
   std::deque<Packet> queue_;
   bool closed_ = false;
   uint64_t nextId_ = 0;
-  std::unordered_map<uint64_t, std::weak_ptr<Source>> sources_;
+  std::unordered_map<uint64_t, Registered> sources_;
 };
 
 // With fileHandle INVALID_HANDLE_VALUE and no existingPort: a new port. Otherwise binds a folder

@@ -146,12 +146,14 @@ bool FanotifyWatcher::locate(const Record& record, std::string& absolute, std::s
   if (!folder) return false;
   const bool self = std::strcmp(record.name, ".") == 0;
   absolute = self ? *folder : join(*folder, record.name);
-  const std::string container = self ? parentOf(absolute) : *folder;
-  inScope =
-      (container == root_ || (scope_.subtree && isInsideFolder(container, root_))) && !excluded_.covers(container);
+  inScope = watches(self ? parentOf(absolute) : *folder);
   relative.clear();
   if (isInsideFolder(absolute, root_)) relative = absolute.substr(root_ == "/" ? 1 : root_.size() + 1);
   return true;
+}
+
+bool FanotifyWatcher::watches(const std::string& folder) const {
+  return (folder == root_ || (scope_.subtree && isInsideFolder(folder, root_))) && !excluded_.covers(folder);
 }
 
 // Remembers where a folder created or deleted in this batch was, before the batch's events in
@@ -196,6 +198,10 @@ void FanotifyWatcher::handle(const fanotify_event_metadata& event, ChangeSink& s
     return;
   }
   if (!records.folder.handle) return;
+  if (!directory && std::strcmp(records.folder.name, ".") != 0) {  // most of a busy file system's events
+    const std::string* folder = folderPath(records.folder);
+    if (folder && !watches(*folder)) return;
+  }
   std::string absolute, relative;
   bool inScope = false;
   if (!locate(records.folder, absolute, relative, inScope)) {

@@ -31,6 +31,7 @@ class FanotifyWatcher : public ChangeSource {
  private:
   FanotifyWatcher(int fanotifyFd, int mountFd, std::string root, const WatchScope& scope);
   const std::string* folderPath(const Record& record);
+  bool watches(const std::string& folder) const;  // changes in folder are reported
   bool locate(const Record& record, std::string& absolute, std::string& relative, bool& inScope);
   void learn(const fanotify_event_metadata& event);
   void handle(const fanotify_event_metadata& event, ChangeSink& sink);

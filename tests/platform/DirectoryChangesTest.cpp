@@ -56,9 +56,25 @@ class ChangeReader {
   ~ChangeReader() {
     for (auto& watch : watches_) CloseHandle(watch->handle);
     if (port_) CloseHandle(port_);
+    for (auto mount = mounts_.rbegin(); mount != mounts_.rend(); ++mount) ::umount2(mount->c_str(), MNT_DETACH);
     DirectoryWatch::chooseBackEnd(ChangeBackEnd::Automatic);
     DirectoryWatch::setPendingBoundForTests(0);
     resetDriveMapForTests();
+  }
+
+  // Puts the tree on a file system of its own when this process may mount one, so that fanotify,
+  // which watches a whole file system, sees no other program's changes (they could overflow its
+  // queue while a test is not reading).
+  void usePrivateFileSystem() {
+    if (!mount("kestrix-test", tree_.path(), "tmpfs", 0, "size=64m"))
+      std::printf("tmpfs not allowed here: %s (the shared one is used)\n", std::strerror(errno));
+  }
+  // Mounts as mount(2) does; unmounted at the end of the test.
+  bool mount(const char* source, const std::string& target, const char* type, unsigned long flags,
+             const char* options) {
+    if (::mount(source, target.c_str(), type, flags, options) != 0) return false;
+    mounts_.push_back(target);
+    return true;
   }
 
   void useDrives(const std::string& map) {
@@ -149,6 +165,7 @@ class ChangeReader {
   HANDLE port_ = nullptr;
   std::vector<std::unique_ptr<Watch>> watches_;
   std::vector<Change> changes_;
+  std::vector<std::string> mounts_;
 };
 
 struct Inotify {
@@ -163,6 +180,7 @@ template <class BackEnd>
 class DirectoryChanges : public ::testing::Test, protected ChangeReader {
  protected:
   void SetUp() override {
+    usePrivateFileSystem();
     tree_.folder("c/sys");
     useDrives("C=" + tree_ / "c");
     if (BackEnd::backEnd == ChangeBackEnd::Fanotify) {
@@ -256,7 +274,7 @@ TYPED_TEST(DirectoryChanges, ChangesOutsideTheDriveAreNotReported) {
   this->tree_.folder("c/mnt");
   this->tree_.link("c/link", this->tree_ / "outside");
   this->useDrives("C=" + this->tree_ / "c" + ";E=" + this->tree_ / "c/inner");
-  const bool mounted = ::mount((this->tree_ / "bound").c_str(), this->c("mnt").c_str(), nullptr, MS_BIND, nullptr) == 0;
+  const bool mounted = this->mount((this->tree_ / "bound").c_str(), this->c("mnt"), nullptr, MS_BIND, nullptr);
   if (!mounted) std::printf("bind mount not allowed here: %s (that case is not run)\n", std::strerror(errno));
   this->watch(this->c(""), 1);
   this->tree_.file("c/inner/in-e");
@@ -265,7 +283,6 @@ TYPED_TEST(DirectoryChanges, ChangesOutsideTheDriveAreNotReported) {
   if (mounted) this->tree_.file("c/mnt/through-mount");
   this->tree_.file("c/mark");
   auto& changes = this->readUntilNamed(L"mark");
-  if (mounted) ::umount2(this->c("mnt").c_str(), MNT_DETACH);
   EXPECT_TRUE(this->has(changes, FILE_ACTION_ADDED, L"mark"));
   for (const Change& change : changes)
     for (const wchar_t* prefix : {L"inner\\", L"link\\", L"sys\\", L"mnt\\"})
