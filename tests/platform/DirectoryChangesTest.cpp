@@ -233,6 +233,31 @@ TYPED_TEST(DirectoryChanges, ATreeIsCreatedWrittenRenamedAndDeleted) {
   EXPECT_EQ(this->lostCount(changes), 0u);
 }
 
+TYPED_TEST(DirectoryChanges, ChangesInARenamedFolderCarryItsNewName) {
+  this->tree_.folder("c/a/b");
+  this->watch(this->c(""), 1);
+  std::filesystem::rename(this->c("a"), this->c("z"));
+  this->tree_.file("c/z/b/new.txt");
+  auto& changes = this->readUntilNamed(L"z\\b\\new.txt");
+  EXPECT_TRUE(this->has(changes, FILE_ACTION_RENAMED_OLD_NAME, L"a"));
+  EXPECT_TRUE(this->has(changes, FILE_ACTION_RENAMED_NEW_NAME, L"z"));
+  EXPECT_TRUE(this->has(changes, FILE_ACTION_ADDED, L"z\\b\\new.txt"));
+  EXPECT_FALSE(this->has(changes, FILE_ACTION_ADDED, L"a\\b\\new.txt"));
+}
+
+// A tree that existed before the watch and is deleted before its changes are read: fanotify
+// names its folders from the deletions themselves.
+TYPED_TEST(DirectoryChanges, ATreeDeletedBeforeItsChangesAreReadIsNamed) {
+  this->tree_.file("c/old/deep/er/f.txt");
+  this->watch(this->c(""), 1);
+  std::filesystem::remove_all(this->c("old"));
+  auto& changes = this->readUntil(
+      [](const std::vector<Change>& all) { return ChangeReader::has(all, FILE_ACTION_REMOVED, L"old"); });
+  EXPECT_TRUE(this->has(changes, FILE_ACTION_REMOVED, L"old\\deep\\er\\f.txt"));
+  EXPECT_TRUE(this->has(changes, FILE_ACTION_REMOVED, L"old\\deep\\er"));
+  EXPECT_EQ(this->lostCount(changes), 0u);
+}
+
 TYPED_TEST(DirectoryChanges, AFolderAndAFileInItCreatedBackToBackAreBothReported) {
   this->watch(this->c(""), 1);
   ASSERT_EQ(::mkdir(this->c("x").c_str(), 0755), 0);
