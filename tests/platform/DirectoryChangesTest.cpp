@@ -245,6 +245,20 @@ TYPED_TEST(DirectoryChanges, ChangesInARenamedFolderCarryItsNewName) {
   EXPECT_FALSE(this->has(changes, FILE_ACTION_ADDED, L"a\\b\\new.txt"));
 }
 
+TYPED_TEST(DirectoryChanges, AFolderMovedOutIsNoLongerWatchedAndOneMovedInIs) {
+  this->tree_.folder("c/leaving/sub");
+  this->tree_.folder("arriving/sub");
+  this->watch(this->c(""), 1);
+  std::filesystem::rename(this->c("leaving"), this->tree_ / "left");
+  std::filesystem::rename(this->tree_ / "arriving", this->c("arrived"));
+  this->tree_.file("left/sub/unseen.txt");
+  this->tree_.file("c/arrived/sub/seen.txt");
+  auto& changes = this->readUntilNamed(L"arrived\\sub\\seen.txt");
+  EXPECT_TRUE(this->has(changes, FILE_ACTION_REMOVED, L"leaving"));
+  EXPECT_TRUE(this->has(changes, FILE_ACTION_ADDED, L"arrived"));
+  for (const Change& change : changes) EXPECT_EQ(change.name.find(L"unseen"), std::wstring::npos);
+}
+
 // A tree that existed before the watch and is deleted before its changes are read: fanotify
 // names its folders from the deletions themselves.
 TYPED_TEST(DirectoryChanges, ATreeDeletedBeforeItsChangesAreReadIsNamed) {
