@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -166,15 +167,12 @@ void FanotifyWatcher::learn(const fanotify_event_metadata& event) {
     folders_.put(handleKey(*records.target.handle), join(*folder, records.folder.name));
 }
 
-void FanotifyWatcher::renamed(const Record& from, const Record& to, bool directory, ChangeSink& sink) {
+bool FanotifyWatcher::renamed(const Record& from, const Record& to, bool directory, ChangeSink& sink) {
   std::string fromAbsolute, fromRelative, toAbsolute, toRelative;
   bool fromInScope = false, toInScope = false;
   const bool fromKnown = from.handle && locate(from, fromAbsolute, fromRelative, fromInScope);
   const bool toKnown = to.handle && locate(to, toAbsolute, toRelative, toInScope);
-  if (!fromKnown || !toKnown) {
-    sink.lost();
-    return;
-  }
+  if (!fromKnown || !toKnown) return false;
   if (directory) folders_.moved(fromAbsolute, toAbsolute);
   if (fromInScope && toInScope) {
     sink.changed(ChangeKind::RenamedOld, fromRelative, directory);
@@ -184,33 +182,28 @@ void FanotifyWatcher::renamed(const Record& from, const Record& to, bool directo
   } else if (toInScope) {
     sink.changed(ChangeKind::Added, toRelative, directory);
   }
+  return true;
 }
 
-void FanotifyWatcher::handle(const fanotify_event_metadata& event, ChangeSink& sink) {
+bool FanotifyWatcher::handle(const fanotify_event_metadata& event, ChangeSink& sink) {
   if (event.mask & FAN_Q_OVERFLOW) {
     sink.lost();
-    return;
+    return true;
   }
   const Records records = recordsOf(event);
   const bool directory = (event.mask & FAN_ONDIR) != 0;
-  if (event.mask & FAN_RENAME) {
-    renamed(records.from, records.to, directory, sink);
-    return;
-  }
-  if (!records.folder.handle) return;
+  if (event.mask & FAN_RENAME) return renamed(records.from, records.to, directory, sink);
+  if (!records.folder.handle) return true;
   if (!directory && std::strcmp(records.folder.name, ".") != 0) {  // most of a busy file system's events
     const std::string* folder = folderPath(records.folder);
-    if (folder && !watches(*folder)) return;
+    if (folder && !watches(*folder)) return true;
   }
   std::string absolute, relative;
   bool inScope = false;
-  if (!locate(records.folder, absolute, relative, inScope)) {
-    sink.lost();
-    return;
-  }
+  if (!locate(records.folder, absolute, relative, inScope)) return false;
   if (directory && records.target.handle && (event.mask & (FAN_CREATE | FAN_DELETE)))
     folders_.put(handleKey(*records.target.handle), absolute);
-  if (!inScope) return;
+  if (!inScope) return true;
   const bool created = (event.mask & FAN_CREATE) != 0;
   const bool deleted = (event.mask & FAN_DELETE) != 0;
   struct stat info;
@@ -222,21 +215,65 @@ void FanotifyWatcher::handle(const fanotify_event_metadata& event, ChangeSink& s
   if (event.mask & FAN_MODIFY) sink.changed(ChangeKind::Written, relative, directory);
   if (event.mask & FAN_ATTRIB) sink.changed(ChangeKind::AttributesChanged, relative, directory);
   if (deleted && !deletedFirst) sink.changed(ChangeKind::Removed, relative, directory);
+  return true;
 }
 
-void FanotifyWatcher::drain(ChangeSink& sink) {
-  std::vector<const fanotify_event_metadata*> events;
-  for (;;) {
-    const ssize_t length = ::read(fanotifyFd_, buffer_.data(), buffer_.size());
-    if (length <= 0) break;
-    events.clear();
-    ssize_t left = length;
-    for (auto* event = reinterpret_cast<const fanotify_event_metadata*>(buffer_.data()); FAN_EVENT_OK(event, left);
-         event = FAN_EVENT_NEXT(event, left)) {
-      if (event->vers == FANOTIFY_METADATA_VERSION) events.push_back(event);
+// Copies the events of buffer_'s first length bytes to aligned_ from word on, each on an 8-byte
+// boundary (they follow each other unaligned); returns the word after the last.
+size_t FanotifyWatcher::align(size_t length, size_t word, std::vector<size_t>& starts) {
+  for (size_t at = 0; at + sizeof(fanotify_event_metadata) <= length;) {
+    fanotify_event_metadata head;
+    std::memcpy(&head, buffer_.data() + at, sizeof head);
+    if (head.event_len < sizeof head || at + head.event_len > length) break;
+    if (head.vers == FANOTIFY_METADATA_VERSION) {
+      const size_t words = (head.event_len + 7) / 8;
+      if (aligned_.size() < word + words) aligned_.resize(word + words + buffer_.size() / 8);
+      std::memcpy(aligned_.data() + word, buffer_.data() + at, head.event_len);
+      starts.push_back(word);
+      word += words;
     }
-    // Newest first: a tree deleted in this batch is learnt top down.
-    for (auto event = events.rbegin(); event != events.rend(); ++event) learn(**event);
-    for (const fanotify_event_metadata* event : events) handle(*event, sink);
+    at += head.event_len;
+  }
+  return word;
+}
+
+// Reads everything waiting (up to a bound) before naming anything: a folder's deletion comes
+// after the events inside it. An event that still cannot be named waits for the next drain, by
+// which its folder's deletion has been read; only then is it a loss.
+void FanotifyWatcher::drain(ChangeSink& sink) {
+  constexpr size_t roundWords = (4 << 20) / 8;
+  for (bool more = true; more;) {
+    std::vector<size_t> starts;
+    size_t word = 0;
+    for (const std::vector<uint64_t>& event : unnamed_) {
+      if (aligned_.size() < word + event.size()) aligned_.resize(word + event.size() + buffer_.size() / 8);
+      std::copy(event.begin(), event.end(), aligned_.begin() + static_cast<std::ptrdiff_t>(word));
+      starts.push_back(word);
+      word += event.size();
+    }
+    const size_t retried = starts.size();
+    more = false;
+    while (word < roundWords) {
+      const ssize_t length = ::read(fanotifyFd_, buffer_.data(), buffer_.size());
+      if (length <= 0) break;
+      word = align(static_cast<size_t>(length), word, starts);
+      more = word >= roundWords;
+    }
+    if (starts.size() == retried) return;  // nothing new: the unnamed wait on
+    unnamed_.clear();
+    const auto event = [this](size_t start) {
+      return reinterpret_cast<const fanotify_event_metadata*>(&aligned_[start]);
+    };
+    // Newest first: a tree deleted in this round is learnt top down.
+    for (auto start = starts.rbegin(); start != starts.rend(); ++start) learn(*event(*start));
+    for (size_t i = 0; i < starts.size(); ++i) {
+      if (handle(*event(starts[i]), sink)) continue;
+      if (i < retried) {
+        sink.lost();
+      } else {
+        const uint64_t* begin = &aligned_[starts[i]];
+        unnamed_.emplace_back(begin, begin + (event(starts[i])->event_len + 7) / 8);
+      }
+    }
   }
 }

@@ -5,6 +5,7 @@
 // paths and kept only when it lies below the watched folder and outside the excluded folders;
 // events of other file systems never arrive, and links are never followed. An event whose
 // folder cannot be named is reported as a loss. Needs the right to mark a whole file system.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,8 +35,10 @@ class FanotifyWatcher : public ChangeSource {
   bool watches(const std::string& folder) const;  // changes in folder are reported
   bool locate(const Record& record, std::string& absolute, std::string& relative, bool& inScope);
   void learn(const fanotify_event_metadata& event);
-  void handle(const fanotify_event_metadata& event, ChangeSink& sink);
-  void renamed(const Record& from, const Record& to, bool directory, ChangeSink& sink);
+  size_t align(size_t length, size_t word, std::vector<size_t>& starts);
+  // False when the event's folder cannot be named.
+  bool handle(const fanotify_event_metadata& event, ChangeSink& sink);
+  bool renamed(const Record& from, const Record& to, bool directory, ChangeSink& sink);
 
   int fanotifyFd_;
   int mountFd_;
@@ -43,5 +46,7 @@ class FanotifyWatcher : public ChangeSource {
   WatchScope scope_;
   ExcludedFolders excluded_;
   FolderPathCache folders_;
-  std::vector<char> buffer_;
+  std::vector<char> buffer_;                    // read() fills it
+  std::vector<uint64_t> aligned_;               // its events, each on an 8-byte boundary
+  std::vector<std::vector<uint64_t>> unnamed_;  // events to name again at the next drain
 };

@@ -392,6 +392,7 @@ TEST_F(DirectoryChangesInotify, ARecordLargerThanTheBufferIsOneLoss) {
 
 TEST(DirectoryChangesCalls, MisusesFailWithTheirErrors) {
   TempTree tree;
+  DirectoryWatch::chooseBackEnd(ChangeBackEnd::Inotify);  // no other program's changes can complete the read
   ScopedEnv drives("KESTRIX_DRIVES", ("C=" + tree.path()).c_str());
   resetDriveMapForTests();
   const std::wstring folder = toWindowsPath(tree.path());
@@ -450,6 +451,7 @@ TEST(DirectoryChangesCalls, MisusesFailWithTheirErrors) {
   EXPECT_EQ(bytes, 0u);
   EXPECT_TRUE(CloseHandle(plain));
   EXPECT_TRUE(CloseHandle(port));
+  DirectoryWatch::chooseBackEnd(ChangeBackEnd::Automatic);
   resetDriveMapForTests();
 }
 
