@@ -1,5 +1,6 @@
 #pragma once
-// Change notifications on a folder (optionally its whole subtree) over inotify. The handle is
+// Change notifications on a folder (optionally its whole subtree) over inotify, through the
+// subtree watcher that directory-change reading shares (SubtreeWatcher.h). The handle is
 // signalled when a change of the filtered kinds happened since it was opened or last re-armed;
 // WaitForSingleObject waits for that.
 #include "platform/Types.h"
@@ -14,7 +15,8 @@ constexpr DWORD FILE_NOTIFY_CHANGE_CREATION = 0x00000040;
 constexpr DWORD FILE_NOTIFY_CHANGE_SECURITY = 0x00000100;
 
 // Starts watching a folder; with watchSubtree every folder below it too (folders created later
-// included; links are not followed and other file systems are not entered). A folder that
+// included; links are not followed, and other file systems, mount points and other drives' roots
+// are not entered). A folder that
 // cannot be watched (the system's watch limit) signals the handle, so its changes are not missed. FALSE-like
 // INVALID_HANDLE_VALUE with ERROR_PATH_NOT_FOUND / ERROR_FILE_NOT_FOUND / ERROR_DIRECTORY for a
 // folder that cannot be watched, ERROR_INVALID_PARAMETER for an empty filter.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/DirectoryHandle.h"
 #include "platform/FileObject.h"
 #include "platform/LastError.h"
 #include "platform/Paths.h"
@@ -99,6 +100,16 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD, SECURITY_ATTRIB
     return INVALID_HANDLE_VALUE;
   }
   if ((flags & O_PATH) && creationDisposition != OPEN_EXISTING) flags = (flags & ~O_PATH) | O_RDONLY;
+  const bool overlapped = (flagsAndAttributes & FILE_FLAG_OVERLAPPED) != 0;
+  struct stat st;
+  if (overlapped && ::stat(path.c_str(), &st) != 0) {
+    setLastErrorForPath(errno, path);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (overlapped && !S_ISDIR(st.st_mode)) {  // refused before anything is created or truncated
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return INVALID_HANDLE_VALUE;
+  }
   bool backup = (flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) != 0;
   bool created = false;
   bool existed = false;
@@ -112,14 +123,15 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD, SECURITY_ATTRIB
     }
     return INVALID_HANDLE_VALUE;
   }
-  struct stat st;
-  if (!backup && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  if ((!backup && folder) || (overlapped && !folder)) {
     ::close(fd);
-    SetLastError(ERROR_ACCESS_DENIED);
+    SetLastError(folder ? ERROR_ACCESS_DENIED : ERROR_NOT_SUPPORTED);
     return INVALID_HANDLE_VALUE;
   }
   if (created) applyCreationMode(fd, attributes, flagsAndAttributes);
-  HANDLE handle = makeHandle(new FileObject(fd, path, (flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0));
+  const bool deleteOnClose = (flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0;
+  HANDLE handle = makeHandle(overlapped ? new DirectoryHandle(fd, path) : new FileObject(fd, path, deleteOnClose));
   SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return handle;
 }

@@ -47,8 +47,9 @@ constexpr DWORD MOVEFILE_COPY_ALLOWED = 0x2u;
 constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x8u;
 
 // Opens or creates a file. A folder opens only with FILE_FLAG_BACKUP_SEMANTICS (else
-// ERROR_ACCESS_DENIED). CREATE_NEW on an existing file fails with ERROR_FILE_EXISTS;
-// CREATE_ALWAYS and OPEN_ALWAYS on an existing file succeed with ERROR_ALREADY_EXISTS as the
+// ERROR_ACCESS_DENIED), with FILE_FLAG_OVERLAPPED too for ReadDirectoryChangesW
+// (DirectoryChanges.h); files are not opened for overlapped use (ERROR_NOT_SUPPORTED, the file
+// untouched). CREATE_NEW on an existing file fails with ERROR_FILE_EXISTS; CREATE_ALWAYS and OPEN_ALWAYS on an existing file succeed with ERROR_ALREADY_EXISTS as the
 // last error, else 0. A file this call creates gets the security attributes' hostMode when set,
 // and loses its write bits with FILE_ATTRIBUTE_READONLY. INVALID_HANDLE_VALUE on failure.
 HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, SECURITY_ATTRIBUTES* attributes,

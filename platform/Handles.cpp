@@ -74,5 +74,6 @@ BOOL CloseHandle(HANDLE handle) {
     object = std::move(it->second);
     t.live.erase(it);
   }
+  object->closed();
   return TRUE;
 }

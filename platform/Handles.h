@@ -16,6 +16,9 @@ class KernelObject {
   // Returns WAIT_OBJECT_0, WAIT_TIMEOUT, WAIT_ABANDONED, or WAIT_FAILED with the last error
   // set. Objects that cannot be waited on keep this default: WAIT_FAILED, ERROR_INVALID_HANDLE.
   virtual DWORD wait(DWORD ms);
+  // Called by CloseHandle once the handle is gone (waits may still hold the object): an object
+  // with waiters or pending work ends them here.
+  virtual void closed() {}
 };
 
 // Registers object (ownership passes to the handle table) and returns its handle.

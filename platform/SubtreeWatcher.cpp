@@ -1,0 +1,322 @@
+#include "platform/SubtreeWatcher.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+
+#ifndef STATX_ATTR_MOUNT_ROOT
+#define STATX_ATTR_MOUNT_ROOT 0x00002000
+#endif
+
+namespace {
+
+constexpr uint32_t folderMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_ATTRIB |
+                                IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
+
+struct FailingName {
+  std::mutex mutex;
+  std::string name;
+};
+
+FailingName& failingName() {
+  static FailingName instance;
+  return instance;
+}
+
+bool failsForTests(const char* name) {
+  FailingName& failing = failingName();
+  std::lock_guard<std::mutex> lock(failing.mutex);
+  return !failing.name.empty() && failing.name == name;
+}
+
+std::string join(const std::string& folder, std::string_view name) {
+  std::string path;
+  path.reserve(folder.size() + 1 + name.size());
+  path = folder;
+  if (!path.empty()) path += '/';
+  path += name;
+  return path;
+}
+
+// Opens a folder below the root without following any link or crossing a mount, so a folder
+// swapped for a link meanwhile is never entered.
+int openBeneath(int rootFd, const std::string& path) {
+  const char* relative = path.empty() ? "." : path.c_str();
+  open_how how{};
+  how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_XDEV;
+  const long fd = ::syscall(SYS_openat2, rootFd, relative, &how, sizeof how);
+  if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
+  return ::openat(rootFd, relative, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+}
+
+struct LinuxDirent {
+  ino64_t inode;
+  off64_t offset;
+  unsigned short length;
+  unsigned char type;
+  char name[1];
+};
+
+}  // namespace
+
+void SubtreeWatcher::failWatchesNamedForTests(const std::string& name) {
+  FailingName& failing = failingName();
+  std::lock_guard<std::mutex> lock(failing.mutex);
+  failing.name = name;
+}
+
+SubtreeWatcher::SubtreeWatcher(int inotifyFd, int rootFd, const WatchScope& scope)
+    : inotifyFd_(inotifyFd), rootFd_(rootFd), scope_(scope) {}
+
+SubtreeWatcher::~SubtreeWatcher() {
+  ::close(inotifyFd_);
+  ::close(rootFd_);
+}
+
+std::unique_ptr<SubtreeWatcher> SubtreeWatcher::open(int rootFd, const WatchScope& scope, ChangeSink& sink) {
+  const int root = ::fcntl(rootFd, F_DUPFD_CLOEXEC, 0);
+  if (root < 0) return nullptr;
+  struct stat info;
+  if (::fstat(root, &info) != 0 || !S_ISDIR(info.st_mode)) {
+    ::close(root);
+    errno = ENOTDIR;
+    return nullptr;
+  }
+  const int inotifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (inotifyFd < 0) {
+    const int error = errno;
+    ::close(root);
+    errno = error;
+    return nullptr;
+  }
+  std::unique_ptr<SubtreeWatcher> watcher(new SubtreeWatcher(inotifyFd, root, scope));
+  watcher->device_ = info.st_dev;
+  uint32_t mask = (folderMask & ~IN_DONT_FOLLOW) | IN_DELETE_SELF | IN_MOVE_SELF;
+  if (scope.reportAccess) mask |= IN_ACCESS;
+  // The root itself through its descriptor: the folder the caller opened, wherever it is now.
+  watcher->rootWd_ = ::inotify_add_watch(inotifyFd, ("/proc/self/fd/" + std::to_string(root)).c_str(), mask);
+  if (watcher->rootWd_ < 0) return nullptr;
+  watcher->nodes_[watcher->rootWd_] = Node{-1, std::string(), {}};
+  watcher->excluded_ = excludedFolders(realPathOf(root), scope);
+  if (scope.subtree) {
+    std::vector<Folder> todo{Folder{watcher->rootWd_, std::string()}};
+    watcher->listFolders(todo, false, sink);
+  }
+  return watcher;
+}
+
+bool SubtreeWatcher::pathOf(int wd, std::string& path) const {
+  names_.clear();
+  for (;;) {
+    const auto it = nodes_.find(wd);
+    if (it == nodes_.end()) return false;
+    if (it->second.parent < 0) break;
+    names_.push_back(&it->second.name);
+    wd = it->second.parent;
+  }
+  path.clear();
+  for (auto name = names_.rbegin(); name != names_.rend(); ++name) {
+    if (!path.empty()) path += '/';
+    path += **name;
+  }
+  return true;
+}
+
+int SubtreeWatcher::childNamed(int parent, const std::string& name) const {
+  const auto it = nodes_.find(parent);
+  if (it == nodes_.end()) return -1;
+  for (int child : it->second.children) {
+    const auto node = nodes_.find(child);
+    if (node != nodes_.end() && node->second.name == name) return child;
+  }
+  return -1;
+}
+
+// Watches the folder name inside parentFd when it may be entered, and queues it for listing.
+void SubtreeWatcher::watchChild(int parentFd, int parent, const std::string& parentPath, const char* name,
+                                std::vector<Folder>& todo, ChangeSink& sink) {
+  struct statx sx;
+  if (::statx(parentFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO, &sx) != 0) return;
+  if (!S_ISDIR(sx.stx_mode) || makedev(sx.stx_dev_major, sx.stx_dev_minor) != device_) return;
+  if (sx.stx_attributes_mask & sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) return;
+  if (excluded_.contains(device_, sx.stx_ino)) return;
+  uint32_t mask = folderMask;
+  if (scope_.reportAccess) mask |= IN_ACCESS;
+  // Through the parent's descriptor: no link on the way can lead the watch elsewhere.
+  const std::string at = "/proc/self/fd/" + std::to_string(parentFd) + "/" + name;
+  int wd = -1;
+  if (failsForTests(name)) {
+    errno = ENOSPC;
+  } else {
+    wd = ::inotify_add_watch(inotifyFd_, at.c_str(), mask);
+  }
+  if (wd < 0) {
+    if (errno == ENOSPC || errno == ENOMEM) sink.lost();  // the folder may change unseen
+    return;
+  }
+  if (nodes_.count(wd)) return;  // already watched
+  nodes_[wd] = Node{parent, name, {}};
+  nodes_[parent].children.push_back(wd);
+  todo.push_back(Folder{wd, join(parentPath, name)});
+}
+
+// Lists each queued folder: reports its entries when asked and watches its subfolders.
+void SubtreeWatcher::listFolders(std::vector<Folder>& todo, bool report, ChangeSink& sink) {
+  if (listing_.empty()) listing_.resize(64 * 1024);
+  while (!todo.empty()) {
+    const Folder folder = std::move(todo.back());
+    todo.pop_back();
+    const int fd = openBeneath(rootFd_, folder.path);
+    if (fd < 0) continue;  // gone meanwhile
+    for (;;) {
+      const long length = ::syscall(SYS_getdents64, fd, listing_.data(), listing_.size());
+      if (length <= 0) break;
+      for (long at = 0; at < length;) {
+        const auto* entry = reinterpret_cast<const LinuxDirent*>(listing_.data() + at);
+        at += entry->length;
+        const char* name = entry->name;
+        if (name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]))) continue;
+        if (report) sink.changed(ChangeKind::Added, join(folder.path, name), entry->type == DT_DIR);
+        if (entry->type == DT_DIR || entry->type == DT_UNKNOWN)
+          watchChild(fd, folder.wd, folder.path, name, todo, sink);
+      }
+    }
+    ::close(fd);
+  }
+}
+
+void SubtreeWatcher::watchNewFolder(int parent, const std::string& name, const std::string& path, ChangeSink& sink) {
+  if (!scope_.subtree) return;
+  const std::string parentPath = path.size() > name.size() ? path.substr(0, path.size() - name.size() - 1) : "";
+  const int parentFd = openBeneath(rootFd_, parentPath);
+  if (parentFd < 0) return;
+  std::vector<Folder> todo;
+  watchChild(parentFd, parent, parentPath, name.c_str(), todo, sink);
+  ::close(parentFd);
+  listFolders(todo, true, sink);
+}
+
+void SubtreeWatcher::forget(int wd, bool removeWatch) {
+  const auto it = nodes_.find(wd);
+  if (it == nodes_.end()) return;
+  const std::vector<int> children = std::move(it->second.children);
+  const int parent = it->second.parent;
+  nodes_.erase(it);
+  removeChild(parent, wd);
+  for (int child : children) forget(child, true);
+  if (removeWatch) ::inotify_rm_watch(inotifyFd_, wd);
+}
+
+void SubtreeWatcher::detach(int wd) {
+  const auto it = nodes_.find(wd);
+  if (it != nodes_.end()) removeChild(it->second.parent, wd);
+}
+
+void SubtreeWatcher::removeChild(int parent, int wd) {
+  const auto up = nodes_.find(parent);
+  if (up == nodes_.end()) return;
+  std::vector<int>& siblings = up->second.children;
+  for (size_t i = 0; i < siblings.size(); ++i) {
+    if (siblings[i] != wd) continue;
+    siblings[i] = siblings.back();
+    siblings.pop_back();
+    return;
+  }
+}
+
+// A move out of the watched tree shows as a lone "moved from": the item is gone.
+void SubtreeWatcher::flushMove(ChangeSink& sink) {
+  if (!pendingMove_) return;
+  const std::unique_ptr<PendingMove> from = std::move(pendingMove_);
+  sink.changed(ChangeKind::Removed, from->path, from->directory);
+  if (from->directory) forget(childNamed(from->parent, from->name), true);
+}
+
+void SubtreeWatcher::moved(const inotify_event& event, const std::string& path, ChangeSink& sink) {
+  const bool directory = (event.mask & IN_ISDIR) != 0;
+  if (event.mask & IN_MOVED_FROM) {
+    flushMove(sink);
+    pendingMove_.reset(new PendingMove{event.cookie, event.wd, event.name, path, directory});
+    return;
+  }
+  if (!pendingMove_ || pendingMove_->cookie != event.cookie) {  // moved in from outside
+    flushMove(sink);
+    sink.changed(ChangeKind::Added, path, directory);
+    if (directory) watchNewFolder(event.wd, event.name, path, sink);
+    return;
+  }
+  const std::unique_ptr<PendingMove> from = std::move(pendingMove_);
+  sink.changed(ChangeKind::RenamedOld, from->path, directory);
+  sink.changed(ChangeKind::RenamedNew, path, directory);
+  if (!directory) return;
+  const int child = childNamed(from->parent, from->name);
+  if (child < 0) {
+    watchNewFolder(event.wd, event.name, path, sink);
+    return;
+  }
+  // The watches stay with the folders; only the moved folder's place in the tree changes.
+  detach(child);
+  Node& node = nodes_[child];
+  node.parent = event.wd;
+  node.name = event.name;
+  nodes_[event.wd].children.push_back(child);
+}
+
+void SubtreeWatcher::handle(const inotify_event& event, ChangeSink& sink) {
+  if (event.mask & IN_Q_OVERFLOW) {
+    flushMove(sink);
+    sink.lost();
+    return;
+  }
+  if (event.mask & IN_IGNORED) {
+    forget(event.wd, false);
+    return;
+  }
+  if (!nodes_.count(event.wd)) return;
+  if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
+    flushMove(sink);
+    if (event.wd == rootWd_) sink.changed(ChangeKind::Removed, std::string_view(), true);
+    return;
+  }
+  if (!event.len) return;
+  std::string path;
+  if (!pathOf(event.wd, path)) return;
+  path = join(path, event.name);
+  if (event.mask & (IN_MOVED_FROM | IN_MOVED_TO)) {
+    moved(event, path, sink);
+    return;
+  }
+  flushMove(sink);
+  const bool directory = (event.mask & IN_ISDIR) != 0;
+  if (event.mask & IN_CREATE) {
+    sink.changed(ChangeKind::Added, path, directory);
+    if (directory) watchNewFolder(event.wd, event.name, path, sink);
+  }
+  if (event.mask & IN_DELETE) sink.changed(ChangeKind::Removed, path, directory);
+  if (event.mask & IN_MODIFY) sink.changed(ChangeKind::Written, path, directory);
+  if (event.mask & IN_ATTRIB) sink.changed(ChangeKind::AttributesChanged, path, directory);
+  if (event.mask & IN_ACCESS) sink.changed(ChangeKind::Accessed, path, directory);
+}
+
+void SubtreeWatcher::drain(ChangeSink& sink) {
+  alignas(inotify_event) char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t length = ::read(inotifyFd_, buffer, sizeof buffer);
+    if (length <= 0) break;
+    for (ssize_t at = 0; at < length;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      handle(*event, sink);
+    }
+  }
+  flushMove(sink);
+}

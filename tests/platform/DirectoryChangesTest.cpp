@@ -1,0 +1,508 @@
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/DirectoryChanges.h"
+#include "platform/DirectoryWatch.h"
+#include "platform/FanotifyWatcher.h"
+#include "platform/Files.h"
+#include "platform/LastError.h"
+#include "platform/Names.h"
+#include "platform/Paths.h"
+#include "platform/SubtreeWatcher.h"
+#include "support/ScopedEnv.h"
+#include "support/TempTree.h"
+
+namespace {
+
+struct Change {
+  DWORD action;  // 0: a completion of 0 bytes (changes lost)
+  std::wstring name;
+  ULONG_PTR key;
+  bool operator==(const Change& other) const {
+    return action == other.action && name == other.name && key == other.key;
+  }
+};
+
+void PrintTo(const Change& change, std::ostream* out) {
+  *out << "{" << change.action << ", " << wideNameToHost(change.name) << ", key " << change.key << "}";
+}
+
+// One watched folder: its handle, the read's buffer and OVERLAPPED.
+struct Watch {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  ULONG_PTR key = 0;
+  DWORD length = 4096;
+  alignas(DWORD) BYTE buffer[64 * 1024];
+  OVERLAPPED overlapped{};
+};
+
+// Drives on folders of a temporary tree, a temporary system root, one port, and the changes read
+// from it. Every completion's record chain is checked as it is read.
+class ChangeReader {
+ protected:
+  ChangeReader() { resetDriveMapForTests(); }
+  ~ChangeReader() {
+    for (auto& watch : watches_) CloseHandle(watch->handle);
+    if (port_) CloseHandle(port_);
+    for (auto mount = mounts_.rbegin(); mount != mounts_.rend(); ++mount) ::umount2(mount->c_str(), MNT_DETACH);
+    DirectoryWatch::chooseBackEnd(ChangeBackEnd::Automatic);
+    DirectoryWatch::setPendingBoundForTests(0);
+    resetDriveMapForTests();
+  }
+
+  // Puts the tree on a file system of its own when this process may mount one, so that fanotify,
+  // which watches a whole file system, sees no other program's changes (they could overflow its
+  // queue while a test is not reading).
+  void usePrivateFileSystem() {
+    if (!mount("kestrix-test", tree_.path(), "tmpfs", 0, "size=64m"))
+      std::printf("tmpfs not allowed here: %s (the shared one is used)\n", std::strerror(errno));
+  }
+  // Mounts as mount(2) does; unmounted at the end of the test.
+  bool mount(const char* source, const std::string& target, const char* type, unsigned long flags,
+             const char* options) {
+    if (::mount(source, target.c_str(), type, flags, options) != 0) return false;
+    mounts_.push_back(target);
+    return true;
+  }
+
+  void useDrives(const std::string& map) {
+    drives_.reset();  // restores the value before it first
+    drives_ = std::make_unique<ScopedEnv>("KESTRIX_DRIVES", map.c_str());
+    resetDriveMapForTests();
+  }
+
+  // Opens host folder for overlapped use, binds it to the port with key and issues the first read.
+  Watch& watch(const std::string& folder, ULONG_PTR key, DWORD length = 4096) {
+    if (!port_) port_ = CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 0);
+    auto watch = std::make_unique<Watch>();
+    watch->key = key;
+    watch->length = length;
+    watch->handle = CreateFileW(toWindowsPath(folder).c_str(), FILE_LIST_DIRECTORY,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+    EXPECT_NE(watch->handle, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CreateIoCompletionPort(watch->handle, port_, key, 0), port_);
+    watches_.push_back(std::move(watch));
+    read(*watches_.back());
+    return *watches_.back();
+  }
+
+  void read(Watch& watch) {
+    EXPECT_TRUE(ReadDirectoryChangesW(watch.handle, watch.buffer, watch.length, TRUE, 0x1B, nullptr, &watch.overlapped,
+                                      nullptr))
+        << GetLastError();
+  }
+
+  // Reads completions until done holds for the changes read so far or 5 s have passed.
+  const std::vector<Change>& readUntil(const std::function<bool(const std::vector<Change>&)>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done(changes_) && std::chrono::steady_clock::now() < deadline) readOnce(100);
+    return changes_;
+  }
+  const std::vector<Change>& readUntilNamed(const std::wstring& name) {
+    return readUntil([&](const std::vector<Change>& changes) { return has(changes, FILE_ACTION_ADDED, name); });
+  }
+
+  // Waits up to ms for one completion, records it and issues the read again.
+  void readOnce(DWORD ms) {
+    DWORD bytes = 0;
+    ULONG_PTR key = 0;
+    OVERLAPPED* overlapped = nullptr;
+    if (!GetQueuedCompletionStatus(port_, &bytes, &key, &overlapped, ms)) {
+      ASSERT_EQ(overlapped, nullptr) << GetLastError();
+      return;
+    }
+    Watch* watch = nullptr;
+    for (auto& candidate : watches_)
+      if (&candidate->overlapped == overlapped) watch = candidate.get();
+    ASSERT_NE(watch, nullptr);
+    ASSERT_EQ(watch->key, key);
+    ASSERT_EQ(overlapped->InternalHigh, bytes);
+    if (bytes == 0) changes_.push_back(Change{0, std::wstring(), key});
+    for (DWORD at = 0; at < bytes;) {
+      const auto* info = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(watch->buffer + at);
+      const DWORD size = 12 + info->FileNameLength;
+      ASSERT_LE(at + size, bytes);
+      ASSERT_EQ(info->FileNameLength % sizeof(WCHAR), 0u);
+      changes_.push_back(Change{info->Action, std::wstring(info->FileName, info->FileNameLength / sizeof(WCHAR)), key});
+      if (!info->NextEntryOffset) {
+        ASSERT_EQ(at + size, bytes);  // the last record ends the completion
+        break;
+      }
+      ASSERT_EQ(info->NextEntryOffset % 4, 0u);
+      ASSERT_GE(info->NextEntryOffset, size);
+      at += info->NextEntryOffset;
+    }
+    read(*watch);
+  }
+
+  static bool has(const std::vector<Change>& changes, DWORD action, const std::wstring& name) {
+    for (const Change& change : changes)
+      if (change.action == action && change.name == name) return true;
+    return false;
+  }
+  static size_t lostCount(const std::vector<Change>& changes) {
+    size_t count = 0;
+    for (const Change& change : changes) count += change.action == 0;
+    return count;
+  }
+
+  TempTree tree_;
+  ScopedEnv sysroot_{"KESTRIX_SYSROOT", (tree_ / "c/sys").c_str()};
+  std::unique_ptr<ScopedEnv> drives_;
+  HANDLE port_ = nullptr;
+  std::vector<std::unique_ptr<Watch>> watches_;
+  std::vector<Change> changes_;
+  std::vector<std::string> mounts_;
+};
+
+struct Inotify {
+  static constexpr ChangeBackEnd backEnd = ChangeBackEnd::Inotify;
+};
+struct Fanotify {
+  static constexpr ChangeBackEnd backEnd = ChangeBackEnd::Fanotify;
+};
+
+// The contract both back ends keep, on drive C: over tree/c.
+template <class BackEnd>
+class DirectoryChanges : public ::testing::Test, protected ChangeReader {
+ protected:
+  void SetUp() override {
+    usePrivateFileSystem();
+    tree_.folder("c/sys");
+    useDrives("C=" + tree_ / "c");
+    if (BackEnd::backEnd == ChangeBackEnd::Fanotify) {
+      const std::string reason = FanotifyWatcher::unavailableReason(tree_ / "c");
+      if (!reason.empty()) GTEST_SKIP() << "fanotify cannot watch here: " << reason;
+    }
+    DirectoryWatch::chooseBackEnd(BackEnd::backEnd);
+  }
+  std::string c(const std::string& relative) const { return tree_ / ("c/" + relative); }
+};
+
+using BackEnds = ::testing::Types<Inotify, Fanotify>;
+TYPED_TEST_SUITE(DirectoryChanges, BackEnds);
+
+TYPED_TEST(DirectoryChanges, ATreeIsCreatedWrittenRenamedAndDeleted) {
+  Watch& watch = this->watch(this->c(""), 7);
+  EXPECT_STREQ(directoryChangesBackEnd(watch.handle),
+               TypeParam::backEnd == ChangeBackEnd::Fanotify ? "fanotify" : "inotify");
+  this->tree_.file("c/a/b/f.txt");
+  auto& changes = this->readUntil([](const std::vector<Change>& all) {
+    return ChangeReader::has(all, FILE_ACTION_ADDED, L"a\\b\\f.txt") &&
+           ChangeReader::has(all, FILE_ACTION_MODIFIED, L"a\\b");
+  });
+  for (const Change& expected : {Change{FILE_ACTION_ADDED, L"a", 7}, Change{FILE_ACTION_ADDED, L"a\\b", 7},
+                                 Change{FILE_ACTION_ADDED, L"a\\b\\f.txt", 7}, Change{FILE_ACTION_MODIFIED, L"a", 7},
+                                 Change{FILE_ACTION_MODIFIED, L"a\\b", 7}})
+    EXPECT_TRUE(this->has(changes, expected.action, expected.name)) << wideNameToHost(expected.name);
+  EXPECT_FALSE(this->has(changes, FILE_ACTION_MODIFIED, L""));  // never the watched folder itself
+
+  this->tree_.file("c/a/b/f.txt", "more");
+  EXPECT_TRUE(this->has(this->readUntil([](const std::vector<Change>& all) {
+    return ChangeReader::has(all, FILE_ACTION_MODIFIED, L"a\\b\\f.txt");
+  }),
+                        FILE_ACTION_MODIFIED, L"a\\b\\f.txt"));
+
+  std::filesystem::rename(this->c("a/b/f.txt"), this->c("a/g.txt"));
+  this->readUntil(
+      [](const std::vector<Change>& all) { return ChangeReader::has(all, FILE_ACTION_RENAMED_NEW_NAME, L"a\\g.txt"); });
+  auto old = std::find(changes.begin(), changes.end(), Change{FILE_ACTION_RENAMED_OLD_NAME, L"a\\b\\f.txt", 7});
+  ASSERT_NE(old, changes.end());
+  EXPECT_TRUE(std::find(old, changes.end(), Change{FILE_ACTION_RENAMED_NEW_NAME, L"a\\g.txt", 7}) != changes.end());
+
+  const size_t before = changes.size();
+  std::filesystem::remove_all(this->c("a"));
+  this->readUntil([](const std::vector<Change>& all) { return ChangeReader::has(all, FILE_ACTION_REMOVED, L"a"); });
+  const std::vector<Change> deleted(changes.begin() + before, changes.end());
+  for (const Change& expected : {Change{FILE_ACTION_REMOVED, L"a\\g.txt", 7}, Change{FILE_ACTION_REMOVED, L"a\\b", 7},
+                                 Change{FILE_ACTION_REMOVED, L"a", 7}, Change{FILE_ACTION_MODIFIED, L"a", 7}})
+    EXPECT_TRUE(this->has(deleted, expected.action, expected.name)) << wideNameToHost(expected.name);
+  EXPECT_EQ(this->lostCount(changes), 0u);
+}
+
+TYPED_TEST(DirectoryChanges, ChangesInARenamedFolderCarryItsNewName) {
+  this->tree_.folder("c/a/b");
+  this->watch(this->c(""), 1);
+  std::filesystem::rename(this->c("a"), this->c("z"));
+  this->tree_.file("c/z/b/new.txt");
+  auto& changes = this->readUntilNamed(L"z\\b\\new.txt");
+  EXPECT_TRUE(this->has(changes, FILE_ACTION_RENAMED_OLD_NAME, L"a"));
+  EXPECT_TRUE(this->has(changes, FILE_ACTION_RENAMED_NEW_NAME, L"z"));
+  EXPECT_TRUE(this->has(changes, FILE_ACTION_ADDED, L"z\\b\\new.txt"));
+  EXPECT_FALSE(this->has(changes, FILE_ACTION_ADDED, L"a\\b\\new.txt"));
+}
+
+TYPED_TEST(DirectoryChanges, AFolderMovedOutIsNoLongerWatchedAndOneMovedInIs) {
+  this->tree_.folder("c/leaving/sub");
+  this->tree_.folder("arriving/sub");
+  this->watch(this->c(""), 1);
+  std::filesystem::rename(this->c("leaving"), this->tree_ / "left");
+  std::filesystem::rename(this->tree_ / "arriving", this->c("arrived"));
+  this->tree_.file("left/sub/unseen.txt");
+  this->tree_.file("c/arrived/sub/seen.txt");
+  auto& changes = this->readUntilNamed(L"arrived\\sub\\seen.txt");
+  EXPECT_TRUE(this->has(changes, FILE_ACTION_REMOVED, L"leaving"));
+  EXPECT_TRUE(this->has(changes, FILE_ACTION_ADDED, L"arrived"));
+  for (const Change& change : changes) EXPECT_EQ(change.name.find(L"unseen"), std::wstring::npos);
+}
+
+// A tree that existed before the watch and is deleted before its changes are read: fanotify
+// names its folders from the deletions themselves.
+TYPED_TEST(DirectoryChanges, ATreeDeletedBeforeItsChangesAreReadIsNamed) {
+  this->tree_.file("c/old/deep/er/f.txt");
+  this->watch(this->c(""), 1);
+  std::filesystem::remove_all(this->c("old"));
+  auto& changes = this->readUntil(
+      [](const std::vector<Change>& all) { return ChangeReader::has(all, FILE_ACTION_REMOVED, L"old"); });
+  EXPECT_TRUE(this->has(changes, FILE_ACTION_REMOVED, L"old\\deep\\er\\f.txt"));
+  EXPECT_TRUE(this->has(changes, FILE_ACTION_REMOVED, L"old\\deep\\er"));
+  EXPECT_EQ(this->lostCount(changes), 0u);
+}
+
+TYPED_TEST(DirectoryChanges, AFolderAndAFileInItCreatedBackToBackAreBothReported) {
+  this->watch(this->c(""), 1);
+  ASSERT_EQ(::mkdir(this->c("x").c_str(), 0755), 0);
+  this->tree_.file("c/x/y.txt");
+  auto& changes = this->readUntilNamed(L"x\\y.txt");
+  EXPECT_TRUE(this->has(changes, FILE_ACTION_ADDED, L"x"));
+  EXPECT_TRUE(this->has(changes, FILE_ACTION_ADDED, L"x\\y.txt"));
+}
+
+TYPED_TEST(DirectoryChanges, OddNamesArriveInMappedForm) {
+  this->watch(this->c(""), 1);
+  const std::vector<std::string> names = {"bad\xff", "back\\slash", "new\nline", "caf\xc3\xa9"};
+  for (const std::string& name : names) this->tree_.file("c/" + name);
+  for (const std::string& name : names)
+    EXPECT_TRUE(this->has(this->readUntilNamed(hostNameToWide(name)), FILE_ACTION_ADDED, hostNameToWide(name))) << name;
+}
+
+TYPED_TEST(DirectoryChanges, EachDriveCompletesWithItsOwnKey) {
+  this->tree_.folder("d");
+  this->useDrives("C=" + this->tree_ / "c" + ";D=" + this->tree_ / "d");
+  this->watch(this->c(""), 1);
+  this->watch(this->tree_ / "d", 2);
+  this->tree_.file("c/on-c");
+  this->tree_.file("d/on-d");
+  auto& changes = this->readUntil([](const std::vector<Change>& all) {
+    return ChangeReader::has(all, FILE_ACTION_ADDED, L"on-c") && ChangeReader::has(all, FILE_ACTION_ADDED, L"on-d");
+  });
+  EXPECT_TRUE(std::find(changes.begin(), changes.end(), Change{FILE_ACTION_ADDED, L"on-c", 1}) != changes.end());
+  EXPECT_TRUE(std::find(changes.begin(), changes.end(), Change{FILE_ACTION_ADDED, L"on-d", 2}) != changes.end());
+  EXPECT_FALSE(this->has(changes, FILE_ACTION_ADDED, L"d\\on-d"));
+}
+
+// Nothing inside a nested drive, behind a link, through a bind mount or inside the system root
+// reaches the drive's handle; a change at the top marks the end of the test's changes.
+TYPED_TEST(DirectoryChanges, ChangesOutsideTheDriveAreNotReported) {
+  this->tree_.folder("c/inner");
+  this->tree_.folder("outside");
+  this->tree_.folder("bound");
+  this->tree_.folder("c/mnt");
+  this->tree_.link("c/link", this->tree_ / "outside");
+  this->useDrives("C=" + this->tree_ / "c" + ";E=" + this->tree_ / "c/inner");
+  const bool mounted = this->mount((this->tree_ / "bound").c_str(), this->c("mnt"), nullptr, MS_BIND, nullptr);
+  if (!mounted) std::printf("bind mount not allowed here: %s (that case is not run)\n", std::strerror(errno));
+  this->watch(this->c(""), 1);
+  this->tree_.file("c/inner/in-e");
+  this->tree_.file("outside/behind-link");
+  this->tree_.file("c/sys/in-sysroot");
+  if (mounted) this->tree_.file("c/mnt/through-mount");
+  this->tree_.file("c/mark");
+  auto& changes = this->readUntilNamed(L"mark");
+  EXPECT_TRUE(this->has(changes, FILE_ACTION_ADDED, L"mark"));
+  for (const Change& change : changes)
+    for (const wchar_t* prefix : {L"inner\\", L"link\\", L"sys\\", L"mnt\\"})
+      EXPECT_NE(change.name.rfind(prefix, 0), 0u) << wideNameToHost(change.name);
+}
+
+TYPED_TEST(DirectoryChanges, ABurstOverTheBoundIsOneLossThenChangesResume) {
+  DirectoryWatch::setPendingBoundForTests(256);
+  this->watch(this->c(""), 1);
+  for (int i = 0; i < 40; ++i) this->tree_.file("c/burst" + std::to_string(i));
+  auto& changes = this->readUntil([](const std::vector<Change>& all) { return ChangeReader::lostCount(all) > 0; });
+  this->tree_.file("c/after");
+  this->readUntilNamed(L"after");
+  ASSERT_FALSE(changes.empty());
+  EXPECT_EQ(this->lostCount(changes), 1u);
+  EXPECT_EQ(changes.back(), (Change{FILE_ACTION_ADDED, L"after", 1}));
+}
+
+TYPED_TEST(DirectoryChanges, PendingChangesReachASmallBufferInOrderAcrossReads) {
+  this->watch(this->c(""), 1);
+  std::vector<std::wstring> expected;
+  for (int i = 0; i < 1000; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%04d", i);
+    this->tree_.file(std::string("c/") + name);
+    expected.push_back(hostNameToWide(name));
+  }
+  auto& changes = this->readUntil([](const std::vector<Change>& all) { return all.size() >= 1000; });
+  std::vector<std::wstring> names;
+  for (const Change& change : changes) {
+    EXPECT_EQ(change.action, DWORD(FILE_ACTION_ADDED));
+    names.push_back(change.name);
+  }
+  EXPECT_EQ(names, expected);
+}
+
+// The inotify back end's own losses.
+class DirectoryChangesInotify : public ::testing::Test, protected ChangeReader {
+ protected:
+  void SetUp() override {
+    tree_.folder("c/sys");
+    useDrives("C=" + tree_ / "c");
+    DirectoryWatch::chooseBackEnd(ChangeBackEnd::Inotify);
+  }
+  void TearDown() override { SubtreeWatcher::failWatchesNamedForTests(""); }
+};
+
+TEST_F(DirectoryChangesInotify, AFolderThatCannotBeWatchedIsOneLoss) {
+  SubtreeWatcher::failWatchesNamedForTests("full");
+  watch(tree_ / "c", 1);
+  tree_.folder("c/full");
+  readUntil([](const std::vector<Change>& all) { return ChangeReader::lostCount(all) > 0; });
+  tree_.file("c/after");
+  readUntilNamed(L"after");
+  EXPECT_EQ(lostCount(changes_), 1u);
+  ASSERT_FALSE(changes_.empty());
+  EXPECT_EQ(changes_.back(), (Change{FILE_ACTION_ADDED, L"after", 1}));
+}
+
+TEST_F(DirectoryChangesInotify, ARecordLargerThanTheBufferIsOneLoss) {
+  watch(tree_ / "c", 1, 40);  // room for a name of 7 characters
+  tree_.file("c/a-long-name");
+  readUntil([](const std::vector<Change>& all) { return ChangeReader::lostCount(all) > 0; });
+  tree_.file("c/short");
+  readUntilNamed(L"short");
+  EXPECT_EQ(changes_, (std::vector<Change>{{0, L"", 1}, {FILE_ACTION_ADDED, L"short", 1}}));
+}
+
+TEST(DirectoryChangesCalls, MisusesFailWithTheirErrors) {
+  TempTree tree;
+  DirectoryWatch::chooseBackEnd(ChangeBackEnd::Inotify);  // no other program's changes can complete the read
+  ScopedEnv drives("KESTRIX_DRIVES", ("C=" + tree.path()).c_str());
+  resetDriveMapForTests();
+  const std::wstring folder = toWindowsPath(tree.path());
+  tree.file("kept.txt", "content");
+  for (DWORD disposition : {OPEN_EXISTING, CREATE_ALWAYS}) {  // a file is refused, and left as it was
+    EXPECT_EQ(CreateFileW((folder + L"\\kept.txt").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, disposition,
+                          FILE_FLAG_OVERLAPPED, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+  }
+  EXPECT_EQ(std::filesystem::file_size(tree / "kept.txt"), 7u);
+  HANDLE plain =
+      CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE overlapped = CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY, 0, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+  ASSERT_NE(plain, INVALID_HANDLE_VALUE);
+  ASSERT_NE(overlapped, INVALID_HANDLE_VALUE);
+  alignas(DWORD) BYTE buffer[256];
+  OVERLAPPED ov{};
+  struct Case {
+    HANDLE handle;
+    void* buffer;
+    DWORD filter;
+    OVERLAPPED* overlapped;
+    DWORD error;
+  } cases[] = {
+      {plain, buffer, 0x1B, &ov, ERROR_NOT_SUPPORTED},           // not opened for overlapped use
+      {overlapped, buffer, 0x1B, nullptr, ERROR_NOT_SUPPORTED},  // no OVERLAPPED
+      {overlapped, buffer, 0, &ov, ERROR_INVALID_PARAMETER},     // empty filter
+      {overlapped, buffer + 1, 0x1B, &ov, ERROR_NOACCESS},       // misaligned buffer
+      {overlapped, buffer, 0x1B, &ov, ERROR_INVALID_PARAMETER},  // no completion port yet
+      {INVALID_HANDLE_VALUE, buffer, 0x1B, &ov, ERROR_INVALID_HANDLE},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(ReadDirectoryChangesW(c.handle, c.buffer, 128, TRUE, c.filter, nullptr, c.overlapped, nullptr));
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+  HANDLE port = CreateIoCompletionPort(overlapped, nullptr, 5, 0);
+  ASSERT_NE(port, nullptr);
+  EXPECT_EQ(CreateIoCompletionPort(overlapped, port, 6, 0), nullptr);  // bound already
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(CreateIoCompletionPort(plain, port, 6, 0), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  ASSERT_TRUE(ReadDirectoryChangesW(overlapped, buffer, 256, TRUE, 0x1B, nullptr, &ov, nullptr));
+  EXPECT_FALSE(ReadDirectoryChangesW(overlapped, buffer, 256, TRUE, 0x1B, nullptr, &ov, nullptr));  // one at a time
+  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+  // Closing the folder ends its pending read as aborted.
+  EXPECT_TRUE(CloseHandle(overlapped));
+  DWORD bytes = 1;
+  ULONG_PTR key = 0;
+  OVERLAPPED* done = nullptr;
+  EXPECT_FALSE(GetQueuedCompletionStatus(port, &bytes, &key, &done, 1000));
+  EXPECT_EQ(GetLastError(), ERROR_OPERATION_ABORTED);
+  EXPECT_EQ(done, &ov);
+  EXPECT_EQ(key, 5u);
+  EXPECT_EQ(bytes, 0u);
+  EXPECT_TRUE(CloseHandle(plain));
+  EXPECT_TRUE(CloseHandle(port));
+  DirectoryWatch::chooseBackEnd(ChangeBackEnd::Automatic);
+  resetDriveMapForTests();
+}
+
+TEST(CompletionPort, AQuitPacketWakesAnEndlessWait) {
+  HANDLE port = CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 0);
+  ASSERT_NE(port, nullptr);
+  BOOL result = FALSE;
+  ULONG_PTR key = 1;
+  OVERLAPPED* overlapped = reinterpret_cast<OVERLAPPED*>(1);
+  std::thread waiter([&] {
+    DWORD bytes = 1;
+    result = GetQueuedCompletionStatus(port, &bytes, &key, &overlapped, INFINITE);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(PostQueuedCompletionStatus(port, 0, 0, nullptr));
+  waiter.join();
+  EXPECT_TRUE(result);
+  EXPECT_EQ(key, 0u);
+  EXPECT_EQ(overlapped, nullptr);
+  EXPECT_TRUE(CloseHandle(port));
+}
+
+TEST(CompletionPort, AWaitTimesOut) {
+  HANDLE port = CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 0);
+  DWORD bytes = 0;
+  ULONG_PTR key = 0;
+  OVERLAPPED* overlapped = reinterpret_cast<OVERLAPPED*>(1);
+  for (DWORD ms : {DWORD(0), DWORD(30)}) {
+    EXPECT_FALSE(GetQueuedCompletionStatus(port, &bytes, &key, &overlapped, ms));
+    EXPECT_EQ(GetLastError(), WAIT_TIMEOUT);
+    EXPECT_EQ(overlapped, nullptr);
+  }
+  EXPECT_TRUE(CloseHandle(port));
+}
+
+TEST(CompletionPort, ClosingThePortWakesItsWaiters) {
+  HANDLE port = CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 0);
+  DWORD errors[2] = {0, 0};
+  std::vector<std::thread> waiters;
+  for (DWORD& error : errors)
+    waiters.emplace_back([&error, port] {
+      DWORD bytes = 0;
+      ULONG_PTR key = 0;
+      OVERLAPPED* overlapped = nullptr;
+      if (!GetQueuedCompletionStatus(port, &bytes, &key, &overlapped, INFINITE)) error = GetLastError();
+    });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(CloseHandle(port));
+  for (std::thread& waiter : waiters) waiter.join();
+  EXPECT_EQ(errors[0], ERROR_ABANDONED_WAIT_0);
+  EXPECT_EQ(errors[1], ERROR_ABANDONED_WAIT_0);
+}
+
+}  // namespace
