@@ -77,6 +77,14 @@ double slope(double dx, double dy) {
   return std::atan(dy / dx);
 }
 
+// The view of an end vertex; an end without one cannot place the edge and is refused as
+// drawing refuses the vertex itself.
+VertexView& endView(GraphView& view, Vertex* vertex) {
+  VertexView* found = view.vertexView(vertex);
+  if (found == nullptr) throw std::runtime_error("Error in qk::GraphView: Vertex view class is unknown");
+  return *found;
+}
+
 std::wstring weightText(const Weight& weight) {
   std::ostringstream value;
   weight.writeText(value);
@@ -105,8 +113,8 @@ StraightEdgeView::Geometry StraightEdgeView::edgeGeometry(Edge& edge, GraphView&
                                                           std::int32_t k) const {
   Geometry g;
   Point startShade, endShade;
-  const Point start = plus(view.vertexView(edge.first())->attachPoint(minus(b, a), view, startShade), a);
-  const Point end = plus(view.vertexView(edge.second())->getBorderPoint(minus(a, b), view, endShade), b);
+  const Point start = plus(endView(view, edge.first()).attachPoint(minus(b, a), view, startShade), a);
+  const Point end = plus(endView(view, edge.second()).getBorderPoint(minus(a, b), view, endShade), b);
   startShade = plus(startShade, a);
   endShade = plus(endShade, b);
   const double theta = slope(static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y);
@@ -136,7 +144,7 @@ StraightEdgeView::Geometry StraightEdgeView::edgeGeometry(Edge& edge, GraphView&
 StraightEdgeView::Geometry StraightEdgeView::loopGeometry(Edge& edge, GraphView& view, Point a,
                                                           std::int32_t k) const {
   Geometry g;
-  VertexView* vertexView = view.vertexView(edge.first());
+  VertexView* vertexView = &endView(view, edge.first());
   const Size size = vertexView->getSize();
   const double length = 8.0 * static_cast<double>(std::max(size.width, size.height));
   const double alpha = k * bendStep_ + 0.5235987755982988;
