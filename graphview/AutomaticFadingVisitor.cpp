@@ -1,21 +1,17 @@
 #include "graphview/AutomaticFadingVisitor.h"
 
-#include "graph/ActualProperties.h"
 #include "graph/Graph.h"
 #include "graph/NamedProperties.h"
-#include "graphview/GraphView.h"
-#include "graphview/ShownProperty.h"
 
 namespace qk {
 
-AutomaticFadingVisitor::AutomaticFadingVisitor(Graph& graph, GraphView& view, const std::vector<Element*>& start,
-                                               std::uint64_t vertexFadingIndex, std::uint64_t edgeFadingIndex,
+AutomaticFadingVisitor::AutomaticFadingVisitor(Graph& graph, const std::vector<Element*>& start,
+                                               const FadingTable& vertexFading, const FadingTable& edgeFading,
                                                std::int32_t maximum, float step)
     : graph_(graph),
-      view_(view),
       start_(&start),
-      vertexFadingIndex_(vertexFadingIndex),
-      edgeFadingIndex_(edgeFadingIndex),
+      vertexFading_(vertexFading),
+      edgeFading_(edgeFading),
       maximum_(maximum),
       step_(step) {}
 
@@ -23,10 +19,10 @@ AutomaticFadingVisitor::~AutomaticFadingVisitor() { queue_.clear(); }
 
 void AutomaticFadingVisitor::visitGraph(Graph*) {}
 
-bool AutomaticFadingVisitor::lower(ActualProperties* values, std::uint64_t index) {
-  if (index == noPropertyIndex) return true;
-  auto* fading = dynamic_cast<Fading*>(propertyAt(*values, index));
-  if (fading != nullptr && current_ < fading->get()) {
+bool AutomaticFadingVisitor::lower(const FadingTable& table, std::uint64_t id) {
+  Fading* fading = id < table.size() ? table[static_cast<std::size_t>(id)] : nullptr;
+  if (fading == nullptr) return true;
+  if (current_ < fading->get()) {
     fading->set(current_);
     return true;
   }
@@ -34,12 +30,12 @@ bool AutomaticFadingVisitor::lower(ActualProperties* values, std::uint64_t index
 }
 
 void AutomaticFadingVisitor::visitVertex(Vertex* vertex) {
-  if (!lower(view_.vertexProperties(vertex), vertexFadingIndex_)) return;
+  if (!lower(vertexFading_, vertex->id())) return;
   for (Edge* edge : graph_.incidentEdges(vertex)) queue_.push_back(edge);
 }
 
 void AutomaticFadingVisitor::visitEdge(Edge* edge) {
-  if (!lower(view_.edgeProperties(edge), edgeFadingIndex_)) return;
+  if (!lower(edgeFading_, edge->id())) return;
   queue_.push_back(edge->first());
   queue_.push_back(edge->second());
 }

@@ -5,6 +5,9 @@
 // (truncated), fadingMaximum once n x step reaches 1. An element keeps the smallest value
 // any pass gives it, and a pass goes no further through an element it could not lower.
 // The view's incidence lists must be current. Lives for one pass; not shared.
+//
+// The Fading values are reached through tables indexed by element identifier, built by
+// the caller while it sets the base values, so the walk makes no view look-ups.
 #include <cstdint>
 #include <vector>
 
@@ -14,16 +17,16 @@
 namespace qk {
 
 class Element;
+class Fading;
 class Graph;
-class GraphView;
 
 class AutomaticFadingVisitor : public Visitor, public BreadthFirstQueue {
  public:
-  // The indices of Fading in the vertex-view and edge-view values; an absent index
-  // (noPropertyIndex) lets the pass through that kind of element without a value.
-  AutomaticFadingVisitor(Graph& graph, GraphView& view, const std::vector<Element*>& start,
-                         std::uint64_t vertexFadingIndex, std::uint64_t edgeFadingIndex, std::int32_t maximum,
-                         float step);
+  // Each member's Fading value by vertex (edge) identifier; a null value, or an identifier
+  // beyond the table, lets the pass through that element without a value.
+  using FadingTable = std::vector<Fading*>;
+  AutomaticFadingVisitor(Graph& graph, const std::vector<Element*>& start, const FadingTable& vertexFading,
+                         const FadingTable& edgeFading, std::int32_t maximum, float step);
   ~AutomaticFadingVisitor() override;
 
   void visitGraph(Graph* graph) override;
@@ -34,14 +37,13 @@ class AutomaticFadingVisitor : public Visitor, public BreadthFirstQueue {
 
  private:
   // Lowers the value to the current one; true when the walk goes on through it.
-  bool lower(class ActualProperties* values, std::uint64_t index);
+  bool lower(const FadingTable& table, std::uint64_t id);
   void accept(Element* element);
 
   Graph& graph_;
-  GraphView& view_;
   const std::vector<Element*>* start_;
-  std::uint64_t vertexFadingIndex_;
-  std::uint64_t edgeFadingIndex_;
+  const FadingTable& vertexFading_;
+  const FadingTable& edgeFading_;
   std::int32_t level_ = 0;
   std::int32_t maximum_;
   float step_;

@@ -280,8 +280,11 @@ class GraphView : public IVertexDrawSequence, public Observer {
   Selected* selectedValue(Edge* edge, ActualProperties* values) const;
   // Drawing steps (GraphViewDraw.cpp).
   struct DrawSwitches;
+  struct PositionTable;
+  PositionTable vertexPositions() const;
+  Point tablePosition(const PositionTable& table, Vertex* vertex) const;
   void drawEdge(ViewEntry& entry, const Rectangle& rectangle, const DrawSwitches& switches,
-                std::vector<std::vector<Point>>& handles);
+                const PositionTable& positions, std::vector<std::vector<Point>>& handles);
   void drawVertex(ViewEntry& entry, const Rectangle& rectangle, const DrawSwitches& switches);
   void drawVertexHandles(ViewEntry& entry);
   void drawEdgeHandles(const std::vector<Point>& polyline);
@@ -291,8 +294,8 @@ class GraphView : public IVertexDrawSequence, public Observer {
   void dropRemovedVertices(EntryList& kept);
   void addNewVertices(EntryList& sequence);
   void syncEdges();
-  // Fading steps.
-  void setFading(ViewEntry& entry, std::uint64_t index, std::int32_t value);
+  // Sets the entry's Fading value and answers it (null when the value there is no Fading).
+  Fading* setFading(ViewEntry& entry, std::uint64_t index, std::int32_t value);
   // New entries for every member of the graph, in identifier order.
   void buildEntries(Graph& graph, VertexEntryMap& vertices, EdgeEntryMap& edges, EntryList& sequence,
                     EntryList& edgeSequence);

@@ -1,6 +1,8 @@
 // The graph view's drawing: culling, fading, the selection handles, and the automatic
 // fading of the view from its selection.
+#include <algorithm>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "graph/ActualProperties.h"
 #include "graph/Graph.h"
@@ -60,6 +62,31 @@ struct GraphView::DrawSwitches {
   bool vertexFading, edgeFading, vertexUnfaded, edgeUnfaded;
 };
 
+// Every vertex's position by identifier, read once per drawing instead of once per edge end.
+struct GraphView::PositionTable {
+  std::vector<Point> at;
+  std::vector<bool> known;
+};
+
+GraphView::PositionTable GraphView::vertexPositions() const {
+  PositionTable table;
+  for (const ViewEntry* entry : drawSequence_) {
+    const auto id = static_cast<std::size_t>(entry->vertex()->id());
+    if (id >= table.at.size()) {
+      table.at.resize(std::max(id + 1, 2 * table.at.size()));
+      table.known.resize(table.at.size(), false);
+    }
+    table.at[id] = {getX(*entry), getY(*entry)};
+    table.known[id] = true;
+  }
+  return table;
+}
+
+Point GraphView::tablePosition(const PositionTable& table, Vertex* vertex) const {
+  const auto id = static_cast<std::size_t>(vertex->id());
+  return id < table.known.size() && table.known[id] ? table.at[id] : vertexPosition(vertex);
+}
+
 void GraphView::beginDraw(Rectangle&) {
   if (graph_ != nullptr) graph_->updateIncidenceLists(true);
 }
@@ -75,7 +102,8 @@ void GraphView::draw(Rectangle& rectangle) {
                         viewIndices_.edgeUnfaded < countOf(edgeViewFormal_)};
   if (printing && !fadeWhenPrinting) switches = {false, false, false, false};
   std::vector<std::vector<Point>> handles;
-  for (ViewEntry* entry : edgeSequence_) drawEdge(*entry, rectangle, switches, handles);
+  const PositionTable positions = vertexPositions();
+  for (ViewEntry* entry : edgeSequence_) drawEdge(*entry, rectangle, switches, positions, handles);
   for (ViewEntry* entry : drawSequence_) drawVertex(*entry, rectangle, switches);
   for (const std::vector<Point>& polyline : handles) drawEdgeHandles(polyline);
   endDraw(rectangle);
@@ -90,11 +118,11 @@ bool GraphView::fullColour(const ViewEntry& entry, bool selected, bool fading, b
 }
 
 void GraphView::drawEdge(ViewEntry& entry, const Rectangle& rectangle, const DrawSwitches& switches,
-                         std::vector<std::vector<Point>>& handles) {
+                         const PositionTable& positions, std::vector<std::vector<Point>>& handles) {
   if (entry.view == nullptr) throw std::runtime_error("Error in qk::GraphView: Edge view class is unknown");
   Edge& edge = *entry.edge();
   EdgeView& view = *entry.edgeView();
-  const Point p1 = vertexPosition(edge.first()), p2 = vertexPosition(edge.second());
+  const Point p1 = tablePosition(positions, edge.first()), p2 = tablePosition(positions, edge.second());
   if (!printing && !contains(rectangle, p1) && !contains(rectangle, p2) &&
       !intersects(view.getRectangleAt(edge, *this, entry.properties, p1, p2), rectangle))
     return;
@@ -179,37 +207,55 @@ void GraphView::drawEdgeHandles(const std::vector<Point>& q) {
   tools->drawRectangleSelectedPen({last.x - 3, last.y - 3, last.x + 4, last.y + 4});
 }
 
-void GraphView::setFading(ViewEntry& entry, std::uint64_t index, std::int32_t value) {
-  if (auto* fading = dynamic_cast<Fading*>(propertyAt(*entry.properties, index))) fading->set(value);
+Fading* GraphView::setFading(ViewEntry& entry, std::uint64_t index, std::int32_t value) {
+  auto* fading = dynamic_cast<Fading*>(propertyAt(*entry.properties, index));
+  if (fading != nullptr) fading->set(value);
+  return fading;
 }
+
+namespace {
+
+// Records the element's Fading value in the table at its identifier.
+template <class Element>
+void record(std::vector<Fading*>& table, const Element* element, Fading* fading) {
+  const auto at = static_cast<std::size_t>(element->id());
+  if (at >= table.size()) table.resize(std::max<std::size_t>(at + 1, table.size() * 2), nullptr);
+  table[at] = fading;
+}
+
+}  // namespace
 
 void GraphView::applyFading() {
   const bool vertices = viewIndices_.fading < countOf(vertexViewFormal_);
   const bool edges = viewIndices_.edgeFading < countOf(edgeViewFormal_);
   if (!vertices && !edges) return;
   const bool anySelected = graph_ != nullptr && (!selectedVertices_.empty() || !selectedEdges_.empty());
-  auto endSelected = [this](Vertex* vertex) {
-    auto found = vertexMap_.find(vertex);
-    return isVertexSelected(vertex, found != vertexMap_.end() ? found->second.properties : nullptr);
-  };
   const std::int32_t base = !anySelected ? 0 : fadingLevels != 0 ? fadingMaximum + 1 : fadingMaximum;
+  const bool walk = anySelected && fadingLevels != 0;
+  // The selection lists hold exactly the selected elements.
+  std::unordered_set<const Element*> selected;
+  for (const ViewEntry* entry : selectedVertices_) selected.insert(entry->element);
+  for (const ViewEntry* entry : selectedEdges_) selected.insert(entry->element);
   std::vector<Element*> start;
+  std::vector<Fading*> vertexFading, edgeFading;
   for (ViewEntry* entry : drawSequence_) {
-    const bool selected = anySelected && isVertexSelected(*entry);
-    if (vertices) setFading(*entry, viewIndices_.fading, selected ? 0 : base);
-    if (selected && fadingLevels != 0) start.push_back(entry->element);
+    const bool chosen = selected.count(entry->element) != 0;
+    Fading* fading = vertices ? setFading(*entry, viewIndices_.fading, chosen ? 0 : base) : nullptr;
+    if (!walk) continue;
+    record(vertexFading, entry->vertex(), fading);
+    if (chosen) start.push_back(entry->element);
   }
   for (ViewEntry* entry : edgeSequence_) {
-    Edge* edge = entry->edge();
-    const bool selected =
-        anySelected && (isEdgeSelected(*entry) || (endSelected(edge->first()) && endSelected(edge->second())));
-    if (edges) setFading(*entry, viewIndices_.edgeFading, selected ? 0 : base);
-    if (selected && fadingLevels != 0) start.push_back(entry->element);
+    const Edge* edge = entry->edge();
+    const bool chosen = selected.count(edge) != 0 || (selected.count(edge->first()) != 0 && selected.count(edge->second()) != 0);
+    Fading* fading = edges ? setFading(*entry, viewIndices_.edgeFading, chosen ? 0 : base) : nullptr;
+    if (!walk) continue;
+    record(edgeFading, edge, fading);
+    if (chosen) start.push_back(entry->element);
   }
-  if (!anySelected || fadingLevels == 0) return;
+  if (!walk) return;
   fadingStep = 1.0f / static_cast<float>(fadingLevels);
-  AutomaticFadingVisitor visitor(*graph_, *this, start, vertices ? viewIndices_.fading : noPropertyIndex,
-                                 edges ? viewIndices_.edgeFading : noPropertyIndex, fadingMaximum, fadingStep);
+  AutomaticFadingVisitor visitor(*graph_, start, vertexFading, edgeFading, fadingMaximum, fadingStep);
   visitor.run();
 }
 

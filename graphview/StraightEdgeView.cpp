@@ -95,7 +95,10 @@ std::wstring weightText(const Weight& weight) {
 
 std::int32_t StraightEdgeView::parallelIndex(ActualProperties* values) {
   if (values == nullptr) return 0;
-  if (parallelIndexIndex_ == noPropertyIndex) parallelIndexIndex_ = values->indexOf(prototypeOf<_I1>());
+  if (!parallelIndexBound_) {
+    parallelIndexIndex_ = values->indexOf(prototypeOf<_I1>());
+    parallelIndexBound_ = true;
+  }
   if (parallelIndexIndex_ >= values->count()) return 0;
   const auto* number = dynamic_cast<const _I1*>(propertyAt(*values, parallelIndexIndex_));
   return number != nullptr ? number->get() : 0;

@@ -101,7 +101,9 @@ class StraightEdgeView : public EdgeView {
   std::int32_t color_;
   RgbColor lineColor_;
   RgbColor shadeColor_;
+  // The _I1 index, looked up once (absent stays absent).
   std::uint64_t parallelIndexIndex_ = noPropertyIndex;
+  bool parallelIndexBound_ = false;
 };
 
 }  // namespace qk
