@@ -73,7 +73,7 @@ void GraphView::bindGraphProperties() {
 
 void GraphView::setGraph(Graph* graph) {
   if (graph == graph_) return;
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<ViewMutex> lock(mutex_);
   VertexEntryMap vertices;
   EdgeEntryMap edges;
   EntryList sequence, edgeSequence;
@@ -346,6 +346,18 @@ bool GraphView::isVertexSelected(Vertex* vertex, ActualProperties* values) const
   } catch (const std::exception&) {
     return false;
   }
+}
+
+Selected* GraphView::selectedValue(Vertex* vertex, ActualProperties* values) const {
+  return vertexValue<Selected>(vertex, values, viewIndices_.selected, graphIndices_.selected);
+}
+
+Selected* GraphView::selectedValue(Edge* edge, ActualProperties* values) const {
+  if (values != nullptr && viewIndices_.edgeSelected < countOf(edgeViewFormal_))
+    return dynamic_cast<Selected*>(propertyAt(*values, viewIndices_.edgeSelected));
+  if (graph_ != nullptr && graphIndices_.edgeSelected < countOf(graph_->graphEdgeFormalProperties()))
+    return dynamic_cast<Selected*>(propertyAt(*graph_->edgeProperties(edge), graphIndices_.edgeSelected));
+  return nullptr;
 }
 
 bool GraphView::isEdgeSelected(Edge* edge, ActualProperties* values) const {

@@ -13,10 +13,11 @@
 // Ownership: the view owns every entry's values and one use count of each entry's view and
 // of each default view; not the graph, the formal sets or the space.
 //
-// Concurrency: the mutex (not recursive) is held by setGraph and by drawing; everything
-// else runs without it on the caller's thread under the owner's lock.
+// Concurrency: the mutex (not recursive) is held by setGraph, update, drawing and the
+// bounding rectangle; everything else (selection, hit tests, positions, fading) runs
+// without it on the caller's thread under the owner's lock. An operation that holds the
+// mutex never calls one that takes it.
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "graphview/FadingLevels.h"
 #include "graphview/IVertexDrawSequence.h"
 #include "graphview/ViewEntry.h"
+#include "graphview/ViewMutex.h"
 
 namespace qk {
 
@@ -62,8 +64,18 @@ class GraphView : public IVertexDrawSequence, public Observer {
   void update(Subject* subject) override;
 
   virtual void clear(Rectangle rectangle) = 0;
+  // Paints every element that can be seen in the rectangle (normalised in place): edges in
+  // identifier order, then vertices in drawing order, then the handles of the selection.
+  // Fading hides or pales unselected elements. Takes the mutex; an entry without a view
+  // throws std::runtime_error "Error in qk::GraphView: Edge view class is unknown" (Vertex).
+  virtual void draw(Rectangle& rectangle);
+  // Called by draw, under the mutex, before any element; rebuilds the incidence lists.
+  virtual void beginDraw(Rectangle& rectangle);
   // Called after everything was drawn; does nothing here.
   virtual void endDraw(Rectangle& rectangle);
+  // The union of every vertex view's rectangle; (0, 0, 0, 0) for an empty view. Takes the
+  // mutex; an entry without a view throws as draw does.
+  virtual Rectangle getBoundingRectangle();
   virtual void flush(Rectangle rectangle) = 0;
   // Does nothing here.
   virtual void setSize(Size size);
@@ -93,6 +105,18 @@ class GraphView : public IVertexDrawSequence, public Observer {
   // Selected values. The graph already bound changes nothing.
   void setGraph(Graph* graph);
   Graph* graph() const { return graph_; }
+  // Brings the entries in line with the graph, under the mutex: entries of removed members
+  // go (and leave the selection), surviving vertices keep their drawing order, new
+  // vertices are appended in identifier order, new members get default views. With
+  // numberParallelEdges a new edge's _I1 counts the earlier edges (identifier order) that
+  // join the same two vertices: 0, 1, -1, 2, -2 ... Fading is applied again unless off.
+  void update();
+  // Adds (dx, dy) to every vertex's position.
+  void translate(std::int32_t dx, std::int32_t dy);
+  // Turns every position by the angle (radians) about the centre of their bounding box,
+  // keeping its minimum corner. False, with nothing moved, when there are no vertices or
+  // all share one position.
+  bool rotate(float angle);
 
   FormalProperties& vertexViewFormalProperties() { return *vertexViewFormal_; }
   FormalProperties& edgeViewFormalProperties() { return *edgeViewFormal_; }
@@ -156,7 +180,52 @@ class GraphView : public IVertexDrawSequence, public Observer {
   // identifier order.
   void collectSelectedVertices();
   void collectSelectedEdges();
+  // Write Selected at the level isVertexSelected reads; true only when the value changed.
+  // The selection lists are not touched.
+  bool setVertexSelected(ViewEntry& entry, bool value);
+  bool setEdgeSelected(ViewEntry& entry, bool value);
+  // Selects one vertex. Without add: the edges are deselected and the vertex becomes the
+  // only selected one; false when it already was. With add (the vertex not yet selected)
+  // it is appended. True when the selection changed.
+  bool selectVertex(ViewEntry& entry, bool add);
+  // Selects the entries, replacing the vertex selection or, with add, extending it (the
+  // edges stay). True when any Selected value changed: a replacement clears and sets
+  // again, so it is true whenever a vertex was selected before.
+  bool selectVertices(const EntryList& entries, bool add);
+  // Clear every selected vertex (edge) and empty the list; true when a value changed.
+  bool deselectAllVertices();
+  bool deselectAllEdges();
+  // Selects the vertex, else the edge, under the point (as a click does), notifying
+  // itself and calling selectionChanged after a change. False when nothing is there;
+  // then, without add, the edges are deselected and the vertices stay.
+  bool selectAt(Point point, bool add);
+  // Whether the element under the point is selected (vertices asked when any is selected,
+  // else edges).
+  bool isSelectedAt(Point point);
+  // Drops selection entries whose element left the graph or the view. Entries must still
+  // be alive: update calls it before it erases them.
+  void pruneSelection();
+  // Moves the selected vertices by the delta (used as 32-bit); when a coordinate would
+  // fall below 0, every vertex is moved back so the smallest is 0. Notifies itself for a
+  // delta other than (0, 0).
+  void moveSelection(std::int64_t dx, std::int64_t dy);
+  // The topmost vertex whose view is hit by the point, or null.
+  ViewEntry* vertexAt(Point point);
+  // The first edge (identifier order) whose view is hit by the point, or null.
+  ViewEntry* edgeAt(Point point);
+  // The vertices, topmost first, whose position lies in the rectangle widened by half the
+  // view's size plus one.
+  EntryList verticesInRectangle(Rectangle rectangle);
+  // A vertex's position with its view-level values, its graph-level position when the view
+  // holds none for it.
+  Point vertexPosition(Vertex* vertex) const;
 
+  // Recomputes every Fading value from the selection: 0 for selected elements and edges
+  // between two selected vertices; with fadingLevels n > 0 the others by their distance
+  // (a breadth-first pass, fadingMaximum from level n on, fadingMaximum + 1 out of
+  // reach); with 0 levels fadingMaximum; all 0 without a selection. A formal set without
+  // Fading is skipped. No lock; callers rebuild the incidence lists first.
+  void applyFading();
   // Top-left and extent of the area last cleared, drawn or sized.
   Point viewOrigin;
   Size viewSize;
@@ -194,8 +263,8 @@ class GraphView : public IVertexDrawSequence, public Observer {
     std::uint64_t edgeSelected;       // graph-level edge set
   };
 
-  // Held while drawing and binding a graph.
-  std::mutex mutex_;
+  // Held while binding, synchronising, drawing and measuring.
+  ViewMutex mutex_;
   ViewLevelIndices viewIndices_{};
   GraphLevelIndices graphIndices_{};
 
@@ -206,6 +275,27 @@ class GraphView : public IVertexDrawSequence, public Observer {
   std::int32_t positionOr0(P* (GraphView::*find)(Vertex*, ActualProperties*) const, Vertex* vertex,
                            ActualProperties* values) const;
   void bindGraphProperties();
+  // The Selected value isVertexSelected (isEdgeSelected) reads, or null.
+  Selected* selectedValue(Vertex* vertex, ActualProperties* values) const;
+  Selected* selectedValue(Edge* edge, ActualProperties* values) const;
+  // Drawing steps (GraphViewDraw.cpp).
+  struct DrawSwitches;
+  struct PositionTable;
+  PositionTable vertexPositions() const;
+  Point tablePosition(const PositionTable& table, Vertex* vertex) const;
+  void drawEdge(ViewEntry& entry, const Rectangle& rectangle, const DrawSwitches& switches,
+                const PositionTable& positions, std::vector<std::vector<Point>>& handles);
+  void drawVertex(ViewEntry& entry, const Rectangle& rectangle, const DrawSwitches& switches);
+  void drawVertexHandles(ViewEntry& entry);
+  void drawEdgeHandles(const std::vector<Point>& polyline);
+  // Whether the element is drawn at full colour rather than by its Fading value.
+  bool fullColour(const ViewEntry& entry, bool selected, bool fading, bool unfaded, std::uint64_t unfadedIndex) const;
+  // Synchronisation steps (GraphViewSync.cpp).
+  void dropRemovedVertices(EntryList& kept);
+  void addNewVertices(EntryList& sequence);
+  void syncEdges();
+  // Sets the entry's Fading value and answers it (null when the value there is no Fading).
+  Fading* setFading(ViewEntry& entry, std::uint64_t index, std::int32_t value);
   // New entries for every member of the graph, in identifier order.
   void buildEntries(Graph& graph, VertexEntryMap& vertices, EdgeEntryMap& edges, EntryList& sequence,
                     EntryList& edgeSequence);

@@ -3,11 +3,19 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
 
+#include "framework/TextConversion.h"
 #include "graphview/DotView.h"
+#include "graphview/DrawingTools.h"
 #include "graphview/GraphView.h"
+#include "graphview/PixelMath.h"
+#include "graphview/ScopedPen.h"
 
 namespace qk {
 
@@ -53,31 +61,291 @@ std::int32_t StraightEdgeView::colorFromName(const std::string& name) {
   throw std::runtime_error("Unknown StraightEdgeView");
 }
 
-// The edge geometry (attachment at the vertices' borders, bends, arrow heads, labels) is
-// not built yet: an edge draws nothing, covers the box of its end positions and is never hit.
-void StraightEdgeView::draw(Edge&, GraphView&, ActualProperties*, Point, Point, std::vector<Point>*) {}
+namespace {
 
-Rectangle StraightEdgeView::getRectangleAt(Edge&, GraphView&, ActualProperties*, Point first, Point second) {
-  return {std::min(first.x, second.x), std::min(first.y, second.y), std::max(first.x, second.x),
-          std::max(first.y, second.y)};
+constexpr double pi = 3.14159265358979323846;
+const std::wstring labelFace = L"Tahoma";
+constexpr std::int32_t labelFontSize = 75;
+
+Point scaled(double angle, double length) {
+  return {toPixel(std::cos(angle) * length), toPixel(std::sin(angle) * length)};
+}
+
+// atan(dy / dx), with +-pi/2 for a zero dx (pi/2 when dy is 0 too).
+double slope(double dx, double dy) {
+  if (dx == 0) return dy < 0 ? -pi / 2 : pi / 2;
+  return std::atan(dy / dx);
+}
+
+// The view of an end vertex; an end without one cannot place the edge and is refused as
+// drawing refuses the vertex itself.
+VertexView& endView(GraphView& view, Vertex* vertex) {
+  VertexView* found = view.vertexView(vertex);
+  if (found == nullptr) throw std::runtime_error("Error in qk::GraphView: Vertex view class is unknown");
+  return *found;
+}
+
+std::wstring weightText(const Weight& weight) {
+  std::ostringstream value;
+  weight.writeText(value);
+  return utf8ToWide(value.str());
+}
+
+}  // namespace
+
+std::int32_t StraightEdgeView::parallelIndex(ActualProperties* values) {
+  if (values == nullptr) return 0;
+  if (!parallelIndexBound_) {
+    parallelIndexIndex_ = values->indexOf(prototypeOf<_I1>());
+    parallelIndexBound_ = true;
+  }
+  if (parallelIndexIndex_ >= values->count()) return 0;
+  const auto* number = dynamic_cast<const _I1*>(propertyAt(*values, parallelIndexIndex_));
+  return number != nullptr ? number->get() : 0;
+}
+
+void StraightEdgeView::setArrows(Geometry& g, double phi, bool add) const {
+  const Point w1 = scaled(phi - pi / 10, 14), w2 = scaled(phi + pi / 10, 14);
+  const Point end = g.main[g.count - 1], endShade = g.shade[g.count - 1];
+  auto wing = [add](Point at, Point w) { return add ? plus(at, w) : minus(at, w); };
+  g.arrow[0] = wing(end, w1), g.arrow[1] = end, g.arrow[2] = wing(end, w2);
+  g.shadeArrow[0] = wing(endShade, w1), g.shadeArrow[1] = endShade, g.shadeArrow[2] = wing(endShade, w2);
+}
+
+StraightEdgeView::Geometry StraightEdgeView::edgeGeometry(Edge& edge, GraphView& view, Point a, Point b,
+                                                          std::int32_t k) const {
+  Geometry g;
+  Point startShade, endShade;
+  const Point start = plus(endView(view, edge.first()).attachPoint(minus(b, a), view, startShade), a);
+  const Point end = plus(endView(view, edge.second()).getBorderPoint(minus(a, b), view, endShade), b);
+  startShade = plus(startShade, a);
+  endShade = plus(endShade, b);
+  const double theta = slope(static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y);
+  double beta = k * bendStep_;
+  for (int divisor = 3; beta >= pi / 3; ++divisor) beta = k * bendStep_ / divisor;
+  double phi = theta;
+  if (k == 0 || std::fabs(std::cos(beta)) < 0.01) {
+    g.main[0] = start, g.main[1] = end;
+    g.shade[0] = startShade, g.shade[1] = endShade;
+    g.count = 2;
+    g.labelPoints[0] = start, g.labelPoints[1] = start, g.labelPoints[2] = end;
+  } else {
+    const double dx = static_cast<double>(end.x) - start.x, dy = static_cast<double>(end.y) - start.y;
+    const double distance = std::fabs(0.5 * std::sqrt(dx * dx + dy * dy) / std::cos(beta));
+    const Point offset = scaled(theta + beta, distance);
+    const Point bend = start.x <= end.x ? plus(start, offset) : minus(start, offset);
+    g.main[0] = start, g.main[1] = bend, g.main[2] = end;
+    g.shade[0] = startShade, g.shade[1] = plus(bend, minus(startShade, start)), g.shade[2] = endShade;
+    g.count = 3;
+    g.labelPoints[0] = start, g.labelPoints[1] = bend, g.labelPoints[2] = end;
+    phi = theta - beta;
+  }
+  setArrows(g, phi, b.x < a.x);
+  return g;
+}
+
+StraightEdgeView::Geometry StraightEdgeView::loopGeometry(Edge& edge, GraphView& view, Point a,
+                                                          std::int32_t k) const {
+  Geometry g;
+  VertexView* vertexView = &endView(view, edge.first());
+  const Size size = vertexView->getSize();
+  const double length = 8.0 * static_cast<double>(std::max(size.width, size.height));
+  const double alpha = k * bendStep_ + 0.5235987755982988;
+  const double alpha2 = alpha + bendStep_ / 2;
+  const Point p1 = plus(a, scaled(alpha, length)), p2 = plus(a, scaled(alpha2, length));
+  Point startShade, endShade;
+  const Point start = plus(vertexView->attachPoint(minus(p1, a), view, startShade), a);
+  const Point end = plus(vertexView->getBorderPoint(minus(p2, a), view, endShade), a);
+  startShade = plus(startShade, a);
+  endShade = plus(endShade, a);
+  const Point s = minus(start, startShade);
+  g.main[0] = start, g.main[1] = p1, g.main[2] = p2, g.main[3] = end;
+  g.shade[0] = startShade, g.shade[1] = minus(p1, s), g.shade[2] = minus(p2, s), g.shade[3] = endShade;
+  g.count = 4;
+  g.labelPoints[0] = p1, g.labelPoints[1] = p1, g.labelPoints[2] = p2;
+  setArrows(g, slope(static_cast<double>(a.x) - p2.x, static_cast<double>(a.y) - p2.y), p2.x < p1.x);
+  return g;
+}
+
+StraightEdgeView::Geometry StraightEdgeView::geometryOf(Edge& edge, GraphView& view, ActualProperties* values,
+                                                        Point first, Point second) {
+  const std::int32_t k = parallelIndex(values);
+  if (edge.first()->id() == edge.second()->id()) return loopGeometry(edge, view, first, k);
+  return edgeGeometry(edge, view, first, second, k);
+}
+
+void StraightEdgeView::bindIndices(Edge& edge, GraphView& view, ActualProperties* values) {
+  if (indicesBound_) return;
+  if (nameIndices_.allAbsent()) bindShownIndices(nameIndices_, prototypeOf<Name>(), edge, view.graph(), values);
+  if (weightIndices_.allAbsent()) bindShownIndices(weightIndices_, prototypeOf<Weight>(), edge, view.graph(), values);
+  indicesBound_ = true;
+}
+
+Name* StraightEdgeView::nameOf(Edge& edge, GraphView& view, ActualProperties* values) {
+  bindIndices(edge, view, values);
+  return dynamic_cast<Name*>(findShownProperty(nameIndices_, edge, view.graph(), values));
+}
+
+Weight* StraightEdgeView::weightOf(Edge& edge, GraphView& view, ActualProperties* values) {
+  bindIndices(edge, view, values);
+  return dynamic_cast<Weight*>(findShownProperty(weightIndices_, edge, view.graph(), values));
+}
+
+void StraightEdgeView::draw(Edge& edge, GraphView& view, ActualProperties* values, Point first, Point second,
+                            std::vector<Point>* polyline) {
+  Name* name = nameOf(edge, view, values);
+  Weight* weight = weightOf(edge, view, values);
+  const Geometry geometry = geometryOf(edge, view, values, first, second);
+  if (polyline != nullptr) polyline->insert(polyline->end(), geometry.main, geometry.main + geometry.count);
+  DrawingTools* tools = view.getDrawingTools();
+  if (geometry.count < 2 || tools == nullptr) return;
+  drawLines(*tools, geometry);
+  labelOffsetX_ = labelOffset_;
+  labelOffsetY_ = labelOffset_;
+  drawLabels(*tools, geometry, name, weight);
+}
+
+void StraightEdgeView::drawLines(DrawingTools& tools, const Geometry& g) const {
+  const std::size_t n = g.count;
+  tools.penWidth = lineWidth_;
+  tools.setPenColor(shadeColor_);
+  ScopedPen pen(&tools);
+  tools.selectPen();
+  tools.drawLineSelectedPen(g.shadeArrow[0], g.shadeArrow[1]);
+  tools.drawLineSelectedPen(g.shadeArrow[2], g.shadeArrow[1]);
+  tools.moveTo(g.shade[n - 1]);
+  for (std::size_t i = n - 1; i-- > 0;) tools.lineToSelectedPen(g.shade[i]);
+  tools.lineToSelectedPen(g.main[0]);
+  tools.setPenColor(lineColor_);
+  tools.selectPen();
+  for (std::size_t i = 1; i < n; ++i) tools.lineToSelectedPen(g.main[i]);
+  tools.lineToSelectedPen(g.shade[n - 1]);
+  tools.drawLineSelectedPen(g.arrow[0], g.arrow[1]);
+  tools.drawLineSelectedPen(g.arrow[2], g.arrow[1]);
+}
+
+void StraightEdgeView::drawLabels(DrawingTools& tools, const Geometry& g, Name* name, Weight* weight) const {
+  const Point* p = g.labelPoints;
+  if (name != nullptr && !name->get().empty()) {
+    const Size extent = tools.getTextExtent(name->get(), labelFace, labelFontSize);
+    tools.setPenColor({64, 64, 64});
+    tools.drawText(name->get(), labelFace, labelFontSize, labelRectangle(p[0], p[1], p[2], extent, -1));
+  }
+  if (weight != nullptr) {
+    const std::wstring text = L"[" + weightText(*weight) + L"]";
+    const Size extent = tools.getTextExtent(text, labelFace, labelFontSize);
+    tools.setPenColor({128, 128, 128});
+    tools.drawText(text, labelFace, labelFontSize, labelRectangle(p[0], p[1], p[2], extent, +1));
+  }
+}
+
+Rectangle StraightEdgeView::labelRectangle(Point p1, Point p2, Point p3, Size extent, std::int32_t g) const {
+  if (g < -1 || g > 1) throw std::runtime_error("Error in qk::StraightEdgeView: Incorrect text position");
+  const bool middle = p1.x == p2.x && p1.y == p2.y;
+  const Point base = middle ? p2 : p1, target = middle ? p3 : p2;
+  const double f = middle ? 0.5 : 1.0;
+  const double DX = static_cast<double>(target.x) - base.x, DY = static_cast<double>(target.y) - base.y;
+  const double theta = slope(DX, DY);
+  const std::int32_t dx = toPixel(DX * f), dy = toPixel(DY * f);
+  Point anchor = plus(base, {dx, dy});
+  const std::int32_t ox = labelOffsetX_, oy = labelOffsetY_;
+  const std::int32_t sx = toPixel(std::sin(theta) * ox), sy = toPixel(std::cos(theta) * oy);
+  // Where the anchor lies on the rectangle: -1 left/top, 0 centre, +1 right/bottom.
+  int h = 0, v = 0;
+  Point move{0, 0};
+  if (dy == 0 && dx >= 0) move = {0, g * oy}, v = -g;
+  else if (dy == 0) move = {0, -g * oy}, v = g;
+  else if (dx == 0 && dy > 0) move = {-g * ox, 0}, h = g;
+  else if (dx == 0) move = {g * ox, 0}, h = -g;
+  else if (dx > 0) move = {-g * sx, g * sy}, h = dy > 0 ? g : -g, v = -g;
+  else move = {g * sx, -g * sy}, h = dy > 0 ? g : -g, v = g;
+  if (g == 0) move = {0, 0}, h = 0, v = 0;
+  anchor = plus(anchor, move);
+  const auto W = static_cast<std::int32_t>(extent.width), H = static_cast<std::int32_t>(extent.height);
+  const std::int32_t w2 = W / 2, h2 = H / 2, ax = anchor.x, ay = anchor.y;
+  Rectangle r;
+  if (h < 0) r.left = ax, r.right = ax + W;
+  else if (h > 0) r.left = ax - W, r.right = ax;
+  else r.left = ax - w2 - 1, r.right = ax + w2 + 1;
+  if (v < 0) r.top = ay, r.bottom = ay + H;
+  else if (v > 0) r.top = ay - H, r.bottom = ay;
+  else r.top = ay - h2 - 1, r.bottom = ay + h2 + 1;
+  return r;
+}
+
+Rectangle StraightEdgeView::getRectangleAt(Edge& edge, GraphView& view, ActualProperties* values, Point first,
+                                           Point second) {
+  const Geometry g = geometryOf(edge, view, values, first, second);
+  Rectangle r{std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max(),
+              std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min()};
+  auto cover = [&r](Point p) {
+    r = {std::min(r.left, p.x), std::min(r.top, p.y), std::max(r.right, p.x), std::max(r.bottom, p.y)};
+  };
+  for (std::size_t i = 0; i < g.count; ++i) cover(g.main[i]);
+  for (Point p : g.arrow) cover(p);
+  const Name* name = nameOf(edge, view, values);
+  const Weight* weight = weightOf(edge, view, values);
+  const bool named = name != nullptr && !name->get().empty();
+  if (named || weight != nullptr) {
+    const std::int64_t nameChars = name != nullptr ? static_cast<std::int64_t>(name->get().size()) : 0;
+    const std::int64_t weightChars = weight != nullptr ? static_cast<std::int64_t>(weightText(*weight).size()) : 0;
+    const double m = 40.0 * static_cast<double>(std::max(nameChars, weightChars));
+    r = {toPixel(r.left - m), toPixel(r.top - 140.0), toPixel(r.right + m), toPixel(r.bottom + 140.0)};
+  }
+  return r;
 }
 
 Rectangle StraightEdgeView::getRectangle(Edge& edge, GraphView& view, ActualProperties* values) {
-  auto positionOf = [&view](Vertex* vertex) {
-    ActualProperties* vertexValues = nullptr;
-    try {
-      vertexValues = view.vertexProperties(vertex);
-    } catch (const std::runtime_error&) {
-    }
-    return Point{view.getX(vertex, vertexValues), view.getY(vertex, vertexValues)};
-  };
-  return getRectangleAt(edge, view, values, positionOf(edge.first()), positionOf(edge.second()));
+  return getRectangleAt(edge, view, values, view.vertexPosition(edge.first()), view.vertexPosition(edge.second()));
 }
 
-bool StraightEdgeView::hitTest(Edge&, GraphView&, ActualProperties*, Point, Point, Point) { return false; }
+bool StraightEdgeView::hitTest(Edge& edge, GraphView& view, ActualProperties* values, Point first, Point second,
+                               Point point) {
+  const Geometry g = geometryOf(edge, view, values, first, second);
+  const std::int64_t qx = static_cast<std::int64_t>(point.x) - 1, qy = point.y;
+  for (std::size_t i = 1; i < g.count; ++i) {
+    const Point p0 = g.main[i - 1], p1 = g.main[i];
+    if (qx < std::min(p0.x, p1.x) - 1LL || qx > std::max(p0.x, p1.x) + 1LL || qy < std::min(p0.y, p1.y) - 1LL ||
+        qy > std::max(p0.y, p1.y) + 1LL)
+      continue;
+    // Products in 64 bits: the coordinates are 32-bit, so nothing overflows.
+    const std::int64_t vx = static_cast<std::int64_t>(p1.x) - p0.x, vy = static_cast<std::int64_t>(p1.y) - p0.y;
+    const std::int64_t wx = qx - p0.x, wy = qy - p0.y;
+    const std::int64_t length2 = vx * vx + vy * vy, along = wx * vx + wy * vy;
+    double d;
+    if (along <= 0) {
+      d = static_cast<double>(wx * wx + wy * wy);
+    } else if (along >= length2) {
+      const std::int64_t ex = qx - p1.x, ey = qy - p1.y;
+      d = static_cast<double>(ex * ex + ey * ey);
+    } else {
+      const double cross = static_cast<double>(wx * vy - wy * vx);
+      d = cross * cross / static_cast<double>(length2);
+    }
+    if (d <= 6.5) return true;
+  }
+  return false;
+}
 
-bool StraightEdgeView::hitTestFirstEnd(Edge&, GraphView&, ActualProperties*, Point, Point, Point) { return false; }
+namespace {
 
-bool StraightEdgeView::hitTestSecondEnd(Edge&, GraphView&, ActualProperties*, Point, Point, Point) { return false; }
+bool grabs(Point end, Point point) {
+  return std::llabs(static_cast<std::int64_t>(point.x) - end.x) < 5 &&
+         std::llabs(static_cast<std::int64_t>(point.y) - end.y) < 5;
+}
+
+}  // namespace
+
+bool StraightEdgeView::hitTestFirstEnd(Edge& edge, GraphView& view, ActualProperties* values, Point first,
+                                       Point second, Point point) {
+  const Geometry g = geometryOf(edge, view, values, first, second);
+  return g.count >= 2 && grabs(g.main[0], point);
+}
+
+bool StraightEdgeView::hitTestSecondEnd(Edge& edge, GraphView& view, ActualProperties* values, Point first,
+                                        Point second, Point point) {
+  const Geometry g = geometryOf(edge, view, values, first, second);
+  return g.count >= 2 && grabs(g.main[g.count - 1], point);
+}
 
 }  // namespace qk

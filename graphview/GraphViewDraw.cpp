@@ -1,0 +1,262 @@
+// The graph view's drawing: culling, fading, the selection handles, and the automatic
+// fading of the view from its selection.
+#include <algorithm>
+#include <stdexcept>
+#include <unordered_set>
+
+#include "graph/ActualProperties.h"
+#include "graph/Graph.h"
+#include "graph/NamedProperties.h"
+#include "graphview/AutomaticFadingVisitor.h"
+#include "graphview/DrawingTools.h"
+#include "graphview/GraphView.h"
+#include "graphview/ScopedPen.h"
+#include "graphview/ShownProperty.h"
+
+namespace qk {
+
+namespace {
+
+constexpr RgbColor black{0, 0, 0};
+constexpr RgbColor white{255, 255, 255};
+
+std::uint64_t countOf(const FormalProperties* set) { return set == nullptr ? 0 : set->count(); }
+
+// Borders included.
+bool contains(const Rectangle& r, Point p) { return r.left <= p.x && p.x <= r.right && r.top <= p.y && p.y <= r.bottom; }
+
+bool intersects(const Rectangle& a, const Rectangle& b) {
+  return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+// Sets the tools' fade state for one element and resets it however the drawing ends.
+class FadeScope {
+ public:
+  FadeScope(DrawingTools* tools, std::int32_t percent) : tools_(tools) {
+    if (tools_ != nullptr) tools_->setFadePercent(percent);
+  }
+  FadeScope(const FadeScope&) = delete;
+  FadeScope& operator=(const FadeScope&) = delete;
+  ~FadeScope() {
+    if (tools_ != nullptr) tools_->setFadePercent(0);
+  }
+
+ private:
+  DrawingTools* tools_;
+};
+
+template <class P>
+P* viewValue(const ViewEntry& entry, std::uint64_t index) {
+  return entry.properties != nullptr ? dynamic_cast<P*>(propertyAt(*entry.properties, index)) : nullptr;
+}
+
+// Fading of an element drawn not at full colour; 100 and above hide it.
+std::int32_t fadingOf(const ViewEntry& entry, std::uint64_t index) {
+  const Fading* fading = viewValue<Fading>(entry, index);
+  return fading != nullptr ? fading->get() : 0;
+}
+
+}  // namespace
+
+struct GraphView::DrawSwitches {
+  bool vertexFading, edgeFading, vertexUnfaded, edgeUnfaded;
+};
+
+// Every vertex's position by identifier, read once per drawing instead of once per edge end.
+struct GraphView::PositionTable {
+  std::vector<Point> at;
+  std::vector<bool> known;
+};
+
+GraphView::PositionTable GraphView::vertexPositions() const {
+  PositionTable table;
+  for (const ViewEntry* entry : drawSequence_) {
+    const auto id = static_cast<std::size_t>(entry->vertex()->id());
+    if (id >= table.at.size()) {
+      table.at.resize(std::max(id + 1, 2 * table.at.size()));
+      table.known.resize(table.at.size(), false);
+    }
+    table.at[id] = {getX(*entry), getY(*entry)};
+    table.known[id] = true;
+  }
+  return table;
+}
+
+Point GraphView::tablePosition(const PositionTable& table, Vertex* vertex) const {
+  const auto id = static_cast<std::size_t>(vertex->id());
+  return id < table.known.size() && table.known[id] ? table.at[id] : vertexPosition(vertex);
+}
+
+void GraphView::beginDraw(Rectangle&) {
+  if (graph_ != nullptr) graph_->updateIncidenceLists(true);
+}
+
+void GraphView::draw(Rectangle& rectangle) {
+  std::lock_guard<ViewMutex> lock(mutex_);
+  if (graph_ == nullptr) return;
+  if (rectangle.left > rectangle.right) std::swap(rectangle.left, rectangle.right);
+  if (rectangle.top > rectangle.bottom) std::swap(rectangle.top, rectangle.bottom);
+  beginDraw(rectangle);
+  DrawSwitches switches{viewIndices_.fading < countOf(vertexViewFormal_), viewIndices_.edgeFading < countOf(edgeViewFormal_),
+                        viewIndices_.unfaded < countOf(vertexViewFormal_),
+                        viewIndices_.edgeUnfaded < countOf(edgeViewFormal_)};
+  if (printing && !fadeWhenPrinting) switches = {false, false, false, false};
+  std::vector<std::vector<Point>> handles;
+  const PositionTable positions = vertexPositions();
+  for (ViewEntry* entry : edgeSequence_) drawEdge(*entry, rectangle, switches, positions, handles);
+  for (ViewEntry* entry : drawSequence_) drawVertex(*entry, rectangle, switches);
+  for (const std::vector<Point>& polyline : handles) drawEdgeHandles(polyline);
+  endDraw(rectangle);
+}
+
+bool GraphView::fullColour(const ViewEntry& entry, bool selected, bool fading, bool unfaded,
+                           std::uint64_t unfadedIndex) const {
+  if (selected || !fading) return true;
+  if (!unfaded) return false;
+  const Unfaded* value = viewValue<Unfaded>(entry, unfadedIndex);
+  return value != nullptr && value->get();
+}
+
+void GraphView::drawEdge(ViewEntry& entry, const Rectangle& rectangle, const DrawSwitches& switches,
+                         const PositionTable& positions, std::vector<std::vector<Point>>& handles) {
+  if (entry.view == nullptr) throw std::runtime_error("Error in qk::GraphView: Edge view class is unknown");
+  Edge& edge = *entry.edge();
+  EdgeView& view = *entry.edgeView();
+  const Point p1 = tablePosition(positions, edge.first()), p2 = tablePosition(positions, edge.second());
+  if (!printing && !contains(rectangle, p1) && !contains(rectangle, p2) &&
+      !intersects(view.getRectangleAt(edge, *this, entry.properties, p1, p2), rectangle))
+    return;
+  const bool selected = isEdgeSelected(entry);
+  std::int32_t fade = 0;
+  if (!fullColour(entry, selected, switches.edgeFading, switches.edgeUnfaded,
+                  viewIndices_.edgeUnfaded)) {
+    fade = fadingOf(entry, viewIndices_.edgeFading);
+    if (fade >= 100) return;
+  }
+  std::vector<Point> polyline;
+  {
+    FadeScope scope(fade != 0 ? getDrawingTools() : nullptr, fade);
+    view.draw(edge, *this, entry.properties, p1, p2, &polyline);
+  }
+  if (!printing && selected && polyline.size() >= 2) handles.push_back(std::move(polyline));
+}
+
+void GraphView::drawVertex(ViewEntry& entry, const Rectangle& rectangle, const DrawSwitches& switches) {
+  if (entry.view == nullptr) throw std::runtime_error("Error in qk::GraphView: Vertex view class is unknown");
+  Vertex& vertex = *entry.vertex();
+  VertexView& view = *entry.vertexView();
+  if (!printing && !intersects(view.getRectangle(vertex, *this, entry.properties), rectangle)) return;
+  const bool selected = isVertexSelected(entry);
+  std::int32_t fade = 0;
+  if (!fullColour(entry, selected, switches.vertexFading, switches.vertexUnfaded,
+                  viewIndices_.unfaded)) {
+    fade = fadingOf(entry, viewIndices_.fading);
+    if (fade >= 100) return;
+  }
+  {
+    FadeScope scope(fade != 0 ? getDrawingTools() : nullptr, fade);
+    view.draw(vertex, *this, entry.properties, {getX(entry), getY(entry)});
+  }
+  if (!printing && selected) drawVertexHandles(entry);
+}
+
+void GraphView::drawVertexHandles(ViewEntry& entry) {
+  DrawingTools* tools = getDrawingTools();
+  VertexView& view = *entry.vertexView();
+  const std::int32_t x = getX(entry), y = getY(entry);
+  Point second;
+  const Point a = view.getBorderPoint({-10000, -10000}, *this, second);
+  Point b = view.getBorderPoint({10000, 10000}, *this, second);
+  b = {b.x + 1, b.y + 1};
+  const Point corners[4] = {{x + a.x, y + a.y}, {x + a.x, y + b.y}, {x + b.x, y + a.y}, {x + b.x, y + b.y}};
+  auto square = [](Point c) { return Rectangle{c.x - 3, c.y - 3, c.x + 3, c.y + 3}; };
+  tools->setBrushColor(black);
+  for (Point corner : corners) tools->fillRectangle(square(corner));
+  ScopedPen pen(tools);
+  tools->setPenColor(white);
+  tools->penWidth = 1;
+  tools->selectPen();
+  for (Point corner : corners) tools->drawRectangleSelectedPen(square(corner));
+}
+
+void GraphView::drawEdgeHandles(const std::vector<Point>& q) {
+  DrawingTools* tools = getDrawingTools();
+  if (q.size() >= 3) {
+    tools->setPenColor(white);
+    tools->setBrushColor(black);
+    tools->penWidth = 1;
+    ScopedPen pen(tools);
+    tools->selectPen();
+    for (std::size_t i = 1; i + 1 < q.size(); ++i) {
+      const Rectangle square{q[i].x - 3, q[i].y - 3, q[i].x + 4, q[i].y + 4};
+      tools->fillRectangle(square);
+      tools->drawRectangleSelectedPen(square);
+    }
+  }
+  const Point first = q.front(), last = q.back();
+  tools->setBrushColor(white);
+  tools->fillRectangle({first.x - 4, first.y - 4, first.x + 5, first.y + 5});
+  tools->setPenColor(black);
+  tools->selectPen();
+  tools->drawRectangleSelectedPen({first.x - 4, first.y - 4, first.x + 5, first.y + 5});
+  tools->drawRectangleSelectedPen({first.x - 2, first.y - 2, first.x + 3, first.y + 3});
+  tools->setBrushColor(black);
+  tools->fillRectangle({last.x - 4, last.y - 4, last.x + 5, last.y + 5});
+  tools->setPenColor(white);
+  tools->selectPen();
+  tools->drawRectangleSelectedPen({last.x - 3, last.y - 3, last.x + 4, last.y + 4});
+}
+
+Fading* GraphView::setFading(ViewEntry& entry, std::uint64_t index, std::int32_t value) {
+  auto* fading = dynamic_cast<Fading*>(propertyAt(*entry.properties, index));
+  if (fading != nullptr) fading->set(value);
+  return fading;
+}
+
+namespace {
+
+// Records the element's Fading value in the table at its identifier.
+template <class Element>
+void record(std::vector<Fading*>& table, const Element* element, Fading* fading) {
+  const auto at = static_cast<std::size_t>(element->id());
+  if (at >= table.size()) table.resize(std::max<std::size_t>(at + 1, table.size() * 2), nullptr);
+  table[at] = fading;
+}
+
+}  // namespace
+
+void GraphView::applyFading() {
+  const bool vertices = viewIndices_.fading < countOf(vertexViewFormal_);
+  const bool edges = viewIndices_.edgeFading < countOf(edgeViewFormal_);
+  if (!vertices && !edges) return;
+  const bool anySelected = graph_ != nullptr && (!selectedVertices_.empty() || !selectedEdges_.empty());
+  const std::int32_t base = !anySelected ? 0 : fadingLevels != 0 ? fadingMaximum + 1 : fadingMaximum;
+  const bool walk = anySelected && fadingLevels != 0;
+  // The selection lists hold exactly the selected elements.
+  std::unordered_set<const Element*> selected;
+  for (const ViewEntry* entry : selectedVertices_) selected.insert(entry->element);
+  for (const ViewEntry* entry : selectedEdges_) selected.insert(entry->element);
+  std::vector<Element*> start;
+  std::vector<Fading*> vertexFading, edgeFading;
+  for (ViewEntry* entry : drawSequence_) {
+    const bool chosen = selected.count(entry->element) != 0;
+    Fading* fading = vertices ? setFading(*entry, viewIndices_.fading, chosen ? 0 : base) : nullptr;
+    if (!walk) continue;
+    record(vertexFading, entry->vertex(), fading);
+    if (chosen) start.push_back(entry->element);
+  }
+  for (ViewEntry* entry : edgeSequence_) {
+    const Edge* edge = entry->edge();
+    const bool chosen = selected.count(edge) != 0 || (selected.count(edge->first()) != 0 && selected.count(edge->second()) != 0);
+    Fading* fading = edges ? setFading(*entry, viewIndices_.edgeFading, chosen ? 0 : base) : nullptr;
+    if (!walk) continue;
+    record(edgeFading, edge, fading);
+    if (chosen) start.push_back(entry->element);
+  }
+  if (!walk) return;
+  fadingStep = 1.0f / static_cast<float>(fadingLevels);
+  AutomaticFadingVisitor visitor(*graph_, start, vertexFading, edgeFading, fadingMaximum, fadingStep);
+  visitor.run();
+}
+
+}  // namespace qk
