@@ -139,8 +139,11 @@ void ForceDirectedLayout::repel(std::size_t k) {
   float* __restrict forceX = forceX_;
   float* __restrict forceY = forceY_;
   const float range2 = repulsionRangeSquared, k2 = restLengthSquared;
+  // The division runs for every pair (d² is never 0 here) and the range test is a select,
+  // so the loop has no branch and vectorises (the file is built without trapping math).
   for (std::size_t j = k + 1; j < n_; ++j) {
-    const float f = d2[j] < range2 ? k2 / d2[j] : 0.0f;
+    const float quotient = k2 / d2[j];
+    const float f = d2[j] < range2 ? quotient : 0.0f;
     dx[j] *= f;
     dy[j] *= f;
     forceX[j] += dx[j];

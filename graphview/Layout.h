@@ -59,10 +59,13 @@ class Layout {
 
   // The vertex's Y at the chosen level, 0 when none is bound; errors as getX.
   std::int32_t getY(Vertex* vertex);
+  // The vertex's X value at the chosen level, or null when none is bound; errors as getX.
+  IntValue* xValue(Vertex* vertex) { return position(vertex, viewX_, graphX_); }
   // The index of the sample's class in the graph's member set; noPropertyIndex when absent.
   std::uint64_t graphIndexOf(const Property& sample) const;
   // The value at `index` of a set, as value class V; std::logic_error "Property does not
-  // exist" when the set is shorter or holds another class there.
+  // exist" when the set is shorter. The index was looked up in the formal set the values
+  // were cloned from, so the class there is the one looked up.
   template <class V>
   static V& valueAt(ActualProperties& values, std::uint64_t index);
   // The member's graph-level value at `index`; the graph's error for a non-member.
@@ -88,9 +91,8 @@ class Layout {
 
 template <class V>
 V& Layout::valueAt(ActualProperties& values, std::uint64_t index) {
-  V* value = index < values.properties.size() ? dynamic_cast<V*>(values.properties[index]) : nullptr;
-  if (value == nullptr) throw std::logic_error("Property does not exist");
-  return *value;
+  if (index >= values.properties.size()) throw std::logic_error("Property does not exist");
+  return *static_cast<V*>(values.properties[static_cast<std::size_t>(index)]);
 }
 
 template <class V>

@@ -43,6 +43,8 @@ void TreeLayout::arrange() {
   if (graph_ == nullptr || graph_->order() == 0) return;
   if (!graph_->isForest()) throw std::runtime_error("TreeLayout error: Graph is not a tree");
   if (!hasRequiredProperties()) throw std::runtime_error(requirementText);
+  slots_.clear();
+  lastSlot_ = nullptr;
   collectRoots();
   TreeLayoutVisitor visitor(graph_, this);
   const std::int32_t savedMargin = marginX;
@@ -112,11 +114,44 @@ void TreeLayout::collectRoots() {
 void TreeLayout::sortByX(std::vector<Vertex*>& vertices) {
   std::vector<std::pair<std::int32_t, Vertex*>> keyed;
   keyed.reserve(vertices.size());
-  for (Vertex* vertex : vertices) keyed.emplace_back(getX(vertex), vertex);
+  for (Vertex* vertex : vertices) keyed.emplace_back(currentX(vertex), vertex);
+  vertices.clear();
+  appendByX(keyed, vertices);
+}
+
+void TreeLayout::appendByX(std::vector<std::pair<std::int32_t, Vertex*>>& keyed, std::vector<Vertex*>& out) {
   std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
     return a.first != b.first ? a.first < b.first : a.second->id() < b.second->id();
   });
-  for (std::size_t i = 0; i < keyed.size(); ++i) vertices[i] = keyed[i].second;
+  for (const auto& entry : keyed) out.push_back(entry.second);
+}
+
+TreeLayout::Slot& TreeLayout::slot(Vertex* vertex) {
+  if (lastSlot_ != nullptr && lastSlot_->vertex == vertex) return *lastSlot_;
+  const auto found = slots_.find(vertex);
+  if (found != slots_.end()) return *(lastSlot_ = &found->second);
+  ActualProperties& values = *graph_->vertexProperties(vertex);
+  const Slot made{vertex,
+                  &valueAt<BoolValue>(values, visitedIndex_).value,
+                  &valueAt<IntValue>(values, preliminaryIndex_).value,
+                  &valueAt<IntValue>(values, modifierIndex_).value,
+                  xValue(vertex),
+                  {},
+                  false};
+  return *(lastSlot_ = &slots_.emplace(vertex, made).first->second);
+}
+
+const std::vector<TreeLayout::Slot*>& TreeLayout::neighbours(Slot& of) {
+  if (!of.neighboursKnown) {
+    Slot* const self = &of;
+    for (Edge* edge : graph_->incidentEdges(of.vertex)) {
+      Vertex* other = edge->first()->id() == of.vertex->id() ? edge->second() : edge->first();
+      of.neighbours.push_back(&slot(other));
+    }
+    of.neighboursKnown = true;
+    lastSlot_ = self;
+  }
+  return of.neighbours;
 }
 
 std::int32_t TreeLayout::width(Vertex* vertex) {
@@ -172,11 +207,10 @@ void TreeLayoutVisitor::place(Vertex* vertex, std::int32_t x, std::int32_t y) {
 }
 
 bool TreeLayoutVisitor::collectChildren(Vertex* vertex, std::vector<Vertex*>& children) {
-  for (Edge* edge : graph_->incidentEdges(vertex)) {
-    Vertex* other = edge->first()->id() == vertex->id() ? edge->second() : edge->first();
-    if (!layout_->mark(other)) children.push_back(other);
-  }
-  layout_->sortByX(children);
+  std::vector<std::pair<std::int32_t, Vertex*>> keyed;
+  for (const TreeLayout::Slot* neighbour : layout_->neighbours(layout_->slot(vertex)))
+    if (!*neighbour->mark) keyed.emplace_back(neighbour->x != nullptr ? neighbour->x->get() : 0, neighbour->vertex);
+  TreeLayout::appendByX(keyed, children);
   return !children.empty();
 }
 
@@ -322,7 +356,7 @@ void TreeLayoutVisitor::spreadBetween(const std::vector<Vertex*>& children, std:
 void TreeLayoutVisitor::rightContour(Vertex* vertex, std::vector<std::int32_t>& contour, std::size_t k) {
   if (layout_->mark(vertex)) return;
   layout_->mark(vertex) = true;
-  contour[k] = std::max(contour[k], layout_->getX(vertex));
+  contour[k] = std::max(contour[k], layout_->currentX(vertex));
   std::vector<Vertex*> children;
   collectChildren(vertex, children);
   for (Vertex* child : children) rightContour(child, contour, k + 1);
@@ -333,7 +367,7 @@ void TreeLayoutVisitor::leftGap(Vertex* vertex, const std::vector<std::int32_t>&
                                 std::int32_t& gap, std::int32_t& gapDepth) {
   if (layout_->mark(vertex) || k >= contour.size()) return;
   layout_->mark(vertex) = true;
-  const std::int32_t distance = layout_->getX(vertex) - contour[k];
+  const std::int32_t distance = layout_->currentX(vertex) - contour[k];
   if (distance < gap) {
     gap = distance;
     gapDepth = static_cast<std::int32_t>(k);
@@ -356,7 +390,10 @@ void TreeLayoutVisitor::shiftSiblings(const std::vector<Vertex*>& children, std:
 void TreeLayoutVisitor::shiftSubtree(Vertex* vertex, std::int32_t delta) {
   if (layout_->mark(vertex)) return;
   layout_->mark(vertex) = true;
-  largestX = std::max(largestX, layout_->addX(vertex, delta));
+  if (TreeLayout::IntValue* x = layout_->slot(vertex).x) {
+    x->set(x->get() + delta);
+    largestX = std::max(largestX, x->get());
+  }
   std::vector<Vertex*> children;
   collectChildren(vertex, children);
   for (Vertex* child : children) shiftSubtree(child, delta);

@@ -12,8 +12,10 @@
 // Scratch values at graph level (overwritten by every arrangement): _V1 the walk mark,
 // _I1 the preliminary x, _I2 the modifier added to every descendant.
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
+#include "graph/PointerHash.h"
 #include "graph/Visitor.h"
 #include "graphview/Layout.h"
 
@@ -50,17 +52,39 @@ class TreeLayout : public Layout {
   // One pass over all trees in root order with the visitor in its current phase; after
   // each tree the margin moves to the subtree separation right of its rightmost vertex.
   void walkTrees(TreeLayoutVisitor& visitor, bool moveRight);
-  bool& mark(Vertex* vertex) { return graphValue<BoolValue>(vertex, visitedIndex_).value; }
-  int& preliminaryX(Vertex* vertex) { return graphValue<IntValue>(vertex, preliminaryIndex_).value; }
-  int& modifier(Vertex* vertex) { return graphValue<IntValue>(vertex, modifierIndex_).value; }
+  // A vertex's values, looked up once per arrangement: the walks read them many times.
+  struct Slot {
+    Vertex* vertex;
+    bool* mark;
+    int* preliminaryX;
+    int* modifier;
+    IntValue* x;  // null when no level is bound
+    // The other ends of the incident edges, resolved on first use.
+    std::vector<Slot*> neighbours;
+    bool neighboursKnown = false;
+  };
+  Slot& slot(Vertex* vertex);
+  const std::vector<Slot*>& neighbours(Slot& of);
+  bool& mark(Vertex* vertex) { return *slot(vertex).mark; }
+  int& preliminaryX(Vertex* vertex) { return *slot(vertex).preliminaryX; }
+  int& modifier(Vertex* vertex) { return *slot(vertex).modifier; }
+  std::int32_t currentX(Vertex* vertex) {
+    const IntValue* x = slot(vertex).x;
+    return x != nullptr ? x->get() : 0;
+  }
   // The width of the vertex's shape in its view.
   std::int32_t width(Vertex* vertex);
   // Ascending current X, identifier order among equal X.
   void sortByX(std::vector<Vertex*>& vertices);
+  // Sorts (X, vertex) pairs the same way and appends the vertices to `out`.
+  static void appendByX(std::vector<std::pair<std::int32_t, Vertex*>>& keyed, std::vector<Vertex*>& out);
 
   std::uint64_t visitedIndex_;
   std::uint64_t preliminaryIndex_;
   std::uint64_t modifierIndex_;
+  std::unordered_map<const Vertex*, Slot, PointerHash> slots_;
+  // The slot asked for last: the walks ask for one vertex's values several times in a row.
+  Slot* lastSlot_ = nullptr;
 };
 
 // The walks of one arrangement. Phase 1 (firstWalk) marks each vertex once for the whole
