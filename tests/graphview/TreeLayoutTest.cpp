@@ -90,6 +90,41 @@ TEST(TreeLayout, SecondTreeStartsASeparationRightOfTheFirst) {
   EXPECT_EQ(secondLeft, firstRight + 90);
 }
 
+// Subtrees that would overlap are pushed apart: on every level, neighbouring vertices end
+// at least the subtree separation apart, and parents stay above their children's middle.
+TEST(TreeLayout, NeighbouringSubtreesKeepTheSeparationOnEveryLevel) {
+  struct Shape {
+    const char* name;
+    std::vector<int> childCounts;  // children of each child of the root
+    int leaves;                    // leaves below every grandchild
+  };
+  for (const Shape& shape : {Shape{"two wide", {5, 5}, 0}, Shape{"wide, narrow, wide", {6, 0, 1, 6}, 0},
+                             Shape{"deep right", {1, 0, 4}, 3}}) {
+    TreeFixture fixture;
+    Vertex* root = fixture.vertex();
+    std::map<Vertex*, std::vector<Vertex*>> childrenOf;
+    for (int count : shape.childCounts) {
+      Vertex* child = fixture.vertex();
+      fixture.edge(root, child);
+      childrenOf[root].push_back(child);
+      childrenOf[child] = fixture.children(child, count);
+      for (Vertex* grandchild : childrenOf[child]) childrenOf[grandchild] = fixture.children(grandchild, shape.leaves);
+    }
+    ASSERT_EQ(fixture.arrange(), "") << shape.name;
+    std::map<int, std::vector<int>> levels;
+    for (const auto& [member, position] : fixture.positions()) levels[position.second].push_back(position.first);
+    for (auto& [y, xs] : levels) {
+      std::sort(xs.begin(), xs.end());
+      for (std::size_t i = 1; i < xs.size(); ++i) EXPECT_GE(xs[i] - xs[i - 1], 90) << shape.name << " y " << y;
+    }
+    for (const auto& [parent, children] : childrenOf) {
+      if (children.empty()) continue;
+      EXPECT_EQ(fixture.at(parent).first, (fixture.at(children.front()).first + fixture.at(children.back()).first) / 2)
+          << shape.name;
+    }
+  }
+}
+
 // An isolated vertex is a tree of its own; its place among the trees follows its X.
 TEST(TreeLayout, IsolatedVerticesAreRootsSortedByX) {
   for (int isolatedX : {10, 90}) {
