@@ -65,11 +65,8 @@ void ForceDirectedLayout::arrange() {
   work_ = allocate(8 * stride);
   x_ = positions_.get();
   y_ = x_ + stride;
-  float* const arrays[8] = {work_.get(),          work_.get() + stride,     work_.get() + 2 * stride,
-                            work_.get() + 3 * stride, work_.get() + 4 * stride, work_.get() + 5 * stride,
-                            work_.get() + 6 * stride, work_.get() + 7 * stride};
-  forceX_ = arrays[0], forceY_ = arrays[1], moveX_ = arrays[2], moveY_ = arrays[3], moved_ = arrays[4];
-  dx_ = arrays[5], dy_ = arrays[6], d2_ = arrays[7];
+  float** const arrays[] = {&forceX_, &forceY_, &moveX_, &moveY_, &moved_, &dx_, &dy_, &d2_};
+  for (std::size_t a = 0; a < 8; ++a) *arrays[a] = work_.get() + a * stride;
   indexOf_.clear();
   indexOf_.reserve(n_);
   for (std::size_t i = 0; i < n_; ++i) {

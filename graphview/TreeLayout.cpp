@@ -354,13 +354,16 @@ void TreeLayoutVisitor::spreadBetween(const std::vector<Vertex*>& children, std:
 }
 
 void TreeLayoutVisitor::rightContour(Vertex* vertex, std::vector<std::int32_t>& contour, std::size_t k) {
-  if (layout_->mark(vertex)) return;
-  layout_->mark(vertex) = true;
-  contour[k] = std::max(contour[k], layout_->currentX(vertex));
-  std::vector<Vertex*> children;
-  collectChildren(vertex, children);
-  for (Vertex* child : children) rightContour(child, contour, k + 1);
-  layout_->mark(vertex) = false;
+  contourFrom(layout_->slot(vertex), contour, k);
+}
+
+// The largest X per depth does not depend on the order of the children: no sort needed.
+void TreeLayoutVisitor::contourFrom(TreeLayout::Slot& slot, std::vector<std::int32_t>& contour, std::size_t k) {
+  if (*slot.mark) return;
+  *slot.mark = true;
+  contour[k] = std::max(contour[k], slot.x != nullptr ? slot.x->get() : 0);
+  for (TreeLayout::Slot* neighbour : layout_->neighbours(slot)) contourFrom(*neighbour, contour, k + 1);
+  *slot.mark = false;
 }
 
 void TreeLayoutVisitor::leftGap(Vertex* vertex, const std::vector<std::int32_t>& contour, std::size_t k,
@@ -387,17 +390,18 @@ void TreeLayoutVisitor::shiftSiblings(const std::vector<Vertex*>& children, std:
   }
 }
 
-void TreeLayoutVisitor::shiftSubtree(Vertex* vertex, std::int32_t delta) {
-  if (layout_->mark(vertex)) return;
-  layout_->mark(vertex) = true;
-  if (TreeLayout::IntValue* x = layout_->slot(vertex).x) {
-    x->set(x->get() + delta);
-    largestX = std::max(largestX, x->get());
+void TreeLayoutVisitor::shiftSubtree(Vertex* vertex, std::int32_t delta) { shiftFrom(layout_->slot(vertex), delta); }
+
+// Every vertex below moves alike, so the children are taken in any order.
+void TreeLayoutVisitor::shiftFrom(TreeLayout::Slot& slot, std::int32_t delta) {
+  if (*slot.mark) return;
+  *slot.mark = true;
+  if (slot.x != nullptr) {
+    slot.x->set(slot.x->get() + delta);
+    largestX = std::max(largestX, slot.x->get());
   }
-  std::vector<Vertex*> children;
-  collectChildren(vertex, children);
-  for (Vertex* child : children) shiftSubtree(child, delta);
-  layout_->mark(vertex) = false;
+  for (TreeLayout::Slot* neighbour : layout_->neighbours(slot)) shiftFrom(*neighbour, delta);
+  *slot.mark = false;
 }
 
 }  // namespace qk

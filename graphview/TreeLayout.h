@@ -127,6 +127,8 @@ class TreeLayoutVisitor : public Visitor {
  private:
   // Writes a position and widens the written range.
   void place(Vertex* vertex, std::int32_t x, std::int32_t y);
+  void contourFrom(TreeLayout::Slot& slot, std::vector<std::int32_t>& contour, std::size_t k);
+  void shiftFrom(TreeLayout::Slot& slot, std::int32_t delta);
   // Spreads the siblings between children[j] and children[i] evenly after a shift.
   void spreadBetween(const std::vector<Vertex*>& children, std::size_t j, std::size_t i);
 
