@@ -12,6 +12,7 @@
 
 #include "platform/ItemAttributes.h"
 #include "platform/LastError.h"
+#include "platform/MountTable.h"
 #include "platform/Paths.h"
 #include "platform/Volumes.h"
 
@@ -83,7 +84,7 @@ bool mountOf(int fd, MountOf& mount) {
   if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_MNT_ID, &sx) != 0) return false;
   mount.byId = (sx.stx_mask & STATX_MNT_ID) != 0;
   mount.id = mount.byId ? sx.stx_mnt_id : (static_cast<std::uint64_t>(sx.stx_dev_major) << 32 | sx.stx_dev_minor);
-  mount.root = isMountRoot(sx);
+  mount.root = isMountPoint(sx, fd, "");
   return true;
 }
 
