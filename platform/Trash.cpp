@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -92,10 +93,11 @@ struct Count {
   std::int64_t bytes = 0;
 };
 
-// The bytes of the regular files of the item `name` in dirFd, no link followed.
+// The bytes of the regular files of the item `name` in dirFd, no link followed; -1 when there
+// is no such item.
 std::int64_t itemBytes(int dirFd, const char* name) {
   struct stat st;
-  if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+  if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
   if (S_ISREG(st.st_mode)) return st.st_size;
   if (!S_ISDIR(st.st_mode)) return 0;
   const int fd = ::openat(dirFd, name, folderFlags);
@@ -107,7 +109,7 @@ std::int64_t itemBytes(int dirFd, const char* name) {
   std::int64_t total = 0;
   while (const struct dirent* entry = ::readdir(dir)) {
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    total += itemBytes(::dirfd(dir), entry->d_name);
+    total += std::max<std::int64_t>(itemBytes(::dirfd(dir), entry->d_name), 0);
   }
   ::closedir(dir);
   return total;
@@ -130,10 +132,10 @@ Count countTrash(const std::string& trash) {
       continue;
     ++entriesRead;
     const std::string item = name.substr(0, name.size() - suffix.size());
-    struct stat st;
-    if (::fstatat(filesFd, item.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    const std::int64_t bytes = itemBytes(filesFd, item.c_str());
+    if (bytes < 0) continue;
     ++count.items;
-    count.bytes += itemBytes(filesFd, item.c_str());
+    count.bytes += bytes;
   }
   ::closedir(info);
   ::close(filesFd);
