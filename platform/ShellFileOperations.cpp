@@ -83,8 +83,10 @@ DWORD moveOne(const std::wstring& path, LPCWSTR destination) {
   bool isFolder = false;
   const DWORD checked = openSource(path, item, isFolder);
   if (checked != ERROR_SUCCESS) return checked;
-  const std::wstring target = shellDrivePath(destination != nullptr ? destination : L"");
-  if (target.empty()) return destination == nullptr || *destination == 0 ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;
+  const std::wstring given = destination != nullptr ? destination : L"";
+  if (!isAbsoluteShellPath(given)) return ERROR_ACCESS_DENIED;
+  const std::wstring target = shellDrivePath(given);
+  if (target.empty()) return ERROR_PATH_NOT_FOUND;
   DWORD error = ERROR_SUCCESS;
   const int targetFd = openDriveFolder(target, error);
   if (targetFd < 0) return error;

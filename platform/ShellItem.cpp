@@ -11,12 +11,23 @@ namespace {
 
 bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
-}  // namespace
-
-std::wstring shellDrivePath(std::wstring_view path) {
+std::wstring_view withoutLongPrefix(std::wstring_view path) {
   if (path.size() >= 4 && isSeparator(path[0]) && isSeparator(path[1]) && (path[2] == L'?' || path[2] == L'.') &&
       isSeparator(path[3]))
     path.remove_prefix(4);
+  return path;
+}
+
+}  // namespace
+
+bool isAbsoluteShellPath(std::wstring_view path) {
+  path = withoutLongPrefix(path);
+  if (isDriveFormPath(path)) return path.size() >= 3 && isSeparator(path[2]);
+  return !path.empty() && isSeparator(path[0]);
+}
+
+std::wstring shellDrivePath(std::wstring_view path) {
+  path = withoutLongPrefix(path);
   if (isDriveFormPath(path)) return std::wstring(path);
   if (path.empty() || !isSeparator(path[0])) return std::wstring();
   std::string host;
@@ -30,11 +41,9 @@ ShellItem::~ShellItem() {
 }
 
 DWORD ShellItem::open(std::wstring_view path) {
-  const bool absolute = !path.empty() && (isSeparator(path[0]) || (isDriveFormPath(path) && path.size() > 2));
-  if (!absolute) return ERROR_ACCESS_DENIED;
+  if (!isAbsoluteShellPath(path)) return ERROR_ACCESS_DENIED;
   const std::wstring drivePath = shellDrivePath(path);
   if (drivePath.empty()) return ERROR_PATH_NOT_FOUND;
-  if (drivePath.size() < 3 || !isSeparator(drivePath[2])) return ERROR_ACCESS_DENIED;  // "C:name" is relative
   const DriveMapEntry* drive = findDrive(drivePath[0]);
   if (drive == nullptr) return ERROR_PATH_NOT_FOUND;
   if (!toHostPath(drivePath, hostPath_)) return GetLastError();

@@ -30,6 +30,10 @@ class ShellItem {
   std::string hostPath_;
 };
 
+// True for a path in full drive form ("C:\..." after an optional "\\?\" prefix) or a native
+// absolute path; false for an empty, relative or drive-relative ("C:name") path.
+bool isAbsoluteShellPath(std::wstring_view path);
+
 // The drive-form path of a Windows-form path: itself when in drive form (a "\\?\" prefix
 // removed), the drive form of a native absolute path on a mapped drive, else empty.
 std::wstring shellDrivePath(std::wstring_view path);

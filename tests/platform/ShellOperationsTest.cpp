@@ -163,6 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         MoveCase{"destination through a link", L"C:\\src\\S", L"C:\\linkdst", ERROR_PATH_NOT_FOUND,
                  {"drive/src/S/f.txt"}, {"outside/S"}, false},
+        MoveCase{"relative destination", L"C:\\src\\S", L"C:dst", ERROR_ACCESS_DENIED, {"drive/src/S/f.txt"},
+                 {"drive/dst/S"}, false},
         MoveCase{"missing source", L"C:\\src\\nothing", L"C:\\dst", ERROR_FILE_NOT_FOUND, {}, {}, false},
         MoveCase{"another file system", L"C:\\src\\S", L"E:\\", ERROR_NOT_SAME_DEVICE, {"drive/src/S/f.txt"},
                  {"other/S"}, true}));
