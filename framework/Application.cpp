@@ -6,9 +6,11 @@
 #include <wx/image.h>
 
 #include "framework/LogPosting.h"
+#include "framework/MessageBox.h"
 #include "framework/MainFrame.h"
 #include "framework/ThreadPool.h"
 #include "platform/Environment.h"
+#include "platform/ShellFileOperations.h"
 
 namespace {
 
@@ -129,6 +131,10 @@ bool Application::OnInit() {
   pageSetupData->SetMarginTopLeft(wxPoint(pageMarginLeft, pageMarginTop));
   pageSetupData->SetMarginBottomRight(wxPoint(pageMarginRight, pageMarginBottom));
   wxInitAllImageHandlers();
+  // The shell's own questions (delete, recycle, empty the trash) are asked as message boxes.
+  setShellConfirmHook([](const std::wstring& text, const std::wstring& caption) {
+    return showMessageBox(text, caption, wxYES_NO | wxICON_QUESTION, nullptr) == wxYES;
+  });
   return true;
 }
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "GuiTestSupport.h"
+#include "framework/MessageBox.h"
 #include "framework/RegKey.h"
 #include "framework/ThreadPool.h"
+#include "platform/ShellFileOperations.h"
 
 namespace {
 
@@ -155,4 +158,24 @@ TEST(ApplicationEnvironment, SnapshotTakesTheVariables) {
     EXPECT_EQ(app.temp, wxString(guiTestRoot() + "/tmp"));
     EXPECT_EQ(app.FilterEvent(*std::make_unique<wxCommandEvent>()), -1);
   });
+}
+
+TEST(ApplicationShell, TheShellsQuestionsAreMessageBoxes) {
+  std::vector<wxString> asked;
+  int answer = wxNO;
+  setMessageBoxHook([&](const wxString& text, const wxString& caption, long style, wxWindow*) {
+    asked.push_back(caption + ": " + text);
+    EXPECT_TRUE(style & wxYES_NO);
+    return answer;
+  });
+  withApplication([&](TestApplication& app) {
+    ASSERT_TRUE(app.OnInit());
+    EXPECT_FALSE(askShellConfirmation(L"Delete it?", L"Delete File"));
+    answer = wxYES;
+    EXPECT_TRUE(askShellConfirmation(L"Delete it?", L"Delete File"));
+    app.OnExit();
+  });
+  setMessageBoxHook(nullptr);
+  setShellConfirmHook(nullptr);
+  EXPECT_EQ(asked, (std::vector<wxString>{"Delete File: Delete it?", "Delete File: Delete it?"}));
 }
