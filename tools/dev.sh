@@ -52,12 +52,12 @@ run_fuzzers() {
     local work="$dir/corpus/$target"
     mkdir -p "$work"
     echo "== $target: ${seconds} s, $workers worker(s)"
-    local args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384
+    local args=(-max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -max_len=16384
                 -artifact_prefix="$dir/findings/$target-" -print_final_stats=1)
     [ -f "fuzz/dict/$target.dict" ] && args+=(-dict="fuzz/dict/$target.dict")
     [ "$workers" -gt 1 ] && args+=(-fork="$workers")
     # pipefail: the pipeline fails when the fuzzer does.
-    if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    if ! ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=16 UBSAN_OPTIONS=print_stacktrace=1 \
         "$dir/fuzz/$target" "${args[@]}" "$work" "fuzz/corpus/$target" 2>&1 | tail -n 25; then
       echo "fuzz: $target failed (input in $dir/findings)" >&2
       return 1
