@@ -72,9 +72,11 @@ unsigned WorkingThread::loop() {
       item->resetCompletion();
       item->execute();
       pending = nullptr;
-      // After this the owner may delete the item.
+      // Read before signalling: after it the owner may delete the item and set the flag
+      // for its next one.
+      const bool release = releaseWhenDone_;
       item->signalCompletion();
-      finishItem();
+      finishItem(release);
       wake_.wait();
     }
     threadEnding_ = true;
@@ -88,8 +90,8 @@ unsigned WorkingThread::loop() {
   }
 }
 
-void WorkingThread::finishItem() {
-  if (!releaseWhenDone_) return;
+void WorkingThread::finishItem(bool release) {
+  if (!release) return;
   // Idle before it is free again, so a new starter's run is never overtaken.
   idle_ = true;
   if (pool_ != nullptr) pool_->release(this);
@@ -100,6 +102,7 @@ void WorkingThread::finishItem() {
 // wait for it for ever), and its next item starts a new thread.
 void WorkingThread::abandon(Assignment* pending, const char* text) noexcept {
   threadEnding_ = true;
+  const bool release = releaseWhenDone_;
   if (pending != nullptr) {
     pending->recordWorkerFailure(text);
     try {
@@ -108,7 +111,7 @@ void WorkingThread::abandon(Assignment* pending, const char* text) noexcept {
     }
   }
   try {
-    finishItem();
+    finishItem(release);
   } catch (...) {
   }
 }

@@ -40,7 +40,8 @@ class WorkingThread {
 
   static unsigned threadMain(void* worker);
   unsigned loop();
-  void finishItem();
+  // Gives the worker back to its pool when its item asked for it.
+  void finishItem(bool release);
   void abandon(Assignment* pending, const char* text) noexcept;
   void startThread();
   void joinEndedThread();
@@ -51,7 +52,7 @@ class WorkingThread {
   ThreadPool* pool_;
   pfz::low::waitable<pfz::low::crtlibthreadhandle> thread_;
   std::atomic<bool> idle_{true};
-  bool releaseWhenDone_ = false;
+  std::atomic<bool> releaseWhenDone_{false};  // the owner sets it for each item
   pfz::low::waitable<pfz::low::_event> wake_;
   std::atomic<bool> threadStarted_{false};
   std::atomic<bool> threadEnding_{false};  // the loop has ended or is about to

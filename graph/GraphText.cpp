@@ -1,5 +1,6 @@
 // The text block of qk::Graph: its graph values, then its members by identifier with
 // their graph-level values, one record per line.
+#include <algorithm>
 #include <istream>
 #include <ostream>
 #include <stdexcept>
@@ -20,12 +21,12 @@ std::uint64_t readNumber(std::istream& in, char delimiter, const char* errorText
   return number;
 }
 
-// Makes room for the announced members up front; a count beyond what the stream can hold
-// is not trusted.
+// Makes room for the announced members up front, but never for more than the space's
+// registry holds: those were read from the same input, so a damaged count cannot make
+// room for more than the input describes.
 template <class Map>
-void reserveMembers(Map& members, std::uint64_t count) {
-  constexpr std::uint64_t trusted = 1u << 24;
-  members.reserve(members.size() + static_cast<std::size_t>(count < trusted ? count : trusted));
+void reserveMembers(Map& members, std::uint64_t count, std::uint64_t registered) {
+  members.reserve(static_cast<std::size_t>(std::min(count, registered)));
 }
 
 struct MemberErrors {
@@ -42,9 +43,10 @@ const MemberErrors edgeErrors{"Failed to read graph edge count", "Failed to read
 // element with that identifier and answers its graph-level values, or null when the space
 // has no such element (an identifier outside the registry: the record is bad).
 template <class Map, class Add>
-void readMemberRecords(std::istream& in, Map& members, const MemberErrors& errors, Add add) {
+void readMemberRecords(std::istream& in, Map& members, std::uint64_t registered, const MemberErrors& errors,
+                       Add add) {
   std::uint64_t count = readNumber(in, '\n', errors.count);
-  reserveMembers(members, count);
+  reserveMembers(members, count, registered);
   for (std::uint64_t i = 0; i < count; ++i) {
     ActualProperties* values = add(readNumber(in, ',', errors.id));
     if (values == nullptr) throw std::runtime_error(errors.id);
@@ -99,11 +101,13 @@ ActualProperties* Graph::addStoredEdge(Space& space, std::uint64_t id) {
 }
 
 void Graph::readVerticesText(std::istream& in, Space& space) {
-  readMemberRecords(in, vertices_, vertexErrors, [&](std::uint64_t id) { return addStoredVertex(space, id); });
+  readMemberRecords(in, vertices_, space.vertexFactory().registry().size(), vertexErrors,
+                    [&](std::uint64_t id) { return addStoredVertex(space, id); });
 }
 
 void Graph::readEdgesText(std::istream& in, Space& space) {
-  readMemberRecords(in, edges_, edgeErrors, [&](std::uint64_t id) { return addStoredEdge(space, id); });
+  readMemberRecords(in, edges_, space.edgeFactory().registry().size(), edgeErrors,
+                    [&](std::uint64_t id) { return addStoredEdge(space, id); });
 }
 
 }  // namespace qk

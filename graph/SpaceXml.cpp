@@ -16,6 +16,7 @@
 #include "graph/SpaceFiles.h"
 #include "graph/SpaceLoadGuard.h"
 #include "graph/XmlElement.h"
+#include "graph/XmlFile.h"
 
 namespace qk {
 namespace {
@@ -185,7 +186,7 @@ void Space::saveXml(const std::string& path, SpaceView* view) {
 void Space::loadXml(const std::string& path, SpaceView* view) {
   try {
     TiXmlDocument document;
-    if (!document.LoadFile(path, TIXML_ENCODING_UTF8)) throw std::runtime_error(document.ErrorDesc());
+    readXmlFile(path, document);
     const TiXmlElement& root = spaceRoot(document);
     SpaceLoadGuard guard(*this, view);
     readSpace(*this, root, view);

@@ -45,6 +45,16 @@ bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 wchar_t upperLetter(wchar_t c) { return (c >= L'a' && c <= L'z') ? c - L'a' + L'A' : c; }
 
+// "X:" at the start; a native path's first name may start with a colon ("/:x").
+bool hasDriveLetter(std::wstring_view path) {
+  return path.size() >= 2 && path[1] == L':' && !isSeparator(path[0]);
+}
+
+// "X:" alone or followed by a separator.
+bool isDriveForm(std::wstring_view path) {
+  return hasDriveLetter(path) && (path.size() == 2 || isSeparator(path[2]));
+}
+
 // Splits rest into names, resolving "." and ".." by name (never above the start).
 std::vector<std::wstring_view> pathNames(std::wstring_view rest, bool relative) {
   std::vector<std::wstring_view> names;
@@ -141,13 +151,15 @@ bool toHostPath(std::wstring_view path, std::string& hostPath) {
         upperLetter(path[2]) == L'C' && isSeparator(path[3])) {
       return failTranslation(ERROR_BAD_NETPATH);
     }
+    // Anything else after the prefix would be read as a relative or native path.
+    if (!isDriveForm(path)) return failTranslation(ERROR_INVALID_NAME);
   }
   if (path.empty()) return failTranslation(ERROR_PATH_NOT_FOUND);
   if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) return failTranslation(ERROR_BAD_NETPATH);
 
   std::string root;
   std::wstring_view rest = path;
-  if (path.size() >= 2 && path[1] == L':') {
+  if (hasDriveLetter(path)) {
     const DriveMapEntry* drive = findDrive(path[0]);
     if (!drive) return failTranslation(ERROR_PATH_NOT_FOUND);
     root = drive->hostRoot;

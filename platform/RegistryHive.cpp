@@ -174,38 +174,39 @@ bool RegistryHive::hasSubKeys(const std::wstring& path) const {
 const RegistryValue* RegistryHive::findValue(const std::wstring& path, const std::wstring& name) const {
   auto key = keys_.find(path);
   if (key == keys_.end()) return nullptr;
-  for (const auto& v : key->second.values) {
-    if (equalNoCase(v.name, name)) return &v;
-  }
-  return nullptr;
+  auto place = key->second.placeByFoldedName.find(upper(name));
+  return place == key->second.placeByFoldedName.end() ? nullptr : &key->second.values[place->second];
 }
 
 bool RegistryHive::setValue(const std::wstring& path, const RegistryValue& value) {
   auto key = keys_.find(path);
   if (key == keys_.end()) return false;
-  for (auto& v : key->second.values) {
-    if (equalNoCase(v.name, value.name)) {
-      std::wstring keptName = v.name;
-      v = value;
-      v.name = keptName;
-      return true;
-    }
+  Key& k = key->second;
+  auto [place, added] = k.placeByFoldedName.emplace(upper(value.name), k.values.size());
+  if (added) {
+    k.values.push_back(value);
+    return true;
   }
-  key->second.values.push_back(value);
+  RegistryValue& v = k.values[place->second];
+  std::wstring keptName = std::move(v.name);
+  v = value;
+  v.name = std::move(keptName);
   return true;
 }
 
 bool RegistryHive::deleteValue(const std::wstring& path, const std::wstring& name) {
   auto key = keys_.find(path);
   if (key == keys_.end()) return false;
-  auto& values = key->second.values;
-  for (auto it = values.begin(); it != values.end(); ++it) {
-    if (equalNoCase(it->name, name)) {
-      values.erase(it);
-      return true;
-    }
+  Key& k = key->second;
+  auto place = k.placeByFoldedName.find(upper(name));
+  if (place == k.placeByFoldedName.end()) return false;
+  const std::size_t removed = place->second;
+  k.placeByFoldedName.erase(place);
+  k.values.erase(k.values.begin() + static_cast<std::ptrdiff_t>(removed));
+  for (auto& entry : k.placeByFoldedName) {
+    if (entry.second > removed) --entry.second;
   }
-  return false;
+  return true;
 }
 
 void RegistryHive::write(std::ostream& out) const {

@@ -15,6 +15,7 @@
 #include <iosfwd>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Types.h"
@@ -64,6 +65,9 @@ class RegistryHive {
   struct Key {
     std::wstring path;  // as created
     std::vector<RegistryValue> values;  // in the order they were first set
+    // Each value's upper-cased name and its place in values, so that a look-up folds only
+    // the name asked for.
+    std::unordered_map<std::wstring, std::size_t> placeByFoldedName;
   };
 
   bool readLine(const std::wstring& line, Key*& current, std::string& error);

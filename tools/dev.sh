@@ -3,6 +3,8 @@
 #   tools/dev.sh test      install what is missing, build (default preset) and run every test
 #   tools/dev.sh asan      build and run the tests under AddressSanitizer + UBSan
 #   tools/dev.sh tsan      build and run the tests under ThreadSanitizer
+#   tools/dev.sh tsan-threaded  the same, for the test programs of the threaded libraries only
+#   tools/dev.sh fuzz [SECONDS]  build the fuzz targets (clang) and run each SECONDS (default 60)
 #   tools/dev.sh gui       install what is missing, build and start the GUI
 #   tools/dev.sh deps      only install what is missing
 set -euo pipefail
@@ -40,6 +42,38 @@ install_deps() {
 
 jobs() { nproc 2>/dev/null || echo 2; }
 
+# What the fuzz build needs beyond PACKAGES: clang and its libFuzzer and sanitizer runtimes.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+install_fuzz_deps() { local PACKAGES=("${FUZZ_PACKAGES[@]}"); install_deps; }
+
+# The test programs of the libraries that run threads (ThreadPool, the space's writers and
+# incidence rebuild, the disk store's scans, the platform's waits and notifications).
+TSAN_THREADED=(framework_core_tests graph_tests platform_tests lowlevel_tests disk_tests)
+
+# Runs every fuzz target for $1 seconds on its committed seeds (in a scratch copy) with its
+# dictionary; FUZZ_WORKERS (default 1) runs that many processes per target. Fails on the
+# first crash, leak, time-out or memory blow-up; the input is left in build/fuzz/findings.
+run_fuzzers() {
+  local seconds=${1:-60} workers=${FUZZ_WORKERS:-1} dir=build/fuzz
+  mkdir -p "$dir/findings"
+  for target in fuzz/corpus/*/; do
+    target=$(basename "$target")
+    local work="$dir/corpus/$target"
+    mkdir -p "$work"
+    echo "== $target: ${seconds} s, $workers worker(s)"
+    local args=(-max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -max_len=16384
+                -artifact_prefix="$dir/findings/$target-" -print_final_stats=1)
+    [ -f "fuzz/dict/$target.dict" ] && args+=(-dict="fuzz/dict/$target.dict")
+    [ "$workers" -gt 1 ] && args+=(-fork="$workers")
+    # pipefail: the pipeline fails when the fuzzer does.
+    if ! ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=16 UBSAN_OPTIONS=print_stacktrace=1 \
+        "$dir/fuzz/$target" "${args[@]}" "$work" "fuzz/corpus/$target" 2>&1 | tail -n 25; then
+      echo "fuzz: $target failed (input in $dir/findings)" >&2
+      return 1
+    fi
+  done
+}
+
 build() {
   local preset=$1
   cmake --preset "$preset" >/dev/null
@@ -59,6 +93,11 @@ case "${1:-test}" in
         UBSAN_OPTIONS=print_stacktrace=1 run_tests asan ;;
   tsan) install_deps; build tsan
         TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tools/tsan.supp" run_tests tsan ;;
+  tsan-threaded) install_deps; cmake --preset tsan >/dev/null
+        cmake --build --preset tsan -j "$(jobs)" --target "${TSAN_THREADED[@]}"
+        TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tools/tsan.supp" \
+          ctest --preset tsan -j "$(jobs)" -R "^($(IFS='|'; echo "${TSAN_THREADED[*]}"))\$" ;;
+  fuzz) install_deps; install_fuzz_deps; build fuzz; run_fuzzers "${2:-60}" ;;
   gui)  install_deps; build default; exec ./build/default/programs/Kestrix64 "${@:2}" ;;
-  *) echo "usage: tools/dev.sh test|asan|tsan|gui|deps" >&2; exit 2 ;;
+  *) echo "usage: tools/dev.sh test|asan|tsan|tsan-threaded|fuzz [SECONDS]|gui|deps" >&2; exit 2 ;;
 esac

@@ -187,6 +187,28 @@ TEST(ThreadPool, ManyTrivialItems) {
   EXPECT_EQ(pool.freeCount(), 34u);
 }
 
+// The owner hands a worker its next item as soon as the last one completes. The worker
+// must not read the next item's release flag for the last one (found by ThreadSanitizer;
+// an early release let a second owner overwrite the item, which then never ran).
+TEST(ThreadPool, NextItemRightAfterCompletionKeepsItsOwnReleaseFlag) {
+  ThreadPool pool(1);
+  std::vector<WorkingThread*> workers = acquireAll(pool);
+  ASSERT_FALSE(workers.empty());
+  WorkingThread* worker = workers.front();  // the others stay busy
+  for (int i = 0; i < 200; ++i) {
+    FunctionItem kept;
+    kept.prepare();
+    worker->run(&kept, false);
+    ASSERT_EQ(kept.wait(5000), 0);
+    FunctionItem released;
+    released.prepare();
+    worker->run(&released, true);
+    ASSERT_EQ(released.wait(5000), 0);
+    ASSERT_EQ(pool.acquire(true, 0), worker);
+  }
+  releaseAll(pool, workers);
+}
+
 }  // namespace
 
 namespace {

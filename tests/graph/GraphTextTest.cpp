@@ -123,6 +123,18 @@ TEST(GraphText, MalformedBlocksGiveTheFieldsErrors) {
   EXPECT_EQ(readError("1,5,#\n1\n0,0,#\n0"), "no error");
 }
 
+// A damaged count makes room for no more members than the space has elements (it once
+// made room for 2^24 of each from a few bytes).
+TEST(GraphText, MemberCountsBeyondTheRegistryReserveNoMore) {
+  for (const char* body : {"0,#\n16777216\n", "0,#\n0\n16777216\n"}) {
+    Fresh fresh;
+    std::istringstream in(body);
+    EXPECT_THROW(fresh.g->readGraphText(in, *fresh.space), std::runtime_error) << body;
+    EXPECT_LT(fresh.g->vertexMap().bucket_count(), 64u) << body;
+    EXPECT_LT(fresh.g->edgeMap().bucket_count(), 64u) << body;
+  }
+}
+
 TEST(GraphText, MembersReadBeforeAnErrorStay) {
   Fresh fresh;
   std::istringstream in("0,#\n2\n0,1,7,#\n9,0,#\n");

@@ -122,6 +122,9 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, SpaceXmlBadInput,
     ::testing::Values(
         BadXml{"NoFile", "", "Failed to open file"},
+        // TinyXML alone reads past its buffer on this cut sequence.
+        BadXml{"CutUtf8Sequence", "<a>\xe8", "Invalid UTF-8 text"},
+        BadXml{"Utf8InsideValidXml", replaced(smallXml(), "<Space>", "<Space>\xc3("), "Invalid UTF-8 text"},
         BadXml{"OtherVersion", replaced(smallXml(), "'1.0.0'", "'1.0.1'"), "Incorrect version"},
         BadXml{"ShortInstruction", replaced(smallXml(), "brelvox version='1.0.0'", "b"), "Incorrect version"},
         BadXml{"NoInstruction", replaced(smallXml(), "<?brelvox version='1.0.0'?>", ""), "Unknown version"},

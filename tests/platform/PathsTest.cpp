@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ToHostCase{L"C:/x/y", "/srv/a/x/y"}, ToHostCase{L"C:\\x/y\\\\z", "/srv/a/x/y/z"},
                       ToHostCase{L"C:\\x\\", "/srv/a/x/"}, ToHostCase{L"C:\\x\\..\\..\\..\\y", "/srv/a/y"},
                       ToHostCase{L"C:\\.\\x\\.", "/srv/a/x"}, ToHostCase{L"E:\\Music", "/media/stick/Music"},
-                      ToHostCase{L"\\\\?\\C:\\x", "/srv/a/x"}, ToHostCase{L"/tmp/k\\l", "/tmp/k/l"},
+                      ToHostCase{L"\\\\?\\C:\\x", "/srv/a/x"}, ToHostCase{L"\\\\.\\C:", "/srv/a"}, ToHostCase{L"/tmp/k\\l", "/tmp/k/l"},
                       ToHostCase{L"\\tmp\\k", "/tmp/k"}, ToHostCase{L"/", "/"}, ToHostCase{L"rel\\x", "rel/x"},
                       ToHostCase{L"..\\x", "../x"}, ToHostCase{L"C:\\a\uF75Cb\uF70A", "/srv/a/a\\b\n"},
                       ToHostCase{L"C:\\K\u00F6ln", "/srv/a/K\xC3\xB6ln"}));
@@ -57,7 +57,12 @@ TEST_F(DriveMapFixture, UntranslatablePathsFailWithWindowsErrors) {
   } cases[] = {{L"", ERROR_PATH_NOT_FOUND},
                {L"Q:\\x", ERROR_PATH_NOT_FOUND},
                {L"\\\\server\\share", ERROR_BAD_NETPATH},
-               {L"\\\\?\\UNC\\server\\share", ERROR_BAD_NETPATH}};
+               {L"\\\\?\\UNC\\server\\share", ERROR_BAD_NETPATH},
+               // After the long-path prefix only the drive form: no relative or native path.
+               {L"\\\\?\\..\\..\\etc\\passwd", ERROR_INVALID_NAME},
+               {L"\\\\.\\a\\..\\b", ERROR_INVALID_NAME},
+               {L"\\\\?\\\\etc", ERROR_INVALID_NAME},
+               {L"\\\\?\\C:x", ERROR_INVALID_NAME}};
   for (const Case& c : cases) {
     std::string host = "old";
     SetLastError(0);
@@ -95,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ToWindows,
                                            ToWindowsCase{"/srv/a/deep/z", L"D:\\z"},
                                            ToWindowsCase{"/srv/ab", L"/srv/ab"},
                                            ToWindowsCase{"/media/stick/M\\n", L"E:\\M\uF75Cn"},
-                                           ToWindowsCase{"/tmp/q\xFF", L"/tmp/q\uF7FF"}));
+                                           ToWindowsCase{"/tmp/q\xFF", L"/tmp/q\uF7FF"},
+                                           ToWindowsCase{"/:x/y", L"/:x/y"}));
 
 // A host with one file system besides the kernel's: its mount table and its system root.
 TEST(DriveMapDefault, RootIsCWithoutVariableOrSource) {

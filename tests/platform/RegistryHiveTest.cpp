@@ -118,3 +118,26 @@ INSTANTIATE_TEST_SUITE_P(
         BadHive{"[HKEY_CURRENT_USER\\Software\\\\X]\n", "line 1: invalid key path"},
         BadHive{"[HKEY_CURRENT_USER\\Software\n", "line 1: a key line must end with ]"},
         BadHive{"[HKEY_CURRENT_USER\\Software]\n\"\xff\"=dword:1\n", "line 2: invalid UTF-8"}));
+
+// Names are folded once per value and kept beside it: look-ups, replacements and removals
+// in any case must keep finding the other values where they are.
+TEST(RegistryHive, ValueNamesMatchInAnyCaseAcrossSetAndDelete) {
+  RegistryHive hive(L"HKEY_CURRENT_USER");
+  hive.createKey(L"K");
+  for (const wchar_t* name : {L"Alpha", L"beta", L"Gamma", L"delta"})
+    hive.setValue(L"K", {name, REG_DWORD, 1, L""});
+  hive.setValue(L"K", {L"ALPHA", REG_DWORD, 2, L""});  // replaces, keeps its first spelling
+  EXPECT_TRUE(hive.deleteValue(L"K", L"BETA"));
+  EXPECT_FALSE(hive.deleteValue(L"K", L"beta"));
+  hive.setValue(L"K", {L"Beta", REG_DWORD, 3, L""});  // comes back last
+  ASSERT_NE(hive.findValue(L"K", L"gamma"), nullptr);
+  EXPECT_EQ(hive.findValue(L"K", L"gamma")->name, L"Gamma");
+  ASSERT_NE(hive.findValue(L"K", L"DELTA"), nullptr);
+  EXPECT_EQ(hive.findValue(L"K", L"DELTA")->name, L"delta");
+  EXPECT_EQ(written(hive),
+            "[HKEY_CURRENT_USER\\K]\n"
+            "\"Alpha\"=dword:00000002\n"
+            "\"Gamma\"=dword:00000001\n"
+            "\"delta\"=dword:00000001\n"
+            "\"Beta\"=dword:00000003\n");
+}
