@@ -38,12 +38,11 @@ class CountingBuffer : public std::streambuf {
 std::int32_t textBytes(const Property& property) {
   thread_local CountingBuffer buffer;
   thread_local std::ostream text(&buffer);
-  static const std::ios defaults(nullptr);
   text.clear();
-  text.flags(defaults.flags());
-  text.precision(defaults.precision());
-  text.width(defaults.width());
-  text.fill(defaults.fill());
+  text.flags(std::ios_base::skipws | std::ios_base::dec);  // a new stream's format state
+  text.precision(6);
+  text.width(0);
+  text.fill(' ');
   buffer.count = 0;
   property.writeText(text);
   return static_cast<std::int32_t>(buffer.count);
