@@ -238,6 +238,10 @@ void GraphView::applyFading() {
   for (const ViewEntry* entry : selectedEdges_) selected.insert(entry->element);
   std::vector<Element*> start;
   std::vector<Fading*> vertexFading, edgeFading;
+  if (walk) {  // identifiers mostly stay below the counts; the tables grow when one does not
+    vertexFading.assign(drawSequence_.size() + 1, nullptr);
+    edgeFading.assign(edgeSequence_.size() + 1, nullptr);
+  }
   for (ViewEntry* entry : drawSequence_) {
     const bool chosen = selected.count(entry->element) != 0;
     Fading* fading = vertices ? setFading(*entry, viewIndices_.fading, chosen ? 0 : base) : nullptr;
