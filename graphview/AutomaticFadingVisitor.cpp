@@ -15,7 +15,7 @@ AutomaticFadingVisitor::AutomaticFadingVisitor(Graph& graph, const std::vector<E
       maximum_(maximum),
       step_(step) {}
 
-AutomaticFadingVisitor::~AutomaticFadingVisitor() { queue_.clear(); }
+AutomaticFadingVisitor::~AutomaticFadingVisitor() = default;
 
 void AutomaticFadingVisitor::visitGraph(Graph*) {}
 
@@ -31,46 +31,41 @@ bool AutomaticFadingVisitor::lower(const FadingTable& table, std::uint64_t id) {
 
 void AutomaticFadingVisitor::visitVertex(Vertex* vertex) {
   if (!lower(vertexFading_, vertex->id())) return;
-  for (Edge* edge : graph_.incidentEdges(vertex)) queue_.push_back(edge);
+  const EdgeList& incident = graph_.incidentEdges(vertex);
+  nextEdges_.insert(nextEdges_.end(), incident.begin(), incident.end());
 }
 
 void AutomaticFadingVisitor::visitEdge(Edge* edge) {
   if (!lower(edgeFading_, edge->id())) return;
-  queue_.push_back(edge->first());
-  queue_.push_back(edge->second());
+  nextVertices_.push_back(edge->first());
+  nextVertices_.push_back(edge->second());
 }
 
-void AutomaticFadingVisitor::accept(Element* element) {
-  if (auto* edge = dynamic_cast<Edge*>(element))
-    edge->accept(*this);
+void AutomaticFadingVisitor::walkFrom(Element* start) {
+  level_ = 0;
+  current_ = 0;
+  vertices_.clear();
+  edges_.clear();
+  if (auto* edge = dynamic_cast<Edge*>(start))
+    edges_.push_back(edge);
   else
-    static_cast<Vertex*>(element)->accept(*this);
+    vertices_.push_back(static_cast<Vertex*>(start));
+  while (true) {
+    nextVertices_.clear();
+    nextEdges_.clear();
+    for (Vertex* vertex : vertices_) visitVertex(vertex);
+    for (Edge* edge : edges_) visitEdge(edge);
+    if (nextVertices_.empty() && nextEdges_.empty()) break;
+    vertices_.swap(nextVertices_);
+    edges_.swap(nextEdges_);
+    ++level_;
+    const float reached = static_cast<float>(level_) * step_;
+    current_ = reached >= 1.0f ? maximum_ : static_cast<std::int32_t>(static_cast<float>(maximum_) * reached);
+  }
 }
 
 void AutomaticFadingVisitor::run() {
-  for (Element* start : *start_) {
-    level_ = 0;
-    current_ = 0;
-    queue_.push_back(separator());
-    accept(start);
-    while (!queue_.empty()) {
-      Element* front = queue_.front();
-      queue_.pop_front();
-      if (front != separator()) {
-        accept(front);
-        continue;
-      }
-      if (queue_.empty()) break;
-      front = queue_.front();
-      queue_.pop_front();
-      ++level_;
-      const float reached = static_cast<float>(level_) * step_;
-      current_ = reached >= 1.0f ? maximum_ : static_cast<std::int32_t>(static_cast<float>(maximum_) * reached);
-      queue_.push_back(separator());
-      accept(front);
-    }
-  }
-  queue_.clear();
+  for (Element* start : *start_) walkFrom(start);
 }
 
 }  // namespace qk

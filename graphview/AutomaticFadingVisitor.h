@@ -7,20 +7,23 @@
 // The view's incidence lists must be current. Lives for one pass; not shared.
 //
 // The Fading values are reached through tables indexed by element identifier, built by
-// the caller while it sets the base values, so the walk makes no view look-ups.
+// the caller while it sets the base values, so the walk makes no view look-ups. A level
+// holds only vertices or only edges, so the walk keeps the current and the next level in
+// typed lists and needs no run-time type test per element.
 #include <cstdint>
 #include <vector>
 
-#include "graph/BreadthFirstQueue.h"
 #include "graph/Visitor.h"
 
 namespace qk {
 
+class Edge;
 class Element;
 class Fading;
 class Graph;
+class Vertex;
 
-class AutomaticFadingVisitor : public Visitor, public BreadthFirstQueue {
+class AutomaticFadingVisitor : public Visitor {
  public:
   // Each member's Fading value by vertex (edge) identifier; a null value, or an identifier
   // beyond the table, lets the pass through that element without a value.
@@ -30,6 +33,7 @@ class AutomaticFadingVisitor : public Visitor, public BreadthFirstQueue {
   ~AutomaticFadingVisitor() override;
 
   void visitGraph(Graph* graph) override;
+  // Lower the element's value; when the walk goes on, its neighbours join the next level.
   void visitEdge(Edge* edge) override;
   void visitVertex(Vertex* vertex) override;
   // Walks from every start element, in the start list's order.
@@ -38,7 +42,8 @@ class AutomaticFadingVisitor : public Visitor, public BreadthFirstQueue {
  private:
   // Lowers the value to the current one; true when the walk goes on through it.
   bool lower(const FadingTable& table, std::uint64_t id);
-  void accept(Element* element);
+  // Walks one start element's levels until a level adds nothing.
+  void walkFrom(Element* start);
 
   Graph& graph_;
   const std::vector<Element*>* start_;
@@ -48,6 +53,8 @@ class AutomaticFadingVisitor : public Visitor, public BreadthFirstQueue {
   std::int32_t maximum_;
   float step_;
   std::int32_t current_ = 0;
+  std::vector<Vertex*> vertices_, nextVertices_;
+  std::vector<Edge*> edges_, nextEdges_;
 };
 
 }  // namespace qk

@@ -256,9 +256,9 @@ template <class P>
 P* GraphView::vertexValue(Vertex* vertex, ActualProperties* values, std::uint64_t viewIndex,
                           std::uint64_t graphIndex) const {
   if (values != nullptr && viewIndex < countOf(vertexViewFormal_))
-    return dynamic_cast<P*>(propertyAt(*values, viewIndex));
+    return valueAs<P>(propertyAt(*values, viewIndex));
   if (graph_ != nullptr && graphIndex < countOf(graph_->graphVertexFormalProperties()))
-    return dynamic_cast<P*>(propertyAt(*graph_->vertexProperties(vertex), graphIndex));
+    return valueAs<P>(propertyAt(*graph_->vertexProperties(vertex), graphIndex));
   return nullptr;
 }
 

@@ -47,7 +47,7 @@ class FadeScope {
 
 template <class P>
 P* viewValue(const ViewEntry& entry, std::uint64_t index) {
-  return entry.properties != nullptr ? dynamic_cast<P*>(propertyAt(*entry.properties, index)) : nullptr;
+  return entry.properties != nullptr ? valueAs<P>(propertyAt(*entry.properties, index)) : nullptr;
 }
 
 // Fading of an element drawn not at full colour; 100 and above hide it.
@@ -208,7 +208,7 @@ void GraphView::drawEdgeHandles(const std::vector<Point>& q) {
 }
 
 Fading* GraphView::setFading(ViewEntry& entry, std::uint64_t index, std::int32_t value) {
-  auto* fading = dynamic_cast<Fading*>(propertyAt(*entry.properties, index));
+  auto* fading = valueAs<Fading>(propertyAt(*entry.properties, index));
   if (fading != nullptr) fading->set(value);
   return fading;
 }
@@ -238,6 +238,10 @@ void GraphView::applyFading() {
   for (const ViewEntry* entry : selectedEdges_) selected.insert(entry->element);
   std::vector<Element*> start;
   std::vector<Fading*> vertexFading, edgeFading;
+  if (walk) {  // identifiers mostly stay below the counts; the tables grow when one does not
+    vertexFading.assign(drawSequence_.size() + 1, nullptr);
+    edgeFading.assign(edgeSequence_.size() + 1, nullptr);
+  }
   for (ViewEntry* entry : drawSequence_) {
     const bool chosen = selected.count(entry->element) != 0;
     Fading* fading = vertices ? setFading(*entry, viewIndices_.fading, chosen ? 0 : base) : nullptr;

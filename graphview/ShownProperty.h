@@ -4,6 +4,7 @@
 // then the element's own value. A view keeps the three indices per shown property; they
 // belong to the shared view, not to an element, and stay until the view is invalidated.
 #include <cstdint>
+#include <typeinfo>
 
 #include "graph/ActualProperties.h"
 #include "graph/FormalProperties.h"
@@ -41,11 +42,19 @@ Property* findShownProperty(const ShownIndices& indices, Vertex& vertex, const G
 Property* findShownProperty(const ShownIndices& indices, Edge& edge, const Graph* graph,
                             const ActualProperties* values);
 
+// The value when it is of class P, else null: dynamic_cast<P*>, with the common case of a
+// value of exactly class P settled by one type comparison instead of the general cast.
+template <class P>
+P* valueAs(Property* value) {
+  if (value != nullptr && typeid(*value) == typeid(P)) return static_cast<P*>(value);
+  return dynamic_cast<P*>(value);
+}
+
 // The value when it is of class P, else null.
 template <class P, class Element>
 P* findShown(ShownIndices& indices, Element& element, const Graph* graph, const ActualProperties* values) {
   if (indices.allAbsent()) bindShownIndices(indices, prototypeOf<P>(), element, graph, values);
-  return dynamic_cast<P*>(findShownProperty(indices, element, graph, values));
+  return valueAs<P>(findShownProperty(indices, element, graph, values));
 }
 
 }  // namespace qk

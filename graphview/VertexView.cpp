@@ -3,7 +3,8 @@
 #include <tinyxml.h>
 
 #include <algorithm>
-#include <sstream>
+#include <ostream>
+#include <streambuf>
 
 #include "graph/NamedProperties.h"
 
@@ -15,10 +16,36 @@ Point VertexView::attachPoint(Point direction, GraphView& view, Point& second) {
 
 namespace {
 
+// A stream buffer that only counts what is written to it.
+class CountingBuffer : public std::streambuf {
+ public:
+  std::streamsize count = 0;
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) ++count;
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char*, std::streamsize n) override {
+    count += n;
+    return n;
+  }
+};
+
+// The length of the value's text form. One counting stream per thread serves every call
+// (a new string stream each time costs more than the label measure itself); its format
+// state is reset before each use.
 std::int32_t textBytes(const Property& property) {
-  std::ostringstream text;
+  thread_local CountingBuffer buffer;
+  thread_local std::ostream text(&buffer);
+  text.clear();
+  text.flags(std::ios_base::skipws | std::ios_base::dec);  // a new stream's format state
+  text.precision(6);
+  text.width(0);
+  text.fill(' ');
+  buffer.count = 0;
   property.writeText(text);
-  return static_cast<std::int32_t>(text.str().size());
+  return static_cast<std::int32_t>(buffer.count);
 }
 
 }  // namespace
