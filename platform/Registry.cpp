@@ -497,3 +497,15 @@ bool RegistryKey::DeleteValue(const std::wstring& name) {
     return changed ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
   });
 }
+
+bool RegistryKey::DeleteSelf() {
+  if (blocked()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return false;
+  }
+  opened_ = false;
+  return applyChange(root_, [path = path_](RegistryHive& hive, bool& changed) {
+    changed = hive.deleteKey(path);
+    return changed ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  });
+}

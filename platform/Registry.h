@@ -94,6 +94,8 @@ class RegistryKey {
   bool SetValue(const std::wstring& name, LONG value);
   bool SetValue(const std::wstring& name, const std::wstring& value);
   bool DeleteValue(const std::wstring& name);
+  // Removes the key and everything below it (ERROR_FILE_NOT_FOUND when it does not exist).
+  bool DeleteSelf();
 
  private:
   bool blocked() const;

@@ -195,6 +195,17 @@ bool RegistryHive::setValue(const std::wstring& path, const RegistryValue& value
   return true;
 }
 
+bool RegistryHive::deleteKey(const std::wstring& path) {
+  if (path.empty() || keys_.find(path) == keys_.end()) return false;
+  const std::wstring below = path + L"\\";
+  for (auto it = keys_.begin(); it != keys_.end();) {
+    const bool inside = equalNoCase(it->first, path) ||
+                        (it->first.size() > below.size() && equalNoCase(it->first.substr(0, below.size()), below));
+    it = inside ? keys_.erase(it) : std::next(it);
+  }
+  return true;
+}
+
 bool RegistryHive::deleteValue(const std::wstring& path, const std::wstring& name) {
   auto key = keys_.find(path);
   if (key == keys_.end()) return false;

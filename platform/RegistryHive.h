@@ -53,6 +53,8 @@ class RegistryHive {
   bool setValue(const std::wstring& path, const RegistryValue& value);
   // True when the value existed and was removed.
   bool deleteValue(const std::wstring& path, const std::wstring& name);
+  // Removes the key with every key below it. True when the key existed.
+  bool deleteKey(const std::wstring& path);
 
   // A key path is valid when no level is empty and no level holds a control character.
   static bool isValidPath(const std::wstring& path);
