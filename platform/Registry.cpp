@@ -414,6 +414,12 @@ bool RegistryKey::HasSubkeys() const {
   return hive && hive->hasSubKeys(path_);
 }
 
+std::vector<std::wstring> RegistryKey::SubKeyNames() const {
+  if (blocked()) return {};
+  auto hive = visibleHive(root_);
+  return hive ? hive->subKeyNames(path_) : std::vector<std::wstring>();
+}
+
 DWORD RegistryKey::GetValueType(const std::wstring& name) const {
   RegistryValue value;
   return lookUp(name, value) ? value.type : 0;

@@ -195,6 +195,18 @@ bool RegistryHive::setValue(const std::wstring& path, const RegistryValue& value
   return true;
 }
 
+std::vector<std::wstring> RegistryHive::subKeyNames(const std::wstring& path) const {
+  std::vector<std::wstring> names;
+  const std::wstring below = path.empty() ? L"" : path + L"\\";
+  for (const auto& entry : keys_) {
+    const std::wstring& key = entry.second.path;
+    if (key.size() <= below.size() || !equalNoCase(key.substr(0, below.size()), below)) continue;
+    const std::wstring rest = key.substr(below.size());
+    if (rest.find(L'\\') == std::wstring::npos) names.push_back(rest);
+  }
+  return names;
+}
+
 bool RegistryHive::deleteKey(const std::wstring& path) {
   if (path.empty() || keys_.find(path) == keys_.end()) return false;
   const std::wstring below = path + L"\\";

@@ -46,6 +46,8 @@ class RegistryHive {
   // Creates the key and every missing level above it. True when something was added.
   bool createKey(const std::wstring& path);
   bool hasSubKeys(const std::wstring& path) const;
+  // The names of the key's direct subkeys, as created.
+  std::vector<std::wstring> subKeyNames(const std::wstring& path) const;
 
   // Null when the key or the value does not exist.
   const RegistryValue* findValue(const std::wstring& path, const std::wstring& name) const;

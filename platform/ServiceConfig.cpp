@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/LastError.h"
+#include "platform/ServiceBoot.h"
 #include "platform/ServiceManager.h"
 #include "platform/ServiceRecord.h"
 #include "platform/ServiceSecurity.h"
@@ -139,6 +140,7 @@ SC_HANDLE CreateServiceW(SC_HANDLE manager, LPCWSTR serviceName, LPCWSTR display
                         key.SetValue(L"DependOnService", dependencyLines(dependencies));
     if (!stored || !batch.Commit()) return nullptr;
   }
+  if (startType == SERVICE_AUTO_START) updateBootUnit();
   SetLastError(ERROR_SUCCESS);
   return new ServiceHandleData{false, desiredAccess, name};
 }
@@ -149,6 +151,7 @@ BOOL DeleteService(SC_HANDLE service) {
   if (!unmarkedRecord(key)) return FALSE;
   if (!key.SetValue(L"DeleteFlag", 1)) return FALSE;
   removeServiceIfMarked(service->name);
+  updateBootUnit();
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }
@@ -172,6 +175,7 @@ BOOL ChangeServiceConfigW(SC_HANDLE service, DWORD serviceType, DWORD startType,
                         setText(key, L"ObjectName", serviceStartName) && setText(key, L"DisplayName", displayName);
     if (!stored || !batch.Commit()) return FALSE;
   }
+  if (startType != SERVICE_NO_CHANGE) updateBootUnit();
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }

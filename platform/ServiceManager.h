@@ -71,7 +71,8 @@ BOOL QueryServiceConfigW(SC_HANDLE service, QUERY_SERVICE_CONFIGW* config, DWORD
 BOOL QueryServiceConfig2W(SC_HANDLE service, DWORD infoLevel, BYTE* buffer, DWORD bufferSize, DWORD* bytesNeeded);
 
 // Creates the record (ERROR_SERVICE_EXISTS, ERROR_SERVICE_MARKED_FOR_DELETE); only
-// SERVICE_WIN32_OWN_PROCESS services; the password is not kept.
+// SERVICE_WIN32_OWN_PROCESS services; the password is not kept. Creating, deleting and
+// changing the start type keep the boot unit in line (ServiceBoot.h).
 SC_HANDLE CreateServiceW(SC_HANDLE manager, LPCWSTR serviceName, LPCWSTR displayName, DWORD desiredAccess,
                          DWORD serviceType, DWORD startType, DWORD errorControl, LPCWSTR binaryPathName,
                          LPCWSTR loadOrderGroup, DWORD* tagId, LPCWSTR dependencies, LPCWSTR serviceStartName,

@@ -12,6 +12,7 @@
 
 #include "platform/Environment.h"
 #include "platform/LastError.h"
+#include "platform/ServiceBoot.h"
 #include "platform/ServiceDispatcher.h"
 #include "platform/ServiceManager.h"
 #include "support/FileText.h"
@@ -27,6 +28,7 @@ std::wstring widen(const std::string& text) { return std::wstring(text.begin(), 
 class ServiceLifeCycle : public ::testing::Test {
  protected:
   void SetUp() override {
+    setServiceBootHostForTests(ServiceBootHost{"/nonexistent", "/nonexistent", "/bin/false", ""});
     setServiceStartTimeoutForTests(3000);
     manager_ = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
     ASSERT_NE(manager_, nullptr);

@@ -1,5 +1,5 @@
 // The console commands against the fixture service, one step after another, with the exact
-// texts they print.
+// texts they print. The host is one without systemd, so installing touches no boot unit.
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -9,10 +9,17 @@
 #include <gtest/gtest.h>
 
 #include "platform/Registry.h"
+#include "platform/ServiceBoot.h"
 #include "platform/ServiceManager.h"
 #include "service/ServiceCommands.h"
 
 namespace {
+
+class NoSystemd : public ::testing::Environment {
+ public:
+  void SetUp() override { setServiceBootHostForTests(ServiceBootHost{"/nonexistent", "/nonexistent", "/bin/false", ""}); }
+};
+const auto* const noSystemd = ::testing::AddGlobalTestEnvironment(new NoSystemd);
 
 struct Step {
   const char* what;
