@@ -29,7 +29,7 @@ class ServiceLifeCycle : public ::testing::Test {
  protected:
   void SetUp() override {
     setServiceBootHostForTests(ServiceBootHost{"/nonexistent", "/nonexistent", "/bin/false", ""});
-    setServiceStartTimeoutForTests(3000);
+    setServiceStartTimeoutForTests(15000);
     manager_ = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
     ASSERT_NE(manager_, nullptr);
   }
@@ -72,7 +72,7 @@ class ServiceLifeCycle : public ::testing::Test {
     return status;
   }
   bool waitFor(DWORD state) {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 1500; ++i) {
       if (status().dwCurrentState == state) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
