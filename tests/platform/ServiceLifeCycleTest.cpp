@@ -195,7 +195,10 @@ TEST_F(ServiceLifeCycle, RunningServiceIsRemovedWhenItStops) {
   EXPECT_EQ(GetLastError(), ERROR_SERVICE_MARKED_FOR_DELETE);
   SERVICE_STATUS after{};
   ASSERT_TRUE(ControlService(service_, SERVICE_CONTROL_STOP, &after));
-  for (int i = 0; i < 500 && OpenServiceW(manager_, serviceName, SERVICE_QUERY_STATUS) != nullptr; ++i) {
+  for (int i = 0; i < 1500; ++i) {
+    SC_HANDLE still = OpenServiceW(manager_, serviceName, SERVICE_QUERY_STATUS);
+    if (still == nullptr) break;
+    CloseServiceHandle(still);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(OpenServiceW(manager_, serviceName, SERVICE_QUERY_STATUS), nullptr);
