@@ -414,6 +414,12 @@ bool RegistryKey::HasSubkeys() const {
   return hive && hive->hasSubKeys(path_);
 }
 
+std::vector<std::wstring> RegistryKey::SubKeyNames() const {
+  if (blocked()) return {};
+  auto hive = visibleHive(root_);
+  return hive ? hive->subKeyNames(path_) : std::vector<std::wstring>();
+}
+
 DWORD RegistryKey::GetValueType(const std::wstring& name) const {
   RegistryValue value;
   return lookUp(name, value) ? value.type : 0;
@@ -494,6 +500,18 @@ bool RegistryKey::DeleteValue(const std::wstring& name) {
   }
   return applyChange(root_, [path = path_, name](RegistryHive& hive, bool& changed) {
     changed = hive.deleteValue(path, name);
+    return changed ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  });
+}
+
+bool RegistryKey::DeleteSelf() {
+  if (blocked()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return false;
+  }
+  opened_ = false;
+  return applyChange(root_, [path = path_](RegistryHive& hive, bool& changed) {
+    changed = hive.deleteKey(path);
     return changed ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
   });
 }

@@ -17,6 +17,7 @@
 // end of the link is replaced in its own folder, so the link stays; the machine hive is never
 // followed (a link there fails like an unreadable file).
 #include <string>
+#include <vector>
 
 #include "platform/RegistryHive.h"
 #include "platform/Types.h"
@@ -86,6 +87,8 @@ class RegistryKey {
   bool HasValue(const std::wstring& name) const;
   bool HasSubKey(const std::wstring& name) const;
   bool HasSubkeys() const;
+  // The names of the direct subkeys (none when the key does not exist).
+  std::vector<std::wstring> SubKeyNames() const;
   // REG_DWORD, REG_SZ, or 0 when the value does not exist.
   DWORD GetValueType(const std::wstring& name) const;
 
@@ -94,6 +97,8 @@ class RegistryKey {
   bool SetValue(const std::wstring& name, LONG value);
   bool SetValue(const std::wstring& name, const std::wstring& value);
   bool DeleteValue(const std::wstring& name);
+  // Removes the key and everything below it (ERROR_FILE_NOT_FOUND when it does not exist).
+  bool DeleteSelf();
 
  private:
   bool blocked() const;

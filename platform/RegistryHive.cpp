@@ -194,6 +194,29 @@ bool RegistryHive::setValue(const std::wstring& path, const RegistryValue& value
   return true;
 }
 
+std::vector<std::wstring> RegistryHive::subKeyNames(const std::wstring& path) const {
+  std::vector<std::wstring> names;
+  const std::wstring below = path.empty() ? L"" : path + L"\\";
+  for (const auto& entry : keys_) {
+    const std::wstring& key = entry.second.path;
+    if (key.size() <= below.size() || !equalNoCase(key.substr(0, below.size()), below)) continue;
+    const std::wstring rest = key.substr(below.size());
+    if (rest.find(L'\\') == std::wstring::npos) names.push_back(rest);
+  }
+  return names;
+}
+
+bool RegistryHive::deleteKey(const std::wstring& path) {
+  if (path.empty() || keys_.find(path) == keys_.end()) return false;
+  const std::wstring below = path + L"\\";
+  for (auto it = keys_.begin(); it != keys_.end();) {
+    const bool inside = equalNoCase(it->first, path) ||
+                        (it->first.size() > below.size() && equalNoCase(it->first.substr(0, below.size()), below));
+    it = inside ? keys_.erase(it) : std::next(it);
+  }
+  return true;
+}
+
 bool RegistryHive::deleteValue(const std::wstring& path, const std::wstring& name) {
   auto key = keys_.find(path);
   if (key == keys_.end()) return false;

@@ -47,6 +47,8 @@ class RegistryHive {
   // Creates the key and every missing level above it. True when something was added.
   bool createKey(const std::wstring& path);
   bool hasSubKeys(const std::wstring& path) const;
+  // The names of the key's direct subkeys, as created.
+  std::vector<std::wstring> subKeyNames(const std::wstring& path) const;
 
   // Null when the key or the value does not exist.
   const RegistryValue* findValue(const std::wstring& path, const std::wstring& name) const;
@@ -54,6 +56,8 @@ class RegistryHive {
   bool setValue(const std::wstring& path, const RegistryValue& value);
   // True when the value existed and was removed.
   bool deleteValue(const std::wstring& path, const std::wstring& name);
+  // Removes the key with every key below it. True when the key existed.
+  bool deleteKey(const std::wstring& path);
 
   // A key path is valid when no level is empty and no level holds a control character.
   static bool isValidPath(const std::wstring& path);

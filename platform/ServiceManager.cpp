@@ -11,25 +11,12 @@
 #include "platform/Environment.h"
 #include "platform/LastError.h"
 #include "platform/Registry.h"
-
-struct ServiceHandleData {
-  bool manager = false;
-  DWORD access = 0;
-  std::wstring name;  // a service's name
-};
+#include "platform/ServiceRecord.h"
 
 namespace {
 
 std::atomic<bool> unprivilegedForTests{false};
 
-const wchar_t* const servicesKey = L"SYSTEM\\CurrentControlSet\\Services\\";
-
-bool privileged() {
-  if (unprivilegedForTests.load()) return false;
-  if (::geteuid() == 0) return true;
-  struct stat info {};
-  return ::stat(hostSystemRoot().c_str(), &info) == 0 && info.st_uid == ::geteuid();
-}
 
 DWORD number(const RegistryKey& key, const wchar_t* name) {
   LONG value = 0;
@@ -66,18 +53,6 @@ class StringArea {
   std::vector<wchar_t> units_;
 };
 
-bool validService(SC_HANDLE service, DWORD right) {
-  if (service == nullptr || service->manager) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return false;
-  }
-  if ((service->access & right) == 0) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return false;
-  }
-  return true;
-}
-
 bool openRecord(RegistryKey& key) {
   if (key.Open()) return true;
   SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
@@ -102,6 +77,25 @@ std::wstring dependencyList(const std::wstring& lines) {
 
 }  // namespace
 
+bool serviceHandleAllows(SC_HANDLE service, DWORD right) {
+  if (service == nullptr || service->manager) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  if ((service->access & right) == 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  return true;
+}
+
+bool serviceManagerPrivileged() {
+  if (unprivilegedForTests.load()) return false;
+  if (::geteuid() == 0) return true;
+  struct stat info {};
+  return ::stat(hostSystemRoot().c_str(), &info) == 0 && info.st_uid == ::geteuid();
+}
+
 SC_HANDLE OpenSCManagerW(LPCWSTR machine, LPCWSTR database, DWORD desiredAccess) {
   if ((machine != nullptr && *machine != L'\0') ||
       (database != nullptr && std::wstring(database) != L"ServicesActive")) {
@@ -109,7 +103,7 @@ SC_HANDLE OpenSCManagerW(LPCWSTR machine, LPCWSTR database, DWORD desiredAccess)
     return nullptr;
   }
   const DWORD openToAll = SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE | SC_MANAGER_QUERY_LOCK_STATUS;
-  if ((desiredAccess & ~openToAll) != 0 && !privileged()) {
+  if ((desiredAccess & ~openToAll) != 0 && !serviceManagerPrivileged()) {
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
   }
@@ -129,12 +123,12 @@ SC_HANDLE OpenServiceW(SC_HANDLE manager, LPCWSTR serviceName, DWORD desiredAcce
   }
   const DWORD openToAll = SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS | SERVICE_ENUMERATE_DEPENDENTS |
                           SERVICE_INTERROGATE;
-  if ((desiredAccess & ~openToAll) != 0 && !privileged()) {
+  if ((desiredAccess & ~openToAll) != 0 && !serviceManagerPrivileged()) {
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
   }
   auto* service = new ServiceHandleData{false, desiredAccess, name};
-  RegistryKey key(RegistryRoot::LocalMachine, servicesKey + name);
+  RegistryKey key = serviceRecordKey(name);
   if (!openRecord(key)) {
     delete service;
     return nullptr;
@@ -153,8 +147,8 @@ BOOL CloseServiceHandle(SC_HANDLE handle) {
 }
 
 BOOL QueryServiceConfigW(SC_HANDLE service, QUERY_SERVICE_CONFIGW* config, DWORD bufferSize, DWORD* bytesNeeded) {
-  if (!validService(service, SERVICE_QUERY_CONFIG)) return FALSE;
-  RegistryKey key(RegistryRoot::LocalMachine, servicesKey + service->name);
+  if (!serviceHandleAllows(service, SERVICE_QUERY_CONFIG)) return FALSE;
+  RegistryKey key = serviceRecordKey(service->name);
   if (!openRecord(key)) return FALSE;
   StringArea area(sizeof(QUERY_SERVICE_CONFIGW));
   const std::size_t binary = area.add(text(key, L"ImagePath"));
@@ -182,12 +176,12 @@ BOOL QueryServiceConfigW(SC_HANDLE service, QUERY_SERVICE_CONFIGW* config, DWORD
 }
 
 BOOL QueryServiceConfig2W(SC_HANDLE service, DWORD infoLevel, BYTE* buffer, DWORD bufferSize, DWORD* bytesNeeded) {
-  if (!validService(service, SERVICE_QUERY_CONFIG)) return FALSE;
+  if (!serviceHandleAllows(service, SERVICE_QUERY_CONFIG)) return FALSE;
   if (infoLevel != SERVICE_CONFIG_DESCRIPTION) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  RegistryKey key(RegistryRoot::LocalMachine, servicesKey + service->name);
+  RegistryKey key = serviceRecordKey(service->name);
   if (!openRecord(key)) return FALSE;
   StringArea area(sizeof(SERVICE_DESCRIPTIONW));
   std::wstring description;

@@ -6,6 +6,14 @@
 //
 // Access is checked when a handle is opened: connecting and querying are open to every
 // account; any other right needs root or the owner of the system root (ERROR_ACCESS_DENIED).
+// The record also holds "Security" (the access list, one "TRUSTEE=0xMASK" line per entry;
+// kept and reported, not enforced) and "DeleteFlag" (1 while a running service waits to be
+// removed: creates and starts then fail with ERROR_SERVICE_MARKED_FOR_DELETE).
+//
+// Status and control (ServiceRecord.h): StartServiceW binds the control socket, starts
+// "ImagePath" detached with a fixed environment and returns once the program's dispatcher
+// (ServiceDispatcher.h) has reported; ControlService passes a control over the socket.
+#include "platform/ServiceStatus.h"
 #include "platform/Types.h"
 
 struct ServiceHandleData;
@@ -30,6 +38,9 @@ constexpr DWORD SERVICE_PAUSE_CONTINUE = 0x0040u;
 constexpr DWORD SERVICE_INTERROGATE = 0x0080u;
 constexpr DWORD SERVICE_USER_DEFINED_CONTROL = 0x0100u;
 constexpr DWORD SERVICE_ALL_ACCESS = 0xF01FFu;
+constexpr DWORD DELETE = 0x10000u;
+constexpr DWORD READ_CONTROL = 0x20000u;
+constexpr DWORD WRITE_DAC = 0x40000u;
 constexpr DWORD SERVICE_CONFIG_DESCRIPTION = 1;
 
 struct QUERY_SERVICE_CONFIGW {
@@ -59,5 +70,40 @@ BOOL QueryServiceConfigW(SC_HANDLE service, QUERY_SERVICE_CONFIGW* config, DWORD
 // Only SERVICE_CONFIG_DESCRIPTION (other levels: ERROR_INVALID_PARAMETER).
 BOOL QueryServiceConfig2W(SC_HANDLE service, DWORD infoLevel, BYTE* buffer, DWORD bufferSize, DWORD* bytesNeeded);
 
+// Creates the record (ERROR_SERVICE_EXISTS, ERROR_SERVICE_MARKED_FOR_DELETE); only
+// SERVICE_WIN32_OWN_PROCESS services; the password is not kept. Creating, deleting and
+// changing the start type keep the boot unit in line (ServiceBoot.h).
+SC_HANDLE CreateServiceW(SC_HANDLE manager, LPCWSTR serviceName, LPCWSTR displayName, DWORD desiredAccess,
+                         DWORD serviceType, DWORD startType, DWORD errorControl, LPCWSTR binaryPathName,
+                         LPCWSTR loadOrderGroup, DWORD* tagId, LPCWSTR dependencies, LPCWSTR serviceStartName,
+                         LPCWSTR password);
+// A stopped service is removed at once; a running one is marked and removed when it stops.
+BOOL DeleteService(SC_HANDLE service);
+// SERVICE_NO_CHANGE and null strings keep the stored settings.
+BOOL ChangeServiceConfigW(SC_HANDLE service, DWORD serviceType, DWORD startType, DWORD errorControl,
+                          LPCWSTR binaryPathName, LPCWSTR loadOrderGroup, DWORD* tagId, LPCWSTR dependencies,
+                          LPCWSTR serviceStartName, LPCWSTR password, LPCWSTR displayName);
+// Only SERVICE_CONFIG_DESCRIPTION; a null description keeps it, an empty one removes it.
+BOOL ChangeServiceConfig2W(SC_HANDLE service, DWORD infoLevel, LPVOID info);
+
+BOOL StartServiceW(SC_HANDLE service, DWORD argumentCount, LPCWSTR* arguments);
+BOOL ControlService(SC_HANDLE service, DWORD control, SERVICE_STATUS* status);
+BOOL QueryServiceStatus(SC_HANDLE service, SERVICE_STATUS* status);
+BOOL QueryServiceStatusEx(SC_HANDLE service, int infoLevel, BYTE* buffer, DWORD bufferSize, DWORD* bytesNeeded);
+
+struct ENUM_SERVICE_STATUSW {
+  LPWSTR lpServiceName;
+  LPWSTR lpDisplayName;
+  SERVICE_STATUS ServiceStatus;
+};
+constexpr DWORD SERVICE_ACTIVE = 1;
+constexpr DWORD SERVICE_INACTIVE = 2;
+constexpr DWORD SERVICE_STATE_ALL = 3;
+// No service here depends on another: always none.
+BOOL EnumDependentServicesW(SC_HANDLE service, DWORD serviceState, ENUM_SERVICE_STATUSW* services,
+                            DWORD bufferSize, DWORD* bytesNeeded, DWORD* servicesReturned);
+
+// Test seams: how long StartServiceW waits for the dispatcher (default 30 s).
+void setServiceStartTimeoutForTests(int milliseconds);
 // Test seam: while set, the process counts as an ordinary account (no privileged rights).
 void setServiceManagerUnprivilegedForTests(bool unprivileged);

@@ -1,0 +1,179 @@
+#include "platform/ServiceRecord.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/Environment.h"
+#include "platform/Names.h"
+#include "platform/WinError.h"
+
+namespace {
+
+const struct {
+  DWORD state;
+  const char* name;
+} stateNames[] = {
+    {SERVICE_STOPPED, "STOPPED"},         {SERVICE_START_PENDING, "START_PENDING"},
+    {SERVICE_STOP_PENDING, "STOP_PENDING"}, {SERVICE_RUNNING, "RUNNING"},
+    {SERVICE_CONTINUE_PENDING, "CONTINUE_PENDING"}, {SERVICE_PAUSE_PENDING, "PAUSE_PENDING"},
+    {SERVICE_PAUSED, "PAUSED"},
+};
+
+bool parseNumber(const std::string& text, unsigned long long& value) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  errno = 0;
+  value = std::strtoull(text.c_str(), nullptr, 10);
+  return errno == 0;
+}
+
+}  // namespace
+
+const char* serviceStateName(DWORD state) {
+  for (const auto& entry : stateNames) {
+    if (entry.state == state) return entry.name;
+  }
+  return "STOPPED";
+}
+
+DWORD serviceStateFromName(const char* name) {
+  for (const auto& entry : stateNames) {
+    if (std::strcmp(entry.name, name) == 0) return entry.state;
+  }
+  return 0;
+}
+
+RegistryKey serviceRecordKey(const std::wstring& name) {
+  return RegistryKey(RegistryRoot::LocalMachine, L"SYSTEM\\CurrentControlSet\\Services\\" + name);
+}
+
+std::string servicesFolder() { return hostSystemRoot() + "/services"; }
+std::string serviceStatusPath(const std::wstring& name) {
+  return servicesFolder() + "/" + wideNameToHost(name) + ".status";
+}
+std::string serviceControlFolder() { return servicesFolder() + "/control"; }
+std::string serviceControlPath(const std::wstring& name) {
+  return serviceControlFolder() + "/" + wideNameToHost(name) + ".sock";
+}
+std::string serviceLockPath(const std::wstring& name) {
+  return serviceControlFolder() + "/" + wideNameToHost(name) + ".lock";
+}
+
+bool makeServiceFolders() {
+  const struct {
+    std::string path;
+    mode_t mode;
+  } folders[] = {{hostSystemRoot(), 0755}, {servicesFolder(), 0755}, {serviceControlFolder(), 0700}};
+  for (const auto& folder : folders) {
+    if (::mkdir(folder.path.c_str(), folder.mode) == 0) {
+      ::chmod(folder.path.c_str(), folder.mode);
+    } else if (errno != EEXIST) {
+      return false;
+    }
+  }
+  return true;
+}
+
+StoredStatus readStoredStatus(const std::wstring& name) {
+  StoredStatus stored;
+  std::ifstream in(serviceStatusPath(name));
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    const std::string key = line.substr(0, equals);
+    const std::string text = line.substr(equals + 1);
+    if (key == "state") {
+      const DWORD state = serviceStateFromName(text.c_str());
+      if (state != 0) stored.status.dwCurrentState = state;
+      continue;
+    }
+    unsigned long long value = 0;
+    if (!parseNumber(text, value)) continue;
+    const struct {
+      const char* key;
+      DWORD* field;
+    } fields[] = {{"type", &stored.status.dwServiceType},
+                  {"accepted", &stored.status.dwControlsAccepted},
+                  {"exit", &stored.status.dwWin32ExitCode},
+                  {"specific", &stored.status.dwServiceSpecificExitCode},
+                  {"checkpoint", &stored.status.dwCheckPoint},
+                  {"waithint", &stored.status.dwWaitHint}};
+    for (const auto& field : fields) {
+      if (key == field.key) *field.field = static_cast<DWORD>(value);
+    }
+    if (key == "pid") stored.pid = static_cast<pid_t>(value);
+    if (key == "started") stored.started = value;
+  }
+  return stored;
+}
+
+bool writeStoredStatus(const std::wstring& name, const StoredStatus& stored) {
+  if (!makeServiceFolders()) return false;
+  const SERVICE_STATUS& s = stored.status;
+  std::ostringstream text;
+  text << "state=" << serviceStateName(s.dwCurrentState) << "\ntype=" << s.dwServiceType
+       << "\naccepted=" << s.dwControlsAccepted << "\nexit=" << s.dwWin32ExitCode
+       << "\nspecific=" << s.dwServiceSpecificExitCode << "\ncheckpoint=" << s.dwCheckPoint
+       << "\nwaithint=" << s.dwWaitHint << "\npid=" << stored.pid << "\nstarted=" << stored.started << "\n";
+  const std::string path = serviceStatusPath(name);
+  const std::string temp = path + ".tmp" + std::to_string(::getpid());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const std::string data = text.str();
+  bool ok = ::fchmod(fd, 0644) == 0 && ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
+  ok = ::close(fd) == 0 && ok;
+  if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
+  ::unlink(temp.c_str());
+  return false;
+}
+
+unsigned long long processStartTime(pid_t pid) {
+  if (pid <= 0) return 0;
+  ::waitpid(pid, nullptr, WNOHANG);  // reaps it when it is our own child
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(in, text)) return 0;
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  fields >> field;  // state
+  if (field == "Z" || field == "X") return 0;
+  for (int index = 4; index <= 22 && fields >> field; ++index) {
+  }
+  unsigned long long started = 0;
+  return parseNumber(field, started) ? started : 0;
+}
+
+bool serviceActive(const StoredStatus& stored) { return stored.status.dwCurrentState != SERVICE_STOPPED; }
+
+StoredStatus effectiveStatus(const std::wstring& name) {
+  StoredStatus stored = readStoredStatus(name);
+  if (stored.status.dwCurrentState != SERVICE_STOPPED &&
+      (stored.pid <= 0 || processStartTime(stored.pid) != stored.started)) {
+    stored.status.dwCurrentState = SERVICE_STOPPED;
+    stored.status.dwWin32ExitCode = ERROR_PROCESS_ABORTED;
+    stored.status.dwCheckPoint = 0;
+    stored.status.dwWaitHint = 0;
+    stored.pid = 0;
+  }
+  return stored;
+}
+
+bool removeServiceIfMarked(const std::wstring& name) {
+  RegistryKey key = serviceRecordKey(name);
+  LONG marked = 0;
+  if (!key.QueryValue(L"DeleteFlag", &marked) || marked == 0) return false;
+  if (serviceActive(effectiveStatus(name))) return false;
+  ::unlink(serviceStatusPath(name).c_str());
+  ::unlink(serviceControlPath(name).c_str());
+  return key.DeleteSelf();
+}
