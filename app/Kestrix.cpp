@@ -243,12 +243,13 @@ void Kestrix::createMainFrame(bool verbose, bool defaultLayout) {
     frame->outputWindow->lineLimit = settings.log.MaxLines;
     frame->outputWindow->dumpFolder = settings.log.LogFileLocation.empty() ? temp : wxString(settings.log.LogFileLocation);
   }
-  frame->Raise();
+  // The frame is not shown yet: raising it here would show it beside the loading dialog.
   Yield(true);
   closeLoadingDialog();
   logGrayLine(globalData.cachedDataText);
   if (defaultLayout) perspective = frame->perspectives[2];
   frame->showWithLayout(maximized != 0, false, perspective);
+  frame->Raise();
   showSelectedDiagram(*frame);
   if (globalDataLoad.failed) logBrownLine(htmlEscape("Loading the disk data failed: " + globalDataLoad.getError()));
   frameShown_ = true;
