@@ -222,4 +222,31 @@ TEST_F(KestrixProgramTest, SecondRunLoadsTheCacheAndKeepsTheGeometry) {
   EXPECT_TRUE(cacheExists());
 }
 
+TEST_F(KestrixProgramTest, ExitClearsTheListeningFlagOfAnExistingBlockOnly) {
+  const fs::path shared = root_ / "sys/ProgramData/Brelvox/Shared";
+  fs::create_directories(shared);
+  for (bool withBlock : {true, false}) {
+    SCOPED_TRACE(withBlock ? "block" : "no block");
+    const fs::path block = shared / "Brelvox.QEL";
+    if (withBlock) {
+      std::string bytes(10312, '\0');
+      bytes[5] = 1;
+      std::ofstream(block, std::ios::binary) << bytes;
+    }
+    const pid_t pid = start(program("Kestrix64"));
+    ASSERT_TRUE(waitForWindow("Brelvox Kestrix"));
+    std::this_thread::sleep_for(300ms);
+    kill(pid, SIGTERM);
+    EXPECT_EQ(finish(pid, 10s), 0);
+    ASSERT_EQ(fs::exists(block), withBlock);
+    if (withBlock) {
+      std::ifstream in(block, std::ios::binary);
+      std::string bytes(10312, '\1');
+      in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      EXPECT_EQ(bytes[5], 0);
+      fs::remove(block);
+    }
+  }
+}
+
 }  // namespace
