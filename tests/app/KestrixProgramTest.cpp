@@ -249,4 +249,38 @@ TEST_F(KestrixProgramTest, ExitClearsTheListeningFlagOfAnExistingBlockOnly) {
   }
 }
 
+// Another program file named Kestrix64 stands in for a running copy.
+TEST_F(KestrixProgramTest, RunningCopyIsReportedAfterTenScansUnlessItEnds) {
+  const fs::path copyFolder = root_ / "other";
+  fs::create_directories(copyFolder);
+  fs::copy_file("/bin/sleep", copyFolder / "Kestrix64");
+  for (bool copyEnds : {false, true}) {
+    SCOPED_TRACE(copyEnds ? "copy ends after three scans" : "copy keeps running");
+    const pid_t copy = fork();
+    if (copy == 0) {
+      execl((copyFolder / "Kestrix64").c_str(), "Kestrix64", "60", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    std::this_thread::sleep_for(200ms);
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t pid = start(program("Kestrix64"));
+    if (copyEnds) {
+      std::this_thread::sleep_for(2500ms);
+      kill(copy, SIGKILL);
+      waitpid(copy, nullptr, 0);
+      ASSERT_TRUE(waitForWindow("Brelvox Kestrix"));
+      kill(pid, SIGTERM);
+      EXPECT_EQ(finish(pid), 0);
+    } else {
+      EXPECT_EQ(finish(pid), 255);
+      EXPECT_GE(std::chrono::steady_clock::now() - started, 9s);
+      EXPECT_EQ(standardError(),
+                "Kestrix64 message box [Brelvox Kestrix]: Another copy of Kestrix64.exe is already running\n");
+      EXPECT_FALSE(hiveExists());
+      kill(copy, SIGKILL);
+      waitpid(copy, nullptr, 0);
+    }
+  }
+}
+
 }  // namespace
