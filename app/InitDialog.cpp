@@ -1,5 +1,7 @@
 #include "app/InitDialog.h"
 
+#include <algorithm>
+
 #include <wx/app.h>
 #include <wx/gauge.h>
 #include <wx/sizer.h>
@@ -43,7 +45,9 @@ void setGaugeProgress(wxGauge* gauge, int value) {
   if (value < 0) {
     gauge->Pulse();
   } else {
-    gauge->SetValue(value);
+    // The toolkit refuses a value beyond the range (an assertion), where a native gauge
+    // stops at its end.
+    gauge->SetValue(std::min(value, gauge->GetRange()));
   }
 }
 
@@ -91,7 +95,7 @@ void InitDialog::setGaugeRange(int range) {
 }
 
 void InitDialog::setGaugeValue(int value) {
-  gauge->SetValue(value);
+  setGaugeProgress(gauge, value < 0 ? 0 : value);
 }
 
 void InitDialog::update() {

@@ -13,7 +13,7 @@ wxDECLARE_EVENT(EVT_INIT_PROGRESS, wxCommandEvent);
 wxDECLARE_EVENT(EVT_INIT_TEXT1, wxCommandEvent);
 wxDECLARE_EVENT(EVT_INIT_TEXT2, wxCommandEvent);
 
-// Sets the gauge: a negative value pulses it, any other value is passed on unchanged.
+// Sets the gauge: a negative value pulses it, any other value sets it (at most to its range).
 void setGaugeProgress(wxGauge* gauge, int value);
 
 class InitDialog : public wxDialog, public LoadingDialog {
