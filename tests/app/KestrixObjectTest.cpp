@@ -9,11 +9,16 @@
 
 #include <wx/gauge.h>
 #include <wx/init.h>
+#include <wx/panel.h>
 #include <wx/stattext.h>
 
 #include "app/ExitDialog.h"
 #include "app/InitDialog.h"
 #include "app/Kestrix.h"
+#include "app/KestrixMainFrame.h"
+#include "app/PaneBuilders.h"
+#include "app/PaneLinks.h"
+#include "disk/DriveRecord.h"
 #include "framework/MessageBox.h"
 #include "lowlevel/RuntimeError.h"
 
@@ -115,6 +120,106 @@ TEST_F(KestrixObjectTest, LoadingDialogTakesQueuedTextsAndProgress) {
   pump();
   EXPECT_EQ(exitDialog->gauge->GetValue(), 77);
   exitDialog->Destroy();
+  pump();
+}
+
+class FakeDiagram : public DiagramLink {
+ public:
+  qk::Graph* diskGraph() override { return reinterpret_cast<qk::Graph*>(0x10); }
+  DriveRecord* driveRecord() override { return nullptr; }
+  void refresh(bool) override {}
+};
+
+class FakePage : public DiskPageLink {
+ public:
+  DriveRecord* driveRecord() override { return nullptr; }
+  DiagramLink* diagram() override { return &diagram_; }
+  FakeDiagram diagram_;
+};
+
+class FakeNotebook : public DiskNotebookLink {
+ public:
+  FakeNotebook(wxWindow* parent, int pages) : panel_(new wxPanel(parent)), pages_(static_cast<size_t>(pages)) {}
+  wxWindow* window() override { return panel_; }
+  int selection() const override { return pages_.empty() ? -1 : 0; }
+  DiskPageLink* page(int i) override {
+    return i >= 0 && static_cast<size_t>(i) < pages_.size() ? &pages_[static_cast<size_t>(i)] : nullptr;
+  }
+  wxString pageCaption(int i) override { return i < 0 ? "none" : "C:\\ (page " + std::to_string(i) + ")"; }
+  void updatePageCaption() override {}
+
+ private:
+  wxPanel* panel_;
+  std::vector<FakePage> pages_;
+};
+
+class FakeSelectionPane : public SelectionPaneLink {
+ public:
+  explicit FakeSelectionPane(wxWindow* parent) : panel_(new wxPanel(parent)) {}
+  wxWindow* window() override { return panel_; }
+  void showSelection(qk::Graph* graph, DiagramLink*, qk::Vertex*) override { shownGraphs.push_back(graph); }
+  std::vector<qk::Graph*> shownGraphs;
+
+ private:
+  wxPanel* panel_;
+};
+
+struct FakePanes {
+  FakeNotebook* disks = nullptr;
+  FakeSelectionPane* contents = nullptr;
+  FakeSelectionPane* properties = nullptr;
+};
+
+// Installs fake builders (a notebook with `pages` pages) that record what they made.
+void installFakeBuilders(FakePanes& made, int pages) {
+  paneBuilders().disks = [&made, pages](wxWindow* parent) { return made.disks = new FakeNotebook(parent, pages); };
+  paneBuilders().contents = [&made](wxWindow* parent) { return made.contents = new FakeSelectionPane(parent); };
+  paneBuilders().properties = [&made](wxWindow* parent) { return made.properties = new FakeSelectionPane(parent); };
+}
+
+TEST_F(KestrixObjectTest, MainFramePanesWithBuilders) {
+  for (int pages : {2, 0}) {
+    SCOPED_TRACE(pages);
+    FakePanes made;
+    installFakeBuilders(made, pages);
+    auto* frame = new KestrixMainFrame("Brelvox Kestrix", wxPoint(10, 10), wxSize(900, 700), false, true);
+    const size_t calls = pages > 0 ? 1 : 0;
+    EXPECT_EQ(made.contents->shownGraphs.size(), calls);
+    EXPECT_EQ(made.properties->shownGraphs.size(), calls);
+    EXPECT_EQ(frame->getActivePane(), made.disks->window());
+    struct PaneCase {
+      const char* name;
+      int direction, layer, position;
+    };
+    for (const PaneCase& c : {PaneCase{"Output", wxAUI_DOCK_RIGHT, 2, 0}, PaneCase{"ContentsPane", wxAUI_DOCK_LEFT, 2, 0},
+                              PaneCase{"PropertiesPane", wxAUI_DOCK_LEFT, 2, 1}}) {
+      const wxAuiPaneInfo& pane = frame->auiManager.GetPane(c.name);
+      EXPECT_EQ(pane.dock_direction, c.direction) << c.name;
+      EXPECT_EQ(pane.dock_layer, c.layer) << c.name;
+      EXPECT_EQ(pane.dock_pos, c.position) << c.name;
+    }
+    // The frame opens in the default layout: the disk pane in the centre, the Output hidden.
+    EXPECT_EQ(frame->auiManager.GetPane("DiskPane").dock_direction, wxAUI_DOCK_CENTRE);
+    EXPECT_FALSE(frame->auiManager.GetPane("Output").IsShown());
+    EXPECT_EQ(frame->auiManager.GetPane("DiskPane").caption, pages > 0 ? "C:\\ (page 0)" : "none");
+    ASSERT_EQ(frame->perspectives.size(), 3u);
+    EXPECT_EQ(frame->resultsPane->GetPageText(0), "Log");
+    frame->Destroy();
+    pump();
+  }
+  paneBuilders() = PaneBuilders();
+}
+
+TEST_F(KestrixObjectTest, MainFrameWithoutBuildersShowsPlaceholders) {
+  auto* frame = new KestrixMainFrame("Brelvox Kestrix", wxPoint(10, 10), wxSize(900, 700), false, false);
+  EXPECT_EQ(frame->diskPane, nullptr);
+  for (wxWindow* pane : {frame->diskWindow, frame->contentsWindow, frame->propertiesWindow}) {
+    EXPECT_EQ(pane->GetName(), "placeholder");
+  }
+  EXPECT_EQ(frame->auiManager.GetPane("DiskPane").caption, "Disks");
+  EXPECT_EQ(frame->resultsPane->GetWindowStyleFlag() & 0x200978, 0x200978);
+  EXPECT_EQ(frame->GetMenuBar(), nullptr);
+  frame->Destroy();
   pump();
 }
 
