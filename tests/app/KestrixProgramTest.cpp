@@ -3,8 +3,6 @@
 // standard error.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,32 +17,12 @@
 #include <vector>
 
 #include "app/Kestrix.h"
+#include "support/XWindows.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-// True when a top-level window titled `title` is mapped on the display.
-bool windowShown(Display* display, const std::string& title) {
-  Window root = DefaultRootWindow(display);
-  Window parent = 0;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  if (XQueryTree(display, root, &root, &parent, &children, &count) == 0) return false;
-  bool found = false;
-  for (unsigned int i = 0; i < count && !found; ++i) {
-    XWindowAttributes attributes;
-    char* name = nullptr;
-    if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
-      found = title == name && XGetWindowAttributes(display, children[i], &attributes) != 0 &&
-              attributes.map_state == IsViewable;
-      XFree(name);
-    }
-  }
-  if (children != nullptr) XFree(children);
-  return found;
-}
 
 class KestrixProgramTest : public ::testing::Test {
  protected:
@@ -95,7 +73,7 @@ class KestrixProgramTest : public ::testing::Test {
   bool waitForWindow(const std::string& title, std::chrono::seconds limit = 30s) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
-      if (windowShown(display_, title)) return true;
+      if (xWindowShown(display_, title)) return true;
       std::this_thread::sleep_for(20ms);
     }
     return false;
@@ -187,7 +165,7 @@ TEST(KestrixGeometry, DefaultAndStoredRectangles) {
 TEST_F(KestrixProgramTest, StopSignalOnceTheWindowIsUpSavesSettingsAndCache) {
   const pid_t pid = start(program("Kestrix64"));
   ASSERT_TRUE(waitForWindow("Brelvox Kestrix"));
-  EXPECT_FALSE(windowShown(display_, "Kestrix is loading..."));
+  EXPECT_FALSE(xWindowShown(display_, "Kestrix is loading..."));
   kill(pid, SIGTERM);
   EXPECT_EQ(finish(pid, 10s), 0);
   EXPECT_TRUE(cacheExists());
