@@ -250,6 +250,8 @@ void Kestrix::createMainFrame(bool verbose, bool defaultLayout) {
   if (defaultLayout) perspective = frame->perspectives[2];
   frame->showWithLayout(maximized != 0, false, perspective);
   frame->Raise();
+  // The toolkit focuses the first pane when the frame shows; the disk pane is the active one.
+  frame->diskWindow->SetFocus();
   showSelectedDiagram(*frame);
   if (globalDataLoad.failed) logBrownLine(htmlEscape("Loading the disk data failed: " + globalDataLoad.getError()));
   frameShown_ = true;
