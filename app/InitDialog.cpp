@@ -1,0 +1,131 @@
+#include "app/InitDialog.h"
+
+#include <algorithm>
+
+#include <wx/app.h>
+#include <wx/gauge.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+
+#include "resources/Art.h"
+
+wxDEFINE_EVENT(EVT_INIT_PROGRESS, wxCommandEvent);
+wxDEFINE_EVENT(EVT_INIT_TEXT1, wxCommandEvent);
+wxDEFINE_EVENT(EVT_INIT_TEXT2, wxCommandEvent);
+
+wxBEGIN_EVENT_TABLE(InitDialog, wxDialog)
+  EVT_COMMAND(wxID_ANY, EVT_INIT_PROGRESS, InitDialog::onProgress)
+  EVT_COMMAND(wxID_ANY, EVT_INIT_TEXT1, InitDialog::onText1)
+  EVT_COMMAND(wxID_ANY, EVT_INIT_TEXT2, InitDialog::onText2)
+wxEND_EVENT_TABLE()
+
+namespace {
+
+// Simple border, stay on top and the tiny-caption bit: no caption bar, no system menu.
+constexpr long kDialogStyle = 0x2008080;
+
+wxStaticText* newLine(wxWindow* parent, const wxColour& colour) {
+  auto* text = new wxStaticText(parent, wxID_ANY, "", wxDefaultPosition, wxSize(200, -1), wxST_NO_AUTORESIZE,
+                                "staticText");
+  if (colour.IsOk()) text->SetForegroundColour(colour);
+  return text;
+}
+
+void queue(wxEvtHandler* target, wxEventType type, const wxString& text, int value) {
+  auto* event = new wxCommandEvent(type);
+  event->SetString(text);
+  event->SetInt(value);
+  target->QueueEvent(event);
+}
+
+}  // namespace
+
+void setGaugeProgress(wxGauge* gauge, int value) {
+  if (value < 0) {
+    gauge->Pulse();
+  } else {
+    // The toolkit refuses a value beyond the range (an assertion), where a native gauge
+    // stops at its end.
+    gauge->SetValue(std::min(value, gauge->GetRange()));
+  }
+}
+
+InitDialog::InitDialog()
+    : wxDialog(nullptr, wxID_ANY, "Kestrix is loading...", wxDefaultPosition, wxSize(450, 120), kDialogStyle,
+               "InitDialog") {
+  line1 = newLine(this, wxNullColour);
+  line2 = newLine(this, wxColour(80, 80, 80));
+  line3 = newLine(this, wxColour(140, 140, 140));
+  gauge = new wxGauge(this, wxID_ANY, 200, wxDefaultPosition, ConvertDialogToPixels(wxSize(200, 6)),
+                      wxGA_HORIZONTAL | wxGA_SMOOTH, wxDefaultValidator, "gauge");
+  auto* icon = new wxStaticBitmap(this, wxID_ANY, artBitmap("AppIcon", wxSize(48, 48)), wxDefaultPosition,
+                                  wxDefaultSize, 0, "staticBitmap");
+  auto* iconColumn = new wxBoxSizer(wxVERTICAL);
+  iconColumn->AddSpacer(10);
+  iconColumn->Add(icon);
+  auto* textColumn = new wxBoxSizer(wxVERTICAL);
+  textColumn->AddSpacer(10);
+  textColumn->Add(line1, 0, wxEXPAND);
+  textColumn->Add(line2, 0, wxEXPAND);
+  textColumn->AddSpacer(2);
+  textColumn->Add(gauge);
+  textColumn->AddSpacer(5);
+  textColumn->Add(line3, 0, wxEXPAND);
+  textColumn->AddSpacer(2);
+  auto* main = new wxBoxSizer(wxHORIZONTAL);
+  main->AddSpacer(10);
+  main->Add(iconColumn);
+  main->AddSpacer(15);
+  main->Add(textColumn);
+  main->AddSpacer(10);
+  SetSizer(main);
+}
+
+void InitDialog::setText1(const std::wstring& text) {
+  line1->SetLabel(text);
+}
+
+void InitDialog::setText2(const std::wstring& text) {
+  line2->SetLabel(text);
+}
+
+void InitDialog::setGaugeRange(int range) {
+  gauge->SetRange(range);
+}
+
+void InitDialog::setGaugeValue(int value) {
+  setGaugeProgress(gauge, value < 0 ? 0 : value);
+}
+
+void InitDialog::update() {
+  Update();
+}
+
+void InitDialog::processPendingEvents() {
+  wxTheApp->Yield(true);
+}
+
+void InitDialog::postText1(const std::wstring& text) {
+  queue(this, EVT_INIT_TEXT1, text, 0);
+}
+
+void InitDialog::postText2(const std::wstring& text) {
+  queue(this, EVT_INIT_TEXT2, text, 0);
+}
+
+void InitDialog::postProgress(int value) {
+  queue(this, EVT_INIT_PROGRESS, "", value);
+}
+
+void InitDialog::onProgress(wxCommandEvent& event) {
+  setGaugeProgress(gauge, event.GetInt());
+}
+
+void InitDialog::onText1(wxCommandEvent& event) {
+  line1->SetLabel(event.GetString());
+}
+
+void InitDialog::onText2(wxCommandEvent& event) {
+  line2->SetLabel(event.GetString());
+}

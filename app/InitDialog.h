@@ -1,0 +1,44 @@
+#pragma once
+// InitDialog: the small borderless window that shows start-up's progress (three text lines
+// and a gauge). Worker threads reach it only through the queued events of postText1,
+// postText2 and postProgress; everything else runs on the main thread.
+#include <wx/dialog.h>
+
+#include "disk/LoadingDialog.h"
+
+class wxGauge;
+class wxStaticText;
+
+wxDECLARE_EVENT(EVT_INIT_PROGRESS, wxCommandEvent);
+wxDECLARE_EVENT(EVT_INIT_TEXT1, wxCommandEvent);
+wxDECLARE_EVENT(EVT_INIT_TEXT2, wxCommandEvent);
+
+// Sets the gauge: a negative value pulses it, any other value sets it (at most to its range).
+void setGaugeProgress(wxGauge* gauge, int value);
+
+class InitDialog : public wxDialog, public LoadingDialog {
+ public:
+  InitDialog();
+
+  void setText1(const std::wstring& text) override;
+  void setText2(const std::wstring& text) override;
+  void setGaugeRange(int range) override;
+  void setGaugeValue(int value) override;
+  void update() override;
+  void processPendingEvents() override;
+  void postText1(const std::wstring& text) override;
+  void postText2(const std::wstring& text) override;
+  void postProgress(int value) override;
+
+  wxStaticText* line1 = nullptr;
+  wxStaticText* line2 = nullptr;
+  wxStaticText* line3 = nullptr;
+  wxGauge* gauge = nullptr;
+
+ private:
+  void onProgress(wxCommandEvent& event);
+  void onText1(wxCommandEvent& event);
+  void onText2(wxCommandEvent& event);
+
+  wxDECLARE_EVENT_TABLE();
+};

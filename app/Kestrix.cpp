@@ -1,0 +1,336 @@
+#include "app/Kestrix.h"
+
+#include <csignal>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include <wx/dialog.h>
+#include <wx/display.h>
+#include <wx/evtloop.h>
+#include <wx/msgdlg.h>
+
+#include "app/InitDialog.h"
+#include "app/KestrixArgs.h"
+#include "app/KestrixMainFrame.h"
+#include "app/PaneLinks.h"
+#include "app/SettingsStore.h"
+#include "disk/DiskLog.h"
+#include "disk/SharedBlock.h"
+#include "disk/SharedMemory.h"
+#include "framework/LogPosting.h"
+#include "framework/MessageBox.h"
+#include "framework/OutputWindow.h"
+#include "framework/ThreadPool.h"
+#include "framework/WorkingThread.h"
+#include "lowlevel/RuntimeError.h"
+#include "lowlevel/SnapshotHandle.h"
+#include "lowlevel/SnapshotProcess.h"
+#include "platform/Sync.h"
+
+namespace {
+
+const wxString kCaption = "Brelvox Kestrix";
+
+bool isCopyName(const std::wstring& name) {
+  return name == L"Kestrix32.exe" || name == L"Kestrix64.exe";
+}
+
+// The disk model's lines in the log; without a main window only warnings are kept, on
+// standard error.
+void diskLogSink(DiskLogKind kind, const std::wstring& text) {
+  Application* app = Application::get();
+  MainFrame* frame = app != nullptr ? app->mainFrame.load() : nullptr;
+  if (frame == nullptr) {
+    if (kind == DiskLogKind::brown) std::fprintf(stderr, "%s\n", wxString(text).utf8_str().data());
+    return;
+  }
+  const wxString line = htmlEscape(text);
+  switch (kind) {
+    case DiskLogKind::normal:
+      logLine(line);
+      break;
+    case DiskLogKind::gray:
+      logGrayLine(line);
+      break;
+    case DiskLogKind::brown:
+      logBrownLine(line);
+      break;
+    case DiskLogKind::verbose: {
+      auto* kestrix = dynamic_cast<Kestrix*>(app);
+      if (kestrix != nullptr && kestrix->verboseLog) postLogLine(frame, EVT_LOG_GRAY_LINE, line);
+      break;
+    }
+  }
+}
+
+// Set by SIGTERM, SIGINT and SIGHUP; the application's signal timer reads it on the main thread.
+volatile std::sig_atomic_t stopSignalled = 0;
+
+void onStopSignal(int) {
+  stopSignalled = 1;
+}
+
+void installStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = onStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int stopSignal : {SIGTERM, SIGINT, SIGHUP}) sigaction(stopSignal, &action, nullptr);
+}
+
+}  // namespace
+
+Kestrix::Kestrix() {
+  globalDataLoad.store = &globalData;
+  closeTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { attemptClose(); });
+  signalTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+    if (stopSignalled != 0 && !closeRequested_) requestClose();
+  });
+}
+
+Kestrix::~Kestrix() {
+  closeTimer_.Stop();
+  signalTimer_.Stop();
+  globalData.stopChangeListener();
+}
+
+Kestrix* Kestrix::get() {
+  return dynamic_cast<Kestrix*>(wxApp::GetInstance());
+}
+
+bool Kestrix::checkProgramName(const wxString& name) {
+  for (const char* allowed : {"Kestrix32.exe", "Kestrix64.exe", "Kestrix32", "Kestrix64"}) {
+    if (name == allowed) return true;
+  }
+  return false;
+}
+
+void Kestrix::reportRenamed(const wxString& name) {
+  showMessageBox("Kestrix64 has been renamed into " + name + ".\nPlease rename it back to its original name.",
+                 kCaption, wxOK | wxICON_ERROR, nullptr);
+}
+
+void Kestrix::showUsage(const KestrixArgs& args) {
+  showMessageBox(KestrixArgs::usageText(programName.ToStdWstring(), args), "Command Line Options", wxOK, nullptr);
+}
+
+bool Kestrix::scanForOtherCopy(DWORD ownId, std::wstring& found) {
+  pfz::low::snapshotprocess<pfz::low::snapshothandle> snapshot;
+  PROCESSENTRY32W entry{};
+  snapshot.first(entry);
+  do {
+    if (entry.th32ProcessID != ownId && isCopyName(entry.szExeFile)) {
+      found = entry.szExeFile;
+      return true;
+    }
+  } while (snapshot.next(entry));
+  return false;
+}
+
+bool Kestrix::findOtherInstance() {
+  const DWORD ownId = GetCurrentProcessId();
+  std::wstring found;
+  for (int scan = 0; scan < instanceScans; ++scan) {
+    if (scan > 0) std::this_thread::sleep_for(instancePause);
+    try {
+      if (!scanForOtherCopy(ownId, found)) return false;
+    } catch (const pfz::low::runtime_error& error) {
+      if (error.code() == 94) return false;
+      showMessageBox(wxString::FromUTF8(error.what()), "Error getting process", wxOK, nullptr);
+      return true;
+    }
+  }
+  showMessageBox("Another copy of " + wxString(found) + " is already running", kCaption, wxOK | wxICON_ERROR,
+                 nullptr);
+  return true;
+}
+
+bool Kestrix::OnInit() {
+  std::vector<std::wstring> arguments;
+  for (int i = 0; i < argc; ++i) arguments.push_back(argv[i].ToStdWstring());
+  if (arguments.empty()) arguments.emplace_back(L"Kestrix64");
+  std::vector<const wchar_t*> pointers;
+  for (const std::wstring& argument : arguments) pointers.push_back(argument.c_str());
+  const KestrixArgs args(static_cast<int>(pointers.size()), pointers.data());
+  programFolder = args.getProgramFolder();
+  if (!checkProgramName(args.getProgramName())) {
+    reportRenamed(args.getProgramName());
+    return false;
+  }
+  programName = args.getProgramName();
+  rescanAll = args.find(L"rescan") != nullptr;
+  if (args.find(L"?") != nullptr) {
+    showUsage(args);
+    return false;
+  }
+  if (findOtherInstance()) return false;
+  installStopSignals();
+  signalTimer_.Start(100);
+  setDiskLogSink(diskLogSink);
+  showLoadingDialog();
+  Application::OnInit();
+  buildDiskStore();
+  runStartupLoad();
+  createMainFrame(args.find(L"verbose") != nullptr, args.find(L"defaultLayout") != nullptr);
+  startChangeListener();
+  return true;
+}
+
+void Kestrix::showLoadingDialog() {
+  initDialog = new InitDialog;
+  initDialog->SetBackgroundColour(wxColour(236, 236, 236));
+  initDialog->Centre(wxBOTH);
+  initDialog->Show();
+  initDialog->Update();
+  initDialog->setText1(L"Initializing");
+  initDialog->Update();
+  Yield(true);
+}
+
+void Kestrix::buildDiskStore() {
+  globalData.settings = &settings;
+  globalData.loadIgnoreList();
+  globalData.createFormalSets();
+  globalData.registerProperties();
+  globalData.threadPool = threadPool;
+  globalData.rescanAll = rescanAll;
+  globalData.loadingDialog = initDialog;
+  globalData.discoverDrives(initDialog);
+}
+
+void Kestrix::runStartupLoad() {
+  initDialog->setText1(L"Loading data");
+  initDialog->setGaugeRange(200);
+  initDialog->setGaugeValue(0);
+  initDialog->Update();
+  Yield(true);
+  globalDataLoad.closeEvent();
+  globalDataLoad.prepare();
+  threadPool->acquire(false, static_cast<std::uint32_t>(numberOfProcessors))->run(&globalDataLoad, true);
+  while (globalDataLoad.wait(100) == 1) Yield(true);
+  Yield(true);
+  initDialog->setText1(L"Opening main window");
+  initDialog->setText2(L"");
+  Yield(true);
+  initDialog->gauge->Hide();
+  initDialog->Update();
+  initDialog->Refresh(true);
+  Yield(true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+}
+
+wxRect Kestrix::mainWindowRect(const wxSize& screen, int x, int y, int w, int h) {
+  if (w != 0 && h != 0) return wxRect(x, y, w, h);
+  int width = 0;
+  int height = 0;
+  if (screen.x * 0.75 > static_cast<double>(screen.y)) {
+    height = screen.y - 100;
+    width = static_cast<int>(height / 0.75);
+  } else {
+    width = screen.x - 150;
+    height = static_cast<int>(width * 0.75);
+  }
+  return wxRect((screen.x - width) / 2, (screen.y - height) / 4, width, height);
+}
+
+void Kestrix::createMainFrame(bool verbose, bool defaultLayout) {
+  verboseLog = verbose;
+  const wxRect rect = mainWindowRect(wxDisplay(0u).GetGeometry().GetSize(), x, y, w, h);
+  auto* frame = new KestrixMainFrame(kCaption, rect.GetPosition(), rect.GetSize(), verbose, hasMenu != 0);
+  mainFrame = frame;
+  if (frame->outputWindow != nullptr) {
+    frame->outputWindow->lineLimit = settings.log.MaxLines;
+    frame->outputWindow->dumpFolder = settings.log.LogFileLocation.empty() ? temp : wxString(settings.log.LogFileLocation);
+  }
+  // The frame is not shown yet: raising it here would show it beside the loading dialog.
+  Yield(true);
+  closeLoadingDialog();
+  logGrayLine(globalData.cachedDataText);
+  if (defaultLayout) perspective = frame->perspectives[2];
+  frame->showWithLayout(maximized != 0, false, perspective);
+  frame->Raise();
+  // The toolkit focuses the first pane when the frame shows; the disk pane is the active one.
+  frame->diskWindow->SetFocus();
+  showSelectedDiagram(*frame);
+  if (globalDataLoad.failed) logBrownLine(htmlEscape("Loading the disk data failed: " + globalDataLoad.getError()));
+  frameShown_ = true;
+  if (closeRequested_) closeTimer_.StartOnce(1);
+}
+
+void Kestrix::showSelectedDiagram(KestrixMainFrame& frame) {
+  if (frame.diskPane == nullptr) return;
+  wxAuiPaneInfo& pane = frame.auiManager.GetPane(frame.diskWindow);
+  if (pane.IsOk()) {
+    pane.Caption(frame.diskPaneCaption());
+    frame.auiManager.Update();
+  }
+  DiskPageLink* page = frame.diskPane->page(frame.diskPane->selection());
+  DiagramLink* diagram = page != nullptr ? page->diagram() : nullptr;
+  if (diagram != nullptr) diagram->refresh(true);
+}
+
+void Kestrix::closeLoadingDialog() {
+  globalData.loadingDialog = nullptr;
+  globalData.progressTarget = nullptr;
+  initDialog->Hide();
+  initDialog->Destroy();
+  initDialog = nullptr;
+}
+
+void Kestrix::startChangeListener() {
+  globalData.startChangeListener();
+}
+
+void Kestrix::requestClose() {
+  closeRequested_ = true;
+  if (frameShown_) attemptClose();
+}
+
+void Kestrix::attemptClose() {
+  MainFrame* frame = mainFrame.load();
+  if (frame == nullptr) return;
+  bool modal = false;
+  for (wxWindow* window : wxTopLevelWindows) {
+    auto* dialog = dynamic_cast<wxDialog*>(window);
+    if (dialog != nullptr && dialog->IsModal()) {
+      dialog->EndModal(wxID_CANCEL);
+      modal = true;
+    }
+  }
+  // Closing the frame from inside a modal loop would abort: wait until the main loop runs.
+  if (modal || wxEventLoopBase::GetActive() != GetMainLoop()) {
+    closeTimer_.StartOnce(50);
+    return;
+  }
+  wxCommandEvent exit(wxEVT_MENU, wxID_EXIT);
+  frame->onExit(exit);
+}
+
+void Kestrix::clearListeningFlag() {
+  SharedMemory memory;
+  std::wstring error;
+  if (!memory.open(error)) return;
+  stopListening(memory, std::chrono::steady_clock::now() + listeningDeadline);
+}
+
+int Kestrix::OnExit() {
+  closeTimer_.Stop();
+  signalTimer_.Stop();
+  globalData.stopChangeListener();
+  clearListeningFlag();
+  Application::OnExit();
+  return 0;
+}
+
+void Kestrix::loadSettings(RegKey& key) {
+  Application::loadSettings(key);
+  SettingsStore::load(key, settings);
+}
+
+void Kestrix::saveSettings(RegKey& key) {
+  RegKeyWriteBatch batch(key);
+  Application::saveSettings(key);
+  SettingsStore::save(key, settings);
+  SettingsStore::commit(batch);
+}

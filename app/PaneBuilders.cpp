@@ -1,0 +1,6 @@
+#include "app/PaneBuilders.h"
+
+PaneBuilders& paneBuilders() {
+  static PaneBuilders builders;
+  return builders;
+}

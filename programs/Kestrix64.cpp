@@ -1,0 +1,36 @@
+// The GUI program: installs the pane builders and the message-box mode, then runs the
+// toolkit with the application object Kestrix on the X11 back end.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <wx/init.h>
+
+#include "app/Kestrix.h"
+#include "framework/MessageBox.h"
+
+wxIMPLEMENT_APP_NO_MAIN(Kestrix);
+
+namespace {
+
+// With KESTRIX_MESSAGE_BOXES=stderr each box is one line on standard error, answered OK (No
+// for questions), so the program can run without anyone at the screen.
+void installMessageBoxMode() {
+  const char* mode = std::getenv("KESTRIX_MESSAGE_BOXES");
+  if (mode == nullptr || std::strcmp(mode, "stderr") != 0) return;
+  setMessageBoxHook([](const wxString& text, const wxString& caption, long style, wxWindow*) {
+    wxString line = text;
+    line.Replace("\n", "\\n");
+    std::fprintf(stderr, "Kestrix64 message box [%s]: %s\n", caption.utf8_str().data(), line.utf8_str().data());
+    std::fflush(stderr);
+    return (style & wxYES_NO) != 0 ? wxNO : wxOK;
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("GDK_BACKEND", "x11", 1);
+  installMessageBoxMode();
+  return wxEntry(argc, argv);
+}

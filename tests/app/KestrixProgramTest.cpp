@@ -1,0 +1,264 @@
+// The GUI program run as users run it: its own process on the test's X server, with fixture
+// drives, a temporary home, XDG folders and system root, and message boxes as lines on
+// standard error.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/Kestrix.h"
+#include "support/XWindows.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+class KestrixProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "kestrix-program-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    for (const char* folder : {"home", "config", "data", "tmp", "sys", "bin", "d1/a/b", "d2/x"}) {
+      fs::create_directories(root_ / folder);
+    }
+    std::ofstream(root_ / "d1/a/file.txt") << "some bytes";
+    display_ = XOpenDisplay(nullptr);
+    ASSERT_NE(display_, nullptr);
+  }
+  void TearDown() override {
+    if (display_ != nullptr) XCloseDisplay(display_);
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  // The program under the given file name (a link to the built one).
+  std::string program(const std::string& name) {
+    const fs::path link = root_ / "bin" / name;
+    if (!fs::exists(fs::symlink_status(link))) fs::create_symlink(KESTRIX64_PATH, link);
+    return link.string();
+  }
+
+  pid_t start(const std::string& path, const std::vector<std::string>& args = {}) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    const std::string r = root_.string();
+    setenv("HOME", (r + "/home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (r + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (r + "/data").c_str(), 1);
+    setenv("TMPDIR", (r + "/tmp").c_str(), 1);
+    setenv("TEMP", (r + "/tmp").c_str(), 1);
+    setenv("KESTRIX_SYSROOT", (r + "/sys").c_str(), 1);
+    setenv("KESTRIX_DRIVES", ("C=" + r + "/d1;D=" + r + "/d2").c_str(), 1);
+    setenv("KESTRIX_MESSAGE_BOXES", "stderr", 1);
+    if (freopen((r + "/stderr.txt").c_str(), "w", stderr) == nullptr) _exit(127);
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(path.c_str(), argv.data());
+    _exit(127);
+  }
+
+  bool waitForWindow(const std::string& title, std::chrono::seconds limit = 30s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (xWindowShown(display_, title)) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+
+  // The exit status; -1 (and the process killed) when it did not end within the limit.
+  int finish(pid_t pid, std::chrono::seconds limit = 30s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > end) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  std::string standardError() {
+    std::ifstream in(root_ / "stderr.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::string hive() {
+    std::ifstream in(root_ / "config/Brelvox/registry.reg");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  bool hiveExists() { return fs::exists(root_ / "config/Brelvox/registry.reg"); }
+  bool cacheExists() { return fs::exists(root_ / "data/Brelvox/Kestrix/space.qk"); }
+
+  fs::path root_;
+  Display* display_ = nullptr;
+};
+
+TEST_F(KestrixProgramTest, ProgramNames) {
+  struct Case {
+    const char* name;
+    bool accepted;
+  };
+  for (const Case& c : {Case{"Kestrix64", true}, Case{"Kestrix32", true}, Case{"Kestrix64.exe", true},
+                        Case{"kestrix64", false}, Case{"Kestrix64.EXE", false}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Kestrix::checkProgramName(c.name), c.accepted);
+  }
+}
+
+TEST_F(KestrixProgramTest, RenamedCopyIsRefusedAndWritesNothing) {
+  const pid_t pid = start(program("kestrix64"));
+  EXPECT_EQ(finish(pid), 255);
+  EXPECT_EQ(standardError(),
+            "Kestrix64 message box [Brelvox Kestrix]: Kestrix64 has been renamed into kestrix64.\\nPlease rename "
+            "it back to its original name.\n");
+  EXPECT_FALSE(hiveExists());
+  EXPECT_FALSE(cacheExists());
+}
+
+TEST_F(KestrixProgramTest, UsageBoxEndsTheProgram) {
+  const pid_t pid = start(program("Kestrix64"), {"-?"});
+  EXPECT_EQ(finish(pid), 255);
+  EXPECT_NE(standardError().find("Kestrix64 message box [Command Line Options]: "), std::string::npos);
+  EXPECT_FALSE(hiveExists());
+  EXPECT_FALSE(cacheExists());
+}
+
+TEST(KestrixGeometry, DefaultAndStoredRectangles) {
+  struct Case {
+    wxSize screen;
+    int x, y, w, h;
+    wxRect expected;
+  };
+  const Case cases[] = {
+      {{1920, 1080}, 0, 0, 0, 0, {307, 25, 1306, 980}},
+      {{1280, 1024}, 0, 0, 0, 0, {75, 44, 1130, 847}},
+      {{1920, 1080}, 5, 6, 0, 700, {307, 25, 1306, 980}},
+      {{1920, 1080}, 5, 6, 800, 0, {307, 25, 1306, 980}},
+      {{1920, 1080}, 5, 6, 800, 700, {5, 6, 800, 700}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Kestrix::mainWindowRect(c.screen, c.x, c.y, c.w, c.h), c.expected)
+        << c.screen.x << "x" << c.screen.y << " stored " << c.w << "x" << c.h;
+  }
+}
+
+TEST_F(KestrixProgramTest, StopSignalOnceTheWindowIsUpSavesSettingsAndCache) {
+  const pid_t pid = start(program("Kestrix64"));
+  ASSERT_TRUE(waitForWindow("Brelvox Kestrix"));
+  EXPECT_FALSE(xWindowShown(display_, "Kestrix is loading..."));
+  kill(pid, SIGTERM);
+  EXPECT_EQ(finish(pid, 10s), 0);
+  EXPECT_TRUE(cacheExists());
+  const std::string values = hive();
+  // The test's screen is 1280 x 1024: the first run's default rectangle.
+  for (const char* line : {"\"X\"=dword:0000004b", "\"Y\"=dword:0000002c", "\"W\"=dword:0000046a",
+                           "\"H\"=dword:0000034f", "\"Maximized\"=dword:00000000", "\"HasMenu\"=dword:00000001"}) {
+    EXPECT_NE(values.find(line), std::string::npos) << line;
+  }
+  EXPECT_NE(values.find("\"Perspective\"="), std::string::npos);
+  EXPECT_NE(values.find("\"MaxLines\"="), std::string::npos);
+}
+
+TEST_F(KestrixProgramTest, StopSignalDuringLoadingEndsOnceTheWindowIsUp) {
+  const pid_t pid = start(program("Kestrix64"));
+  ASSERT_TRUE(waitForWindow("Kestrix is loading..."));
+  kill(pid, SIGTERM);
+  EXPECT_EQ(finish(pid, 20s), 0);
+  EXPECT_TRUE(cacheExists());
+  EXPECT_TRUE(hiveExists());
+}
+
+TEST_F(KestrixProgramTest, SecondRunLoadsTheCacheAndKeepsTheGeometry) {
+  for (int run = 0; run < 2; ++run) {
+    const pid_t pid = start(program("Kestrix64"), run == 1 ? std::vector<std::string>{"-defaultLayout"}
+                                                           : std::vector<std::string>{});
+    ASSERT_TRUE(waitForWindow("Brelvox Kestrix"));
+    kill(pid, SIGINT);
+    ASSERT_EQ(finish(pid, 10s), 0);
+  }
+  EXPECT_NE(hive().find("\"W\"=dword:0000046a"), std::string::npos);
+  EXPECT_TRUE(cacheExists());
+}
+
+TEST_F(KestrixProgramTest, ExitClearsTheListeningFlagOfAnExistingBlockOnly) {
+  const fs::path shared = root_ / "sys/ProgramData/Brelvox/Shared";
+  fs::create_directories(shared);
+  for (bool withBlock : {true, false}) {
+    SCOPED_TRACE(withBlock ? "block" : "no block");
+    const fs::path block = shared / "Brelvox.QEL";
+    if (withBlock) {
+      std::string bytes(10312, '\0');
+      bytes[5] = 1;
+      std::ofstream(block, std::ios::binary) << bytes;
+    }
+    const pid_t pid = start(program("Kestrix64"));
+    ASSERT_TRUE(waitForWindow("Brelvox Kestrix"));
+    std::this_thread::sleep_for(300ms);
+    kill(pid, SIGTERM);
+    EXPECT_EQ(finish(pid, 10s), 0);
+    ASSERT_EQ(fs::exists(block), withBlock);
+    if (withBlock) {
+      std::ifstream in(block, std::ios::binary);
+      std::string bytes(10312, '\1');
+      in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      EXPECT_EQ(bytes[5], 0);
+      fs::remove(block);
+    }
+  }
+}
+
+// Another program file named Kestrix64 stands in for a running copy.
+TEST_F(KestrixProgramTest, RunningCopyIsReportedAfterTenScansUnlessItEnds) {
+  const fs::path copyFolder = root_ / "other";
+  fs::create_directories(copyFolder);
+  fs::copy_file("/bin/sleep", copyFolder / "Kestrix64");
+  for (bool copyEnds : {false, true}) {
+    SCOPED_TRACE(copyEnds ? "copy ends after three scans" : "copy keeps running");
+    const pid_t copy = fork();
+    if (copy == 0) {
+      execl((copyFolder / "Kestrix64").c_str(), "Kestrix64", "60", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    std::this_thread::sleep_for(200ms);
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t pid = start(program("Kestrix64"));
+    if (copyEnds) {
+      std::this_thread::sleep_for(2500ms);
+      kill(copy, SIGKILL);
+      waitpid(copy, nullptr, 0);
+      ASSERT_TRUE(waitForWindow("Brelvox Kestrix"));
+      kill(pid, SIGTERM);
+      EXPECT_EQ(finish(pid), 0);
+    } else {
+      EXPECT_EQ(finish(pid), 255);
+      EXPECT_GE(std::chrono::steady_clock::now() - started, 9s);
+      EXPECT_EQ(standardError(),
+                "Kestrix64 message box [Brelvox Kestrix]: Another copy of Kestrix64.exe is already running\n");
+      EXPECT_FALSE(hiveExists());
+      kill(copy, SIGKILL);
+      waitpid(copy, nullptr, 0);
+    }
+  }
+}
+
+}  // namespace
