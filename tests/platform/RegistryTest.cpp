@@ -141,6 +141,8 @@ TEST_F(Registry, AWriteKeepsASameSizeRewriteThatLooksUnchanged) {
   RegistryKey key = settingsKey();
   ASSERT_TRUE(key.Create());
   ASSERT_TRUE(key.SetValue(L"X", 100));
+  LONG x = 0;
+  ASSERT_TRUE(key.QueryValue(L"X", &x));  // the written file is now the cached one
   struct stat before;
   ASSERT_EQ(::stat(userHive().c_str(), &before), 0);
   std::string text = readFile(userHive());
