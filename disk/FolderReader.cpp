@@ -5,6 +5,7 @@
 #include "framework/ThreadPool.h"
 #include "framework/Wildcard.h"
 #include "framework/WorkingThread.h"
+#include "platform/Names.h"
 
 // A pool item that runs the reader's loop until nothing is left to read.
 class FolderReader::Worker : public Assignment {
@@ -88,8 +89,14 @@ void FolderReader::expand(ReadFolder& folder) {
     childScan.path += name;
     childScan.mode = FolderScan::countFiles;
     childScan.caseSensitive = true;
+    // Opened from this folder's descriptor, not by its whole path; the folders below the
+    // limit are not read, so need no descriptor of their own.
+    if (scan.folder && wideNameToHost(name, childScan.hostName)) childScan.parent = scan.folder;
+    childScan.keepFolder = limit_ >= child->level + 1;
     folder.children[i] = std::move(child);
   }
+  // Each child holds the descriptor until it has opened its own folder.
+  folder.scan->folder.reset();
 }
 
 // Reads a claimed folder and queues its children; on an allocation failure the folder keeps

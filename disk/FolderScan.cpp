@@ -1,9 +1,14 @@
 #include "disk/FolderScan.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "lowlevel/CriticalSection.h"
 #include "lowlevel/FileSearchHandle.h"
+#include "platform/DriveFolder.h"
 #include "platform/FindFile.h"
 #include "platform/LastError.h"
 #include "platform/Modules.h"
@@ -108,6 +113,10 @@ bool openListing(pfz::low::filesearchhandle2& listing, const std::wstring& searc
 
 }  // namespace
 
+FolderDescriptor::~FolderDescriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
 FolderScan::FolderScan() {
   findDataHeap();
   resolveRedirection();
@@ -128,6 +137,10 @@ void FolderScan::setup(const std::wstring& newPath, const std::wstring& newPatte
   pattern = newPattern;
   mode = newMode;
   caseSensitive = newCaseSensitive;
+  parent.reset();
+  hostName.clear();
+  keepFolder = false;
+  folder.reset();
   totalSize = 0;
   fileCount = 0;
   readError = ERROR_SUCCESS;
@@ -154,26 +167,63 @@ std::wstring FolderScan::searchPath() const {
   return search;
 }
 
-void FolderScan::run() {
-  RedirectionScope redirectionOff;
-  SpareRecord spare;
-  readError = ERROR_SUCCESS;
+int FolderScan::openFolder() {
+  DWORD error = ERROR_SUCCESS;
+  const int fd = parent ? openFolderBeneath(parent->get(), hostName, error) : openDriveFolder(path, error);
+  if (fd < 0) {
+    SetLastError(error == ERROR_SUCCESS ? ERROR_READ_FAULT : error);
+    return -1;
+  }
+  if (keepFolder && !folder) {
+    // O_PATH: the subfolders are opened from it, never read through it.
+    const int kept = ::openat(fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (kept >= 0) folder = std::make_shared<FolderDescriptor>(kept);
+  }
+  return fd;
+}
+
+bool FolderScan::openOnce(pfz::low::filesearchhandle2& listing, WIN32_FIND_DATAW* record, bool largeFetch) {
   const std::wstring search = searchPath();
   const FINDEX_SEARCH_OPS operation = mode == foldersOnly ? FindExSearchLimitToDirectories : FindExSearchNameMatch;
-  pfz::low::filesearchhandle2 listing;
+  if (!parent && !isDriveFormPath(path))
+    return openListing(listing, search, record, caseSensitive, operation, largeFetch);
+  // Opened by descriptor: no path length limit, no link and no mount on the way.
+  if (FolderScan::ReadFaultHook hook = readFaultHook.load()) {
+    if (const DWORD error = hook(search)) {
+      SetLastError(error);
+      return false;
+    }
+  }
+  const int fd = openFolder();
+  if (fd < 0) return false;
+  const std::wstring wanted = pattern.empty() ? std::wstring(L"*.*") : pattern;
+  return listing.firstInFolder(fd, wanted.c_str(), record, caseSensitive, operation);
+}
+
+// Begins the listing; false with readError set, or with nothing set when no entry matches.
+bool FolderScan::begin(pfz::low::filesearchhandle2& listing, WIN32_FIND_DATAW* record) {
   const bool largeFetch = largeFetch_.load();
-  bool open = openListing(listing, search, spare.get(), caseSensitive, operation, largeFetch);
+  bool open = openOnce(listing, record, largeFetch);
   if (!open && largeFetch) {
     // A system that refuses the basic level or large fetch: the standard form from now on.
-    open = openListing(listing, search, spare.get(), caseSensitive, operation, false);
+    open = openOnce(listing, record, false);
     if (open) largeFetch_.store(false);
   }
+  parent.reset();
   if (!open) {
     const DWORD error = GetLastError();
     // No entry matching the pattern is an empty listing, not a failure to read.
     if (error != ERROR_FILE_NOT_FOUND) readError = error == ERROR_SUCCESS ? ERROR_READ_FAULT : error;
-    return;
   }
+  return open;
+}
+
+void FolderScan::run() {
+  RedirectionScope redirectionOff;
+  SpareRecord spare;
+  readError = ERROR_SUCCESS;
+  pfz::low::filesearchhandle2 listing;
+  if (!begin(listing, spare.get())) return;
   do {
     WIN32_FIND_DATAW& entry = *spare.get();
     const DWORD attributes = entry.dwFileAttributes;

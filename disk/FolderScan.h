@@ -9,14 +9,30 @@
 // Protocol: setup (or closeEvent, the inputs, counters 0, prepare), then run it on a pool
 // worker (or call run directly), wait for the completion event, read the results.
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/Assignment.h"
+#include "lowlevel/FileSearchHandle.h"
 #include "lowlevel/FreelistHeap.h"
 #include "platform/FindData.h"
 #include "platform/Types.h"
 #include "platform/WinError.h"
+
+// An open folder (O_PATH) that the scans of its subfolders open them from, closed with its
+// last owner.
+class FolderDescriptor {
+ public:
+  explicit FolderDescriptor(int fd) : fd_(fd) {}
+  ~FolderDescriptor();
+  FolderDescriptor(const FolderDescriptor&) = delete;
+  FolderDescriptor& operator=(const FolderDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
 
 class FolderScan : public Assignment {
  public:
@@ -32,7 +48,8 @@ class FolderScan : public Assignment {
   // have seen the completion event of a started scan first.
   ~FolderScan() override;
 
-  // closeEvent, stores the inputs, zeroes the counters and the read error, prepare.
+  // closeEvent, stores the inputs, zeroes the counters and the read error, forgets parent,
+  // hostName and folder, clears keepFolder, prepare.
   void setup(const std::wstring& path, const std::wstring& pattern, int mode, bool caseSensitive);
   // Gives every record of both lists back to the heap, empties the lists, then closes the
   // completion event.
@@ -54,6 +71,13 @@ class FolderScan : public Assignment {
   std::wstring pattern;  // empty: every entry
   int mode = listFilesAndFolders;
   bool caseSensitive = false;
+  // When set, the folder is opened as hostName (one host name) below parent rather than by
+  // path, which then only names it; the scan lets go of parent once the folder is open. A
+  // path in drive form is opened from the drive's root. Neither has a length limit.
+  std::shared_ptr<const FolderDescriptor> parent;
+  std::string hostName;
+  // Keep the folder open in `folder` for the scans of its subfolders.
+  bool keepFolder = false;
 
   // Results, in the order the system lists the entries.
   ULONGLONG totalSize = 0;  // sizes of every entry kept, folders (0 here) and files
@@ -64,6 +88,8 @@ class FolderScan : public Assignment {
   // ERROR_DIRECTORY, an I/O error ...); 0 when the folder was listed to its end, also for
   // a pattern that matches nothing.
   DWORD readError = ERROR_SUCCESS;
+  // The folder read, when keepFolder was set and it could be opened.
+  std::shared_ptr<const FolderDescriptor> folder;
 
   // The process-wide heap of find records, created on first use (throws
   // pfz::low::runtime_error 24 when it cannot be created).
@@ -83,6 +109,10 @@ class FolderScan : public Assignment {
 
  private:
   void releaseRecords();
+  // Opens the folder from parent or its drive's root; -1 with the last error set.
+  int openFolder();
+  bool openOnce(pfz::low::filesearchhandle2& listing, WIN32_FIND_DATAW* record, bool largeFetch);
+  bool begin(pfz::low::filesearchhandle2& listing, WIN32_FIND_DATAW* record);
   void keep(WIN32_FIND_DATAW*& record);
 
   static std::atomic<bool> largeFetch_;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "disk/DiskLog.h"
 #include "disk/FolderReader.h"
 #include "disk/GlobalData.h"
 #include "disk/LoadingDialog.h"
@@ -44,6 +45,10 @@ void prepareCountingScan(FolderScan& scan, const std::wstring& path) {
   scan.totalSize = 0;
   scan.fileCount = 0;
   scan.readError = ERROR_SUCCESS;
+  scan.parent.reset();
+  scan.hostName.clear();
+  scan.keepFolder = true;  // the subfolders are opened from the root's descriptor
+  scan.folder.reset();
   scan.prepare();
 }
 
@@ -81,6 +86,7 @@ void GlobalData::initialScan(LoadingDialog* target) {
     // Its completion was seen and its results are in the graph: the records go back to the
     // heap and the event is closed, so nothing waits for this scan later.
     record->folderScan.closeEvent();
+    record->folderScan.folder.reset();
   }
 }
 
@@ -141,6 +147,10 @@ void GlobalData::buildFolder(qk::Graph& graph, qk::Vertex* folder, ReadFolder& r
   postPulse();
   if (read.level <= 3) postPathText(scan.path);
   storeScanResults(folder, scan);
+  // As the update scan does: a folder left unread is never silently taken for empty.
+  if (scan.readFailed())
+    diskLog(DiskLogKind::brown,
+            L"Folder " + scan.path + L" could not be read (error " + std::to_wstring(scan.readError) + L")");
   const size_t count = scan.folderList.size();
   if (count == 0) return;
   std::vector<qk::Vertex*> children(count, nullptr);

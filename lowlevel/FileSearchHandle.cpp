@@ -28,6 +28,14 @@ bool filesearchhandle2::first(LPCWSTR name, WIN32_FIND_DATAW* data, bool caseSen
   return isOpen();
 }
 
+bool filesearchhandle2::firstInFolder(int folderFd, LPCWSTR pattern, WIN32_FIND_DATAW* data, bool caseSensitive,
+                                      FINDEX_SEARCH_OPS searchOp) {
+  close();
+  data_ = data;
+  handle_ = FindFirstFileInFolderW(folderFd, pattern, data_, searchOp, caseSensitive ? FIND_FIRST_EX_CASE_SENSITIVE : 0);
+  return isOpen();
+}
+
 void filesearchhandle2::close() { closeOrThrow(handle_, INVALID_HANDLE_VALUE, 109); }
 
 }  // namespace low

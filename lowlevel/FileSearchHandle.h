@@ -27,6 +27,10 @@ class filesearchhandle2 {
   // folder or no match.
   virtual bool first(LPCWSTR name, WIN32_FIND_DATAW* data, bool caseSensitive, FINDEX_SEARCH_OPS searchOp,
                      bool largeFetch, bool basicInformation);
+  // As first, for the folder open at folderFd (taken over, closed also on failure) and a
+  // pattern.
+  bool firstInFolder(int folderFd, LPCWSTR pattern, WIN32_FIND_DATAW* data, bool caseSensitive,
+                     FINDEX_SEARCH_OPS searchOp);
   // Nothing when closed; throws 109 on failure and keeps the handle.
   virtual void close();
   // The flags of the listing's creation (none).

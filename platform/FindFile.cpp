@@ -202,12 +202,17 @@ HANDLE FindFirstFileExW(LPCWSTR fileName, FINDEX_INFO_LEVELS infoLevel, LPVOID f
     fd = ::open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return failWith(openError(errno));
   }
-  auto search = std::make_unique<FindSearch>(fd, pattern, (additionalFlags & FIND_FIRST_EX_CASE_SENSITIVE) != 0,
+  return FindFirstFileInFolderW(fd, std::wstring(pattern).c_str(), static_cast<WIN32_FIND_DATAW*>(findData), searchOp,
+                                additionalFlags);
+}
+
+HANDLE FindFirstFileInFolderW(int folderFd, LPCWSTR pattern, WIN32_FIND_DATAW* findData, FINDEX_SEARCH_OPS searchOp,
+                              DWORD additionalFlags) {
+  auto search = std::make_unique<FindSearch>(folderFd, pattern, (additionalFlags & FIND_FIRST_EX_CASE_SENSITIVE) != 0,
                                              searchOp == FindExSearchLimitToDirectories);
   if (!search->start()) return failWith(win32ErrorFromErrno(errno, true));
   DWORD error = ERROR_SUCCESS;
-  if (!search->next(*static_cast<WIN32_FIND_DATAW*>(findData), error))
-    return failWith(error == ERROR_NO_MORE_FILES ? ERROR_FILE_NOT_FOUND : error);
+  if (!search->next(*findData, error)) return failWith(error == ERROR_NO_MORE_FILES ? ERROR_FILE_NOT_FOUND : error);
   SetLastError(ERROR_SUCCESS);
   return makeHandle(search.release());
 }

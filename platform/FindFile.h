@@ -38,6 +38,13 @@ HANDLE FindFirstFileExW(LPCWSTR fileName, FINDEX_INFO_LEVELS infoLevel, LPVOID f
                         FINDEX_SEARCH_OPS searchOp, LPVOID searchFilter, DWORD additionalFlags);
 HANDLE FindFirstFileW(LPCWSTR fileName, WIN32_FIND_DATAW* findData);
 
+// Lists the folder open at folderFd (O_RDONLY | O_DIRECTORY) as FindFirstFileExW lists a
+// folder it opened, matching pattern ("*.*", "*.txt"); no path is involved, so there is no
+// length limit. The listing owns the descriptor from here on and closes it, also when this
+// fails (the errors are those of FindFirstFileExW after the folder was opened).
+HANDLE FindFirstFileInFolderW(int folderFd, LPCWSTR pattern, WIN32_FIND_DATAW* findData, FINDEX_SEARCH_OPS searchOp,
+                              DWORD additionalFlags);
+
 // The next match into findData; FALSE with ERROR_NO_MORE_FILES at the end of the listing.
 BOOL FindNextFileW(HANDLE findFile, WIN32_FIND_DATAW* findData);
 

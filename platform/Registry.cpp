@@ -75,8 +75,8 @@ struct FileIdentity {
   }
 };
 
-// The last hive read per root, reused while the file is the same (a writer always renames
-// a new file into place, so a change gives a new identity).
+// The last hive read per root, reused by readers while the file looks the same (device,
+// inode, size and modification time); writers always read the file again.
 struct HiveCache {
   std::mutex mutex;
   std::string path;
@@ -101,8 +101,11 @@ std::shared_ptr<RegistryHive> parseHive(RegistryRoot root, std::istream& in) {
   return hive;
 }
 
-// The current hive, read without a lock. Null with the last error set on failure.
-std::shared_ptr<const RegistryHive> loadHive(RegistryRoot root) {
+// The current hive, read without a lock. The cached hive is reused while the file looks the
+// same, unless `reread`: a writer under the hive's lock must start from the file itself, as a
+// same-size rewrite within the file system's time granularity looks unchanged. Null with the
+// last error set on failure.
+std::shared_ptr<const RegistryHive> loadHive(RegistryRoot root, bool reread = false) {
   const std::string path = registryHivePath(root);
   HiveCache& cache = cacheOf(root);
   // The user's own hive may be a link (dotfiles kept in a repository); the machine hive never
@@ -125,7 +128,7 @@ std::shared_ptr<const RegistryHive> loadHive(RegistryRoot root) {
   }
   {
     std::lock_guard<std::mutex> lock(cache.mutex);
-    if (cache.hive && cache.path == path && cache.identity == id) {
+    if (!reread && cache.hive && cache.path == path && cache.identity == id) {
       ::close(fd);
       return cache.hive;
     }
@@ -229,7 +232,7 @@ bool modifyHive(RegistryRoot root, const std::function<DWORD(RegistryHive&, bool
   }
   bool ok = false;
   std::string file = path;
-  std::shared_ptr<const RegistryHive> current = loadHive(root);
+  std::shared_ptr<const RegistryHive> current = loadHive(root, true);
   if (current && user && !linkTarget(path, file)) {
     setLastErrorFromErrno(errno);
     current = nullptr;

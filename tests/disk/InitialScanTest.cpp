@@ -1,6 +1,8 @@
 #include "disk/InitialScan.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -211,6 +213,40 @@ TEST_F(InitialScanTest, UnreadableFolderKeepsItsVertexAndIsNotUpToDate) {
   EXPECT_EQ(value<filesy::Size>(byPath[L"a"], GlobalData::vertexSize).get(), 0u);
   EXPECT_TRUE(value<filesy::UpToDate>(byPath[L"f"], GlobalData::vertexUpToDate).get());
   EXPECT_TRUE(value<filesy::UpToDate>(byPath[L""], GlobalData::vertexUpToDate).get());
+}
+
+// A chain of 24 folders of 200-byte names below C:\a, far beyond the host's path limit, with
+// one file in every folder: the scan reads it to the bottom.
+TEST_F(InitialScanTest, ReadsFoldersBeyondTheHostPathLimit) {
+  constexpr int levels = 24;
+  const std::string name(200, 'n');
+  int fd = ::open(hostOf(L"a").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  for (int level = 0; level < levels; ++level) {
+    ASSERT_EQ(::mkdirat(fd, name.c_str(), 0755), 0);
+    const int next = ::openat(fd, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ::close(fd);
+    ASSERT_GE(next, 0);
+    fd = next;
+    const int file = ::openat(fd, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::write(file, "12345", 5), 5);
+    ::close(file);
+  }
+  ::close(fd);
+  settings_.scan.StartUpScanDepth = levels + 2;
+  data_.initialScan(nullptr);
+  auto byPath = verticesByPath(drive(L'C'));
+  std::wstring path = L"a";
+  for (int level = 1; level <= levels; ++level) {
+    path += L"\\" + std::wstring(name.begin(), name.end());
+    SCOPED_TRACE(level);
+    ASSERT_EQ(byPath.count(path), 1u);
+    EXPECT_EQ(value<filesy::FileCount>(byPath[path], GlobalData::vertexFileCount).get(), 1);
+    EXPECT_EQ(value<filesy::Size>(byPath[path], GlobalData::vertexSize).get(), 5u);
+    EXPECT_TRUE(value<filesy::UpToDate>(byPath[path], GlobalData::vertexUpToDate).get());
+  }
+  EXPECT_GT(hostOf(path).size(), 4096u);
 }
 
 TEST_F(InitialScanTest, NothingIsPostedWithoutATarget) {

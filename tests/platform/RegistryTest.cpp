@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -131,6 +133,30 @@ TEST_F(Registry, AHiveEditedByHandIsReadAndAMalformedOneIsNeverOverwritten) {
   EXPECT_FALSE(key.SetValue(L"X", 1));
   EXPECT_EQ(GetLastError(), ERROR_BADDB);
   EXPECT_EQ(readFile(userHive()), broken);
+}
+
+// Another process rewrites the hive in place with the same size and its old time (a file
+// system with coarse times): the next write starts from the file, not from what was cached.
+TEST_F(Registry, AWriteKeepsASameSizeRewriteThatLooksUnchanged) {
+  RegistryKey key = settingsKey();
+  ASSERT_TRUE(key.Create());
+  ASSERT_TRUE(key.SetValue(L"X", 100));
+  LONG x = 0;
+  ASSERT_TRUE(key.QueryValue(L"X", &x));  // the written file is now the cached one
+  struct stat before;
+  ASSERT_EQ(::stat(userHive().c_str(), &before), 0);
+  std::string text = readFile(userHive());
+  const size_t at = text.find("dword:00000064");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 14, "dword:000000c8");
+  std::ofstream(userHive(), std::ios::trunc | std::ios::binary) << text;
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, userHive().c_str(), times, 0), 0);
+
+  ASSERT_TRUE(key.SetValue(L"Y", 5));
+  const std::string after = readFile(userHive());
+  EXPECT_NE(after.find("dword:000000c8"), std::string::npos) << after;
+  EXPECT_NE(after.find("\"Y\"=dword:00000005"), std::string::npos) << after;
 }
 
 // Hives as people keep them: saved by an editor with a byte-order mark, or a link into a dotfiles
