@@ -49,7 +49,7 @@ bool sameFolder(const struct stat& a, const struct stat& b) { return a.st_dev ==
 
 std::string homeTrash() { return std::string(g_get_user_data_dir()) + "/Trash"; }
 
-// A ".Trash" shared folder is used only as the specification allows: a real folder with the
+// A ".Trash" shared folder is used only as the freedesktop.org trash rules allow: a real folder with the
 // sticky bit.
 bool usableSharedTrash(const std::string& path) {
   struct stat st;

@@ -1,5 +1,5 @@
 #pragma once
-// The desktop trash (the freedesktop.org Trash specification, as GIO and the file managers
+// The desktop trash (the freedesktop.org trash layout, as GIO and the file managers
 // keep it): recycling an item, counting and emptying the trash of a drive.
 //
 // The home trash is "Trash" in GLib's user data folder ($XDG_DATA_HOME, default
