@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -164,17 +165,27 @@ class FakeSelectionPane : public SelectionPaneLink {
   wxPanel* panel_;
 };
 
+// The links the fake builders made; their panels belong to the frame, the links to the test.
 struct FakePanes {
-  FakeNotebook* disks = nullptr;
-  FakeSelectionPane* contents = nullptr;
-  FakeSelectionPane* properties = nullptr;
+  std::unique_ptr<FakeNotebook> disks;
+  std::unique_ptr<FakeSelectionPane> contents;
+  std::unique_ptr<FakeSelectionPane> properties;
 };
 
 // Installs fake builders (a notebook with `pages` pages) that record what they made.
 void installFakeBuilders(FakePanes& made, int pages) {
-  paneBuilders().disks = [&made, pages](wxWindow* parent) { return made.disks = new FakeNotebook(parent, pages); };
-  paneBuilders().contents = [&made](wxWindow* parent) { return made.contents = new FakeSelectionPane(parent); };
-  paneBuilders().properties = [&made](wxWindow* parent) { return made.properties = new FakeSelectionPane(parent); };
+  paneBuilders().disks = [&made, pages](wxWindow* parent) {
+    made.disks = std::make_unique<FakeNotebook>(parent, pages);
+    return made.disks.get();
+  };
+  paneBuilders().contents = [&made](wxWindow* parent) {
+    made.contents = std::make_unique<FakeSelectionPane>(parent);
+    return made.contents.get();
+  };
+  paneBuilders().properties = [&made](wxWindow* parent) {
+    made.properties = std::make_unique<FakeSelectionPane>(parent);
+    return made.properties.get();
+  };
 }
 
 TEST_F(KestrixObjectTest, MainFramePanesWithBuilders) {
