@@ -21,12 +21,16 @@ bool marked(const RegistryKey& key) {
   return key.QueryValue(L"DeleteFlag", &flag) && flag != 0;
 }
 
+// The record exists; else false with the last error set.
+bool existingRecord(const RegistryKey& key) {
+  if (key.Exists()) return true;
+  SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
+  return false;
+}
+
 // The record exists and is not marked for deletion; else false with the last error set.
 bool unmarkedRecord(const RegistryKey& key) {
-  if (!key.Exists()) {
-    SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
-    return false;
-  }
+  if (!existingRecord(key)) return false;
   if (marked(key)) {
     SetLastError(ERROR_SERVICE_MARKED_FOR_DELETE);
     return false;
@@ -187,10 +191,7 @@ BOOL ChangeServiceConfig2W(SC_HANDLE service, DWORD infoLevel, LPVOID info) {
     return FALSE;
   }
   RegistryKey key = serviceRecordKey(service->name);
-  if (!key.Exists()) {
-    SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
-    return FALSE;
-  }
+  if (!existingRecord(key)) return FALSE;
   const LPWSTR description = static_cast<SERVICE_DESCRIPTIONW*>(info)->lpDescription;
   if (description == nullptr) return TRUE;
   if (*description == L'\0') return key.DeleteValue(L"Description") || GetLastError() == ERROR_FILE_NOT_FOUND;
@@ -214,10 +215,7 @@ BOOL QueryServiceObjectSecurity(SC_HANDLE service, DWORD information, PSECURITY_
     return FALSE;
   }
   RegistryKey key = serviceRecordKey(service->name);
-  if (!key.Exists()) {
-    SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
-    return FALSE;
-  }
+  if (!existingRecord(key)) return FALSE;
   const std::vector<Entry> entries = readEntries(key);
   const std::size_t bytes = sizeof(SECURITY_DESCRIPTOR) + aclBytes(entries.size());
   if (bytesNeeded != nullptr) *bytesNeeded = static_cast<DWORD>(bytes);
@@ -251,10 +249,7 @@ BOOL SetServiceObjectSecurity(SC_HANDLE service, DWORD information, PSECURITY_DE
     return FALSE;
   }
   RegistryKey key = serviceRecordKey(service->name);
-  if (!key.Exists()) {
-    SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
-    return FALSE;
-  }
+  if (!existingRecord(key)) return FALSE;
   std::wstring text;
   for (const Entry& entry : aclEntries(present ? acl : nullptr)) {
     wchar_t mask[16];
