@@ -1,6 +1,7 @@
 #include "app/InitDialog.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <wx/app.h>
 #include <wx/gauge.h>
@@ -32,6 +33,11 @@ wxStaticText* newLine(wxWindow* parent, const wxColour& colour) {
   return text;
 }
 
+std::function<void(int, const wxString&)>& textHook() {
+  static std::function<void(int, const wxString&)> hook;
+  return hook;
+}
+
 void queue(wxEvtHandler* target, wxEventType type, const wxString& text, int value) {
   auto* event = new wxCommandEvent(type);
   event->SetString(text);
@@ -40,6 +46,10 @@ void queue(wxEvtHandler* target, wxEventType type, const wxString& text, int val
 }
 
 }  // namespace
+
+void setInitDialogTextHookForTests(std::function<void(int line, const wxString& text)> hook) {
+  textHook() = std::move(hook);
+}
 
 void setGaugeProgress(wxGauge* gauge, int value) {
   if (value < 0) {
@@ -82,12 +92,17 @@ InitDialog::InitDialog()
   SetSizer(main);
 }
 
+void InitDialog::showText(wxStaticText* line, const wxString& text) {
+  line->SetLabel(text);
+  if (textHook()) textHook()(line == line1 ? 1 : 2, text);
+}
+
 void InitDialog::setText1(const std::wstring& text) {
-  line1->SetLabel(text);
+  showText(line1, text);
 }
 
 void InitDialog::setText2(const std::wstring& text) {
-  line2->SetLabel(text);
+  showText(line2, text);
 }
 
 void InitDialog::setGaugeRange(int range) {
@@ -123,9 +138,9 @@ void InitDialog::onProgress(wxCommandEvent& event) {
 }
 
 void InitDialog::onText1(wxCommandEvent& event) {
-  line1->SetLabel(event.GetString());
+  showText(line1, event.GetString());
 }
 
 void InitDialog::onText2(wxCommandEvent& event) {
-  line2->SetLabel(event.GetString());
+  showText(line2, event.GetString());
 }
