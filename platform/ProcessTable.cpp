@@ -9,6 +9,8 @@
 #include <memory>
 #include <sstream>
 
+#include "platform/Environment.h"
+
 namespace {
 
 struct DirCloser {
@@ -60,6 +62,19 @@ std::string executableName(const std::string& folder, const std::string& command
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The system root named by KESTRIX_SYSROOT in /proc/<id>/environ (NUL-separated entries);
+// empty when the file cannot be read.
+std::string systemRootOf(const std::string& folder) {
+  std::ifstream in(folder + "/environ", std::ios::binary);
+  if (!in) return "";
+  static const std::string prefix = "KESTRIX_SYSROOT=";
+  std::string entry;
+  while (std::getline(in, entry, '\0')) {
+    if (entry.compare(0, prefix.size(), prefix) == 0) return systemRootNamedBy(entry.c_str() + prefix.size());
+  }
+  return systemRootNamedBy(nullptr);
+}
+
 }  // namespace
 
 std::vector<ProcessFacts> readProcessTable(const std::string& procRoot) {
@@ -74,6 +89,7 @@ std::vector<ProcessFacts> readProcessTable(const std::string& procRoot) {
     if (!readStat(folder, facts, command)) continue;
     facts.processId = static_cast<DWORD>(std::stoul(entry->d_name));
     facts.executableName = executableName(folder, command);
+    facts.systemRoot = systemRootOf(folder);
     table.push_back(std::move(facts));
   }
   std::sort(table.begin(), table.end(),

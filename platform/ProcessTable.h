@@ -10,6 +10,9 @@ struct ProcessFacts {
   DWORD parentProcessId = 0;
   DWORD threadCount = 0;
   std::string executableName;  // base name of the executable, host bytes, without ".exe"
+  // The system root its environment names (as hostSystemRoot reads it); empty when its
+  // environment cannot be read (another user's process).
+  std::string systemRoot;
 };
 
 // Every process visible in procRoot at the moment of the call, in ascending id order.
