@@ -25,6 +25,7 @@ namespace {
 
 // Simple border, stay on top and the tiny-caption bit: no caption bar, no system menu.
 constexpr long kDialogStyle = 0x2008080;
+constexpr int kWidth = 450;
 
 wxStaticText* newLine(wxWindow* parent, const wxColour& colour) {
   auto* text = new wxStaticText(parent, wxID_ANY, "", wxDefaultPosition, wxSize(200, -1), wxST_NO_AUTORESIZE,
@@ -51,6 +52,13 @@ void setInitDialogTextHookForTests(std::function<void(int line, const wxString& 
   textHook() = std::move(hook);
 }
 
+wxGauge* newDialogGauge(wxWindow* dialog, int room) {
+  wxSize size = dialog->ConvertDialogToPixels(wxSize(200, 6));
+  size.x = std::min(size.x, room);
+  return new wxGauge(dialog, wxID_ANY, 200, wxDefaultPosition, size, wxGA_HORIZONTAL | wxGA_SMOOTH,
+                     wxDefaultValidator, "gauge");
+}
+
 void setGaugeProgress(wxGauge* gauge, int value) {
   if (value < 0) {
     gauge->Pulse();
@@ -62,13 +70,12 @@ void setGaugeProgress(wxGauge* gauge, int value) {
 }
 
 InitDialog::InitDialog()
-    : wxDialog(nullptr, wxID_ANY, "Kestrix is loading...", wxDefaultPosition, wxSize(450, 120), kDialogStyle,
+    : wxDialog(nullptr, wxID_ANY, "Kestrix is loading...", wxDefaultPosition, wxSize(kWidth, 120), kDialogStyle,
                "InitDialog") {
   line1 = newLine(this, wxNullColour);
   line2 = newLine(this, wxColour(80, 80, 80));
   line3 = newLine(this, wxColour(140, 140, 140));
-  gauge = new wxGauge(this, wxID_ANY, 200, wxDefaultPosition, ConvertDialogToPixels(wxSize(200, 6)),
-                      wxGA_HORIZONTAL | wxGA_SMOOTH, wxDefaultValidator, "gauge");
+  gauge = newDialogGauge(this, kWidth - 10 - 48 - 15 - 10);  // beside the gaps and the icon
   auto* icon = new wxStaticBitmap(this, wxID_ANY, artBitmap("AppIcon", wxSize(48, 48)), wxDefaultPosition,
                                   wxDefaultSize, 0, "staticBitmap");
   auto* iconColumn = new wxBoxSizer(wxVERTICAL);

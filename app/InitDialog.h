@@ -19,6 +19,11 @@ wxDECLARE_EVENT(EVT_INIT_TEXT2, wxCommandEvent);
 // loading dialog changes (null removes it).
 void setInitDialogTextHookForTests(std::function<void(int line, const wxString& text)> hook);
 
+// A loading or exit dialog's gauge (range 200, horizontal, smooth, named "gauge"): 200 x 6
+// dialog units, but no wider than `room` pixels, as the toolkit's fonts make dialog units
+// wider than the dialogs' fixed pixel sizes allow.
+wxGauge* newDialogGauge(wxWindow* dialog, int room);
+
 // Sets the gauge: a negative value pulses it, any other value sets it (at most to its range).
 void setGaugeProgress(wxGauge* gauge, int value);
 
