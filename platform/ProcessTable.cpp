@@ -25,7 +25,7 @@ bool isNumber(const char* text) {
 }
 
 // /proc/<id>/stat: "pid (comm) state ppid ... num_threads ..."; comm may hold blanks and
-// parentheses, so the fields are counted from the last ')'.
+// parentheses, so the fields are counted from the last ')'. False for a process that ended.
 bool readStat(const std::string& folder, ProcessFacts& facts, std::string& command) {
   std::ifstream in(folder + "/stat");
   std::string text;
@@ -38,6 +38,8 @@ bool readStat(const std::string& folder, ProcessFacts& facts, std::string& comma
   std::string state;
   unsigned long parent = 0;
   if (!(fields >> state >> parent)) return false;
+  // A zombie (Z) or a dead process (X) has ended: only its parent has yet to collect it.
+  if (state == "Z" || state == "X") return false;
   std::string skipped;
   for (int field = 5; field < 20 && fields >> skipped; ++field) {
   }

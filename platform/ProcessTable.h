@@ -15,6 +15,7 @@ struct ProcessFacts {
   std::string systemRoot;
 };
 
-// Every process visible in procRoot at the moment of the call, in ascending id order.
-// A process that ends while it is read is left out.
+// Every running process visible in procRoot at the moment of the call, in ascending id
+// order. A process that has ended (a zombie its parent has not collected) or ends while it is
+// read is left out.
 std::vector<ProcessFacts> readProcessTable(const std::string& procRoot = "/proc");

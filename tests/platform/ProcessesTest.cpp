@@ -86,6 +86,20 @@ TEST(ProcessSnapshot, ShowsOnlyTheProcessesOfThisSystemRoot) {
   }
 }
 
+// A child that has ended but is not collected yet (a zombie) runs no more.
+TEST(ProcessSnapshot, LeavesOutAnEndedProcessNotYetCollected) {
+  pid_t child = 0;
+  char sleep[] = "sleep", seconds[] = "30";
+  char* argv[] = {sleep, seconds, nullptr};
+  ASSERT_EQ(::posix_spawnp(&child, "sleep", nullptr, nullptr, argv, environ), 0);
+  EXPECT_TRUE(inSnapshot(child));
+  ::kill(child, SIGKILL);
+  siginfo_t info{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);  // ended, left uncollected
+  EXPECT_FALSE(inSnapshot(child));
+  ::waitpid(child, nullptr, 0);
+}
+
 // The opener is pointed at a script that records every run and its arguments.
 class OpenerFixture : public ::testing::Test {
  protected:
