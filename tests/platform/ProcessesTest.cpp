@@ -68,6 +68,7 @@ bool inSnapshot(pid_t process) {
 // A process whose environment names another system root belongs to another machine.
 TEST(ProcessSnapshot, ShowsOnlyTheProcessesOfThisSystemRoot) {
   ScopedEnv root("KESTRIX_SYSROOT", "/srv/kestrix-a");
+  EXPECT_TRUE(inSnapshot(::getpid()));  // this process, though it started with another value
   struct Case {
     const char* variable;  // the child's one environment entry, or none
     bool shown;
