@@ -111,6 +111,7 @@ TEST_F(KestrixObjectTest, LoadingDialogTakesQueuedTextsAndProgress) {
   pump();
   EXPECT_EQ(dialog->gauge->GetValue(), 120);
   EXPECT_EQ(dialog->GetName(), "InitDialog");
+  EXPECT_LE(dialog->gauge->GetRect().GetRight(), dialog->GetClientSize().x - 10);
   dialog->Destroy();
 
   auto* exitDialog = new ExitDialog;
@@ -120,6 +121,7 @@ TEST_F(KestrixObjectTest, LoadingDialogTakesQueuedTextsAndProgress) {
   static_cast<wxEvtHandler*>(exitDialog)->QueueEvent(event);
   pump();
   EXPECT_EQ(exitDialog->gauge->GetValue(), 77);
+  EXPECT_LE(exitDialog->gauge->GetRect().GetRight(), exitDialog->GetClientSize().x - 20);
   exitDialog->Destroy();
   pump();
 }
