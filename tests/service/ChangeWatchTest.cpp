@@ -72,6 +72,13 @@ TEST_F(ChangeWatchEngine, DeepChangesAreCutAndIgnoredNamesDropped) {
   }
 }
 
+TEST_F(ChangeWatchEngine, LostChangesMarkTheWholeVolume) {
+  startEngine();
+  ASSERT_TRUE(PostQueuedCompletionStatus(engine_->completionPort(), 0, reinterpret_cast<ULONG_PTR>(&watchSlots()[0]),
+                                         nullptr));
+  EXPECT_TRUE(eventually([&] { return pending() == std::vector<std::wstring>{L"T:\\*"}; }));
+}
+
 TEST_F(ChangeWatchEngine, StopWithoutAGuiSavesEveryRecordAndTheSettings) {
   startEngine();
   openGui();

@@ -40,6 +40,21 @@ TEST_F(Publication, ASingleFolderWaitsThreeOpportunities) {
   EXPECT_EQ(published, (std::vector<int>{1, 5, 9, 10}));
 }
 
+TEST_F(Publication, AListWithoutItsZeroUnitIsKeptToItsSize) {
+  ServiceFolder shared;
+  std::wstring why;
+  ASSERT_TRUE(shared.openSharedFolder(why));
+  FakeGui gui;
+  ASSERT_TRUE(gui.open());
+  SharedBlockSection block(gui.memory(), BlockLockWait::forever());
+  const std::u16string units(5122, u'a');
+  block.writeBytes(offsetof(SharedBlock, ignoreList), units.data(), units.size() * sizeof(char16_t));
+  block.write<std::uint8_t>(offsetof(SharedBlock, ignoreListChanged), 1);
+  takeIgnoreList(nullptr, block);
+  EXPECT_EQ(ignorePatterns(), std::vector<std::wstring>{std::wstring(1023, L'A')});
+  setIgnorePatterns(L"");
+}
+
 class Writer : public WatchingEngine {};
 
 TEST_F(Writer, APeriodOfTenPublishesFirstAtTheTwentiethTick) {
