@@ -227,6 +227,7 @@ TEST_F(PlantedItem, HardLinkIsRefused) {
   ASSERT_TRUE(save());
   EXPECT_EQ(readFileText(outside_), "C:\\x\n1\n0\n");
   EXPECT_EQ(readFileText(changeFile('C')), "C:\\new\r\n100\r\n0\r\n");
+  EXPECT_EQ(owner_.count(L"Removed an item that was not the service's change file"), 1);
 }
 
 TEST_F(PlantedItem, AnotherUsersFileIsUnread) {
