@@ -159,13 +159,16 @@ TEST_F(MainFrameMenus, StoredLayoutWithoutToolBarsKeepsThemShown) {
   EXPECT_TRUE(built.auiManager.GetPane("Output").IsShown());
 }
 
-// Screenshots of the frame with the Home and the Edit menu open, into KESTRIX_SCREENSHOT_DIR.
+// Screenshots of the frame, then with the Home and the Edit menu open, into KESTRIX_SCREENSHOT_DIR.
 TEST_F(MainFrameMenus, ScreenshotWithMenusOpen) {
   const char* folder = std::getenv("KESTRIX_SCREENSHOT_DIR");
   if (folder == nullptr) GTEST_SKIP() << "KESTRIX_SCREENSHOT_DIR is not set";
   KestrixMainFrame& shown = newFrame(true);
   shown.Show();
   pumpEvents();
+  wxMilliSleep(200);
+  pumpEvents();
+  EXPECT_EQ(std::system((std::string("import -window root ") + folder + "/main-frame.png").c_str()), 0);
   wxUIActionSimulator mouse;
   int left = 0;
   for (const char* name : {"home", "edit"}) {
