@@ -16,7 +16,8 @@ UpdateUiRule checkWhen(bool condition) {
   return {Change::unchanged, onWhen(condition)};
 }
 
-// Rules of the commands that act on the current drive; only asked while its page is usable.
+// Rules of the commands that act on the current drive, asked only while its page is usable;
+// other ids (5037, 6029, 6057 among them) stay unchanged.
 UpdateUiRule diskPageRule(int id, const UpdateUiState& state) {
   const bool idle = state.scan != UpdateUiState::Scan::running;
   const bool idleWithSelection = idle && !state.selectionEmpty;
@@ -46,16 +47,6 @@ UpdateUiRule diskPageRule(int id, const UpdateUiState& state) {
   }
 }
 
-bool needsDiskPage(int id) {
-  switch (id) {
-    case 101: case 104: case 6026: case 6061: case 6053: case 6054: case 6055: case 6028:
-    case 6049: case 6052: case 6044: case 6042: case 6050:
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 const std::array<int, 32> kUpdateUiIds = {101,  104,  6026, 6061, 6053, 6054, 6055, 6028, 6049, 6052, 6044,
@@ -63,7 +54,6 @@ const std::array<int, 32> kUpdateUiIds = {101,  104,  6026, 6061, 6053, 6054, 60
                                           6038, 6039, 6014, 6015, 6016, 6017, 6010, 5037, 6029, 6057};
 
 UpdateUiRule updateUiRule(int id, const UpdateUiState& state) {
-  if (needsDiskPage(id)) return state.diskPageUsable ? diskPageRule(id, state) : UpdateUiRule{};
   if ((id >= 6019 && id <= 6025) || id == 7037) return enableWhen(true);
   if (id >= 6014 && id <= 6017) return checkWhen(state.toolBarShown[static_cast<size_t>(id - 6014)]);
   switch (id) {
@@ -76,6 +66,6 @@ UpdateUiRule updateUiRule(int id, const UpdateUiState& state) {
     case 6010:
       return checkWhen(state.menuBarAttached);
     default:
-      return {};  // 5037, 6029, 6057 and any other id
+      return state.diskPageUsable ? diskPageRule(id, state) : UpdateUiRule{};
   }
 }
