@@ -73,6 +73,8 @@ void GdiDrawingTools::init(wxDC* context, Size size) {
       buffer_ = wxBitmap(static_cast<int>(bufferSize.width), static_cast<int>(bufferSize.height));
       memory_ = std::make_unique<wxMemoryDC>(context);
       memory_->SelectObject(buffer_);
+      // Figures are drawn without smoothing, pixel for pixel; text keeps its own.
+      if (wxGraphicsContext* graphics = memory_->GetGraphicsContext()) graphics->SetAntialiasMode(wxANTIALIAS_NONE);
     }
     setInitialized(true);
   } else if (context != screen_) {

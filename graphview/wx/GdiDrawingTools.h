@@ -165,8 +165,10 @@ class GdiDrawingTools : public DrawingTools {
   // XOR mode: shows the figure, or erases it when it is shown.
   void toggle(const Figure& figure);
   void drawTextLine(const std::wstring& text, const wxFont& font, Rectangle rectangle);
-  Size measure(const std::wstring& text, const wxFont& font) const;
+  Size measure(const std::wstring& text, const wxFont& font);
   wxFont cachedFont(const std::wstring& face, std::int32_t size);
+  // The font of createGdiFont, made once per face and size for selectFont and the texts.
+  wxFont madeFont(const std::wstring& face, std::int32_t size);
   void copy(wxDC* to, wxDC* from, Point source, Point destination, Size size, const char* error);
 
   wxDC* current_ = nullptr;
@@ -183,6 +185,10 @@ class GdiDrawingTools : public DrawingTools {
   bool fontSelected_ = false;
   wxFont selectedFont_;
   FontCache fontCache_;
+  FontCache fontsMade_;
+  // Extents of texts by font description and text; emptied when it reaches maxExtents.
+  static constexpr std::size_t maxExtents = 20000;
+  std::unordered_map<std::wstring, Size> extents_;
   ImageCache imageCache_;
   Repaint repaint_;
   std::vector<Figure> shown_;

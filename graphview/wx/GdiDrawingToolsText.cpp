@@ -66,15 +66,25 @@ void GdiDrawingTools::drawTextLine(const std::wstring& text, const wxFont& font,
   if (font.IsOk()) fontChanger.Set(font);
   wxDCTextColourChanger colourChanger(dc, wxColour(blend(penColor_).red, blend(penColor_).green, blend(penColor_).blue));
   wxDCTextBgModeChanger modeChanger(dc, wxBRUSHSTYLE_TRANSPARENT);
-  const wxSize extent = dc.GetTextExtent(line);
+  const Size extent = measure(text, font);
   ScopedClip clip(dc, wxRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
-  dc.DrawText(line, r.left + (r.right - r.left - extent.x) / 2, r.top);
+  dc.DrawText(line, r.left + (r.right - r.left - static_cast<std::int32_t>(extent.width)) / 2, r.top);
 }
 
-Size GdiDrawingTools::measure(const std::wstring& text, const wxFont& font) const {
+Size GdiDrawingTools::measure(const std::wstring& text, const wxFont& font) {
   if (current_ == nullptr) return {};
+  // Labels are measured and then drawn centred, at every repaint: each (font, text) is
+  // measured once. The same font gives the same extent on every context of this display.
+  const wxFont& used = font.IsOk() ? font : current_->GetFont();
+  std::wstring key = used.GetNativeFontInfoDesc().ToStdWstring();
+  key += L'\n';
+  key += text;
+  const auto found = extents_.find(key);
+  if (found != extents_.end()) return found->second;
   wxCoord width = 0, height = 0;
   current_->GetTextExtent(oneLine(text), &width, &height, nullptr, nullptr, font.IsOk() ? &font : nullptr);
+  if (extents_.size() >= maxExtents) extents_.clear();
+  extents_.emplace(std::move(key), Size{width, height});
   return {width, height};
 }
 
@@ -86,7 +96,7 @@ void GdiDrawingTools::drawTextWithFont(const std::wstring& text, const std::wstr
 
 void GdiDrawingTools::drawText(const std::wstring& text, const std::wstring& face, std::int32_t size,
                                Rectangle rectangle) {
-  drawTextLine(text, createGdiFont(face, size), rectangle);
+  drawTextLine(text, madeFont(face, size), rectangle);
 }
 
 Size GdiDrawingTools::getTextExtentWithFont(const std::wstring& text, const std::wstring& face, std::int32_t height,
@@ -96,17 +106,26 @@ Size GdiDrawingTools::getTextExtentWithFont(const std::wstring& text, const std:
 }
 
 Size GdiDrawingTools::getTextExtent(const std::wstring& text, const std::wstring& face, std::int32_t size) {
-  return measure(text, createGdiFont(face, size));
+  return measure(text, madeFont(face, size));
 }
 
 void GdiDrawingTools::selectFont(const std::wstring& face, std::int32_t size) {
-  selectedFont_ = createGdiFont(face, size);
+  selectedFont_ = madeFont(face, size);
   fontSelected_ = true;
 }
 
 void GdiDrawingTools::restoreFont() {
   fontSelected_ = false;
   selectedFont_ = wxNullFont;
+}
+
+wxFont GdiDrawingTools::madeFont(const std::wstring& face, std::int32_t size) {
+  // A font is an unchangeable shared object, so one made for a face and size serves every
+  // later call that asks for it.
+  const std::string key = fontKey(face, size);
+  auto found = fontsMade_.find(key);
+  if (found == fontsMade_.end()) found = fontsMade_.emplace(key, createGdiFont(face, size)).first;
+  return found->second;
 }
 
 wxFont GdiDrawingTools::cachedFont(const std::wstring& face, std::int32_t size) {

@@ -56,14 +56,19 @@ TEST(ToolsBinding, BufferStartsDisplaySizedAndOnlyGrows) {
   EXPECT_EQ(tools.bufferSize.height, 1024);
 }
 
+// A context that is gone (a paint context after its handler) is never touched again: the
+// release and the next binding reach only the tools' own objects (ASan checks it).
 TEST(ToolsBinding, ReleaseThenDestroyAndBindAgain) {
-  Screen screen, other;
+  Screen other;
+  auto screen = std::make_unique<Screen>();
   auto tools = std::make_unique<GdiDrawingTools>();
   tools->enableMemoryBuffer();
-  tools->init(&screen.dc, {300, 200});
+  tools->init(&screen->dc, {300, 200});
   tools->selectPen();
   tools->selectFont(L"Sans", 90);
   tools->selectCachedFont(L"Sans", 100);
+  tools->drawTextSelectedFont(L"label", {0, 0, 100, 20});
+  screen.reset();
   tools->releaseContexts();
   EXPECT_FALSE(tools->initialized());
   EXPECT_EQ(tools->memoryContext(), nullptr);
