@@ -1,6 +1,7 @@
 // Icons of the toolkit back end: the loads, the fade entries and the faded variants' pixels.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -158,6 +159,16 @@ TEST(AssociatedIcons, FilesAndFoldersShowAnIcon) {
     EXPECT_TRUE(icon.extractAssociatedIcon(toWindowsPath(folder + "/" + name), 0)) << name;
     EXPECT_TRUE(icon.entry(0).IsOk()) << name;
   }
+  // A folder whose path is longer than 129 characters still shows the folder icon.
+  const std::string deep = folder + "/" + std::string(100, 'd') + "/" + std::string(100, 'e');
+  std::filesystem::create_directories(deep);
+  GdiIconImpl shortFolder(nullptr), longFolder(nullptr), file(nullptr);
+  shortFolder.extractAssociatedIcon(toWindowsPath(folder), 0);
+  longFolder.extractAssociatedIcon(toWindowsPath(deep), 0);
+  file.extractAssociatedIcon(toWindowsPath(deep + "x"), 0);
+  const wxImage expected = shortFolder.entry(0).ConvertToImage(), shown = longFolder.entry(0).ConvertToImage();
+  EXPECT_EQ(0, std::memcmp(expected.GetData(), shown.GetData(), 32 * 32 * 3));
+  EXPECT_NE(0, std::memcmp(file.entry(0).ConvertToImage().GetData(), shown.GetData(), 32 * 32 * 3));
   GdiIconImpl damaged(nullptr);
   EXPECT_FALSE(damaged.loadIconFile(toWindowsPath(folder + "/fake.ico"), 32));
 }
