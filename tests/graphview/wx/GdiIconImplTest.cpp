@@ -196,5 +196,45 @@ TEST(IconDraw, NothingLoadsBeforeTheFirstDrawAndMissingIconsDrawNothing) {
   EXPECT_TRUE(dynamic_cast<GdiIconImpl*>(present.implementation())->entry(0).IsOk());
 }
 
+TEST(IconDraw, ScaledImagesAreMadeOncePerDraw) {
+  Screen screen;
+  GdiDrawingTools tools;
+  tools.init(&screen.dc, {200, 200});
+  Icon icon;
+  icon.setResourceName(L"qk_Print", 32);
+  tools.drawIcon(icon, {0, 0}, {32, 32});  // its own size: nothing to scale
+  EXPECT_TRUE(tools.imageCache().empty());
+  tools.drawIcon(icon, {0, 0}, {48, 48});
+  tools.drawIcon(icon, {60, 0}, {48, 48});
+  EXPECT_EQ(tools.imageCache().size(), 1u);
+  tools.setFadePercent(40);
+  tools.drawIcon(icon, {120, 0}, {48, 48});
+  EXPECT_EQ(tools.imageCache().size(), 2u);  // the faded variant scaled too
+}
+
+TEST(IconDraw, PrintingBuildsBlendedVariantsAndRestoresTheSwitch) {
+  Screen screen;
+  GdiDrawingTools tools;
+  tools.init(&screen.dc, {200, 200});
+  Icon icon;
+  icon.setResourceName(L"qk_Print", 32);
+  tools.printMode = true;
+  tools.setFadeColor({255, 255, 255});
+  tools.setFadePercent(50);
+  tools.drawIcon(icon, {0, 0}, {32, 32});
+  EXPECT_TRUE(GdiIconImpl::fadeByTransparency);
+  const auto& impl = dynamic_cast<GdiIconImpl&>(*icon.implementation());
+  const wxImage loaded = impl.entry(0).ConvertToImage(), faded = impl.entry(6).ConvertToImage();
+  // Blending keeps the alpha; transparency would have lowered it.
+  int opaque = 0;
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      ASSERT_EQ(faded.GetAlpha(x, y), loaded.GetAlpha(x, y));
+      opaque += loaded.GetAlpha(x, y) == 255 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(opaque, 0);
+}
+
 }  // namespace
 }  // namespace qk::test
