@@ -1,0 +1,361 @@
+#include "graphview/wx/GdiDrawingTools.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include <wx/display.h>
+#include <wx/graphics.h>
+
+#include "graphview/Icon.h"
+#include "graphview/wx/GdiBitmap.h"
+#include "graphview/wx/GdiIconImpl.h"
+
+namespace qk {
+
+std::size_t Djb2Hash::operator()(const std::string& key) const {
+  std::size_t hash = 5381;
+  for (const char c : key) hash = hash * 33 + static_cast<std::size_t>(static_cast<signed char>(c));
+  return hash;
+}
+
+wxFont createGdiFont(const std::wstring& face, std::int32_t size) {
+  return wxFont(wxFontInfo(size / 10.0).FaceName(wxString(face)));
+}
+
+namespace {
+
+wxColour colour(RgbColor color) { return wxColour(color.red, color.green, color.blue); }
+
+Rectangle normalised(Rectangle r) {
+  if (r.left > r.right) std::swap(r.left, r.right);
+  if (r.top > r.bottom) std::swap(r.top, r.bottom);
+  return r;
+}
+
+bool overlap(const Rectangle& a, const Rectangle& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+}  // namespace
+
+GdiDrawingTools::GdiDrawingTools() {
+  fontCache_.max_load_factor(1.0f);
+  fontCache_.rehash(8);
+  imageCache_.max_load_factor(1.0f);
+  imageCache_.rehash(8);
+}
+
+GdiDrawingTools::~GdiDrawingTools() { releaseContexts(); }
+
+Size GdiDrawingTools::largestWindowSize() {
+  wxRect all;
+  for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) all.Union(wxDisplay(i).GetGeometry());
+  return {all.width, all.height};
+}
+
+void GdiDrawingTools::init(wxDC* context, Size size) {
+  if (context == nullptr) throw std::runtime_error("GdiDrawingTools::init error: incorrect device context");
+  Size wanted = size;
+  const Size largest = largestWindowSize();
+  if (isMemoryContextCurrent() && (size.width > bufferSize.width || size.height > bufferSize.height)) {
+    releaseContexts();
+    wanted = {std::max(size.width, bufferSize.width), std::max(size.height, bufferSize.height)};
+  } else if (size.width == 0 && size.height == 0 &&
+             (bufferSize.width < largest.width || bufferSize.height < largest.height)) {
+    releaseContexts();
+    wanted = largest;
+  }
+  if (!initialized()) {
+    bufferSize = (wanted.width == 0 || wanted.height == 0) ? largest : wanted;
+    if (current_ == screen_) current_ = context;
+    screen_ = context;
+    if (memoryBufferEnabled()) {
+      buffer_ = wxBitmap(static_cast<int>(bufferSize.width), static_cast<int>(bufferSize.height));
+      memory_ = std::make_unique<wxMemoryDC>(context);
+      memory_->SelectObject(buffer_);
+      // Figures are drawn without smoothing, pixel for pixel; text keeps its own.
+      if (wxGraphicsContext* graphics = memory_->GetGraphicsContext()) graphics->SetAntialiasMode(wxANTIALIAS_NONE);
+    }
+    setInitialized(true);
+  } else if (context != screen_) {
+    if (current_ == screen_) current_ = context;
+    screen_ = context;
+  }
+  useMemoryContext();
+}
+
+void GdiDrawingTools::releaseContexts() {
+  restorePen();
+  restoreFont();
+  if (memory_ != nullptr) memory_->SelectObject(wxNullBitmap);
+  memory_.reset();
+  buffer_ = wxNullBitmap;
+  current_ = nullptr;
+  screen_ = nullptr;
+  setInitialized(false);
+}
+
+void GdiDrawingTools::setViewportOrigin(std::int32_t x, std::int32_t y) {
+  if (screen_ != nullptr) screen_->SetDeviceOrigin(-x, -y);
+  if (memoryBufferEnabled() && memory_ != nullptr) memory_->SetDeviceOrigin(-x, -y);
+}
+
+void GdiDrawingTools::syncViewportOrigin() {
+  if (!memoryBufferEnabled() || memory_ == nullptr || screen_ == nullptr) return;
+  const wxPoint origin = screen_->GetDeviceOrigin();
+  memory_->SetDeviceOrigin(origin.x, origin.y);
+}
+
+void GdiDrawingTools::useMemoryContext() {
+  if (memoryBufferEnabled() && memory_ != nullptr) current_ = memory_.get();
+}
+
+void GdiDrawingTools::useScreenContext() { current_ = screen_; }
+
+bool GdiDrawingTools::isMemoryContextCurrent() const { return memory_ != nullptr && current_ == memory_.get(); }
+
+bool GdiDrawingTools::isScreenContextCurrent() const { return !isMemoryContextCurrent(); }
+
+void GdiDrawingTools::copy(wxDC* to, wxDC* from, Point source, Point destination, Size size, const char* error) {
+  if (screen_ == nullptr || screen_ == memory_.get()) throw std::runtime_error(error);
+  if (to == nullptr || from == nullptr) return;
+  to->Blit(destination.x, destination.y, static_cast<wxCoord>(size.width), static_cast<wxCoord>(size.height), from,
+           source.x, source.y);
+}
+
+void GdiDrawingTools::copyFromMemoryToScreen(Point source, Point destination, Size size) {
+  copy(screen_, memory_.get(), source, destination, size,
+       "Programming error in copyFromMemoryToScreen(): context not set");
+}
+
+void GdiDrawingTools::copyFromScreenToMemory(Point source, Point destination, Size size) {
+  copy(memory_.get(), screen_, source, destination, size,
+       "Programming error in copyFromScreenToMemory(): context not set");
+}
+
+// Pens, brushes and figures.
+
+wxPen GdiDrawingTools::temporaryPen() const {
+  return wxPen(colour(mode_ == Mode::black ? RgbColor{} : blend(penColor_)), penWidth, wxPENSTYLE_SOLID);
+}
+
+wxPen GdiDrawingTools::selectedPen() const {
+  if (penSelected_) return selectedPen_;
+  return current_ != nullptr ? current_->GetPen() : *wxBLACK_PEN;
+}
+
+wxBrush GdiDrawingTools::solidBrush() const {
+  return wxBrush(colour(mode_ == Mode::black ? RgbColor{} : blend(brushColor_)), wxBRUSHSTYLE_SOLID);
+}
+
+void GdiDrawingTools::selectPen() {
+  selectedPen_ = temporaryPen();
+  penSelected_ = true;
+}
+
+void GdiDrawingTools::restorePen() {
+  penSelected_ = false;
+  selectedPen_ = wxNullPen;
+}
+
+bool GdiDrawingTools::Figure::operator==(const Figure& other) const {
+  auto sameBrush = [](const wxBrush& x, const wxBrush& y) {
+    return x.IsTransparent() == y.IsTransparent() && (x.IsTransparent() || x.GetColour() == y.GetColour());
+  };
+  return shape == other.shape && a == other.a && b == other.b && c == other.c && d == other.d &&
+         pen.IsTransparent() == other.pen.IsTransparent() && pen.GetColour() == other.pen.GetColour() &&
+         pen.GetWidth() == other.pen.GetWidth() && sameBrush(brush, other.brush);
+}
+
+Rectangle GdiDrawingTools::Figure::bounds() const {
+  Rectangle r;
+  if (shape == Shape::diamond) {
+    r = {a - c, b - d, a + c, b + d};
+  } else {
+    r = normalised({a, b, c, d});
+  }
+  const int margin = (pen.IsTransparent() ? 0 : pen.GetWidth()) + 1;
+  return {r.left - margin, r.top - margin, r.right + margin, r.bottom + margin};
+}
+
+void GdiDrawingTools::outline(Shape shape, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d,
+                              const wxPen& pen) {
+  render({shape, a, b, c, d, pen, *wxTRANSPARENT_BRUSH});
+}
+
+void GdiDrawingTools::fill(Shape shape, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) {
+  render({shape, a, b, c, d, *wxTRANSPARENT_PEN, solidBrush()});
+}
+
+void GdiDrawingTools::render(Figure figure) {
+  if (current_ == nullptr) return;
+  if (mode_ == Mode::exclusiveOr && current_ == screen_) {
+    toggle(figure);
+  } else {
+    paint(*current_, figure);
+  }
+}
+
+void GdiDrawingTools::paint(wxDC& dc, const Figure& f) const {
+  wxDCPenChanger pen(dc, f.pen);
+  wxDCBrushChanger brush(dc, f.brush);
+  switch (f.shape) {
+    case Shape::line:
+      dc.DrawLine(f.a, f.b, f.c, f.d);
+      break;
+    case Shape::rectangle: {
+      const Rectangle r = normalised({f.a, f.b, f.c, f.d});
+      dc.DrawRectangle(r.left, r.top, r.right - r.left, r.bottom - r.top);
+      break;
+    }
+    case Shape::ellipse: {
+      const Rectangle r = normalised({f.a, f.b, f.c, f.d});
+      dc.DrawEllipse(r.left, r.top, r.right - r.left, r.bottom - r.top);
+      break;
+    }
+    case Shape::diamond: {
+      const wxPoint points[5] = {{f.a - f.c, f.b}, {f.a, f.b - f.d}, {f.a + f.c, f.b}, {f.a, f.b + f.d}, {f.a - f.c, f.b}};
+      if (f.brush.IsTransparent()) {
+        dc.DrawLines(5, points);
+      } else {
+        dc.DrawPolygon(4, points, 0, 0, wxWINDING_RULE);
+      }
+      break;
+    }
+  }
+}
+
+void GdiDrawingTools::toggle(const Figure& figure) {
+  const auto shown = std::find(shown_.begin(), shown_.end(), figure);
+  if (shown == shown_.end()) {
+    shown_.push_back(figure);
+    paint(*current_, figure);
+    return;
+  }
+  shown_.erase(shown);
+  if (!repaint_) return;
+  const Rectangle area = figure.bounds();
+  // The view paints the area through the buffer (its flush reaches the screen), or straight
+  // onto the screen without one; then the figures still shown there are drawn again.
+  wxDC* screen = current_;
+  const Mode mode = mode_;
+  mode_ = Mode::copy;
+  useMemoryContext();
+  repaint_(area);
+  current_ = screen;
+  mode_ = mode;
+  for (const Figure& other : shown_) {
+    if (overlap(other.bounds(), area)) paint(*current_, other);
+  }
+}
+
+// Shapes.
+
+void GdiDrawingTools::moveTo(Point point) { currentPoint_ = point; }
+
+void GdiDrawingTools::lineTo(Point point) {
+  outline(Shape::line, currentPoint_.x, currentPoint_.y, point.x, point.y, temporaryPen());
+  currentPoint_ = point;
+}
+
+void GdiDrawingTools::drawLine(Point from, Point to) {
+  moveTo(from);
+  lineTo(to);
+}
+
+void GdiDrawingTools::drawCircle(Point centre, std::int32_t radius) {
+  outline(Shape::ellipse, centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius, temporaryPen());
+}
+
+void GdiDrawingTools::drawEllipse(Rectangle r) { outline(Shape::ellipse, r.left, r.top, r.right, r.bottom, temporaryPen()); }
+
+void GdiDrawingTools::drawRectangle(Rectangle r) {
+  outline(Shape::rectangle, r.left, r.top, r.right, r.bottom, temporaryPen());
+}
+
+void GdiDrawingTools::drawDiamond(Point centre, Size half) {
+  outline(Shape::diamond, centre.x, centre.y, static_cast<std::int32_t>(half.width),
+          static_cast<std::int32_t>(half.height), temporaryPen());
+}
+
+void GdiDrawingTools::fillRectangle(Rectangle r) { fill(Shape::rectangle, r.left, r.top, r.right, r.bottom); }
+
+void GdiDrawingTools::fillDiamond(Point centre, Size half) {
+  fill(Shape::diamond, centre.x, centre.y, static_cast<std::int32_t>(half.width), static_cast<std::int32_t>(half.height));
+}
+
+void GdiDrawingTools::fillCircle(Point centre, std::int32_t radius) {
+  fill(Shape::ellipse, centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius);
+}
+
+void GdiDrawingTools::fillEllipse(Rectangle r) { fill(Shape::ellipse, r.left, r.top, r.right, r.bottom); }
+
+void GdiDrawingTools::lineToSelectedPen(Point point) {
+  outline(Shape::line, currentPoint_.x, currentPoint_.y, point.x, point.y, selectedPen());
+  currentPoint_ = point;
+}
+
+void GdiDrawingTools::drawLineSelectedPen(Point from, Point to) {
+  moveTo(from);
+  lineToSelectedPen(to);
+}
+
+void GdiDrawingTools::drawCircleSelectedPen(Point centre, std::int32_t radius) {
+  outline(Shape::ellipse, centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius, selectedPen());
+}
+
+void GdiDrawingTools::drawEllipseSelectedPen(Rectangle r) {
+  outline(Shape::ellipse, r.left, r.top, r.right, r.bottom, selectedPen());
+}
+
+void GdiDrawingTools::drawRectangleSelectedPen(Rectangle r) {
+  outline(Shape::rectangle, r.left, r.top, r.right, r.bottom, selectedPen());
+}
+
+void GdiDrawingTools::drawDiamondSelectedPen(Point centre, Size half) {
+  outline(Shape::diamond, centre.x, centre.y, static_cast<std::int32_t>(half.width),
+          static_cast<std::int32_t>(half.height), selectedPen());
+}
+
+// Bitmaps and icons.
+
+void GdiDrawingTools::selectBitmap(Bitmap* bitmap) {
+  if (auto* gdi = dynamic_cast<GdiBitmap*>(bitmap)) gdi->select(current_);
+}
+
+void GdiDrawingTools::deselectBitmap(Bitmap* bitmap) {
+  if (auto* gdi = dynamic_cast<GdiBitmap*>(bitmap)) gdi->deselect();
+}
+
+void GdiDrawingTools::drawBitmapPart(Bitmap* bitmap, Point destination, Rectangle r) {
+  auto* gdi = dynamic_cast<GdiBitmap*>(bitmap);
+  if (gdi == nullptr || current_ == nullptr || !gdi->bitmap().IsOk()) return;
+  // Only the part inside the bitmap is copied.
+  if (r.left < 0) destination.x -= r.left, r.left = 0;
+  if (r.top < 0) destination.y -= r.top, r.top = 0;
+  r.right = std::min(r.right, gdi->getWidth());
+  r.bottom = std::min(r.bottom, gdi->getHeight());
+  if (r.right <= r.left || r.bottom <= r.top) return;
+  wxMemoryDC temporary;
+  wxDC* source = gdi->context();
+  if (source == nullptr) {
+    temporary.SelectObjectAsSource(gdi->bitmap());
+    source = &temporary;
+  }
+  current_->Blit(destination.x, destination.y, r.right - r.left, r.bottom - r.top, source, r.left, r.top);
+}
+
+void GdiDrawingTools::drawBitmap(Bitmap* bitmap, Point destination) {
+  if (bitmap == nullptr) return;
+  drawBitmapPart(bitmap, destination, {0, 0, bitmap->getWidth(), bitmap->getHeight()});
+}
+
+void GdiDrawingTools::drawIcon(Icon& icon, Point point, Size size) {
+  if (icon.implementation() == nullptr) {
+    icon.setImplementation(new GdiIconImpl(&icon));
+    icon.load();
+  }
+  icon.implementation()->draw(point, size, *this);
+}
+
+}  // namespace qk

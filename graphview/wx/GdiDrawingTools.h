@@ -1,0 +1,197 @@
+#pragma once
+// qk::GdiDrawingTools: the drawing tools on wxWidgets device contexts. A context is a wxDC
+// (paint, client, memory or printer) that the owner binds with init before it paints; the
+// tools never own it and never touch it after the next init or releaseContexts. With the
+// memory buffer enabled the tools draw into a wxMemoryDC of their own holding a wxBitmap of
+// bufferSize, and copy it to the bound context.
+//
+// Pen, brush and font are state of the tools, applied to the context for each call and taken
+// back afterwards, so nothing stays selected in a context. Outlines have no fill, fills no
+// outline; polygons fill by the winding rule; text is one line, centred at the top of its
+// rectangle, clipped to it, on a transparent background. Fonts are the face at size / 10
+// points (fontconfig picks a fallback for a face the system lacks).
+//
+// Raster modes: black mode draws every figure black. XOR mode is not bitwise on this toolkit:
+// a figure drawn on the screen context shows, and drawing the same figure (shape, place, pen)
+// again erases it: its area is painted again from the view's picture (the repaint function,
+// through the buffer when there is one) and the other shown figures it overlapped are drawn
+// again. Text, bitmaps and icons are drawn plainly in every mode.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <wx/bitmap.h>
+#include <wx/dc.h>
+#include <wx/dcmemory.h>
+#include <wx/font.h>
+
+#include "graphview/DrawingTools.h"
+
+namespace qk {
+
+// DJB2 over the key's bytes as signed characters (start 5381, hash * 33 + byte).
+struct Djb2Hash {
+  std::size_t operator()(const std::string& key) const;
+};
+
+// The font of a face at a size in tenths of a point.
+wxFont createGdiFont(const std::wstring& face, std::int32_t size);
+
+class GdiDrawingTools : public DrawingTools {
+ public:
+  // Keyed by the face in UTF-8 followed by the size in decimal ("Tahoma80").
+  using FontCache = std::unordered_map<std::string, wxFont, Djb2Hash>;
+  // Images made while drawing (icons scaled to their drawn size); the view empties it after
+  // every draw.
+  using ImageCache = std::unordered_map<std::string, wxBitmap>;
+  // Paints the view's picture into the rectangle (logical coordinates) of the current
+  // context; set by the view, used to erase XOR figures.
+  using Repaint = std::function<void(Rectangle)>;
+
+  GdiDrawingTools();
+  ~GdiDrawingTools() override;
+
+  // Binds a context (not owned) for the drawing that follows; size (0, 0) asks for a buffer
+  // of the largest window size (all displays together). The buffer only grows: a larger size
+  // than the buffer's makes a new one, a smaller keeps it. A null context throws
+  // std::runtime_error "GdiDrawingTools::init error: incorrect device context".
+  void init(wxDC* context, Size size);
+  // Lets go of the pen and font selections, the buffer and the bound context.
+  void releaseContexts();
+  // Viewport origin (-x, -y) on the screen context and on the buffer.
+  virtual void setViewportOrigin(std::int32_t x, std::int32_t y);
+  // The buffer takes the screen context's viewport origin.
+  virtual void syncViewportOrigin();
+
+  void useMemoryContext() override;
+  void useScreenContext() override;
+  void moveTo(Point point) override;
+  void lineTo(Point point) override;
+  void drawLine(Point from, Point to) override;
+  void drawCircle(Point centre, std::int32_t radius) override;
+  void drawEllipse(Rectangle rectangle) override;
+  // Honours the pixel height |height| (0: the default size), weight, italic, underline and
+  // strike-out; width, orientation, the character set and the quality are ignored.
+  void drawTextWithFont(const std::wstring& text, const std::wstring& face, std::int32_t height, std::int32_t width,
+                        std::int32_t orientation, std::int32_t weight, bool italic, bool underline, bool strikeOut,
+                        Rectangle rectangle) override;
+  void drawText(const std::wstring& text, const std::wstring& face, std::int32_t size, Rectangle rectangle) override;
+  // (0, 0) without a current context.
+  Size getTextExtentWithFont(const std::wstring& text, const std::wstring& face, std::int32_t height,
+                             std::int32_t width, std::int32_t orientation, std::int32_t weight, bool italic,
+                             bool underline, bool strikeOut) override;
+  Size getTextExtent(const std::wstring& text, const std::wstring& face, std::int32_t size) override;
+  void drawRectangle(Rectangle rectangle) override;
+  void drawDiamond(Point centre, Size halfSize) override;
+  void fillRectangle(Rectangle rectangle) override;
+  void fillDiamond(Point centre, Size halfSize) override;
+  void fillCircle(Point centre, std::int32_t radius) override;
+  void fillEllipse(Rectangle rectangle) override;
+  RgbColor getPenColor() const override { return penColor_; }
+  RgbColor getBrushColor() const override { return brushColor_; }
+  RgbColor getFadeColor() const override { return fadeColor_; }
+  void setPenColor(RgbColor color) override { penColor_ = color; }
+  void setBrushColor(RgbColor color) override { brushColor_ = color; }
+  void setFadeColor(RgbColor color) override { fadeColor_ = color; }
+  void copyFromMemoryToScreen(Point source, Point destination, Size size) override;
+  void copyFromScreenToMemory(Point source, Point destination, Size size) override;
+  bool isMemoryContextCurrent() const override;
+  bool isScreenContextCurrent() const override;
+  void setCopyMode() override { mode_ = Mode::copy; }
+  void setXorMode() override { mode_ = Mode::exclusiveOr; }
+  void setBlackMode() override { mode_ = Mode::black; }
+  // Only GdiBitmap objects; others are ignored.
+  void selectBitmap(Bitmap* bitmap) override;
+  void deselectBitmap(Bitmap* bitmap) override;
+  void drawBitmapPart(Bitmap* bitmap, Point destination, Rectangle rectangle) override;
+  void drawBitmap(Bitmap* bitmap, Point destination) override;
+  // Gives the icon a GdiIconImpl at its first draw and loads it.
+  void drawIcon(Icon& icon, Point point, Size size) override;
+  void setFontQuality(std::int32_t quality) override { fontQuality_ = quality; }
+  void setCharSet(std::int32_t charSet) override { charSet_ = charSet; }
+  void selectPen() override;
+  void restorePen() override;
+  void selectFont(const std::wstring& face, std::int32_t size) override;
+  void restoreFont() override;
+  void selectCachedFont(const std::wstring& face, std::int32_t size) override;
+  void removeCachedFont(const std::wstring& face, std::int32_t size) override;
+  void deselectCachedFont() override;
+  void lineToSelectedPen(Point point) override;
+  void drawLineSelectedPen(Point from, Point to) override;
+  void drawCircleSelectedPen(Point centre, std::int32_t radius) override;
+  void drawEllipseSelectedPen(Rectangle rectangle) override;
+  void drawTextSelectedFont(const std::wstring& text, Rectangle rectangle) override;
+  Size getTextSizeSelectedFont(const std::wstring& text) override;
+  std::int32_t getTextWidthSelectedFont(const std::wstring& text) override;
+  void drawRectangleSelectedPen(Rectangle rectangle) override;
+  void drawDiamondSelectedPen(Point centre, Size halfSize) override;
+
+  // The context drawing goes to, the bound one, the buffer's; null when there is none.
+  wxDC* currentContext() const { return current_; }
+  wxDC* screenContext() const { return screen_; }
+  wxMemoryDC* memoryContext() const { return memory_.get(); }
+  std::int32_t fontQuality() const { return fontQuality_; }
+  std::int32_t charSet() const { return charSet_; }
+  const FontCache& fontCache() const { return fontCache_; }
+  ImageCache& imageCache() { return imageCache_; }
+  void setRepaint(Repaint repaint) { repaint_ = std::move(repaint); }
+  // The size of all displays together.
+  static Size largestWindowSize();
+
+ private:
+  enum class Mode { copy, exclusiveOr, black };
+  enum class Shape { line, rectangle, ellipse, diamond };
+  // One figure: a shape with its pen and brush, as drawn or to be drawn again.
+  struct Figure {
+    Shape shape;
+    std::int32_t a, b, c, d;  // line ends, or left, top, right, bottom, or centre and half sizes
+    wxPen pen;
+    wxBrush brush;
+    bool operator==(const Figure& other) const;
+    Rectangle bounds() const;
+  };
+
+  wxPen temporaryPen() const;
+  wxPen selectedPen() const;
+  wxBrush solidBrush() const;
+  void outline(Shape shape, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, const wxPen& pen);
+  void fill(Shape shape, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d);
+  // Draws the figure on the current context by the raster mode.
+  void render(Figure figure);
+  void paint(wxDC& dc, const Figure& figure) const;
+  // XOR mode: shows the figure, or erases it when it is shown.
+  void toggle(const Figure& figure);
+  void drawTextLine(const std::wstring& text, const wxFont& font, Rectangle rectangle);
+  Size measure(const std::wstring& text, const wxFont& font);
+  wxFont cachedFont(const std::wstring& face, std::int32_t size);
+  // The font of createGdiFont, made once per face and size for selectFont and the texts.
+  wxFont madeFont(const std::wstring& face, std::int32_t size);
+  void copy(wxDC* to, wxDC* from, Point source, Point destination, Size size, const char* error);
+
+  wxDC* current_ = nullptr;
+  wxDC* screen_ = nullptr;
+  std::unique_ptr<wxMemoryDC> memory_;
+  wxBitmap buffer_;
+  RgbColor penColor_, brushColor_, fadeColor_;
+  std::int32_t fontQuality_ = 0;
+  std::int32_t charSet_ = 1;  // the default character set
+  Mode mode_ = Mode::copy;
+  Point currentPoint_;
+  bool penSelected_ = false;
+  wxPen selectedPen_;
+  bool fontSelected_ = false;
+  wxFont selectedFont_;
+  FontCache fontCache_;
+  FontCache fontsMade_;
+  // Extents of texts by font description and text; emptied when it reaches maxExtents.
+  static constexpr std::size_t maxExtents = 20000;
+  std::unordered_map<std::wstring, Size> extents_;
+  ImageCache imageCache_;
+  Repaint repaint_;
+  std::vector<Figure> shown_;
+};
+
+}  // namespace qk

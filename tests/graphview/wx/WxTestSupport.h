@@ -1,0 +1,62 @@
+#pragma once
+// Helpers of the toolkit back end's tests: pixels of bitmaps and drawing into a memory
+// "screen" through the drawing tools.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+#include <wx/imagpng.h>
+
+#include "graph/Geometry.h"
+
+// The temporary folder of the test program.
+const std::string& wxTestRoot();
+// Handles the queued events a few times over.
+void pumpEvents();
+
+namespace qk::test {
+
+// Whether the pixel is within `tolerance` of the colour in every channel.
+inline ::testing::AssertionResult near(const wxImage& image, int x, int y, RgbColor expected, int tolerance = 2) {
+  const int r = image.GetRed(x, y), g = image.GetGreen(x, y), b = image.GetBlue(x, y);
+  if (std::abs(r - expected.red) <= tolerance && std::abs(g - expected.green) <= tolerance &&
+      std::abs(b - expected.blue) <= tolerance) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is (" << r << ", " << g << ", " << b
+                                       << "), expected (" << int(expected.red) << ", " << int(expected.green)
+                                       << ", " << int(expected.blue) << ")";
+}
+
+// A white bitmap selected into a memory context: the "screen" the tools are bound to.
+struct Screen {
+  explicit Screen(int width = 200, int height = 200) : bitmap(width, height, 24) {
+    dc.SelectObject(bitmap);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+  }
+  // The picture so far (the bitmap leaves the context for the read and comes back).
+  wxImage image() {
+    dc.SelectObject(wxNullBitmap);
+    wxImage picture = bitmap.ConvertToImage();
+    dc.SelectObject(bitmap);
+    return picture;
+  }
+
+  wxBitmap bitmap;
+  wxMemoryDC dc;
+};
+
+// Saves the image as <name> in KESTRIX_SCREENSHOT_DIR when it is set.
+inline void saveScreenshot(const wxImage& image, const std::string& name) {
+  const char* folder = std::getenv("KESTRIX_SCREENSHOT_DIR");
+  if (folder == nullptr || *folder == '\0') return;
+  if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
+  image.SaveFile(wxString::FromUTF8(std::string(folder) + "/" + name), wxBITMAP_TYPE_PNG);
+}
+
+}  // namespace qk::test
