@@ -15,12 +15,13 @@
 #include "platform/EventLog.h"
 #include "platform/ServiceDispatcher.h"
 #include "platform/ServiceStatus.h"
+#include "service/ChangeWatch.h"
 
-class ServiceBase {
+class ServiceBase : public ChangeWatchOwner {
  public:
   // controlsAccepted: SERVICE_ACCEPT_STOP, SERVICE_ACCEPT_SHUTDOWN, SERVICE_ACCEPT_PAUSE_CONTINUE.
   ServiceBase(std::wstring serviceName, DWORD controlsAccepted);
-  virtual ~ServiceBase();
+  ~ServiceBase() override;
   ServiceBase(const ServiceBase&) = delete;
   ServiceBase& operator=(const ServiceBase&) = delete;
 
@@ -30,8 +31,8 @@ class ServiceBase {
   static bool run(ServiceBase& service);
 
   // One event: the service name and the message, under the service's name as the source.
-  // Dropped when the source cannot be registered.
-  void writeEventLogEntry(const std::wstring& message, WORD type);
+  // Dropped when the source cannot be registered. Any thread may call it.
+  void writeEventLogEntry(const std::wstring& message, WORD type) override;
   // An error event "<function> failed w/err 0x%08x" (at most 260 characters).
   void writeErrorLogEntry(const std::wstring& function, DWORD error);
 
