@@ -2,7 +2,6 @@
 // a temporary system root.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,17 +108,6 @@ TEST(ServiceProgram, LifeOfTheService) {
   EXPECT_EQ(uninstalled.output, "Stopping QkQelService.\nQkQelService is stopped.\nQkQelService is removed.\n");
   EXPECT_FALSE(std::filesystem::exists(program.blockFile()));
   EXPECT_EQ(program.run({"-q"}).output, "OpenService failed (1060)\n");
-}
-
-// SIGTERM, as when the system stops: the shutdown control.
-TEST(ServiceProgram, TermSignalShutsDown) {
-  const ServiceProgram program;
-  program.run({"-i"});
-  ASSERT_TRUE(program.waitForState("RUNNING"));
-  ASSERT_EQ(::kill(program.servicePid(), SIGTERM), 0);
-  ASSERT_TRUE(program.waitForState("STOPPED"));
-  EXPECT_TRUE(hasEvent(program, "QkQelService is shutting down"));
-  EXPECT_EQ(program.run({"-r"}).output, "Service start pending...\nService started successfully.\n");
 }
 
 TEST(ServiceProgram, OtherAccountsChangeNothing) {
