@@ -2,10 +2,14 @@
 // a temporary system root.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -26,6 +30,22 @@ std::string configuration() {
 bool hasEvent(const ServiceProgram& program, const std::string& message) {
   const std::vector<std::string> events = program.events();
   return std::find(events.begin(), events.end(), message) != events.end();
+}
+
+// Whether the account can connect to the service's control socket.
+bool connectsAs(const std::filesystem::path& socketPath, uid_t uid) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (uid != 0 && ::setresuid(uid, uid, uid) != 0) ::_exit(2);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    ::_exit(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 struct ConsoleCase {
@@ -131,6 +151,8 @@ TEST(ServiceProgram, OtherAccountsChangeNothing) {
   }
   EXPECT_EQ(program.state(), "RUNNING");
   EXPECT_EQ(program.run({"-q"}, nobody).output, configuration());
+  EXPECT_FALSE(connectsAs(program.systemRoot() / "services/control/QkQelService.sock", nobody));
+  EXPECT_TRUE(connectsAs(program.systemRoot() / "services/control/QkQelService.sock", 0));
 }
 
 }  // namespace

@@ -102,6 +102,65 @@ INSTANTIATE_TEST_SUITE_P(
                       Tamper{"lock_held", [](int fd) { holdLock(fd); }}),
     [](const ::testing::TestParamInfo<Tamper>& info) { return std::string(info.param.what); });
 
+struct Planted {
+  const char* what;
+  const char* event;  // the one event about it
+  bool rootOnly;
+  std::function<void(const fs::path& name, const fs::path& outside)> plant;
+};
+
+class PlantedChangeFile : public ::testing::TestWithParam<Planted> {};
+
+// Planted under the change file's name while the service runs: nothing outside is written, the
+// stop does not hang, and the service says so once.
+TEST_P(PlantedChangeFile, IsNeitherFollowedNorRead) {
+  if (GetParam().rootOnly && ::geteuid() != 0) GTEST_SKIP() << "needs root to plant another account's file";
+  const ServiceProgram program;
+  fs::create_directories(program.drive() / "a/b");
+  const fs::path outside = program.root() / "outside.txt";
+  std::ofstream(outside) << "outside";
+  ASSERT_EQ(program.run({"-i"}).exitCode, 0);
+  ASSERT_TRUE(program.waitForState("RUNNING"));
+  const fs::path name = program.changeFolder() / "disk_C.txt";
+  GetParam().plant(name, outside);
+  std::ofstream(program.drive() / "a/b/new.txt") << "new";
+  std::this_thread::sleep_for(1s);
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(program.run({"-s"}).output, "Service stopped successfully\n");
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
+  EXPECT_EQ(readFileText(outside.string()), "outside");
+  const std::string log = readFileText((program.systemRoot() / "eventlog.txt").string());
+  const std::size_t first = log.find(GetParam().event);
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_EQ(log.find(GetParam().event, first + 1), std::string::npos);
+  struct stat info {};
+  ASSERT_EQ(::lstat(name.c_str(), &info), 0);
+  if (S_ISDIR(info.st_mode)) return;
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_nlink, 1u);
+  const std::string saved = readFileText(name.string());
+  EXPECT_NE(saved.find("C:\\a\\b\\\r\n"), std::string::npos);
+  EXPECT_EQ(saved.find("planted"), std::string::npos);  // never read
+}
+
+const char* const removed = "Removed an item that was not the service's change file";
+
+INSTANTIATE_TEST_SUITE_P(
+    Service, PlantedChangeFile,
+    ::testing::Values(
+        Planted{"link", removed, false, [](const fs::path& name, const fs::path& outside) { fs::create_symlink(outside, name); }},
+        Planted{"fifo", removed, false, [](const fs::path& name, const fs::path&) { ASSERT_EQ(::mkfifo(name.c_str(), 0666), 0); }},
+        Planted{"hard_link", removed, false,
+                [](const fs::path& name, const fs::path& outside) { fs::create_hard_link(outside, name); }},
+        Planted{"foreign_file", removed, true,
+                [](const fs::path& name, const fs::path&) {
+                  std::ofstream(name) << "C:\\planted\r\n0\r\n0\r\n";
+                  ASSERT_EQ(::chown(name.c_str(), 65534, 65534), 0);
+                }},
+        Planted{"folder", "A folder has the name of the change file", false,
+                [](const fs::path& name, const fs::path&) { fs::create_directory(name); }}),
+    [](const ::testing::TestParamInfo<Planted>& info) { return std::string(info.param.what); });
+
 // A Brelvox planted as a link in a ProgramData that others may write is not followed: nothing is
 // written through it, the service still runs and stops, and it says why its channel is off.
 TEST(ServiceFolders, APlantedLinkIsNotFollowed) {
