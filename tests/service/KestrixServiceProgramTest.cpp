@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "ServiceProgram.h"
 #include "support/FileText.h"
@@ -107,6 +109,9 @@ TEST(ServiceProgram, LifeOfTheService) {
   ASSERT_TRUE(program.waitForState("RUNNING"));
   EXPECT_TRUE(hasEvent(program, "QkQelService has started"));
   EXPECT_EQ(program.run({"-q"}).output, configuration());
+  const auto serviceRunning = [&] { return readFileText(program.blockFile().string()).substr(4, 1) == "\x01"; };
+  for (int i = 0; i < 100 && !serviceRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(serviceRunning());
 
   const ProgramRun stopped = program.run({"-s"});
   EXPECT_EQ(stopped.output, "Service stopped successfully\n");
@@ -128,6 +133,21 @@ TEST(ServiceProgram, LifeOfTheService) {
   EXPECT_EQ(uninstalled.output, "Stopping QkQelService.\nQkQelService is stopped.\nQkQelService is removed.\n");
   EXPECT_FALSE(std::filesystem::exists(program.blockFile()));
   EXPECT_EQ(program.run({"-q"}).output, "OpenService failed (1060)\n");
+}
+
+// The hive cannot be written (its lock file is a folder): the service cannot be removed, and
+// Install gives up after its tries with 1602, which the shell sees as 66.
+TEST(ServiceProgram, InstallOverAServiceThatStaysEndsWith1602) {
+  const ServiceProgram program;
+  program.run({"-i"});
+  ASSERT_TRUE(program.waitForState("RUNNING"));
+  const std::filesystem::path lock = program.systemRoot() / "registry.reg.lock";
+  std::filesystem::remove(lock);
+  std::filesystem::create_directory(lock);
+  const ProgramRun run = program.run({"-Install"});
+  EXPECT_EQ(run.exitCode, 1602 % 256);
+  EXPECT_EQ(run.output.find("is installed"), std::string::npos);
+  std::filesystem::remove(lock);
 }
 
 TEST(ServiceProgram, OtherAccountsChangeNothing) {
