@@ -18,8 +18,10 @@ class QelServApp : public wxAppConsole {
 
 // Exit codes of the program.
 constexpr int serviceExitSuccess = 0;
-constexpr int serviceExitFailed = 1;      // a command did not reach what it asked, or no service run
-constexpr int serviceExitInstallStuck = 1602;  // Install could not remove the installed service
+// A command did not reach what it asked, or the program could not run as the service.
+constexpr int serviceExitFailed = 1;
+// Install could not remove the installed service (the shell sees 66).
+constexpr int serviceExitInstallStuck = 1602;
 
 // The run for the arguments (the first is the program's path), printing to out: every run first
 // creates the service key and the shared folder; "?" prints the usage; the first present of
