@@ -30,14 +30,13 @@ std::wstring cutChangePath(std::wstring_view folder, bool& subtree) {
   return path;
 }
 
-void insertChange(ChangeRecordSet& set, std::wstring path, std::int64_t time, bool subtree) {
-  const auto found = set.find(std::wstring_view(path));
-  if (found != set.end()) {
+void insertChange(ChangeRecordSet& set, const std::wstring& path, std::int64_t time, bool subtree) {
+  const auto found = set.lower_bound(std::wstring_view(path));
+  if (found != set.end() && found->path == path) {
     if (subtree) found->subtree = true;
     return;
   }
-  const std::size_t length = path.size();
-  set.insert(ChangeRecord{std::move(path), subtree, time, length});
+  set.emplace_hint(found, ChangeRecord{path, subtree, time, path.size()});
 }
 
 void mergeChange(ChangeRecordSet& set, const std::wstring& path, std::int64_t time, bool subtree) {

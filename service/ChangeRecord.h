@@ -34,7 +34,7 @@ std::wstring cutChangePath(std::wstring_view folder, bool& subtree);
 
 // Inserts the record unless the set holds its path; an equal pending path keeps its time and
 // gains the subtree flag when this one has it.
-void insertChange(ChangeRecordSet& set, std::wstring path, std::int64_t time, bool subtree);
+void insertChange(ChangeRecordSet& set, const std::wstring& path, std::int64_t time, bool subtree);
 // Merge-insert: an equal path takes the later time and either subtree flag.
 void mergeChange(ChangeRecordSet& set, const std::wstring& path, std::int64_t time, bool subtree);
 // Folds every run of records directly below a record (its path, "\" and more) into it, which

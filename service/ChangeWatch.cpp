@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <stdexcept>
 
 #include "disk/StorageDevice.h"
@@ -61,8 +62,10 @@ void walkBuffer(ChangeWatch& engine, WatchSlot& slot, DWORD bytes, std::vector<W
   VolumeSlot& volume = *slot.volume;
   DWORD offset = 0;
   for (;;) {
-    if (offset + offsetof(FILE_NOTIFY_INFORMATION, FileName) > bytes) break;
+    const std::size_t header = offsetof(FILE_NOTIFY_INFORMATION, FileName);
+    if (offset + header > bytes) break;
     const auto* entry = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(slot.buffer + offset);
+    if (offset + header + entry->FileNameLength > bytes) break;
     const std::size_t units = std::min<std::size_t>(entry->FileNameLength / sizeof(WCHAR), nameUnits);
     std::wstring path = volume.root + std::wstring(entry->FileName, units);
     expandShortName(engine, path, names);
@@ -200,6 +203,7 @@ void ChangeWatch::start() {
     reportError(L"ChangeWatch::start error: unknown CompletionPort");
     return;
   }
+  if (writerThread_.joinable() || watchThread_.joinable()) return;  // started already
   stopping_.store(false);
   setOwnDataFolder(serviceDataFolderPath());
   ServiceFolder folder;

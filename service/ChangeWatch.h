@@ -96,7 +96,8 @@ class ChangeWatch {
   // Loads every volume's change file in replace mode, then starts the writer thread and the
   // watch thread. Without a port (no volume bound) it reports
   // "ChangeWatch::start error: unknown CompletionPort" and starts nothing. A change file that
-  // cannot be deleted after reading raises std::runtime_error; nothing is started then.
+  // cannot be deleted after reading raises std::runtime_error; nothing is started then. A
+  // second start does nothing.
   void start();
   // Ends both threads (their exceptions are reported, never rethrown), merges any unconsumed
   // change file back and saves every non-empty record set without a limit. Never waits without

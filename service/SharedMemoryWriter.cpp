@@ -26,6 +26,7 @@ constexpr std::size_t publicationLimit = 300;
 constexpr std::chrono::milliseconds stopLockWait{500};
 
 std::atomic<std::int64_t> tickMilliseconds{500};
+std::atomic<int> lastPublicationTick{0};
 
 // The last single path a slot published, and the opportunities it still waits.
 struct PublicationMemory {
@@ -61,7 +62,7 @@ std::wstring folderNote() {
 }
 
 // One tick under the lock; true when the thread ends normally.
-bool tick(ChangeWatch& engine, SharedBlockSection& block, RegKey* key, bool stopping, int& ticks) {
+bool tick(ChangeWatch& engine, SharedBlockSection& block, RegKey* key, bool stopping, int& ticks, int& total) {
   const ServiceTick state = readServiceTick(block);
   serviceVerbose.store(state.verbose);
   if (!state.serviceRunning || stopping) {
@@ -71,16 +72,19 @@ bool tick(ChangeWatch& engine, SharedBlockSection& block, RegKey* key, bool stop
   }
   takeIgnoreList(key, block);
   ++ticks;
+  ++total;
   if (state.guiListening && state.changedDriveCount == 0 && ticks >= 2 * state.pollingFrequency) {
     engine.publish(block);
     ticks = 0;
+    lastPublicationTick.store(total);
   }
   return false;
 }
 
 // The ticks until the normal end; failures propagate.
 void writerLoop(ChangeWatch& engine, SharedMemory& memory, RegKey* key) {
-  int ticks = 0;
+  int ticks = 0, total = 0;
+  lastPublicationTick.store(0);
   for (;;) {
     const bool stopping = engine.stopping().load();
     const BlockLockWait wait =
@@ -93,7 +97,7 @@ void writerLoop(ChangeWatch& engine, SharedMemory& memory, RegKey* key) {
         return;
       }
       if (!block.held()) throw std::runtime_error("the shared block's lock cannot be taken");
-      if (tick(engine, block, key, stopping, ticks)) return;
+      if (tick(engine, block, key, stopping, ticks, total)) return;
     }
     engine.sleepUnlessStopping(Clock::now() + std::chrono::milliseconds(tickMilliseconds.load()));
   }
@@ -106,6 +110,8 @@ void resetPublication(std::size_t slot) {
 }
 
 void setWriterTickForTests(std::chrono::milliseconds tick) { tickMilliseconds.store(tick.count()); }
+
+int lastPublicationTickForTests() { return lastPublicationTick.load(); }
 
 int openSharedBlock(SharedMemory& memory, ChangeWatch& engine, std::unique_ptr<RegKey>& key) {
   try {

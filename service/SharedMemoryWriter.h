@@ -25,5 +25,7 @@ int openSharedBlock(SharedMemory& memory, ChangeWatch& engine, std::unique_ptr<R
 // force and clears the block's flags. Under the block's lock.
 void takeIgnoreList(RegKey* key, SharedBlockSection& block);
 
-// Test seam: the length of a tick (half a second unless set).
+// Test seams: the length of a tick (half a second unless set); the tick of its thread, counted
+// from 1, at which the last publication happened (0 before one).
 void setWriterTickForTests(std::chrono::milliseconds tick);
+int lastPublicationTickForTests();

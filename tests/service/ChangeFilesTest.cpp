@@ -227,6 +227,7 @@ TEST_F(PlantedItem, HardLinkIsRefused) {
   ASSERT_TRUE(save());
   EXPECT_EQ(readFileText(outside_), "C:\\x\n1\n0\n");
   EXPECT_EQ(readFileText(changeFile('C')), "C:\\new\r\n100\r\n0\r\n");
+  EXPECT_EQ(owner_.count(L"Removed an item that was not the service's change file"), 1);
 }
 
 TEST_F(PlantedItem, AnotherUsersFileIsUnread) {
@@ -248,6 +249,43 @@ TEST_F(PlantedItem, FolderKeepsTheRecordsInMemoryReportedOnce) {
   EXPECT_EQ(paths(), std::vector<std::wstring>{L"C:\\new"});
   EXPECT_EQ(owner_.events().size(), 1u);
   EXPECT_EQ(owner_.count(L"A folder has the name of the change file"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+class ServiceFolders : public EngineTest {};
+
+TEST_F(ServiceFolders, MissingLevelsAreMadeWithTheirModes) {
+  ::umask(077);
+  ServiceFolder data, shared;
+  std::wstring why;
+  ASSERT_TRUE(data.openDataFolder(why));
+  ASSERT_TRUE(shared.openSharedFolder(why));
+  ::umask(022);
+  const auto mode = [&](const std::string& relative) {
+    struct stat info {};
+    ::lstat((sys_ / ("sysroot/ProgramData/" + relative)).c_str(), &info);
+    return info.st_mode & 07777;
+  };
+  EXPECT_EQ(mode("Brelvox"), 0755u);
+  EXPECT_EQ(mode("Brelvox/Kestrix/Service"), 0777u);
+  EXPECT_EQ(mode("Brelvox/Shared"), 0755u);
+  EXPECT_EQ(data.path(), serviceDataFolderPath());
+}
+
+TEST_F(ServiceFolders, ALevelOthersMayWriteOrALinkIsNotUsed) {
+  sys_.folder("sysroot/ProgramData/Brelvox");
+  ::chmod((sys_ / "sysroot/ProgramData/Brelvox").c_str(), 0777);
+  ServiceFolder folder;
+  std::wstring why;
+  EXPECT_FALSE(folder.openDataFolder(why));
+  ::chmod((sys_ / "sysroot/ProgramData/Brelvox").c_str(), 0755);
+  sys_.folder("elsewhere");
+  sys_.link("sysroot/ProgramData/Brelvox/Kestrix", sys_ / "elsewhere");
+  EXPECT_FALSE(folder.openDataFolder(why));
+  EXPECT_FALSE(std::filesystem::exists(sys_ / "elsewhere/Service"));
 }
 
 }  // namespace

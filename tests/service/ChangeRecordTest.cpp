@@ -35,10 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
 // take a subtree flag that either brings.
 TEST(RecordSet, EqualPathsKeepOneRecord) {
   using Insert = void (*)(ChangeRecordSet&, const std::wstring&, std::int64_t, bool);
-  const Insert pending = [](ChangeRecordSet& set, const std::wstring& path, std::int64_t time, bool subtree) {
-    insertChange(set, path, time, subtree);
-  };
-  for (const auto& [insert, time] : {std::pair<Insert, std::int64_t>{pending, 20}, {mergeChange, 30}}) {
+  for (const auto& [insert, time] : {std::pair<Insert, std::int64_t>{insertChange, 20}, {mergeChange, 30}}) {
     ChangeRecordSet set;
     insert(set, L"C:\\a", 20, false);
     insert(set, L"C:\\a", 10, true);

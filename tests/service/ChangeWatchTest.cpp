@@ -53,23 +53,35 @@ TEST_F(ChangeWatchEngine, ANewFileReachesTheGuiAsItsFolder) {
   EXPECT_NE(std::find(paths.begin(), paths.end(), L"T:\\a\\b\\"), paths.end());
 }
 
-TEST_F(ChangeWatchEngine, DeepChangesAreCutAndIgnoredNamesDropped) {
+TEST_F(ChangeWatchEngine, DeepPathsAreCutIgnoredNamesDroppedAndLinksCountAsFiles) {
   drives_.folder("T/1/2/3/4/5/6/7/8");
   drives_.folder("T/$Recycle.Bin/x");
   startEngine();
   ASSERT_TRUE(eventually([&] { return owner_.count(L"shm.open_or_create") > 0; }));
   drives_.file("T/1/2/3/4/5/6/7/8/f.txt");
   drives_.file("T/$Recycle.Bin/x/f.txt");
+  drives_.link("T/lnk", drives_.host("T/1"));
   drives_.file("T/1/g.txt");
   ASSERT_TRUE(eventually([&] {
     const auto paths = pending();
     return std::find(paths.begin(), paths.end(), L"T:\\1\\") != paths.end();
   }));
   std::this_thread::sleep_for(200ms);
-  for (const std::wstring& path : pending()) {
+  const auto paths = pending();
+  // A link counts as a file: its folder is the root.
+  EXPECT_NE(std::find(paths.begin(), paths.end(), L"T:\\"), paths.end());
+  for (const std::wstring& path : paths) {
+    EXPECT_EQ(path.find(L"lnk"), std::wstring::npos);
     EXPECT_EQ(path.find(L"$Recycle.Bin"), std::wstring::npos);
     EXPECT_TRUE(path.find(L"T:\\1\\2\\3\\4\\5\\6\\") != 0 || path == L"T:\\1\\2\\3\\4\\5\\6*") << path;
   }
+}
+
+TEST_F(ChangeWatchEngine, LostChangesMarkTheWholeVolume) {
+  startEngine();
+  ASSERT_TRUE(PostQueuedCompletionStatus(engine_->completionPort(), 0, reinterpret_cast<ULONG_PTR>(&watchSlots()[0]),
+                                         nullptr));
+  EXPECT_TRUE(eventually([&] { return pending() == std::vector<std::wstring>{L"T:\\*"}; }));
 }
 
 TEST_F(ChangeWatchEngine, StopWithoutAGuiSavesEveryRecordAndTheSettings) {

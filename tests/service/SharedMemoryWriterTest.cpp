@@ -1,5 +1,7 @@
 // The writer thread and the publication: when volumes are published, the polling period, the
 // ignore list the GUI sends, and a block that cannot be made.
+#include <filesystem>
+
 #include "framework/RegKey.h"
 #include "service/ChangeFiles.h"
 #include "service/EngineFixture.h"
@@ -9,7 +11,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 class Publication : public EngineTest {};
 
@@ -38,6 +39,30 @@ TEST_F(Publication, ASingleFolderWaitsThreeOpportunities) {
     }
   }
   EXPECT_EQ(published, (std::vector<int>{1, 5, 9, 10}));
+  // A volume whose file cannot be written is not announced and keeps its records.
+  std::filesystem::create_directory(changeFile('T'));
+  addChange(volumeSlots()[0], L"T:\\c", 100, false);
+  {
+    SharedBlockSection block(gui.memory(), BlockLockWait::forever());
+    engine.publish(block);
+  }
+  EXPECT_EQ(gui.letters(), L"");
+  EXPECT_EQ(volumeSlots()[0].records.size(), 1u);
+}
+
+TEST_F(Publication, AListWithoutItsZeroUnitIsKeptToItsSize) {
+  ServiceFolder shared;
+  std::wstring why;
+  ASSERT_TRUE(shared.openSharedFolder(why));
+  FakeGui gui;
+  ASSERT_TRUE(gui.open());
+  SharedBlockSection block(gui.memory(), BlockLockWait::forever());
+  const std::u16string units(5122, u'a');
+  block.writeBytes(offsetof(SharedBlock, ignoreList), units.data(), units.size() * sizeof(char16_t));
+  block.write<std::uint8_t>(offsetof(SharedBlock, ignoreListChanged), 1);
+  takeIgnoreList(nullptr, block);
+  EXPECT_EQ(ignorePatterns(), std::vector<std::wstring>{std::wstring(1023, L'A')});
+  setIgnorePatterns(L"");
 }
 
 class Writer : public WatchingEngine {};
@@ -52,11 +77,8 @@ TEST_F(Writer, APeriodOfTenPublishesFirstAtTheTwentiethTick) {
   ASSERT_TRUE(gui_.open());
   gui_.listen();
   startEngine();
-  const auto begun = Clock::now();
   ASSERT_TRUE(eventually([&] { return gui_.letters() == L"T"; }, 5s));
-  const double ticks = std::chrono::duration<double>(Clock::now() - begun) / 50ms;
-  EXPECT_GE(ticks, 18.0);
-  EXPECT_LE(ticks, 21.5);
+  EXPECT_EQ(lastPublicationTickForTests(), 20);
   EXPECT_EQ(recordPaths(gui_.consume(dataFolderWide(), L'T')), std::vector<std::wstring>{L"T:\\kept"});
 }
 
