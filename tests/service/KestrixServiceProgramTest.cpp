@@ -109,7 +109,10 @@ TEST(ServiceProgram, LifeOfTheService) {
   ASSERT_TRUE(program.waitForState("RUNNING"));
   EXPECT_TRUE(hasEvent(program, "QkQelService has started"));
   EXPECT_EQ(program.run({"-q"}).output, configuration());
-  const auto serviceRunning = [&] { return readFileText(program.blockFile().string()).substr(4, 1) == "\x01"; };
+  const auto serviceRunning = [&] {
+    const std::string block = readFileText(program.blockFile().string());
+    return block.size() > 4 && block[4] == 1;
+  };
   for (int i = 0; i < 100 && !serviceRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_TRUE(serviceRunning());
 
@@ -128,7 +131,9 @@ TEST(ServiceProgram, LifeOfTheService) {
   ASSERT_TRUE(program.waitForState("RUNNING"));
   EXPECT_NE(program.servicePid(), before);
 
-  std::ofstream(program.blockFile()) << "block";
+  for (int i = 0; i < 100 && !std::filesystem::exists(program.blockFile()); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(std::filesystem::exists(program.blockFile()));
   const ProgramRun uninstalled = program.run({"-u"});
   EXPECT_EQ(uninstalled.output, "Stopping QkQelService.\nQkQelService is stopped.\nQkQelService is removed.\n");
   EXPECT_FALSE(std::filesystem::exists(program.blockFile()));

@@ -61,7 +61,11 @@ TEST_P(BlockTampering, TheServiceStopsWithItsRecordsSaved) {
   fs::create_directories(program.drive() / "a/b");
   ASSERT_EQ(program.run({"-i"}).exitCode, 0);
   ASSERT_TRUE(program.waitForState("RUNNING"));
-  const int fd = ::open(program.blockFile().c_str(), O_RDWR | O_CLOEXEC);
+  int fd = -1;  // the writer thread makes the block soon after the service runs
+  for (int i = 0; i < 250 && fd < 0; ++i) {
+    fd = ::open(program.blockFile().c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) std::this_thread::sleep_for(20ms);
+  }
   ASSERT_GE(fd, 0);
   put<std::uint8_t>(fd, guiListening, 1);
   GetParam().apply(fd);
