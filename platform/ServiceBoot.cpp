@@ -24,7 +24,9 @@ const char* const unitName = "kestrix-services.service";
 
 ServiceBootHost host() {
   std::lock_guard<std::mutex> lock(hostMutex);
-  return bootHost;
+  ServiceBootHost chosen = bootHost;
+  if (const char* folder = std::getenv("KESTRIX_SYSTEMD_FOLDER")) chosen.systemdFolder = folder;
+  return chosen;
 }
 
 std::string helperProgram(const ServiceBootHost& host) {

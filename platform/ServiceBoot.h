@@ -6,6 +6,8 @@
 // each running service, waiting until it has stopped) when the system stops, with the system
 // root and drive map of the process that created the service. When the last automatic
 // service goes, the unit is disabled and removed. Elsewhere nothing happens.
+// KESTRIX_SYSTEMD_FOLDER, when set, replaces /run/systemd/system in that test (tests of the
+// programs set it to a missing folder, so they never touch the host's units).
 #include <string>
 #include <vector>
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/LastError.h"
+#include "platform/WinError.h"
 
 namespace {
 
@@ -115,6 +116,31 @@ bool markBlockFileMapped(int fd) {
   if (recordLock(fd, F_RDLCK, 4, 1, false)) return true;
   setLastErrorFromErrno(errno);
   return false;
+}
+
+bool deleteUnmappedBlockFile(const std::string& hostPath) {
+  const int fd = ::open(hostPath.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    setLastErrorFromErrno(errno, true);
+    return false;
+  }
+  struct stat opened {};
+  struct stat named {};
+  bool deleted = false;
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+  } else if (!recordLock(fd, F_WRLCK, 4, 1, false)) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+  } else if (::lstat(hostPath.c_str(), &named) != 0 || named.st_ino != opened.st_ino ||
+             named.st_dev != opened.st_dev) {
+    SetLastError(ERROR_FILE_NOT_FOUND);  // replaced since it was opened: not ours to delete
+  } else if (::unlink(hostPath.c_str()) != 0) {
+    setLastErrorFromErrno(errno, true);
+  } else {
+    deleted = true;
+  }
+  ::close(fd);  // drops the record lock
+  return deleted;
 }
 
 bool restoreBlockFileSize(int fd, std::size_t size) {

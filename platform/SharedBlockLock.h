@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstddef>
 #include <optional>
+#include <string>
 
 // How long a taker waits: without a deadline and without a stop flag, until the lock is free;
 // otherwise until the deadline passes or the flag is set, whichever comes first.
@@ -47,6 +48,11 @@ void unlockBlockFile(int fd);
 // Takes the mappers' shared lock on byte 4 (kept until the descriptor is closed). False with
 // the last error set when it cannot be taken (an exclusive holder is deleting the file).
 bool markBlockFileMapped(int fd);
+
+// Deletes the block file at hostPath (not through a link) when nobody maps it: the exclusive
+// lock on byte 4 must be granted at once. False with the last error set when the file is
+// missing or not a regular file, still mapped (ERROR_SHARING_VIOLATION) or cannot be deleted.
+bool deleteUnmappedBlockFile(const std::string& hostPath);
 
 // Under the lock: when the file is shorter than size (another account cut it), extends it
 // with zeros to size and returns true; false when it was whole or cannot be extended.

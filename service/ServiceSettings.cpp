@@ -36,7 +36,8 @@ void loadServiceSettings(const RegKey& key, SharedBlockSection& block) {
 void saveServiceSettings(RegKey& key, SharedBlockSection& block) {
   const ServiceTick tick = readServiceTick(block);
   RegKeyWriteBatch batch(key);
-  key.SetValue("PollingFrequency", static_cast<long>(tick.pollingFrequency));
+  // Every GUI may write the block: a negative period is no setting and is not kept.
+  if (tick.pollingFrequency >= 0) key.SetValue("PollingFrequency", static_cast<long>(tick.pollingFrequency));
   key.SetValue("Verbose", tick.verbose ? 1L : 0L);
   batch.Commit();
 }

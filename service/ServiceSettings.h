@@ -24,7 +24,8 @@ std::unique_ptr<RegKey> openServiceKey();
 // an absent value leaves the block's field. Marks the service running in the block, then the
 // verbose flag takes the block's. The caller holds the block's lock (the section).
 void loadServiceSettings(const RegKey& key, SharedBlockSection& block);
-// From the block: "PollingFrequency" and "Verbose" (0 or 1). The caller holds the lock.
+// From the block: "PollingFrequency" (not when negative: the stored value stays) and "Verbose"
+// (0 or 1). The caller holds the lock.
 void saveServiceSettings(RegKey& key, SharedBlockSection& block);
 // "IgnoreList", or the default list when it is absent.
 std::wstring loadIgnoreList(const RegKey& key);

@@ -1,4 +1,5 @@
-# Fails when a lower library includes a wxWidgets header: platform, lowlevel, graph and
+# Fails when the service program links a wxWidgets library other than the base library, or when
+# a lower library includes a wxWidgets header: platform, lowlevel, graph and
 # graphview (except its toolkit back end in graphview/wx) stay toolkit-free so that the
 # service and the headless tests never pull in the GUI.
 set(_lower platform lowlevel graph graphview)
@@ -18,3 +19,17 @@ if(_bad)
   message(FATAL_ERROR "toolkit headers in a lower library:\n${_msg}")
 endif()
 message(STATUS "layering: lower libraries include no toolkit header")
+
+# The service program: wxBase at most.
+if(SERVICE_PROGRAM)
+  execute_process(COMMAND readelf -d ${SERVICE_PROGRAM} OUTPUT_VARIABLE _dynamic RESULT_VARIABLE _read)
+  if(NOT _read EQUAL 0)
+    message(FATAL_ERROR "cannot read the libraries of ${SERVICE_PROGRAM}")
+  endif()
+  string(REGEX MATCHALL "\\[libwx_[^]]*\\]" _wx "${_dynamic}")
+  list(FILTER _wx EXCLUDE REGEX "^\\[libwx_baseu-")
+  if(_wx)
+    message(FATAL_ERROR "KestrixService links toolkit libraries beyond wxBase: ${_wx}")
+  endif()
+  message(STATUS "layering: KestrixService links wxBase only")
+endif()

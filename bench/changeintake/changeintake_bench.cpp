@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "disk/ChangeIntake.h"
-#include "disk/DiskPanelLink.h"
+#include "bench/support/BenchPanel.h"
 #include "disk/GlobalData.h"
 #include "disk/KestrixFormalProperties.h"
 #include "disk/SharedBlock.h"
@@ -33,19 +33,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class BenchPanel : public DiskPanelLink {
- public:
-  std::recursive_mutex& diagramMutex() override { return mutex_; }
-  void postScanStarted() override {}
-  void postScanPulse() override {}
-  void postScanText(const std::wstring&) override {}
-  void postScanFinished() override {}
-  void markNotUpToDate(qk::Vertex*, bool) override {}
-
- private:
-  std::recursive_mutex mutex_;
-};
 
 class TreeBuilder {
  public:

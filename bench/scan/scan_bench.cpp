@@ -34,7 +34,7 @@
 #include <string>
 
 #include "TreeMaker.h"
-#include "disk/DiskPanelLink.h"
+#include "bench/support/BenchPanel.h"
 #include "disk/DiskPaths.h"
 #include "disk/FolderScan.h"
 #include "disk/GlobalData.h"
@@ -110,19 +110,6 @@ class Store {
  private:
   Settings settings_;
   GlobalData data_;
-};
-
-// A diagram page as the update scan sees it: the mutex, and events that go nowhere.
-class BenchPanel : public DiskPanelLink {
- public:
-  std::recursive_mutex& diagramMutex() override { return mutex_; }
-  void postScanStarted() override {}
-  void postScanPulse() override {}
-  void postScanText(const std::wstring&) override {}
-  void postScanFinished() override {}
-
- private:
-  std::recursive_mutex mutex_;
 };
 
 // Adds a file to `count` folders spread over the largest drive's graph, marks them not up

@@ -42,22 +42,12 @@ class ChangeIntakeTest : public ::testing::Test {
     drives_.file("c/$skip/z/h", "h");
     drives_.file("d/k/l", "l");
     drives_.mapDrives({{'C', "c"}, {'D', "d"}});
-    settings_.scan.StartUpScanDepth = 10;
-    settings_.scan.UpdateScanProgressTimeout = 0;
-    settings_.scan.IgnoreList = L"";
-    prepareStore(data_, settings_, pool_);
-    data_.initialScan(nullptr);
-    c_ = &driveOf(data_, L'C');
-    c_->diskPanel = &panel_;
+    c_ = &scanWithPanel(data_, settings_, pool_, panel_, L'C');
     std::wstring error;
     ASSERT_TRUE(service_.open_or_create(error));
   }
   void TearDown() override {
-    data_.stopChangeListener();
-    while (!c_->updateScan.isIdle()) std::this_thread::sleep_for(1ms);
-    c_->diskPanel = nullptr;
-    c_->updateScan.closeEvent();
-    c_->folderScan.closeEvent();
+    releasePanel(data_, *c_);
     setOwnedFileRemoveHookForTests(nullptr);
   }
 

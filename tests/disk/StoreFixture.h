@@ -2,11 +2,13 @@
 // A disk store over fixture drives, with a stand-in disk panel (the diagram's recursive
 // mutex and a record of the scan events) and a capture of the disk model's log.
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DriveFixture.h"
@@ -113,6 +115,29 @@ inline DriveRecord& driveOf(GlobalData& data, wchar_t letter) {
 template <class P>
 P& valueOf(GlobalData& data, qk::Vertex* vertex, GlobalData::PropertyIndexEntry entry) {
   return vertex->ownProperties()->at<P>(data.propertyIndex[entry]);
+}
+
+// The change listener's set-up: the fixture drives read whole to depth 10 with no ignore
+// pattern and progress reports at once, and the stand-in panel on drive `letter`.
+inline DriveRecord& scanWithPanel(GlobalData& data, Settings& settings, ThreadPool& pool, StandInPanel& panel,
+                                  wchar_t letter) {
+  settings.scan.StartUpScanDepth = 10;
+  settings.scan.UpdateScanProgressTimeout = 0;
+  settings.scan.IgnoreList = L"";
+  prepareStore(data, settings, pool);
+  data.initialScan(nullptr);
+  DriveRecord& record = driveOf(data, letter);
+  record.diskPanel = &panel;
+  return record;
+}
+
+// Its end: the listener stopped, the drive's scans idle, the panel unlinked.
+inline void releasePanel(GlobalData& data, DriveRecord& record) {
+  data.stopChangeListener();
+  while (!record.updateScan.isIdle()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  record.diskPanel = nullptr;
+  record.updateScan.closeEvent();
+  record.folderScan.closeEvent();
 }
 
 // The vertices of a drive's graph by path below the root ("" the root, "a\b").

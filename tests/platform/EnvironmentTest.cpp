@@ -4,6 +4,8 @@
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
+#include <filesystem>
+#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -11,7 +13,10 @@
 #include "platform/Environment.h"
 #include "platform/LastError.h"
 #include "platform/Paths.h"
+#include "platform/SpecialFolders.h"
+#include "platform/WinError.h"
 #include "support/ScopedEnv.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -128,4 +133,20 @@ TEST_F(EnvironmentFixture, GetAndSetThroughBuffers) {
   EXPECT_EQ(GetEnvironmentVariableW(L"KESTRIX_TEST_VALUE", buffer, 16), 0u);
   EXPECT_EQ(GetLastError(), ERROR_ENVVAR_NOT_FOUND);
   EXPECT_FALSE(SetEnvironmentVariableW(L"A=B", L"x"));
+}
+
+TEST_F(EnvironmentFixture, CommonAppDataThroughTheShell) {
+  TempDir sysroot;
+  ScopedEnv root("KESTRIX_SYSROOT", sysroot.path().c_str());
+  char path[MAX_PATH];
+  ASSERT_FALSE(SHGetSpecialFolderPathA(nullptr, path, 0x001a, TRUE));  // a per-user folder: none here
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, path, CSIDL_COMMON_APPDATA, FALSE));
+  EXPECT_EQ(path, "C:" + std::regex_replace(sysroot.path(), std::regex("/"), "\\") + "\\ProgramData");
+  EXPECT_FALSE(std::filesystem::exists(sysroot.path() + "/ProgramData"));
+  ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, path, CSIDL_COMMON_APPDATA, TRUE));
+  EXPECT_TRUE(std::filesystem::is_directory(sysroot.path() + "/ProgramData"));
+  std::filesystem::remove(sysroot.path() + "/ProgramData");
+  std::filesystem::create_directory_symlink("/", sysroot.path() + "/ProgramData");
+  EXPECT_FALSE(SHGetSpecialFolderPathA(nullptr, path, CSIDL_COMMON_APPDATA, TRUE));  // a link is no folder
 }

@@ -56,6 +56,18 @@ TEST_F(ServiceSettings, LoadTakesLowBitsAndAnyVerboseAsOne) {
   EXPECT_EQ(polling, 4464);
 }
 
+TEST_F(ServiceSettings, ANegativePeriodIsNotSaved) {
+  key_->SetValue("PollingFrequency", 7L);
+  {
+    SharedBlockSection block(memory_, BlockLockWait::forever());
+    serviceStarted(block, 0xFFFBu, 0u);  // -5 in the block's 16 bits, as another account may write it
+    saveServiceSettings(*key_, block);
+  }
+  long polling = 0;
+  EXPECT_TRUE(key_->QueryValue("PollingFrequency", &polling));
+  EXPECT_EQ(polling, 7);
+}
+
 TEST_F(ServiceSettings, AbsentValuesKeepTheBlocks) {
   const ServiceTick tick = loaded();
   EXPECT_EQ(tick.pollingFrequency, 30);

@@ -1,0 +1,12 @@
+#pragma once
+// The folder of the shared block, <common application data>\Brelvox\Shared, as the service
+// program creates it, and the deletion of the block's backing file.
+#include <iosfwd>
+
+// Creates the folder (and its missing parents) when missing, printing
+// "Failed to create <folder>\n" when it cannot. True when the folder is there.
+bool createSharedFolder(std::ostream& out);
+
+// Deletes the block's backing file "Brelvox.QEL" when nobody maps it; a file that is missing or
+// still mapped (a GUI has the block open) is left alone, silently. True when it was deleted.
+bool removeSharedMemory();

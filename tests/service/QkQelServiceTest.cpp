@@ -1,0 +1,97 @@
+// The service in this process: its start binds the fixture drives to a new engine and starts it,
+// its stop stops the engine, which saves the records; status reports go to a recorder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Paths.h"
+#include "service/QkQelService.h"
+#include "support/FileText.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex statesMutex;
+std::vector<DWORD> states;
+
+BOOL recordState(SERVICE_STATUS_HANDLE, SERVICE_STATUS* status) {
+  std::lock_guard<std::mutex> lock(statesMutex);
+  states.push_back(status->dwCurrentState);
+  return TRUE;
+}
+
+class QkQelServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(drive_ + "/a/b");
+    resetDriveMapForTests();
+    setServiceStatusReporterForTests(&recordState);
+    std::lock_guard<std::mutex> lock(statesMutex);
+    states.clear();
+  }
+  void TearDown() override {
+    setServiceStatusReporterForTests(nullptr);
+    resetDriveMapForTests();
+  }
+  std::vector<DWORD> reported() {
+    std::lock_guard<std::mutex> lock(statesMutex);
+    return states;
+  }
+  std::vector<std::string> events() {
+    std::vector<std::string> messages;
+    std::istringstream in(readFileText(root_.path() + "/sys/eventlog.txt"));
+    for (std::string line; std::getline(in, line);) messages.push_back(line.substr(line.rfind('\t') + 1));
+    return messages;
+  }
+
+  TempDir root_;
+  std::string drive_ = root_.path() + "/C";
+  ScopedEnv sysroot_{"KESTRIX_SYSROOT", (root_.path() + "/sys").c_str()};
+  ScopedEnv drives_{"KESTRIX_DRIVES", ("C=" + drive_).c_str()};
+};
+
+TEST_F(QkQelServiceTest, StartRunsTheEngineAndStopSavesItsRecords) {
+  fs::create_directories(root_.path() + "/sys");
+  {
+    QkQelService service;
+    service.start(0, nullptr);
+    ASSERT_NE(service.changeWatch(), nullptr);
+    std::ofstream(drive_ + "/a/b/new.txt") << "new";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    service.stop();
+  }
+  EXPECT_EQ(reported(), (std::vector<DWORD>{SERVICE_START_PENDING, SERVICE_RUNNING, SERVICE_STOP_PENDING,
+                                            SERVICE_STOPPED}));
+  const std::vector<std::string> messages = events();
+  EXPECT_NE(std::find(messages.begin(), messages.end(), "QkQelService has started"), messages.end());
+  EXPECT_EQ(messages.back(), "QkQelService is stopping");
+  const std::string saved =
+      readFileText(root_.path() + "/sys/ProgramData/Brelvox/Kestrix/Service/disk_C.txt");
+  EXPECT_NE(saved.find("C:\\a\\b\\\r\n"), std::string::npos);
+}
+
+// No drive can be watched (a network drive only): the engine says so, and the service runs.
+TEST_F(QkQelServiceTest, WithoutAWatchableDriveItStillRuns) {
+  fs::create_directories(root_.path() + "/sys");
+  ScopedEnv remote("KESTRIX_DRIVES", ("N=" + drive_ + ":remote").c_str());
+  resetDriveMapForTests();
+  QkQelService service;
+  service.start(0, nullptr);
+  service.shutdown();
+  EXPECT_EQ(reported(), (std::vector<DWORD>{SERVICE_START_PENDING, SERVICE_RUNNING, SERVICE_STOPPED}));
+  EXPECT_EQ(events(), (std::vector<std::string>{"ChangeWatch::start error: unknown CompletionPort",
+                                                "QkQelService has started", "QkQelService is shutting down"}));
+}
+
+}  // namespace
