@@ -17,10 +17,13 @@
 //                                                 disk store's cache load and save
 // scan_bench --folder PATH                        one counting folder scan (mode 1) of PATH
 // scan_bench --make-tree DIR FOLDERS FILES        a deterministic fixture tree
-// scan_bench --compare DIR [--rounds N]           `du -s DIR`, the full scan of DIR as drive C:
+// scan_bench --compare DIR [--rounds N] [--baseline PROGRAM]
+//                                                 `du -s DIR`, the full scan of DIR as drive C:
 //                                                 (this program with --full-only, its own
 //                                                 process) and `gdu --non-interactive DIR`,
-//                                                 N interleaved rounds (default 5), medians
+//                                                 N interleaved rounds (default 5), medians;
+//                                                 with --baseline also PROGRAM --full-only
+//                                                 (another build of this benchmark)
 // scan_bench --full-only                          the full scan alone (as --compare runs it)
 // scan_bench --idle-update [FOLDERS]              a disk graph of FOLDERS folders below the
 //                                                 root (default 1,000,000) built in memory,
@@ -283,17 +286,18 @@ std::string loadAverage() {
   return one + " " + five + " " + fifteen;
 }
 
-int compareTools(const char* tree, int rounds) {
+int compareTools(const char* tree, int rounds, const char* baseline) {
   char self[4096];
   const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
   if (length <= 0) return 1;
   self[length] = '\0';
   ::setenv("KESTRIX_DRIVES", (std::string("C=") + tree).c_str(), 1);
   std::printf("load average before: %s\n", loadAverage().c_str());
-  const bool ran = runToolRounds({{"du -s", {"du", "-s", tree}, false, ""},
-                                  {"kestrix", {self, "--full-only"}, true, "full:"},
-                                  {"gdu --non-interactive", {"gdu", "--non-interactive", tree}, false, ""}},
-                                 rounds);
+  std::vector<ToolCommand> commands{{"du -s", {"du", "-s", tree}, false, ""},
+                                    {"kestrix", {self, "--full-only"}, true, "full:"},
+                                    {"gdu --non-interactive", {"gdu", "--non-interactive", tree}, false, ""}};
+  if (baseline != nullptr) commands.push_back({"baseline", {baseline, "--full-only"}, true, "full:"});
+  const bool ran = runToolRounds(commands, rounds);
   std::printf("load average after: %s\n", loadAverage().c_str());
   return ran ? 0 : 1;
 }
@@ -351,7 +355,7 @@ int usage() {
                "usage: scan_bench [--depth N] [--full] [--save FILE] [--touch N]\n"
                "       scan_bench --load FILE\n"
                "       scan_bench --folder PATH\n"
-               "       scan_bench --compare DIR [--rounds N] | --full-only\n"
+               "       scan_bench --compare DIR [--rounds N] [--baseline PROGRAM] | --full-only\n"
                "       scan_bench --idle-update [FOLDERS]\n"
                "       scan_bench --make-tree DIR FOLDERS FILES\n");
   return 2;
@@ -367,6 +371,7 @@ int main(int argc, char** argv) {
     const char* loadFile = nullptr;
     std::uint64_t touched = 500;
     const char* compareTree = nullptr;
+    const char* baseline = nullptr;
     int rounds = 5;
     bool fullOnly = false;
     std::uint64_t idleFolders = 0;
@@ -391,6 +396,8 @@ int main(int argc, char** argv) {
         touched = std::stoull(argv[++i]);
       } else if (option == "--compare" && i + 1 < argc) {
         compareTree = argv[++i];
+      } else if (option == "--baseline" && i + 1 < argc) {
+        baseline = argv[++i];
       } else if (option == "--rounds" && i + 1 < argc) {
         rounds = std::max(1, std::stoi(argv[++i]));
       } else if (option == "--full-only") {
@@ -403,7 +410,7 @@ int main(int argc, char** argv) {
     }
     const long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
     ThreadPool pool(processors > 0 ? static_cast<int>(processors) : 1);
-    if (compareTree != nullptr) return compareTools(compareTree, rounds);
+    if (compareTree != nullptr) return compareTools(compareTree, rounds, baseline);
     if (loadFile != nullptr) return runLoad(loadFile, pool);
     if (idleFolders != 0) return idleUpdate(idleFolders, pool);
     if (fullOnly) {
