@@ -129,6 +129,7 @@ void GlobalData::load() {
     for (auto& entry : driveMap) {
       entry.second->graph = nullptr;
       entry.second->rootVertex = nullptr;
+      entry.second->staleFolders.clear();
     }
     deleteSpace();
     for (KestrixFormalProperties* set : {vertexProperties, edgeProperties, graphProperties, graphVertexProperties,
