@@ -129,6 +129,7 @@ void GlobalData::load() {
     for (auto& entry : driveMap) {
       entry.second->graph = nullptr;
       entry.second->rootVertex = nullptr;
+      entry.second->staleFolders.clear();
     }
     deleteSpace();
     for (KestrixFormalProperties* set : {vertexProperties, edgeProperties, graphProperties, graphVertexProperties,
@@ -208,11 +209,13 @@ void GlobalData::scanNewDisk(DriveRecord& record) {
     record.rootVertex = space->vertexFactory().createVertex();
     record.graph->addVertex(record.rootVertex);
     record.rootVertex->ownProperties()->at<qk::Name>(propertyIndex[vertexName]).set(record.root);
+    record.staleFolders.clear();
+    setFolderUpToDate(record, record.rootVertex, false);
   }
   record.folderScan.wait(INFINITE);
   if (progressTarget != nullptr) progressTarget->postText1(L"Performing drive " + record.root + L" initial scan");
   const int depth = settings != nullptr ? settings->scan.StartUpScanDepth : 2;
-  scanLevel(*record.graph, record.rootVertex, record.folderScan, 1, static_cast<std::int64_t>(depth) + 1);
+  scanLevel(record, record.rootVertex, record.folderScan, 1, static_cast<std::int64_t>(depth) + 1);
   // Its completion was seen and its results are in the graph: nothing waits for it later.
   record.folderScan.closeEvent();
 }
@@ -232,6 +235,7 @@ bool GlobalData::matchCachedDisk(DriveRecord& record, qk::Graph* graph, bool str
 
 void GlobalData::bindCachedDisk(DriveRecord& record, qk::Graph* graph) {
   record.graph = graph;
+  record.staleFolders.clear();
   std::vector<qk::Vertex*> roots;
   qk::findRoots(graph, roots);
   if (roots.empty()) return;
@@ -259,6 +263,8 @@ void GlobalData::bindCachedDisk(DriveRecord& record, qk::Graph* graph) {
   qk::Name& name = root->ownProperties()->at<qk::Name>(propertyIndex[vertexName]);
   if (name.get() != record.root) name.set(record.root);
   record.rootVertex = root;
+  // The one walk over the loaded folders; from here on the set follows every change.
+  record.staleFolders.rebuild(*graph, propertyIndex[vertexUpToDate]);
 }
 
 void GlobalData::cachedDataSummary(qk::Graph* graph) {

@@ -252,7 +252,7 @@ int ChangeIntake::markChanges(DriveRecord& record, const ChangeLists& lists) {
     if (children.walk(root, names, path)) {
       panel->markNotUpToDate(path.back(), false);
     } else {
-      markFolderChanged(path);
+      markFolderChanged(record, path);
     }
     record.updateScan.retryDenied(path.back()->id());
     ++count;
@@ -263,17 +263,16 @@ int ChangeIntake::markChanges(DriveRecord& record, const ChangeLists& lists) {
       // A refused folder stays not up to date, so it is let back into the scans before that test.
       record.updateScan.retryDenied(path.back()->id());
       if (!firstUpToDate(data_, path.back())) continue;
-      markFolderChanged(path);
+      markFolderChanged(record, path);
       ++count;
     }
   }
   return count;
 }
 
-void ChangeIntake::markFolderChanged(const std::vector<qk::Vertex*>& path) {
-  const std::uint64_t first = data_.propertyIndex[GlobalData::vertexUpToDate];
+void ChangeIntake::markFolderChanged(DriveRecord& record, const std::vector<qk::Vertex*>& path) {
   const std::uint64_t second = data_.propertyIndex[GlobalData::vertexSubtreeUpToDate];
-  path.back()->ownProperties()->at<filesy::UpToDate>(first).value.exchange(false);
+  data_.setFolderUpToDate(record, path.back(), false);
   if (second == GlobalData::unsetIndex) return;
   for (std::size_t i = path.size() - 1; i-- > 0;) {
     if (!path[i]->ownProperties()->at<filesy::UpToDate>(second).value.exchange(false)) break;

@@ -69,8 +69,8 @@ class ChangeIntake {
   // path: the folders from the drive's root down to the changed one (the diagram walked it, so
   // no climb through a parent's incidence list is needed). Clears the folder's first UpToDate
   // and the second UpToDate of its ancestors from its parent upwards, stopping at the first
-  // that was already clear.
-  void markFolderChanged(const std::vector<qk::Vertex*>& path);
+  // that was already clear; the folder joins the record's folders not up to date.
+  void markFolderChanged(DriveRecord& record, const std::vector<qk::Vertex*>& path);
 
   // The count line: "Detected n change(s) on disk C:\" and, for five records or fewer, each
   // quoted path (with "*" when subtree-flagged), escaped for the log pane.

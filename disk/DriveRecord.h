@@ -10,6 +10,7 @@
 #include "disk/DriveGraphUpdateScan.h"
 #include "disk/DriveSearchItems.h"
 #include "disk/FolderScan.h"
+#include "disk/StaleFolders.h"
 #include "platform/DriveFolder.h"
 
 namespace qk {
@@ -36,6 +37,9 @@ struct DriveRecord {
 
   qk::Graph* graph = nullptr;        // the disk graph; null until created or loaded
   qk::Vertex* rootVertex = nullptr;  // the root folder's vertex; null until then
+  // The graph's folders that are not up to date; changed only through the disk store
+  // (GlobalData::setFolderUpToDate, removeFolder) under the diagram's mutex.
+  StaleFolders staleFolders;
   std::wstring root;                 // "C:\"
   std::wstring label;
   std::wstring description;          // vendor, product and revision joined

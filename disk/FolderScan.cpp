@@ -197,14 +197,16 @@ bool FolderScan::openOnce(pfz::low::filesearchhandle2& listing, WIN32_FIND_DATAW
   const int fd = openFolder();
   if (fd < 0) return false;
   const std::wstring wanted = pattern.empty() ? std::wstring(L"*.*") : pattern;
-  return listing.firstInFolder(fd, wanted.c_str(), record, caseSensitive, operation);
+  // "." and ".." are never kept, so they are not asked for (no status read for them).
+  return listing.firstInFolder(fd, wanted.c_str(), record, caseSensitive, operation, false);
 }
 
 // Begins the listing; false with readError set, or with nothing set when no entry matches.
 bool FolderScan::begin(pfz::low::filesearchhandle2& listing, WIN32_FIND_DATAW* record) {
   const bool largeFetch = largeFetch_.load();
   bool open = openOnce(listing, record, largeFetch);
-  if (!open && largeFetch) {
+  // Nothing matching (an empty folder) is no refusal of the form: no second try for it.
+  if (!open && largeFetch && GetLastError() != ERROR_FILE_NOT_FOUND) {
     // A system that refuses the basic level or large fetch: the standard form from now on.
     open = openOnce(listing, record, false);
     if (open) largeFetch_.store(false);

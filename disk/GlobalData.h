@@ -137,11 +137,19 @@ class GlobalData {
   void startRootScan(DriveRecord& record);
   // Creates the record's disk graph with its drive values and the root vertex (named "C:\").
   void createDiskGraph(DriveRecord& record);
-  // Stores a finished scan's results in folder (level 1 is a drive's root); gives each
-  // listed subfolder not matching an ignore pattern a vertex and an edge from folder; while
-  // limit >= level + 1 reads those subfolders (and theirs, ahead) in parallel on the pool and
-  // recurses into them in order. A folder the scan could not read is left not up to date.
-  void scanLevel(qk::Graph& graph, qk::Vertex* folder, FolderScan& scan, int level, std::int64_t limit);
+  // Stores a finished scan's results in folder of the record's graph (level 1 is a drive's
+  // root); gives each listed subfolder not matching an ignore pattern a vertex and an edge
+  // from folder; while limit >= level + 1 reads those subfolders (and theirs, ahead) in
+  // parallel on the pool and recurses into them in order. A folder the scan could not read
+  // is left not up to date.
+  void scanLevel(DriveRecord& record, qk::Vertex* folder, FolderScan& scan, int level, std::int64_t limit);
+  // The folders not up to date of a record (DriveRecord::staleFolders) follow every change
+  // made through these two, as every scan, the change intake and the cache load make theirs.
+  // The caller holds the diagram's mutex of the record (or the drive has no diagram yet).
+  // setFolderUpToDate sets the folder's first UpToDate; removeFolder removes the folder and
+  // everything below it from the record's graph (as removeFolderSubtree).
+  void setFolderUpToDate(DriveRecord& record, qk::Vertex* folder, bool upToDate);
+  void removeFolder(DriveRecord& record, qk::Vertex* folder);
   // Name, creation and modification times and attributes of a folder from its find record.
   void setFolderFromFindData(qk::Vertex* vertex, const WIN32_FIND_DATAW& findData);
 
@@ -159,14 +167,16 @@ class GlobalData {
   // available: logged once, the run ends and nothing is removed.
   void updateScan(DriveRecord& record);
   // The folders below the record's root whose first UpToDate is clear, highest Priority
-  // first (equal priorities in no set order), without the folders whose listing was refused.
+  // first (equal priorities oldest folder first), without the folders whose listing was
+  // refused. Taken from the record's set of such folders, not by walking the graph.
   void collectNotUpToDate(DriveRecord& record, std::vector<qk::Vertex*>& out);
   // Brings a folder in step with its finished scan and reads its stale subfolders while
   // limit >= level + 1; the folder becomes up to date when all of them were read.
   void updateSubtree(qk::Graph& graph, qk::Vertex* folder, FolderScan& scan, DriveRecord& record, int level,
                      int limit);
   // Reads the pending subfolders (pending[i] belongs to folderList[i]) in parallel on the
-  // pool and updates each in order; an updated entry becomes null.
+  // pool, each opened from parentScan's kept folder when it has one, and updates each in
+  // order; an updated entry becomes null.
   void rescanChildren(const std::vector<WIN32_FIND_DATAW*>& folderList, std::vector<qk::Vertex*>& pending,
                       qk::Graph& graph, const FolderScan& parentScan, DriveRecord& record, int level, int limit);
 
@@ -239,10 +249,10 @@ class GlobalData {
   void createSpace();
   void deleteSpace() noexcept;
   // Size, file count, last-scan values and the first UpToDate of a scanned folder.
-  void storeScanResults(qk::Vertex* folder, const FolderScan& scan);
+  void storeScanResults(DriveRecord& record, qk::Vertex* folder, const FolderScan& scan);
   // Stores a read folder's results, gives its subfolders vertices and edges and recurses
   // into those the reader reads.
-  void buildFolder(qk::Graph& graph, qk::Vertex* folder, ReadFolder& read, FolderReader& reader);
+  void buildFolder(DriveRecord& record, qk::Vertex* folder, ReadFolder& read, FolderReader& reader);
   // A pulse, or the path as the second text line, when the progress target is set and the
   // setting "ScanProgressTimeout" has passed since the last of its kind.
   void postPulse();
@@ -261,7 +271,7 @@ class GlobalData {
   void rescanCollected(DriveRecord& record, const std::vector<qk::Vertex*>& stale);
   void finishUpdateScan(DriveRecord& record, stopwatch& watch);
   // False when the folder was not read: gone (its subtree removed) or unreadable (kept).
-  bool acceptFolderRead(qk::Graph& graph, qk::Vertex* folder, FolderScan& scan, DriveRecord& record);
+  bool acceptFolderRead(qk::Vertex* folder, FolderScan& scan, DriveRecord& record);
   void storeRescanValues(qk::Vertex* folder, const FolderScan& scan);
   // Matches the listed subfolders with the folder's children: refreshes stale ones, removes
   // vanished and ignored ones, adds new ones; pending gets the subfolders to read. False

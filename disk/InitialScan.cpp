@@ -82,7 +82,7 @@ void GlobalData::initialScan(LoadingDialog* target) {
   for (DriveRecord* record : records) createDiskGraph(*record);
   for (DriveRecord* record : records) record->folderScan.wait(INFINITE);
   for (DriveRecord* record : records) {
-    scanLevel(*record->graph, record->rootVertex, record->folderScan, 1, static_cast<std::int64_t>(depth) + 1);
+    scanLevel(*record, record->rootVertex, record->folderScan, 1, static_cast<std::int64_t>(depth) + 1);
     // Its completion was seen and its results are in the graph: the records go back to the
     // heap and the event is closed, so nothing waits for this scan later.
     record->folderScan.closeEvent();
@@ -110,6 +110,8 @@ void GlobalData::createDiskGraph(DriveRecord& record) {
   graph->addVertex(root);
   root->ownProperties()->at<qk::Name>(propertyIndex[vertexName]).set(record.root);
   record.rootVertex = root;
+  record.staleFolders.clear();
+  setFolderUpToDate(record, root, false);
 }
 
 void GlobalData::setFolderFromFindData(qk::Vertex* vertex, const WIN32_FIND_DATAW& findData) {
@@ -120,7 +122,7 @@ void GlobalData::setFolderFromFindData(qk::Vertex* vertex, const WIN32_FIND_DATA
   values.at<filesy::AttributeFlags>(propertyIndex[vertexAttributeFlags]).set(findData.dwFileAttributes);
 }
 
-void GlobalData::storeScanResults(qk::Vertex* folder, const FolderScan& scan) {
+void GlobalData::storeScanResults(DriveRecord& record, qk::Vertex* folder, const FolderScan& scan) {
   qk::ActualProperties& values = *folder->ownProperties();
   if (scan.totalSize != 0) {
     values.at<filesy::Size>(propertyIndex[vertexSize]).set(scan.totalSize);
@@ -132,21 +134,22 @@ void GlobalData::storeScanResults(qk::Vertex* folder, const FolderScan& scan) {
   values.at<filesy::FileCount>(propertyIndex[vertexFileCount]).set(static_cast<int>(static_cast<std::uint32_t>(scan.fileCount)));
   // A folder that could not be read stays not up to date, so the next update scan tries
   // it again instead of taking it for empty.
-  if (!scan.readFailed()) values.at<filesy::UpToDate>(propertyIndex[vertexUpToDate]).set(true);
+  setFolderUpToDate(record, folder, !scan.readFailed());
 }
 
-void GlobalData::scanLevel(qk::Graph& graph, qk::Vertex* folder, FolderScan& scan, int level, std::int64_t limit) {
+void GlobalData::scanLevel(DriveRecord& record, qk::Vertex* folder, FolderScan& scan, int level, std::int64_t limit) {
   FolderReader reader(*threadPool, threadPool->growthStep(), ignorePatternsCopy(), limit);
-  buildFolder(graph, folder, reader.adopt(scan, level), reader);
+  buildFolder(record, folder, reader.adopt(scan, level), reader);
 }
 
 // The reader's workers read the subfolders ahead, in parallel and deeper than this folder,
 // while this thread builds the graph in order.
-void GlobalData::buildFolder(qk::Graph& graph, qk::Vertex* folder, ReadFolder& read, FolderReader& reader) {
+void GlobalData::buildFolder(DriveRecord& record, qk::Vertex* folder, ReadFolder& read, FolderReader& reader) {
+  qk::Graph& graph = *record.graph;
   const FolderScan& scan = *read.scan;
   postPulse();
   if (read.level <= 3) postPathText(scan.path);
-  storeScanResults(folder, scan);
+  storeScanResults(record, folder, scan);
   // As the update scan does: a folder left unread is never silently taken for empty.
   if (scan.readFailed())
     diskLog(DiskLogKind::brown,
@@ -161,6 +164,8 @@ void GlobalData::buildFolder(qk::Graph& graph, qk::Vertex* folder, ReadFolder& r
       graph.addVertex(child);
       setFolderFromFindData(child, found);
       graph.addEdge(space->edgeFactory().createEdge(folder, child));
+      // Not read yet; one the reader reads leaves the set again when its results are stored.
+      setFolderUpToDate(record, child, false);
       children[i] = child;
     }
     if ((i + 1) % 100 == 0) postPulse();
@@ -169,7 +174,7 @@ void GlobalData::buildFolder(qk::Graph& graph, qk::Vertex* folder, ReadFolder& r
   for (size_t i = 0; i < count; ++i) {
     if (!read.children[i]) continue;
     postPulse();
-    buildFolder(graph, children[i], reader.take(*read.children[i]), reader);
+    buildFolder(record, children[i], reader.take(*read.children[i]), reader);
     read.children[i].reset();
   }
 }

@@ -29,13 +29,14 @@
 #include "framework/Wildcard.h"
 #include "framework/WorkingThread.h"
 #include "graph/ActualProperties.h"
-#include "graph/DepthFirstVertexSearchVisitor.h"
 #include "graph/FileSystemProperties.h"
 #include "graph/Graph.h"
 #include "graph/Space.h"
 #include "graph/StringProperties.h"
 #include "graph/SubtreeSizeCalculator.h"
+#include "platform/DriveFolder.h"
 #include "platform/FileTime.h"
+#include "platform/Names.h"
 
 namespace {
 
@@ -68,16 +69,13 @@ ProgressThrottle& pulseThrottle() {
   return throttle;
 }
 
-class IsNotUpToDate : public qk::VertexSearchVisitor::VertexPredicate {
- public:
-  explicit IsNotUpToDate(std::uint64_t upToDateIndex) : index_(upToDateIndex) {}
-  bool test(qk::Vertex* vertex, qk::Graph*) override {
-    return !vertex->ownProperties()->at<filesy::UpToDate>(index_).get();
-  }
-
- private:
-  std::uint64_t index_;
-};
+// The subfolder `name` of an open folder, kept open for the listings of its own subfolders;
+// null when it cannot be opened (they are then opened by path).
+std::shared_ptr<const FolderDescriptor> openChildFolder(const FolderDescriptor& parent, const std::string& name) {
+  DWORD error = ERROR_SUCCESS;
+  const int fd = openFolderBeneath(parent.get(), name, error);
+  return fd < 0 ? nullptr : std::make_shared<const FolderDescriptor>(fd);
+}
 
 std::wstring joinPath(const std::wstring& parent, const wchar_t* name) {
   std::wstring path = parent;
@@ -142,6 +140,16 @@ void removeFolderSubtree(qk::Graph* graph, qk::Vertex* vertex) {
     graph->removeSubtree(vertex);
   } catch (const std::runtime_error&) {
   }
+}
+
+void GlobalData::setFolderUpToDate(DriveRecord& record, qk::Vertex* folder, bool upToDate) {
+  record.staleFolders.setUpToDate(folder, propertyIndex[vertexUpToDate], upToDate);
+}
+
+void GlobalData::removeFolder(DriveRecord& record, qk::Vertex* folder) {
+  if (record.graph == nullptr) return;
+  record.staleFolders.forgetSubtree(*record.graph, folder);
+  removeFolderSubtree(record.graph, folder);
 }
 
 DWORD GlobalData::updateScanInterval() const {
@@ -211,6 +219,7 @@ void GlobalData::rescanCollected(DriveRecord& record, const std::vector<qk::Vert
       if (!getFullPath(folder, record.rootVertex, &graph, name, path, vertices, edges)) continue;
     }
     scan.setup(path, L"", FolderScan::countFiles, true);
+    scan.keepFolder = true;  // its subfolders are opened from it
     scan.run();
     if (record.updateScan.stopRequested() || record.diskPanel.load() == nullptr) {
       postScanText(record, L"Stopping...");
@@ -246,21 +255,21 @@ void GlobalData::finishUpdateScan(DriveRecord& record, stopwatch& watch) {
 
 void GlobalData::collectNotUpToDate(DriveRecord& record, std::vector<qk::Vertex*>& out) {
   stopwatch watch;
-  IsNotUpToDate predicate(propertyIndex[vertexUpToDate]);
-  qk::DepthFirstVertexSearchVisitor search(record.graph, record.rootVertex, propertyIndex[graphVertexVisitedSecond],
-                                           &predicate, 0);
   {
     DiagramLock lock(record);
-    search.first();
-    out.assign(search.results().begin(), search.results().end());
+    out = record.staleFolders.current(*record.graph, propertyIndex[vertexUpToDate]);
   }
   const std::uint64_t priority = propertyIndex[vertexPriority];
   // Folders whose listing was refused wait for a change inside them or a rescan.
   DriveGraphUpdateScan& item = record.updateScan;
   out.erase(std::remove_if(out.begin(), out.end(), [&item](qk::Vertex* folder) { return item.isDenied(folder->id()); }),
             out.end());
+  // Among equals the older folder first: a folder before the folders below it, which its
+  // own rescan then reads with it.
   std::sort(out.begin(), out.end(), [priority](qk::Vertex* a, qk::Vertex* b) {
-    return a->ownProperties()->at<Priority>(priority).get() > b->ownProperties()->at<Priority>(priority).get();
+    const int first = a->ownProperties()->at<Priority>(priority).get();
+    const int second = b->ownProperties()->at<Priority>(priority).get();
+    return first != second ? first > second : a->id() < b->id();
   });
   const float took = watch.seconds();
   if (took > 0.1f)
@@ -268,7 +277,7 @@ void GlobalData::collectNotUpToDate(DriveRecord& record, std::vector<qk::Vertex*
                                       seconds(took, false) + L" seconds");
 }
 
-bool GlobalData::acceptFolderRead(qk::Graph& graph, qk::Vertex* folder, FolderScan& scan, DriveRecord& record) {
+bool GlobalData::acceptFolderRead(qk::Vertex* folder, FolderScan& scan, DriveRecord& record) {
   if (!scan.readFailed()) {
     record.updateScan.forgetUnreadable(scan.path);
     return true;
@@ -277,7 +286,7 @@ bool GlobalData::acceptFolderRead(qk::Graph& graph, qk::Vertex* folder, FolderSc
     if (!drivePresent(record) || folder == record.rootVertex) return false;
     DiagramLock lock(record);
     postScanText(record, L"Removing " + folderName(folder) + L" subtree");
-    removeFolderSubtree(&graph, folder);
+    removeFolder(record, folder);
     return false;
   }
   // Not read (access denied, an I/O error, a device gone): the folder keeps its values and
@@ -350,7 +359,7 @@ bool GlobalData::reconcileChildren(qk::Graph& graph, qk::Vertex* folder, const F
     if (item.stopRequested()) return stopping(record);
     if (kept.count(child->id()) != 0) continue;
     postScanText(record, L"Removing " + name + L" subtree");
-    removeFolderSubtree(&graph, child);
+    removeFolder(record, child);
     postScanText(record, name + L" removed");
   }
   for (const size_t i : added) {
@@ -358,6 +367,7 @@ bool GlobalData::reconcileChildren(qk::Graph& graph, qk::Vertex* folder, const F
     qk::Vertex* child = space->vertexFactory().createVertex();
     setFolderFromFindData(child, *scan.folderList[i]);
     graph.addEdge(space->edgeFactory().createEdge(folder, child));
+    setFolderUpToDate(record, child, false);
     pending[i] = child;
   }
   if (item.stopRequested()) return stopping(record);
@@ -372,7 +382,7 @@ bool GlobalData::stopping(DriveRecord& record) {
 
 void GlobalData::updateSubtree(qk::Graph& graph, qk::Vertex* folder, FolderScan& scan, DriveRecord& record,
                                int level, int limit) {
-  if (!acceptFolderRead(graph, folder, scan, record)) return;
+  if (!acceptFolderRead(folder, scan, record)) return;
   std::vector<qk::Vertex*> pending;
   {
     DiagramLock lock(record);
@@ -389,17 +399,19 @@ void GlobalData::updateSubtree(qk::Graph& graph, qk::Vertex* folder, FolderScan&
       std::sort(children.begin(), children.end(), [](qk::Vertex* a, qk::Vertex* b) { return folderName(a) < folderName(b); });
       for (qk::Vertex* child : children) {
         postScanText(record, L"Removing " + folderName(child) + L" subtree");
-        removeFolderSubtree(&graph, child);
+        removeFolder(record, child);
         postScanText(record, L" ");
       }
-      folder->ownProperties()->at<filesy::UpToDate>(propertyIndex[vertexUpToDate]).set(true);
+      setFolderUpToDate(record, folder, true);
       return;
     }
     if (!reconcileChildren(graph, folder, scan, record, pending)) return;
   }
   rescanChildren(scan.folderList, pending, graph, scan, record, level, limit);
-  if (std::all_of(pending.begin(), pending.end(), [](qk::Vertex* entry) { return entry == nullptr; }))
-    folder->ownProperties()->at<filesy::UpToDate>(propertyIndex[vertexUpToDate]).set(true);
+  if (std::all_of(pending.begin(), pending.end(), [](qk::Vertex* entry) { return entry == nullptr; })) {
+    DiagramLock lock(record);
+    setFolderUpToDate(record, folder, true);
+  }
 }
 
 void GlobalData::rescanChildren(const std::vector<WIN32_FIND_DATAW*>& folderList, std::vector<qk::Vertex*>& pending,
@@ -407,21 +419,29 @@ void GlobalData::rescanChildren(const std::vector<WIN32_FIND_DATAW*>& folderList
                                 int limit) {
   const DriveGraphUpdateScan& item = record.updateScan;
   if (item.stopRequested() || folderList.empty()) return;
+  const std::shared_ptr<const FolderDescriptor>& parentFolder = parentScan.folder;
   std::vector<std::unique_ptr<FolderScan>> scans(folderList.size());
   std::vector<size_t> started;
   for (size_t i = 0; i < pending.size(); ++i) {
     if (pending[i] == nullptr) continue;
     scans[i] = std::make_unique<FolderScan>();
-    scans[i]->setup(joinPath(parentScan.path, folderList[i]->cFileName), L"", FolderScan::countFiles, true);
-    threadPool->acquire(true, 0)->run(scans[i].get(), true);
+    FolderScan& scan = *scans[i];
+    scan.setup(joinPath(parentScan.path, folderList[i]->cFileName), L"", FolderScan::countFiles, true);
+    if (parentFolder && wideNameToHost(folderList[i]->cFileName, scan.hostName)) scan.parent = parentFolder;
+    threadPool->acquire(true, 0)->run(&scan, true);
     started.push_back(i);
     if (item.stopRequested()) break;
   }
   for (const size_t j : started) {
-    scans[j]->wait(INFINITE);
+    FolderScan& scan = *scans[j];
+    scan.wait(INFINITE);
     if (limit >= level + 1 && !item.stopRequested() && record.diskPanel.load() != nullptr) {
-      updateSubtree(graph, pending[j], *scans[j], record, level + 1, limit);
+      // Its own descriptor, for its subfolders, is opened only now: a descriptor kept by
+      // every listed sibling would hold one per folder of a wide folder at once.
+      if (parentFolder && !scan.hostName.empty() && !scan.folderList.empty()) scan.folder = openChildFolder(*parentFolder, scan.hostName);
+      updateSubtree(graph, pending[j], scan, record, level + 1, limit);
       pending[j] = nullptr;
     }
+    scans[j].reset();
   }
 }

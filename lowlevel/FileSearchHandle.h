@@ -28,9 +28,9 @@ class filesearchhandle2 {
   virtual bool first(LPCWSTR name, WIN32_FIND_DATAW* data, bool caseSensitive, FINDEX_SEARCH_OPS searchOp,
                      bool largeFetch, bool basicInformation);
   // As first, for the folder open at folderFd (taken over, closed also on failure) and a
-  // pattern.
+  // pattern; "." and ".." are listed only when dotEntries is set.
   bool firstInFolder(int folderFd, LPCWSTR pattern, WIN32_FIND_DATAW* data, bool caseSensitive,
-                     FINDEX_SEARCH_OPS searchOp);
+                     FINDEX_SEARCH_OPS searchOp, bool dotEntries = true);
   // Nothing when closed; throws 109 on failure and keeps the handle.
   virtual void close();
   // The flags of the listing's creation (none).

@@ -52,17 +52,19 @@ constexpr unsigned statxMask =
 bool isDotName(const char* name) { return name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2])); }
 
 // One open listing. The name buffer, the pattern and the drive roots are set up once per
-// listing; entries are decoded straight into the caller's record.
+// listing; entries are decoded straight into the caller's record. A listing without "." and
+// ".." reads no status but its entries'.
 class FindSearch : public KernelObject {
  public:
-  FindSearch(int fd, std::wstring_view pattern, bool caseSensitive, bool foldersOnly)
-      : fd_(fd), buffer_(takeBuffer()), pattern_(pattern, caseSensitive), foldersOnly_(foldersOnly) {}
+  FindSearch(int fd, std::wstring_view pattern, bool caseSensitive, bool foldersOnly, bool dotEntries)
+      : fd_(fd), buffer_(takeBuffer()), pattern_(pattern, caseSensitive), foldersOnly_(foldersOnly),
+        dotEntries_(dotEntries) {}
   ~FindSearch() override {
     ::close(fd_);
     if (!spareBuffer()) spareBuffer() = std::move(buffer_);
   }
 
-  // Reads the listing's own identity; false with errno set.
+  // Reads the listing's own identity when it may list "." and ".."; false with errno set.
   bool start();
   // The next match into data; false with the Windows error (ERROR_NO_MORE_FILES at the end).
   bool next(WIN32_FIND_DATAW& data, DWORD& error);
@@ -78,14 +80,17 @@ class FindSearch : public KernelObject {
   size_t length_ = 0;
   FindPattern pattern_;
   bool foldersOnly_;
+  bool dotEntries_;
   bool listDots_ = true;
   DriveRoots roots_;
 };
 
 bool FindSearch::start() {
+  roots_ = currentDriveRoots();
+  listDots_ = dotEntries_;
+  if (!listDots_) return true;
   struct stat own;
   if (::fstat(fd_, &own) != 0) return false;
-  roots_ = currentDriveRoots();
   listDots_ = !roots_.isDriveRoot(own.st_dev, own.st_ino);
   return true;
 }
@@ -209,7 +214,8 @@ HANDLE FindFirstFileExW(LPCWSTR fileName, FINDEX_INFO_LEVELS infoLevel, LPVOID f
 HANDLE FindFirstFileInFolderW(int folderFd, LPCWSTR pattern, WIN32_FIND_DATAW* findData, FINDEX_SEARCH_OPS searchOp,
                               DWORD additionalFlags) {
   auto search = std::make_unique<FindSearch>(folderFd, pattern, (additionalFlags & FIND_FIRST_EX_CASE_SENSITIVE) != 0,
-                                             searchOp == FindExSearchLimitToDirectories);
+                                             searchOp == FindExSearchLimitToDirectories,
+                                             (additionalFlags & FIND_IN_FOLDER_NO_DOT_ENTRIES) == 0);
   if (!search->start()) return failWith(win32ErrorFromErrno(errno, true));
   DWORD error = ERROR_SUCCESS;
   if (!search->next(*findData, error)) return failWith(error == ERROR_NO_MORE_FILES ? ERROR_FILE_NOT_FOUND : error);

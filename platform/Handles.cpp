@@ -1,5 +1,7 @@
 #include "platform/Handles.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -8,15 +10,25 @@
 
 namespace {
 
-// Live handles. A closed or foreign handle is refused instead of dereferenced.
-struct HandleTable {
+// Live handles, in shards chosen by the handle's address: listings on many threads each take
+// only their own shard's lock per call. A closed or foreign handle is refused instead of
+// dereferenced.
+struct alignas(64) HandleShard {
   std::mutex mutex;
   std::unordered_map<KernelObject*, std::shared_ptr<KernelObject>> live;
 };
 
-HandleTable& table() {
+constexpr std::size_t shardCount = 64;
+
+struct HandleTable {
+  HandleShard shards[shardCount];
+};
+
+HandleShard& shardOf(const void* handle) {
   static HandleTable* instance = new HandleTable;  // outlives static destructors of other units
-  return *instance;
+  // Objects are at least 16-byte aligned; the bits above mixed (Fibonacci hashing).
+  const std::uint64_t key = reinterpret_cast<std::uintptr_t>(handle) >> 4;
+  return instance->shards[(key * 0x9E3779B97F4A7C15ull) >> 58];
 }
 
 }  // namespace
@@ -27,7 +39,7 @@ DWORD KernelObject::wait(DWORD) {
 }
 
 HANDLE makeHandle(KernelObject* object) {
-  HandleTable& t = table();
+  HandleShard& t = shardOf(object);
   std::lock_guard<std::mutex> lock(t.mutex);
   t.live.emplace(object, std::shared_ptr<KernelObject>(object));
   return object;
@@ -36,7 +48,7 @@ HANDLE makeHandle(KernelObject* object) {
 KernelObject* handleObject(HANDLE handle) {
   if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
     KernelObject* object = static_cast<KernelObject*>(handle);
-    HandleTable& t = table();
+    HandleShard& t = shardOf(handle);
     std::lock_guard<std::mutex> lock(t.mutex);
     if (t.live.count(object) != 0) return object;
   }
@@ -46,7 +58,7 @@ KernelObject* handleObject(HANDLE handle) {
 
 std::shared_ptr<KernelObject> handleReference(HANDLE handle) {
   if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
-    HandleTable& t = table();
+    HandleShard& t = shardOf(handle);
     std::lock_guard<std::mutex> lock(t.mutex);
     auto it = t.live.find(static_cast<KernelObject*>(handle));
     if (it != t.live.end()) return it->second;
@@ -64,7 +76,7 @@ BOOL CloseHandle(HANDLE handle) {
   }
   std::shared_ptr<KernelObject> object;  // released outside the lock
   {
-    HandleTable& t = table();
+    HandleShard& t = shardOf(handle);
     std::lock_guard<std::mutex> lock(t.mutex);
     auto it = t.live.find(static_cast<KernelObject*>(handle));
     if (it == t.live.end()) {

@@ -16,6 +16,7 @@ PACKAGES=(
   libwxgtk3.2-dev libboost-dev libboost-regex-dev libboost-date-time-dev
   libtinyxml-dev libutfcpp-dev libglib2.0-dev libglib2.0-bin
   xvfb xauth imagemagick xdg-utils
+  gdu
 )
 
 # ccache: paths inside this clone are hashed relative to its top folder and the build folder's

@@ -17,6 +17,18 @@
 //                                                 disk store's cache load and save
 // scan_bench --folder PATH                        one counting folder scan (mode 1) of PATH
 // scan_bench --make-tree DIR FOLDERS FILES        a deterministic fixture tree
+// scan_bench --compare DIR [--rounds N] [--baseline PROGRAM]
+//                                                 `du -s DIR`, the full scan of DIR as drive C:
+//                                                 (this program with --full-only, its own
+//                                                 process) and `gdu --non-interactive DIR`,
+//                                                 N interleaved rounds (default 5), medians;
+//                                                 with --baseline also PROGRAM --full-only
+//                                                 (another build of this benchmark)
+// scan_bench --full-only                          the full scan alone (as --compare runs it)
+// scan_bench --idle-update [FOLDERS]              a disk graph of FOLDERS folders below the
+//                                                 root (default 1,000,000) built in memory,
+//                                                 every folder up to date; times update scans
+//                                                 that find nothing to do
 #include <unistd.h>
 
 #include <chrono>
@@ -33,6 +45,7 @@
 #include <memory>
 #include <string>
 
+#include "ToolRounds.h"
 #include "TreeMaker.h"
 #include "bench/support/BenchPanel.h"
 #include "disk/DiskPaths.h"
@@ -45,6 +58,7 @@
 #include "graph/FileSystemProperties.h"
 #include "graph/Graph.h"
 #include "graph/Space.h"
+#include "graph/StringProperties.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -134,7 +148,7 @@ void runUpdate(Store& store, std::uint64_t count) {
     std::vector<qk::Edge*> edges;
     if (!getFullPath(folders[i], largest->rootVertex, largest->graph, name, path, vertices, edges)) continue;
     std::ofstream(toHostPath(path) + "/touched.bench") << "touched";
-    folders[i]->ownProperties()->at<filesy::UpToDate>(data.propertyIndex[GlobalData::vertexUpToDate]).set(false);
+    data.setFolderUpToDate(*largest, folders[i], false);
     ++marked;
   }
   BenchPanel panel;
@@ -252,11 +266,84 @@ int scanFolder(const char* path) {
   return 0;
 }
 
+std::string loadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+int compareTools(const char* tree, int rounds, const char* baseline) {
+  char self[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return 1;
+  self[length] = '\0';
+  ::setenv("KESTRIX_DRIVES", (std::string("C=") + tree).c_str(), 1);
+  std::printf("load average before: %s\n", loadAverage().c_str());
+  std::vector<ToolCommand> commands{{"du -s", {"du", "-s", tree}, false, ""},
+                                    {"kestrix", {self, "--full-only"}, true, "full:"},
+                                    {"gdu --non-interactive", {"gdu", "--non-interactive", tree}, false, ""}};
+  if (baseline != nullptr) commands.push_back({"baseline", {baseline, "--full-only"}, true, "full:"});
+  const bool ran = runToolRounds(commands, rounds);
+  std::printf("load average after: %s\n", loadAverage().c_str());
+  return ran ? 0 : 1;
+}
+
+// A disk graph of `folders` folders below drive C:'s root, eight children each, every folder
+// up to date, then update scans that find nothing to do. The drive is an empty temporary
+// folder: the scan only checks that its root is there.
+int idleUpdate(std::uint64_t folders, ThreadPool& pool) {
+  char pattern[] = "/tmp/scan-bench-idle-XXXXXX";
+  const char* drive = ::mkdtemp(pattern);
+  if (drive == nullptr) return 1;
+  ::setenv("KESTRIX_DRIVES", (std::string("C=") + drive).c_str(), 1);
+  Store store(2, pool);
+  GlobalData& data = store.data();
+  DriveRecord* record = data.driveRecords().empty() ? nullptr : data.driveRecords().front();
+  if (record == nullptr) return 1;
+  data.createDiskGraph(*record);
+  qk::Graph& graph = *record->graph;
+  std::vector<qk::Vertex*> all{record->rootVertex};
+  all.reserve(folders + 1);
+  const auto upToDate = data.propertyIndex[GlobalData::vertexUpToDate];
+  const auto sizesUpToDate = data.propertyIndex[GlobalData::vertexSubtreeUpToDate];
+  const auto nameAt = data.propertyIndex[GlobalData::vertexName];
+  for (std::uint64_t n = 1; n <= folders; ++n) {
+    qk::Vertex* child = data.space->vertexFactory().createVertex();
+    graph.addVertex(child);
+    graph.addEdge(data.space->edgeFactory().createEdge(all[(n - 1) / 8], child));
+    child->ownProperties()->at<qk::Name>(nameAt).set(L"d" + std::to_wstring(n));
+    all.push_back(child);
+  }
+  for (qk::Vertex* folder : all) {
+    folder->ownProperties()->at<filesy::UpToDate>(upToDate).set(true);
+    folder->ownProperties()->at<filesy::UpToDate>(sizesUpToDate).set(true);
+  }
+  graph.updateIncidenceLists(true);
+  record->staleFolders.rebuild(graph, upToDate);  // as a cache load leaves it
+  BenchPanel panel;
+  record->diskPanel = &panel;
+  std::vector<double> times;
+  for (int round = 0; round < 5; ++round) {
+    const auto start = Clock::now();
+    data.updateScan(*record);
+    times.push_back(secondsSince(start) * 1000);
+  }
+  record->diskPanel = nullptr;
+  std::sort(times.begin(), times.end());
+  std::printf("idle update: %llu folders, nothing marked, median %.3f ms, slowest %.3f ms (5 scans)\n",
+              static_cast<unsigned long long>(graph.order()), times[2], times[4]);
+  std::filesystem::remove_all(drive);
+  return 0;
+}
+
 int usage() {
   std::fprintf(stderr,
                "usage: scan_bench [--depth N] [--full] [--save FILE] [--touch N]\n"
                "       scan_bench --load FILE\n"
                "       scan_bench --folder PATH\n"
+               "       scan_bench --compare DIR [--rounds N] [--baseline PROGRAM] | --full-only\n"
+               "       scan_bench --idle-update [FOLDERS]\n"
                "       scan_bench --make-tree DIR FOLDERS FILES\n");
   return 2;
 }
@@ -270,6 +357,11 @@ int main(int argc, char** argv) {
     const char* saveFile = nullptr;
     const char* loadFile = nullptr;
     std::uint64_t touched = 500;
+    const char* compareTree = nullptr;
+    const char* baseline = nullptr;
+    int rounds = 5;
+    bool fullOnly = false;
+    std::uint64_t idleFolders = 0;
     for (int i = 1; i < argc; ++i) {
       const std::string option = argv[i];
       if (option == "--make-tree" && i + 3 < argc) {
@@ -289,13 +381,29 @@ int main(int argc, char** argv) {
         loadFile = argv[++i];
       } else if (option == "--touch" && i + 1 < argc) {
         touched = std::stoull(argv[++i]);
+      } else if (option == "--compare" && i + 1 < argc) {
+        compareTree = argv[++i];
+      } else if (option == "--baseline" && i + 1 < argc) {
+        baseline = argv[++i];
+      } else if (option == "--rounds" && i + 1 < argc) {
+        rounds = std::max(1, std::stoi(argv[++i]));
+      } else if (option == "--full-only") {
+        fullOnly = true;
+      } else if (option == "--idle-update") {
+        idleFolders = i + 1 < argc && argv[i + 1][0] != '-' ? std::stoull(argv[++i]) : 1000000;
       } else {
         return usage();
       }
     }
     const long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
     ThreadPool pool(processors > 0 ? static_cast<int>(processors) : 1);
+    if (compareTree != nullptr) return compareTools(compareTree, rounds, baseline);
     if (loadFile != nullptr) return runLoad(loadFile, pool);
+    if (idleFolders != 0) return idleUpdate(idleFolders, pool);
+    if (fullOnly) {
+      runPhase("full", INT_MAX - 1, pool, nullptr);
+      return 0;
+    }
     runPhase("initial", depth, pool, full ? nullptr : saveFile);
     if (full) {
       runPhase("full", INT_MAX - 1, pool, nullptr);

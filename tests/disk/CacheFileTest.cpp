@@ -106,7 +106,7 @@ TEST_F(CacheFileTest, LooseMatchTakesANewLabelAndANewLetter) {
   // A later update scan reads the drive under its new letter.
   StandInPanel panel;
   e.diskPanel = &panel;
-  valueOf<filesy::UpToDate>(*data, e.rootVertex, GlobalData::vertexUpToDate).set(false);
+  data->setFolderUpToDate(e, e.rootVertex, false);
   e.startUpdateScan();
   ASSERT_EQ(e.updateScan.wait(10000), 0);
   e.updateScan.closeEvent();

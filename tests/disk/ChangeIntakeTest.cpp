@@ -177,7 +177,7 @@ std::atomic<int> refusedListings{0};
 
 // A folder the update scan was refused is left alone until a change is reported inside it.
 TEST_F(ChangeIntakeTest, AChangeInsideARefusedFolderLetsTheNextScanTryIt) {
-  flag(folder(L"a\\b"), false).set(false);
+  data_.setFolderUpToDate(*c_, folder(L"a\\b"), false);
   refusedListings = 0;
   FolderScan::setReadFaultHookForTests([](const std::wstring& search) -> DWORD {
     if (search != L"C:\\a\\b\\*.*") return 0;

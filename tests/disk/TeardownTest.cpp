@@ -73,7 +73,7 @@ TEST_F(Teardown, StopsARunningUpdateScanBeforeTheRecordGoes) {
   DriveRecord& record = driveOf(*data, L'C');
   record.folderScan.closeEvent();
   record.diskPanel = &panel;
-  record.rootVertex->ownProperties()->at<filesy::UpToDate>(data->propertyIndex[GlobalData::vertexUpToDate]).set(false);
+  data->setFolderUpToDate(record, record.rootVertex, false);
   scannedRecord = &record;
   FolderScan::setReadFaultHookForTests(&readUntilStopped);
   record.startUpdateScan();

@@ -49,7 +49,7 @@ class UpdateScanTest : public ::testing::Test {
   // Clears the first UpToDate of the folder at a path below the root.
   qk::Vertex* mark(const std::wstring& path) {
     qk::Vertex* folder = verticesByPath(data_, *c_).at(path);
-    valueOf<filesy::UpToDate>(data_, folder, GlobalData::vertexUpToDate).set(false);
+    data_.setFolderUpToDate(*c_, folder, false);
     return folder;
   }
   bool upToDate(qk::Vertex* folder) {

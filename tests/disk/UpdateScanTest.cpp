@@ -88,7 +88,7 @@ TEST_F(UpdateScanTest, PrioritiesFallByTenAfterAScan) {
 TEST_F(UpdateScanTest, StopLeavesTheFolderNotUpToDateAndTheNextScanCompletesIt) {
   drives_.file("a/b/new/n", "nn");
   qk::Vertex* a = mark(L"a");
-  valueOf<filesy::UpToDate>(data_, verticesByPath(data_, *c_).at(L"a\\b"), GlobalData::vertexUpToDate).set(false);
+  mark(L"a\\b");
   hookRecord = c_;
   FolderScan::setReadFaultHookForTests([](const std::wstring& search) -> DWORD {
     if (search == L"C:\\a\\b\\*.*") hookRecord.load()->updateScan.stop.exchange(true);

@@ -21,6 +21,7 @@
 #include "platform/LastError.h"
 #include "platform/Names.h"
 #include "platform/Paths.h"
+#include "platform/Sync.h"
 #include "support/ScopedEnv.h"
 
 namespace {
@@ -143,6 +144,49 @@ TEST_F(FindFileFixture, NextAfterTheEndKeepsFailing) {
   EXPECT_TRUE(FindClose(h));
   EXPECT_FALSE(FindClose(h));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+// Only live find handles are taken: closed ones, other objects' handles and addresses that
+// were never handles are refused without being looked into.
+TEST_F(FindFileFixture, NextRefusesWhatIsNotALiveListing) {
+  WIN32_FIND_DATAW data;
+  HANDLE closed = FindFirstFileW((toWindowsPath(root()) + L"\\*.*").c_str(), &data);
+  ASSERT_NE(closed, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(FindClose(closed));
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  int never = 0;
+  for (HANDLE bad : {closed, event, HANDLE(&never), HANDLE(nullptr), INVALID_HANDLE_VALUE}) {
+    SetLastError(0);
+    EXPECT_FALSE(FindNextFileW(bad, &data));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  }
+  EXPECT_FALSE(FindClose(event));
+  EXPECT_TRUE(CloseHandle(event));
+}
+
+// A listing from a folder descriptor that leaves out "." and "..": the same entries otherwise,
+// and an empty folder has nothing to match.
+TEST_F(FindFileFixture, FolderListingWithoutDotEntries) {
+  std::set<std::wstring> expected;
+  for (const auto& [name, data] : list(root()))
+    if (name != L"." && name != L"..") expected.insert(name);
+  tree_.folder("in/sub/empty");
+  for (const char* folder : {"in", "in/sub/empty"}) {
+    SCOPED_TRACE(folder);
+    WIN32_FIND_DATAW data;
+    const int fd = ::open((tree_ / folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    HANDLE h = FindFirstFileInFolderW(fd, L"*.*", &data, FindExSearchNameMatch, FIND_IN_FOLDER_NO_DOT_ENTRIES);
+    std::set<std::wstring> names;
+    if (h == INVALID_HANDLE_VALUE) {
+      EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    } else {
+      do names.insert(data.cFileName);
+      while (FindNextFileW(h, &data));
+      EXPECT_TRUE(FindClose(h));
+    }
+    EXPECT_EQ(names, std::string(folder) == "in" ? expected : std::set<std::wstring>{});
+  }
 }
 
 // Scans list folders on many threads at once.

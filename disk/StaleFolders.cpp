@@ -1,0 +1,56 @@
+#include "disk/StaleFolders.h"
+
+#include "graph/ActualProperties.h"
+#include "graph/FileSystemProperties.h"
+#include "graph/Graph.h"
+
+namespace {
+
+bool upToDateOf(qk::Vertex* folder, std::uint64_t index) {
+  return folder->ownProperties()->at<filesy::UpToDate>(index).get();
+}
+
+}  // namespace
+
+void StaleFolders::setUpToDate(qk::Vertex* folder, std::uint64_t upToDateIndex, bool upToDate) {
+  folder->ownProperties()->at<filesy::UpToDate>(upToDateIndex).set(upToDate);
+  if (upToDate) {
+    folders_.erase(folder);
+  } else {
+    folders_.insert(folder);
+  }
+}
+
+void StaleFolders::forgetSubtree(qk::Graph& graph, qk::Vertex* folder) {
+  if (folders_.empty() || !graph.containsVertex(folder)) return;
+  graph.updateIncidenceLists(true);
+  // Disk graphs are forests; the step limit only ends the walk in a graph with a cycle.
+  std::uint64_t steps = graph.order();
+  for (std::vector<qk::Vertex*> pending{folder}; !pending.empty() && !folders_.empty() && steps-- > 0;) {
+    qk::Vertex* current = pending.back();
+    pending.pop_back();
+    folders_.erase(current);
+    for (qk::Edge* edge : graph.incidentEdges(current))
+      if (edge->first() == current && edge->second() != current) pending.push_back(edge->second());
+  }
+}
+
+void StaleFolders::rebuild(const qk::Graph& graph, std::uint64_t upToDateIndex) {
+  folders_.clear();
+  for (const auto& member : graph.vertexMap())
+    if (!upToDateOf(member.first, upToDateIndex)) folders_.insert(member.first);
+}
+
+std::vector<qk::Vertex*> StaleFolders::current(const qk::Graph& graph, std::uint64_t upToDateIndex) {
+  std::vector<qk::Vertex*> out;
+  out.reserve(folders_.size());
+  for (auto it = folders_.begin(); it != folders_.end();) {
+    if (graph.containsVertex(*it) && !upToDateOf(*it, upToDateIndex)) {
+      out.push_back(*it);
+      ++it;
+    } else {
+      it = folders_.erase(it);
+    }
+  }
+  return out;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// StaleFolders: the folders of one drive's disk graph whose own listing is not up to date
+// (their first UpToDate clear), kept beside the graph wherever that value changes (the
+// scans, the change intake, the diagram's rescan marks, the cache load), so an update scan
+// finds them without walking every folder.
+//
+// Used under the diagram's mutex of the drive, or before the drive has a diagram (start-up).
+// Entries are addresses only: a folder is never read through the set before the graph says
+// it is still a member.
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
+
+#include "graph/PointerHash.h"
+
+namespace qk {
+class Graph;
+class Vertex;
+}  // namespace qk
+
+class StaleFolders {
+ public:
+  // Sets the folder's first UpToDate (at upToDateIndex of its own values) and keeps the set
+  // in step.
+  void setUpToDate(qk::Vertex* folder, std::uint64_t upToDateIndex, bool upToDate);
+  // Forgets the folder and every folder below it (along out-edges, the graph's incidence
+  // lists rebuilt first); called before the subtree leaves the graph.
+  void forgetSubtree(qk::Graph& graph, qk::Vertex* folder);
+  // Becomes the set of the graph's members whose first UpToDate is clear (a cache load).
+  void rebuild(const qk::Graph& graph, std::uint64_t upToDateIndex);
+  void clear() { folders_.clear(); }
+
+  // The folders of the set that are still members of graph and not up to date; any other
+  // entry is dropped.
+  std::vector<qk::Vertex*> current(const qk::Graph& graph, std::uint64_t upToDateIndex);
+  bool contains(qk::Vertex* folder) const { return folders_.count(folder) != 0; }
+  std::size_t size() const { return folders_.size(); }
+
+ private:
+  std::unordered_set<qk::Vertex*, qk::PointerHash> folders_;
+};
