@@ -74,8 +74,9 @@ std::vector<IncidenceChunk> incidenceChunks(std::uint64_t vertexCount) {
 std::size_t incidencePoolThreads() { return rebuildPool().startedCount(); }
 
 void Graph::noteChange(const MemberChange& change) {
-  // Beyond a quarter of the vertices, a full rebuild costs no more than replaying the log.
-  changeLog_.record(change, std::max<std::uint64_t>(1024, vertices_.size() / 4));
+  // Beyond a sixteenth of the vertices, walking every member costs little more than
+  // replaying the log, and the log stays below 2 bytes per vertex.
+  changeLog_.record(change, std::max<std::uint64_t>(1024, vertices_.size() / 16));
 }
 
 namespace {
