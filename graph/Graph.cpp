@@ -46,6 +46,7 @@ void Graph::addVertex(Vertex* vertex) {
     vertices_.erase(member);
     throw;
   }
+  noteVertexAdded(vertex);
   clearComponents();
 }
 
@@ -61,12 +62,14 @@ void Graph::addEdge(Edge* edge) {
     edges_.erase(member);
     throw;
   }
+  noteEdgeAdded(edge);
   clearComponents();
 }
 
 void Graph::removeEdge(Edge* edge) {
   auto member = edges_.find(edge);
   if (member == edges_.end()) return;
+  noteEdgeRemoved(edge);
   releaseMemberProperties(member->second);
   edges_.erase(member);
   incidenceDirty_ = true;
@@ -80,6 +83,7 @@ void Graph::removeVertex(Vertex* vertex) {
   EdgeList incident = vertices_.find(vertex)->second.incidentEdges;
   for (Edge* edge : incident) removeEdge(edge);
   auto member = vertices_.find(vertex);
+  noteVertexRemoved(vertex);
   releaseMemberProperties(member->second.properties);
   vertices_.erase(member);
   clearComponents();
@@ -109,6 +113,7 @@ void Graph::remove(const std::vector<Vertex*>& vertices, const std::vector<Edge*
   for (Vertex* vertex : members) {
     auto member = vertices_.find(vertex);
     if (member == vertices_.end()) continue;
+    noteVertexRemoved(vertex);
     releaseMemberProperties(member->second.properties);
     vertices_.erase(member);
     incidenceDirty_ = true;
@@ -186,7 +191,9 @@ void Graph::removeSubtree(Vertex* vertex) {
       }
     }
     removeEdge(inEdge);
-    updateIncidenceLists(false);
+    // The lists are right again: the log's readers see the removal, the lists need nothing.
+    incidenceDirty_ = false;
+    incidenceSerial_ = changeLog_.end();
   }
   eraseCollected(vertices, edges);
 }
@@ -195,12 +202,14 @@ void Graph::eraseCollected(const std::vector<Vertex*>& vertices, const std::vect
   for (Edge* edge : edges) {
     auto member = edges_.find(edge);
     if (member == edges_.end()) continue;
+    noteEdgeRemoved(edge);
     releaseMemberProperties(member->second);
     edges_.erase(member);
   }
   for (Vertex* vertex : vertices) {
     auto member = vertices_.find(vertex);
     if (member == vertices_.end()) continue;
+    noteVertexRemoved(vertex);
     releaseMemberProperties(member->second.properties);
     vertices_.erase(member);
   }
@@ -214,6 +223,8 @@ void Graph::clear() {
   }
   edges_.clear();
   vertices_.clear();
+  changeLog_.forget();
+  incidenceKnown_ = false;
   clearComponents();
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "graph/Edge.h"
+#include "graph/MemberChangeLog.h"
 #include "graph/PointerHash.h"
 #include "graph/SmallObjectPool.h"
 #include "graph/Subject.h"
@@ -125,14 +126,28 @@ class Graph : public Vertex, public Subject {
   // "Vertex <id> does not belong to graph  <graph id>\n".
   void setVertexProperty(Vertex* vertex, const Property& value);
 
-  // With true: when the incidence-dirty flag is set, rebuilds every list (in parallel from
-  // 32 vertices on), drops the cached components and clears the flag. With false: only
-  // clears the flag.
+  // With true: when the incidence-dirty flag is set, brings every list in line with the
+  // member edges, drops the cached components and clears the flag. When the lists were
+  // exact at the last rebuild and the few edges added and removed since are all in the
+  // change log, only the lists of their ends change; otherwise every list is rebuilt (in
+  // parallel from 32 vertices on). Either way the lists are what a full rebuild gives. With
+  // false: only clears the flag (the next rebuild with true then rebuilds every list).
   void updateIncidenceLists(bool rebuild);
   bool incidenceDirty() const { return incidenceDirty_; }
   // Sets the flag, so the next rebuild with true rebuilds every list (after identifiers
   // changed, as compaction does).
-  void markIncidenceDirty() { incidenceDirty_ = true; }
+  void markIncidenceDirty() {
+    incidenceDirty_ = true;
+    incidenceKnown_ = false;
+  }
+
+  // The member changes since serial `from` (a value of changeSerial() read earlier), as
+  // [first, last), valid until the next change; false when the log no longer holds them
+  // all (the reader then walks the members). Removing members by clear() forgets the log.
+  std::uint64_t changeSerial() const { return changeLog_.end(); }
+  bool changesSince(std::uint64_t from, const MemberChange*& first, const MemberChange*& last) const {
+    return changeLog_.since(from, first, last);
+  }
   // Deletes the cached components.
   void clearComponents();
 
@@ -200,11 +215,25 @@ class Graph : public Vertex, public Subject {
   ActualProperties* addStoredEdge(Space& space, std::uint64_t id);
   // Removes the members of a collected tree; the in-edge is repaired by the caller.
   void eraseCollected(const std::vector<Vertex*>& vertices, const std::vector<Edge*>& edges);
+  // Record a member change in the log (every change of the member sets goes through one).
+  void noteVertexAdded(Vertex* vertex) { noteChange({MemberChange::VertexAdded, vertex, nullptr, nullptr}); }
+  void noteVertexRemoved(Vertex* vertex) { noteChange({MemberChange::VertexRemoved, vertex, nullptr, nullptr}); }
+  void noteEdgeAdded(Edge* edge) { noteChange({MemberChange::EdgeAdded, edge, edge->first(), edge->second()}); }
+  void noteEdgeRemoved(Edge* edge) { noteChange({MemberChange::EdgeRemoved, edge, edge->first(), edge->second()}); }
+  void noteChange(const MemberChange& change);
+  // Applies the logged edge changes since the last rebuild to the lists; false (nothing
+  // touched) when the lists were not exact then or the log lost some changes.
+  bool applyLoggedIncidence();
 
   ActualProperties* graphProperties_;
   VertexMap vertices_;
   EdgeMap edges_;
   bool incidenceDirty_ = false;
+  // The lists were exact at log serial incidenceSerial_, and every change of the lists since
+  // then is an edge change in the log.
+  bool incidenceKnown_ = false;
+  std::uint64_t incidenceSerial_ = 0;
+  MemberChangeLog changeLog_;
   // Set for subgraphs: the property objects are the parent's.
   const bool sharesParentProperties_;
   FormalProperties* graphVertexFormal_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <future>
+#include <unordered_map>
 
 #include "graph/IncidencePool.h"
 
@@ -72,12 +73,71 @@ std::vector<IncidenceChunk> incidenceChunks(std::uint64_t vertexCount) {
 
 std::size_t incidencePoolThreads() { return rebuildPool().startedCount(); }
 
+void Graph::noteChange(const MemberChange& change) {
+  // Beyond a sixteenth of the vertices, walking every member costs little more than
+  // replaying the log, and the log stays below 2 bytes per vertex.
+  changeLog_.record(change, std::max<std::uint64_t>(1024, vertices_.size() / 16));
+}
+
+namespace {
+
+void eraseEdge(VertexRecord* record, Edge* edge) {
+  if (record == nullptr) return;
+  EdgeList& list = record->incidentEdges;
+  list.erase(std::remove(list.begin(), list.end(), edge), list.end());
+}
+
+void insertEdge(VertexRecord* record, Edge* edge) {
+  if (record == nullptr) return;
+  EdgeList& list = record->incidentEdges;
+  list.insert(std::upper_bound(list.begin(), list.end(), edge, edgeIdLess), edge);
+}
+
+}  // namespace
+
+bool Graph::applyLoggedIncidence() {
+  const MemberChange *first = nullptr, *last = nullptr;
+  if (!incidenceKnown_ || !changeLog_.since(incidenceSerial_, first, last)) return false;
+  // An address's first change tells whether the edge was listed at the last rebuild (and
+  // at which ends), its last change whether it is a member now (and where). What lay in
+  // between cancels out, even when the address meanwhile served another edge.
+  struct Span {
+    const MemberChange* first;
+    const MemberChange* last;
+  };
+  std::unordered_map<Element*, Span, PointerHash> spans;
+  for (const MemberChange* change = first; change != last; ++change) {
+    if (change->kind != MemberChange::EdgeAdded && change->kind != MemberChange::EdgeRemoved) continue;
+    auto [span, inserted] = spans.try_emplace(change->element, Span{change, change});
+    if (!inserted) span->second.last = change;
+  }
+  for (const auto& [element, span] : spans) {
+    if (span.first->kind != MemberChange::EdgeRemoved) continue;
+    eraseEdge(findRecord(span.first->first), static_cast<Edge*>(element));
+    eraseEdge(findRecord(span.first->second), static_cast<Edge*>(element));
+  }
+  // Removals first: an insertion compares identifiers only with edges that are members.
+  for (const auto& [element, span] : spans) {
+    if (span.last->kind != MemberChange::EdgeAdded) continue;
+    insertEdge(findRecord(span.last->first), static_cast<Edge*>(element));
+    insertEdge(findRecord(span.last->second), static_cast<Edge*>(element));
+  }
+  return true;
+}
+
 void Graph::updateIncidenceLists(bool rebuild) {
   if (!rebuild) {
+    if (incidenceDirty_) incidenceKnown_ = false;
     incidenceDirty_ = false;
     return;
   }
   if (!incidenceDirty_) return;
+  if (applyLoggedIncidence()) {
+    clearComponents();
+    incidenceSerial_ = changeLog_.end();
+    incidenceDirty_ = false;
+    return;
+  }
   auto appendEdges = [this] {
     // The endpoints are looked up a batch of edges at a time: look-ups that do not wait for
     // each other let the processor overlap their cache misses.
@@ -111,6 +171,8 @@ void Graph::updateIncidenceLists(bool rebuild) {
     runPhase(pool, sortIncidenceChunk, lists, chunks);
   }
   clearComponents();
+  incidenceKnown_ = true;
+  incidenceSerial_ = changeLog_.end();
   incidenceDirty_ = false;
 }
 

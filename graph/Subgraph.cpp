@@ -19,6 +19,7 @@ void Subgraph::addVertex(Vertex* vertex) { addVertexIfAbsent(vertex); }
 bool Subgraph::addVertexIfAbsent(Vertex* vertex) {
   if (vertices_.count(vertex) != 0) return false;
   vertices_.emplace(vertex, VertexRecord{parent_->vertexProperties(vertex), {}});
+  noteVertexAdded(vertex);
   clearComponents();
   return true;
 }
@@ -26,18 +27,22 @@ bool Subgraph::addVertexIfAbsent(Vertex* vertex) {
 void Subgraph::addEdge(Edge* edge) { addEdgeIfAbsent(edge); }
 
 bool Subgraph::addEdgeIfAbsent(Edge* edge) {
-  incidenceDirty_ = true;
+  // Callers may append the edge to the lists themselves, so the next rebuild is a full one.
+  markIncidenceDirty();
   bool firstAdded = addVertexIfAbsent(edge->first());
   bool secondAdded = addVertexIfAbsent(edge->second());
   if (edges_.count(edge) != 0) return firstAdded || secondAdded;
   edges_.emplace(edge, parent_->edgeProperties(edge));
+  noteEdgeAdded(edge);
   clearComponents();
   return true;
 }
 
 void Subgraph::removeEdge(Edge* edge) {
-  if (edges_.erase(edge) == 0) return;
-  incidenceDirty_ = true;
+  if (edges_.count(edge) == 0) return;
+  noteEdgeRemoved(edge);
+  edges_.erase(edge);
+  markIncidenceDirty();
   clearComponents();
 }
 
@@ -48,6 +53,7 @@ void Subgraph::removeVertex(Vertex* vertex) {
   updateIncidenceLists(true);
   EdgeList incident = vertices_.find(vertex)->second.incidentEdges;
   for (Edge* edge : incident) removeEdge(edge);
+  noteVertexRemoved(vertex);
   vertices_.erase(vertex);
   clearComponents();
 }
@@ -57,6 +63,8 @@ void Subgraph::detachVertex(Vertex* vertex) { Subgraph::removeVertex(vertex); }
 void Subgraph::clear() {
   edges_.clear();
   vertices_.clear();
+  changeLog_.forget();
+  incidenceKnown_ = false;
   clearComponents();
 }
 

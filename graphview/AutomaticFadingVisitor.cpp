@@ -59,9 +59,13 @@ void AutomaticFadingVisitor::walkFrom(Element* start) {
     vertices_.swap(nextVertices_);
     edges_.swap(nextEdges_);
     ++level_;
-    const float reached = static_cast<float>(level_) * step_;
-    current_ = reached >= 1.0f ? maximum_ : static_cast<std::int32_t>(static_cast<float>(maximum_) * reached);
+    current_ = valueAt(level_, maximum_, step_);
   }
+}
+
+std::int32_t AutomaticFadingVisitor::valueAt(std::int32_t level, std::int32_t maximum, float step) {
+  const float reached = static_cast<float>(level) * step;
+  return reached >= 1.0f ? maximum : static_cast<std::int32_t>(static_cast<float>(maximum) * reached);
 }
 
 void AutomaticFadingVisitor::run() {

@@ -38,6 +38,9 @@ class AutomaticFadingVisitor : public Visitor {
   void visitVertex(Vertex* vertex) override;
   // Walks from every start element, in the start list's order.
   virtual void run();
+  // The value of level n: fadingMaximum x n x step (single precision, truncated), the
+  // maximum once n x step reaches 1.
+  static std::int32_t valueAt(std::int32_t level, std::int32_t maximum, float step);
 
  private:
   // Lowers the value to the current one; true when the walk goes on through it.

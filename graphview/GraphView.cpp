@@ -93,6 +93,8 @@ void GraphView::setGraph(Graph* graph) {
   drawSequence_.swap(sequence);
   edgeSequence_.swap(edgeSequence);
   graph_ = graph;
+  syncedSerial_ = graph != nullptr ? graph->changeSerial() : 0;
+  fadingPass_.valid = false;
   bindGraphProperties();
   collectSelectedVertices();
   collectSelectedEdges();

@@ -39,6 +39,7 @@ class DrawingTools;
 class FormalProperties;
 class Graph;
 class Space;
+struct MemberChange;
 
 class GraphView : public IVertexDrawSequence, public Observer {
  public:
@@ -109,7 +110,13 @@ class GraphView : public IVertexDrawSequence, public Observer {
   // go (and leave the selection), surviving vertices keep their drawing order, new
   // vertices are appended in identifier order, new members get default views. With
   // numberParallelEdges a new edge's _I1 counts the earlier edges (identifier order) that
-  // join the same two vertices: 0, 1, -1, 2, -2 ... Fading is applied again unless off.
+  // join the same two vertices: 0, 1, -1, 2, -2 ... Only the members the graph's change
+  // log names are looked at while the log holds every change since the last call. Fading
+  // is applied again unless off, with the values a full pass gives; when the last pass
+  // started from the same selection and settings and the new elements cannot change any
+  // old value (nothing removed, each new piece hanging at one old vertex, values rising
+  // strictly with the level), only the new elements get theirs, so a Fading value set by
+  // hand since that pass stays.
   void update();
   // Adds (dx, dy) to every vertex's position.
   void translate(std::int32_t dx, std::int32_t dy);
@@ -290,10 +297,35 @@ class GraphView : public IVertexDrawSequence, public Observer {
   void drawEdgeHandles(const std::vector<Point>& polyline);
   // Whether the element is drawn at full colour rather than by its Fading value.
   bool fullColour(const ViewEntry& entry, bool selected, bool fading, bool unfaded, std::uint64_t unfadedIndex) const;
-  // Synchronisation steps (GraphViewSync.cpp).
-  void dropRemovedVertices(EntryList& kept);
-  void addNewVertices(EntryList& sequence);
-  void syncEdges();
+  // Synchronisation steps (GraphViewSync.cpp). What a synchronisation changed: the new
+  // entries, and whether any entry went.
+  struct SyncResult {
+    EntryList vertices, edges;
+    bool dropped = false;
+  };
+  // Walks every entry and every member.
+  void syncAllMembers(SyncResult& result);
+  // Looks only at the elements the graph's change log names.
+  void syncLoggedChanges(const MemberChange* first, const MemberChange* last, SyncResult& result);
+  // New entries with default views: vertices appended in identifier order, edges put in
+  // their place by identifier.
+  void appendVertexEntries(std::vector<Vertex*>& added, SyncResult& result);
+  void insertEdgeEntries(std::vector<Edge*>& added, SyncResult& result);
+  // Fading steps (GraphViewFading.cpp). What the last pass started from.
+  struct FadingPass {
+    bool valid = false;
+    std::uint64_t levels = 0;
+    std::int32_t maximum = 0;
+    std::uint64_t vertexIndex = 0, edgeIndex = 0;
+    std::vector<const Element*> selectedVertices, selectedEdges;
+    // Whether the view would start a pass from the same selection with the same settings.
+    bool sameAs(const GraphView& view) const;
+  };
+  // Gives the new entries of a synchronisation the values a full pass would give them,
+  // when the pass starts as the last one did and no other value can change; else false
+  // (nothing set).
+  bool reapplyFading(const SyncResult& result);
+  bool fadeAddedPieces(const SyncResult& result);
   // Sets the entry's Fading value and answers it (null when the value there is no Fading).
   Fading* setFading(ViewEntry& entry, std::uint64_t index, std::int32_t value);
   // New entries for every member of the graph, in identifier order.
@@ -319,6 +351,9 @@ class GraphView : public IVertexDrawSequence, public Observer {
   EntryList selectedVertices_;
   EntryList selectedEdges_;
   Space* space_ = nullptr;
+  // The graph's change serial when the entries were last brought in line with it.
+  std::uint64_t syncedSerial_ = 0;
+  FadingPass fadingPass_;
   VertexView* defaultVertexView_ = nullptr;
   EdgeView* defaultEdgeView_ = nullptr;
 };

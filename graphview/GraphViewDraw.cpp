@@ -1,13 +1,10 @@
-// The graph view's drawing: culling, fading, the selection handles, and the automatic
-// fading of the view from its selection.
+// The graph view's drawing: culling, fading and the selection handles.
 #include <algorithm>
 #include <stdexcept>
-#include <unordered_set>
 
 #include "graph/ActualProperties.h"
 #include "graph/Graph.h"
 #include "graph/NamedProperties.h"
-#include "graphview/AutomaticFadingVisitor.h"
 #include "graphview/DrawingTools.h"
 #include "graphview/GraphView.h"
 #include "graphview/ScopedPen.h"
@@ -205,62 +202,6 @@ void GraphView::drawEdgeHandles(const std::vector<Point>& q) {
   tools->setPenColor(white);
   tools->selectPen();
   tools->drawRectangleSelectedPen({last.x - 3, last.y - 3, last.x + 4, last.y + 4});
-}
-
-Fading* GraphView::setFading(ViewEntry& entry, std::uint64_t index, std::int32_t value) {
-  auto* fading = valueAs<Fading>(propertyAt(*entry.properties, index));
-  if (fading != nullptr) fading->set(value);
-  return fading;
-}
-
-namespace {
-
-// Records the element's Fading value in the table at its identifier.
-template <class Element>
-void record(std::vector<Fading*>& table, const Element* element, Fading* fading) {
-  const auto at = static_cast<std::size_t>(element->id());
-  if (at >= table.size()) table.resize(std::max<std::size_t>(at + 1, table.size() * 2), nullptr);
-  table[at] = fading;
-}
-
-}  // namespace
-
-void GraphView::applyFading() {
-  const bool vertices = viewIndices_.fading < countOf(vertexViewFormal_);
-  const bool edges = viewIndices_.edgeFading < countOf(edgeViewFormal_);
-  if (!vertices && !edges) return;
-  const bool anySelected = graph_ != nullptr && (!selectedVertices_.empty() || !selectedEdges_.empty());
-  const std::int32_t base = !anySelected ? 0 : fadingLevels != 0 ? fadingMaximum + 1 : fadingMaximum;
-  const bool walk = anySelected && fadingLevels != 0;
-  // The selection lists hold exactly the selected elements.
-  std::unordered_set<const Element*> selected;
-  for (const ViewEntry* entry : selectedVertices_) selected.insert(entry->element);
-  for (const ViewEntry* entry : selectedEdges_) selected.insert(entry->element);
-  std::vector<Element*> start;
-  std::vector<Fading*> vertexFading, edgeFading;
-  if (walk) {  // identifiers mostly stay below the counts; the tables grow when one does not
-    vertexFading.assign(drawSequence_.size() + 1, nullptr);
-    edgeFading.assign(edgeSequence_.size() + 1, nullptr);
-  }
-  for (ViewEntry* entry : drawSequence_) {
-    const bool chosen = selected.count(entry->element) != 0;
-    Fading* fading = vertices ? setFading(*entry, viewIndices_.fading, chosen ? 0 : base) : nullptr;
-    if (!walk) continue;
-    record(vertexFading, entry->vertex(), fading);
-    if (chosen) start.push_back(entry->element);
-  }
-  for (ViewEntry* entry : edgeSequence_) {
-    const Edge* edge = entry->edge();
-    const bool chosen = selected.count(edge) != 0 || (selected.count(edge->first()) != 0 && selected.count(edge->second()) != 0);
-    Fading* fading = edges ? setFading(*entry, viewIndices_.edgeFading, chosen ? 0 : base) : nullptr;
-    if (!walk) continue;
-    record(edgeFading, edge, fading);
-    if (chosen) start.push_back(entry->element);
-  }
-  if (!walk) return;
-  fadingStep = 1.0f / static_cast<float>(fadingLevels);
-  AutomaticFadingVisitor visitor(*graph_, start, vertexFading, edgeFading, fadingMaximum, fadingStep);
-  visitor.run();
 }
 
 }  // namespace qk

@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "graph/ActualProperties.h"
 #include "graph/Graph.h"
@@ -65,18 +66,24 @@ void GraphView::update() {
   std::lock_guard<ViewMutex> lock(mutex_);
   if (graph_ == nullptr) return;
   pruneSelection();
-  EntryList sequence;
-  dropRemovedVertices(sequence);
-  addNewVertices(sequence);
-  drawSequence_.swap(sequence);
-  syncEdges();
-  if (!isFadingOff(fadingLevels)) {
-    graph_->updateIncidenceLists(true);
-    applyFading();
+  SyncResult result;
+  const MemberChange *first = nullptr, *last = nullptr;
+  if (graph_->changesSince(syncedSerial_, first, last))
+    syncLoggedChanges(first, last, result);
+  else
+    syncAllMembers(result);
+  syncedSerial_ = graph_->changeSerial();
+  if (isFadingOff(fadingLevels)) {
+    // Entries changed without a fading pass: the next one starts from scratch.
+    if (result.dropped || !result.vertices.empty() || !result.edges.empty()) fadingPass_.valid = false;
+    return;
   }
+  graph_->updateIncidenceLists(true);
+  if (!reapplyFading(result)) applyFading();
 }
 
-void GraphView::dropRemovedVertices(EntryList& kept) {
+void GraphView::syncAllMembers(SyncResult& result) {
+  EntryList kept;
   kept.reserve(static_cast<std::size_t>(graph_->order()));
   for (ViewEntry* entry : drawSequence_) {
     if (graph_->containsVertex(entry->vertex())) {
@@ -86,46 +93,111 @@ void GraphView::dropRemovedVertices(EntryList& kept) {
     Vertex* vertex = entry->vertex();
     releaseEntry(*entry);
     vertexMap_.erase(vertex);
+    result.dropped = true;
   }
-}
-
-void GraphView::addNewVertices(EntryList& sequence) {
-  if (sequence.size() >= graph_->order()) return;
+  drawSequence_.swap(kept);
   std::vector<Vertex*> added;
-  for (const auto& member : graph_->vertexMap())
-    if (vertexMap_.find(member.first) == vertexMap_.end()) added.push_back(member.first);
-  std::sort(added.begin(), added.end(), idLess<Vertex>);
-  for (Vertex* vertex : added) {
-    ViewEntry& entry = vertexMap_.emplace(vertex, ViewEntry{vertex, nullptr, nullptr}).first->second;
-    entry.properties = new ActualProperties(*vertexViewFormal_);
-    entry.view = getDefaultVertexView();
-    sequence.push_back(&entry);
-  }
-}
+  if (drawSequence_.size() < graph_->order())
+    for (const auto& member : graph_->vertexMap())
+      if (vertexMap_.find(member.first) == vertexMap_.end()) added.push_back(member.first);
+  appendVertexEntries(added, result);
 
-void GraphView::syncEdges() {
-  EntryList kept;
-  kept.reserve(static_cast<std::size_t>(graph_->edgeCount()));
+  EntryList keptEdges;
+  keptEdges.reserve(static_cast<std::size_t>(graph_->edgeCount()));
   for (ViewEntry* entry : edgeSequence_) {
     if (graph_->containsEdge(entry->edge())) {
-      kept.push_back(entry);
+      keptEdges.push_back(entry);
       continue;
     }
     Edge* edge = entry->edge();
     releaseEntry(*entry);
     edgeMap_.erase(edge);
+    result.dropped = true;
   }
-  std::vector<Edge*> added;
-  if (kept.size() < graph_->edgeCount())
+  edgeSequence_.swap(keptEdges);
+  std::vector<Edge*> addedEdges;
+  if (edgeSequence_.size() < graph_->edgeCount())
     for (const auto& member : graph_->edgeMap())
-      if (edgeMap_.find(member.first) == edgeMap_.end()) added.push_back(member.first);
-  std::sort(added.begin(), added.end(), idLess<Edge>);
+      if (edgeMap_.find(member.first) == edgeMap_.end()) addedEdges.push_back(member.first);
+  insertEdgeEntries(addedEdges, result);
+}
 
+namespace {
+
+// Drops the entries from the sequence (keeping its order), releases them and erases them
+// from the map; false when there were none.
+template <class Map>
+bool dropEntries(Map& map, GraphView::EntryList& sequence, const std::unordered_set<ViewEntry*, PointerHash>& gone) {
+  if (gone.empty()) return false;
+  sequence.erase(std::remove_if(sequence.begin(), sequence.end(),
+                                [&gone](ViewEntry* entry) { return gone.count(entry) != 0; }),
+                 sequence.end());
+  for (ViewEntry* entry : gone) {
+    auto* element = static_cast<typename Map::key_type>(entry->element);
+    releaseEntry(*entry);
+    map.erase(element);
+  }
+  return true;
+}
+
+// Sorts out the logged elements: entries of those no longer members go to `gone`, members
+// without an entry to `added`. Only the addresses of the logged elements are used.
+template <class Map, class Member>
+void sortOut(std::vector<Element*>& logged, Map& map, Member isMember,
+             std::unordered_set<ViewEntry*, PointerHash>& gone, std::vector<typename Map::key_type>& added) {
+  std::sort(logged.begin(), logged.end());
+  logged.erase(std::unique(logged.begin(), logged.end()), logged.end());
+  for (Element* element : logged) {
+    auto* key = static_cast<typename Map::key_type>(element);
+    const bool member = isMember(key);
+    auto found = map.find(key);
+    if (found == map.end()) {
+      if (member) added.push_back(key);
+    } else if (!member) {
+      gone.insert(&found->second);
+    }
+  }
+}
+
+}  // namespace
+
+void GraphView::syncLoggedChanges(const MemberChange* first, const MemberChange* last, SyncResult& result) {
+  // Members the log does not name are unchanged since the last synchronisation.
+  std::vector<Element*> vertices, edges;
+  for (const MemberChange* change = first; change != last; ++change) {
+    const bool vertex = change->kind == MemberChange::VertexAdded || change->kind == MemberChange::VertexRemoved;
+    (vertex ? vertices : edges).push_back(change->element);
+  }
+  std::unordered_set<ViewEntry*, PointerHash> goneVertices, goneEdges;
+  std::vector<Vertex*> addedVertices;
+  std::vector<Edge*> addedEdges;
+  sortOut(vertices, vertexMap_, [this](Vertex* v) { return graph_->containsVertex(v); }, goneVertices, addedVertices);
+  sortOut(edges, edgeMap_, [this](Edge* e) { return graph_->containsEdge(e); }, goneEdges, addedEdges);
+  result.dropped = dropEntries(vertexMap_, drawSequence_, goneVertices);
+  result.dropped = dropEntries(edgeMap_, edgeSequence_, goneEdges) || result.dropped;
+  appendVertexEntries(addedVertices, result);
+  insertEdgeEntries(addedEdges, result);
+}
+
+void GraphView::appendVertexEntries(std::vector<Vertex*>& added, SyncResult& result) {
+  std::sort(added.begin(), added.end(), idLess<Vertex>);
+  for (Vertex* vertex : added) {
+    ViewEntry& entry = vertexMap_.emplace(vertex, ViewEntry{vertex, nullptr, nullptr}).first->second;
+    entry.properties = new ActualProperties(*vertexViewFormal_);
+    entry.view = getDefaultVertexView();
+    drawSequence_.push_back(&entry);
+    result.vertices.push_back(&entry);
+  }
+}
+
+void GraphView::insertEdgeEntries(std::vector<Edge*>& added, SyncResult& result) {
+  if (added.empty()) return;
+  std::sort(added.begin(), added.end(), idLess<Edge>);
   // Parallel numbers count the earlier edges of the same pair over all members, in
   // identifier order; only the new edges take theirs.
   std::unordered_map<EndPair, std::uint32_t, EndPairHash> earlier;
   std::vector<Edge*> all;
-  const bool numbering = numberParallelEdges && !added.empty() && viewIndices_.edgeParallel < countOf(edgeViewFormal_);
+  const bool numbering = numberParallelEdges && viewIndices_.edgeParallel < countOf(edgeViewFormal_);
   if (numbering) {
     all.reserve(static_cast<std::size_t>(graph_->edgeCount()));
     for (const auto& member : graph_->edgeMap()) all.push_back(member.first);
@@ -134,8 +206,8 @@ void GraphView::syncEdges() {
   }
   std::size_t next = 0;
   EntryList sequence;
-  sequence.reserve(kept.size() + added.size());
-  auto keptAt = kept.begin();
+  sequence.reserve(edgeSequence_.size() + added.size());
+  auto keptAt = edgeSequence_.begin();
   for (Edge* edge : added) {
     std::int32_t number = 0;
     if (numbering) {
@@ -151,10 +223,14 @@ void GraphView::syncEdges() {
     }
     entry.view = getDefaultEdgeView();
     // Keep the edge order by identifier: the survivors are in order, and so are the new.
-    for (; keptAt != kept.end() && (*keptAt)->edge()->id() < edge->id(); ++keptAt) sequence.push_back(*keptAt);
+    auto place = std::lower_bound(keptAt, edgeSequence_.end(), edge->id(),
+                                  [](const ViewEntry* kept, std::uint64_t id) { return kept->edge()->id() < id; });
+    sequence.insert(sequence.end(), keptAt, place);
+    keptAt = place;
     sequence.push_back(&entry);
+    result.edges.push_back(&entry);
   }
-  sequence.insert(sequence.end(), keptAt, kept.end());
+  sequence.insert(sequence.end(), keptAt, edgeSequence_.end());
   edgeSequence_.swap(sequence);
 }
 

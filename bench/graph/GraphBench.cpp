@@ -73,6 +73,8 @@ int main(int argc, char** argv) {
   double lists = residentBytes();
   graph->removeEdge(edges.back());
   graph->addEdge(edges.back());
+  double repair = seconds([&] { graph->updateIncidenceLists(true); });
+  graph->markIncidenceDirty();
   double rebuild = seconds([&] { graph->updateIncidenceLists(true); });
   double rebuildCpu = cpuTotal;
 
@@ -113,6 +115,7 @@ int main(int argc, char** argv) {
   std::printf("  first incidence rebuild         %8.3f s  %8.3f s (starts the pool)\n", firstRebuild,
               firstRebuildCpu);
   std::printf("  incidence rebuild               %8.3f s  %8.3f s\n", rebuild, rebuildCpu);
+  std::printf("  lists repaired after one edge   %8.6f s\n", repair);
   std::printf("  removeSubtree of 10 vertices    %8.6f s\n", removal);
   std::printf("  write block (%5.1f MB)          %8.3f s  %8.3f s\n", static_cast<double>(block.size()) / 1e6,
               write, writeCpu);

@@ -2,7 +2,9 @@
 // 50,000 vertices with view sets like the program's: binding the graph, synchronising
 // after ten new folders, automatic fading from one selected folder, drawing an 800 x 600
 // area through tools that draw nothing, a hit test and a new view for every vertex. Each
-// figure is the median of the rounds.
+// figure is the median of the rounds. Synchronisation is timed twice: the first update
+// after the selection (its fading pass walks everything), and one after a fading pass, as
+// in the program, which applies fading whenever the selection changes.
 //
 //   build/release/bench/graphview/graphview_bench [vertices] [rounds]
 #include <algorithm>
@@ -172,7 +174,7 @@ int main(int argc, char** argv) {
   }
   graph->updateIncidenceLists(true);
 
-  std::vector<Timing> bind, update, plainUpdate, rebuild, fading, draw, hit, views;
+  std::vector<Timing> bind, update, plainUpdate, rebuild, fading, extended, draw, hit, views;
   for (int round = 0; round < rounds; ++round) {
     BenchView view(&vertexViewFormal, &edgeViewFormal);
     view.numberParallelEdges = false;
@@ -199,6 +201,15 @@ int main(int argc, char** argv) {
     view.fadingLevels = 8;
 
     fading.push_back(milliseconds([&] { view.applyFading(); }));
+    // As the program does: a pass after the selection changed, then updates.
+    added.clear();
+    for (int i = 0; i < 10; ++i) {
+      added.push_back(space.vertexFactory().createVertex());
+      graph->addEdge(space.edgeFactory().createEdge(vertices[static_cast<std::size_t>(10 * i)], added.back()));
+    }
+    extended.push_back(milliseconds([&] { view.update(); }));
+    graph->remove(added, {});
+    view.update();
     Rectangle area{0, 0, 800, 600};
     draw.push_back(milliseconds([&] { view.draw(area); }));
     hit.push_back(milliseconds([&] { view.vertexAt({15, 15}); }));  // misses: walks every vertex
@@ -214,7 +225,9 @@ int main(int argc, char** argv) {
   }
   std::printf("graph view of %ld folders, median of %d rounds (ms)     wall      cpu\n", count, rounds);
   std::printf("  setGraph                      %s  (goal 300)\n", median(bind).c_str());
-  std::printf("  update after 10 new folders   %s  (goal 50; with fading of 8 levels re-applied)\n", median(update).c_str());
+  std::printf("  update after 10 new folders   %s  (goal 50; fading of 8 levels re-applied, no pass before)\n",
+              median(update).c_str());
+  std::printf("  the same after a fading pass  %s  (goal 50; only the new folders' fading set)\n", median(extended).c_str());
   std::printf("    of which incidence rebuild  %s\n", median(rebuild).c_str());
   std::printf("  update, fading off            %s  (10 folders removed)\n", median(plainUpdate).c_str());
   std::printf("  applyFading from one folder   %s  (goal 100)\n", median(fading).c_str());

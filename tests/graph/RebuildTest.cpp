@@ -76,6 +76,45 @@ TEST_P(RebuildSizes, EveryListEqualsTheIndependentComputation) {
 
 INSTANTIATE_TEST_SUITE_P(Rebuild, RebuildSizes, ::testing::Values(2, 31, 32, 39, 1000));
 
+// Random edits between rebuilds (new and removed edges, self-loops and parallel edges,
+// vertices removed alone, in batches and as subtrees, then added back): the lists repaired
+// from the change log stay equal to a full computation.
+class RepairedRebuild : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(RepairedRebuild, RandomEditsKeepTheListsExact) {
+  TestSpace s;
+  Graph* g = randomGraph(s, 200, GetParam());
+  g->updateIncidenceLists(true);
+  std::mt19937 random(GetParam());
+  std::vector<Vertex*> vertices;
+  for (const auto& member : g->vertexMap()) vertices.push_back(member.first);
+  std::sort(vertices.begin(), vertices.end(), [](Vertex* a, Vertex* b) { return a->id() < b->id(); });
+  auto anyVertex = [&] { return vertices[random() % vertices.size()]; };
+  auto anyEdge = [&]() -> Edge* {
+    if (g->edgeCount() == 0) return nullptr;
+    auto member = g->edgeMap().begin();
+    std::advance(member, static_cast<long>(random() % g->edgeCount()));
+    return member->first;
+  };
+  for (int step = 0; step < 400; ++step) {
+    Vertex* v = anyVertex();
+    switch (random() % 6) {
+      case 0: g->addEdge(s.edge(v, random() % 5 == 0 ? v : anyVertex())); break;
+      case 1: if (Edge* e = anyEdge()) g->removeEdge(e); break;
+      case 2: if (Edge* e = anyEdge()) { g->removeEdge(e); g->addEdge(e); } break;
+      case 3: g->removeVertex(v); g->addVertex(v); break;
+      case 4: g->remove({v, anyVertex()}, {anyEdge()}); break;
+      default: if (g->containsVertex(v)) g->removeSubtree(v); break;
+    }
+    if (random() % 4 == 0) {
+      g->updateIncidenceLists(true);
+      ASSERT_TRUE(listsAreExact(*g)) << "step " << step;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rebuild, RepairedRebuild, ::testing::Values(1u, 2u, 3u));
+
 TEST(Rebuild, FlagDecidesWhetherListsAreTouched) {
   TestSpace s;
   Graph* g = randomGraph(s, 40, 3);

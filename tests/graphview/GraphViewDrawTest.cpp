@@ -2,6 +2,8 @@
 // handles, and automatic fading from the selection.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -276,6 +278,76 @@ TEST(GraphViewFading, UpdateReappliesItUnlessOff) {
   path.view->update();
   EXPECT_EQ(path.fading(path.vertices[3]), 60);
 }
+
+// Random edits, each followed by update: new folders hung below old ones (alone, in chains,
+// with self-loops, or apart), new edges between old vertices, removals and new selections.
+// The values update leaves are those of a full pass over the same view.
+struct EditCase {
+  const char* name;
+  std::uint64_t levels;
+  std::int32_t maximum;
+  int selected;
+};
+
+class FadingAfterUpdate : public ::testing::TestWithParam<EditCase> {};
+
+TEST_P(FadingAfterUpdate, EqualsAFullPass) {
+  const EditCase& c = GetParam();
+  FadedView f;
+  std::mt19937 random(static_cast<unsigned>(c.levels * 7 + static_cast<unsigned>(c.selected)));
+  std::vector<Vertex*> members{f.vertex()};
+  auto any = [&] { return members[random() % members.size()]; };
+  auto hang = [&](Vertex* parent) {
+    members.push_back(f.vertex());
+    f.edge(parent, members.back());
+    return members.back();
+  };
+  for (int i = 0; i < 60; ++i) hang(any());
+  for (int i = 0; i < 5; ++i) hang(members[members.size() - 1 - random() % 3]);
+  f.view->setGraph(f.graph);
+  f.view->fadingLevels = c.levels;
+  f.view->fadingMaximum = c.maximum;
+  auto select = [&] {
+    GraphView::EntryList entries;
+    for (int i = 0; i < c.selected; ++i) entries.push_back(&f.view->vertexEntry(any()));
+    f.view->selectVertices(entries, false);
+  };
+  select();
+  auto values = [&] {
+    std::map<std::uint64_t, std::int32_t> all;
+    for (const ViewEntry* entry : f.view->drawSequence()) all[2 * entry->vertex()->id()] = f.fading(entry->vertex());
+    for (const ViewEntry* entry : f.view->edgeSequence()) all[2 * entry->edge()->id() + 1] = f.fading(entry->edge());
+    return all;
+  };
+  for (int step = 0; step < 200; ++step) {
+    switch (random() % 10) {
+      case 0: hang(hang(any())); break;
+      case 1: f.edge(any(), hang(any())); break;
+      case 2: { Vertex* v = hang(any()); f.edge(v, v); break; }
+      case 3: members.push_back(f.vertex()); break;
+      case 4: f.edge(any(), any()); break;
+      case 5: {
+        Vertex* gone = any();
+        f.graph->removeVertex(gone);
+        members.erase(std::find(members.begin(), members.end(), gone));
+        break;
+      }
+      case 6: select(); break;
+      default: hang(any()); break;
+    }
+    f.view->update();
+    const auto updated = values();
+    f.view->applyFading();
+    ASSERT_EQ(updated, values()) << "step " << step;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, FadingAfterUpdate,
+    ::testing::Values(EditCase{"EightLevelsOneSelected", 8, 80, 1}, EditCase{"ThreeLevelsThreeSelected", 3, 100, 3},
+                      EditCase{"LevelsBeyondTheMaximum", 50, 20, 1}, EditCase{"ZeroLevels", 0, 80, 2},
+                      EditCase{"NothingSelected", 8, 80, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GraphViewFading, SetWithoutFadingIsSkipped) {
   Levels levels = withFading();

@@ -67,6 +67,45 @@ TEST(GraphViewUpdate, SurvivorsKeepOrderAndValuesNewVerticesAreAppended) {
   EXPECT_EQ(view.vertexView(a)->useCount(), 4);
 }
 
+// update reads the graph's change log while it holds every change since the last call, and
+// walks every member once the log has dropped some: both give the same entries.
+class LogOrWalk : public ::testing::TestWithParam<int> {};
+
+TEST_P(LogOrWalk, SameEntriesInTheSameOrder) {
+  ViewFixture fixture;
+  std::vector<Vertex*> v;
+  for (int i = 0; i < 6; ++i) v.push_back(fixture.vertex());
+  std::vector<Edge*> edges{fixture.edge(v[0], v[1]), fixture.edge(v[1], v[2]), fixture.edge(v[2], v[3])};
+  GraphView& view = *fixture.view;
+  view.setGraph(fixture.graph);
+  view.bringToFront(v[1]);
+  Vertex* churned = fixture.vertex();
+  for (int i = 0; i < GetParam(); ++i) {  // changes that cancel out
+    fixture.graph->removeVertex(churned);
+    fixture.graph->addVertex(churned);
+  }
+  fixture.graph->removeVertex(v[2]);
+  fixture.graph->removeEdge(edges[0]);
+  Vertex* added = fixture.vertex();
+  std::vector<Edge*> news{fixture.edge(v[3], added), fixture.edge(v[1], v[0]), fixture.edge(v[0], v[1])};
+  view.update();
+  std::string text;
+  for (const ViewEntry* entry : view.drawSequence()) text += "v" + std::to_string(entry->vertex()->id()) + " ";
+  for (const ViewEntry* entry : view.edgeSequence())
+    text += "e" + std::to_string(entry->edge()->id()) + ":" +
+            std::to_string(edgeViewLevel<_I1>(view, entry->edge()).get()) + " ";
+  std::string expected;  // brought to front: v1 and v5 swapped; v2 gone, the new appended
+  for (Vertex* vertex : {v[0], v[5], v[3], v[4], v[1], churned, added})
+    expected += "v" + std::to_string(vertex->id()) + " ";
+  for (std::size_t i = 0; i < news.size(); ++i)
+    expected += "e" + std::to_string(news[i]->id()) + ":" + (i == 2 ? "1 " : "0 ");
+  EXPECT_EQ(text, expected) << "churn " << GetParam();
+  EXPECT_EQ(view.vertexMap().size(), fixture.graph->order());
+  EXPECT_EQ(view.edgeMap().size(), fixture.graph->edgeCount());
+}
+
+INSTANTIATE_TEST_SUITE_P(Update, LogOrWalk, ::testing::Values(0, 600));
+
 TEST(GraphViewUpdate, DroppedSelectedVertexLeavesTheSelection) {
   ViewFixture fixture;
   Vertex* a = fixture.vertex();
