@@ -5,6 +5,8 @@
 #include <functional>
 #include <stdexcept>
 
+#include <wx/gdicmn.h>
+
 #include "graphview/wx/GdiBitmap.h"
 #include "graphview/wx/GdiDrawingTools.h"
 #include "WxTestSupport.h"
@@ -43,17 +45,16 @@ TEST(ToolsBinding, BufferStartsDisplaySizedAndOnlyGrows) {
   tools.enableMemoryBuffer();
   auto bufferSize = [&] { return tools.memoryContext()->GetSelectedBitmap().GetSize(); };
   tools.init(&screen.dc, {0, 0});
-  const Size display = GdiDrawingTools::largestWindowSize();
-  EXPECT_EQ(display.width, 1280);  // the test server's screen
-  EXPECT_EQ(bufferSize(), wxSize(1280, 1024));
+  const wxSize display = wxGetDisplaySize();  // the test server has one screen
+  EXPECT_EQ(bufferSize(), display);
   EXPECT_TRUE(tools.isMemoryContextCurrent());
-  tools.init(&screen.dc, {1500, 900});
-  EXPECT_EQ(bufferSize(), wxSize(1500, 1024));
+  tools.init(&screen.dc, {display.x + 200, display.y - 100});
+  EXPECT_EQ(bufferSize(), wxSize(display.x + 200, display.y));
   tools.init(&screen.dc, {100, 100});
   tools.init(&screen.dc, {0, 0});
-  EXPECT_EQ(bufferSize(), wxSize(1500, 1024));
-  EXPECT_EQ(tools.bufferSize.width, 1500);
-  EXPECT_EQ(tools.bufferSize.height, 1024);
+  EXPECT_EQ(bufferSize(), wxSize(display.x + 200, display.y));
+  EXPECT_EQ(tools.bufferSize.width, display.x + 200);
+  EXPECT_EQ(tools.bufferSize.height, display.y);
 }
 
 // A context that is gone (a paint context after its handler) is never touched again: the

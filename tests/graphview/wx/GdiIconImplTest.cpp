@@ -1,6 +1,7 @@
 // Icons of the toolkit back end: the loads, the fade entries and the faded variants' pixels.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -158,6 +159,16 @@ TEST(AssociatedIcons, FilesAndFoldersShowAnIcon) {
     EXPECT_TRUE(icon.extractAssociatedIcon(toWindowsPath(folder + "/" + name), 0)) << name;
     EXPECT_TRUE(icon.entry(0).IsOk()) << name;
   }
+  // A folder whose path is longer than 129 characters still shows the folder icon.
+  const std::string deep = folder + "/" + std::string(100, 'd') + "/" + std::string(100, 'e');
+  std::filesystem::create_directories(deep);
+  GdiIconImpl shortFolder(nullptr), longFolder(nullptr), file(nullptr);
+  shortFolder.extractAssociatedIcon(toWindowsPath(folder), 0);
+  longFolder.extractAssociatedIcon(toWindowsPath(deep), 0);
+  file.extractAssociatedIcon(toWindowsPath(deep + "x"), 0);
+  const wxImage expected = shortFolder.entry(0).ConvertToImage(), shown = longFolder.entry(0).ConvertToImage();
+  EXPECT_EQ(0, std::memcmp(expected.GetData(), shown.GetData(), 32 * 32 * 3));
+  EXPECT_NE(0, std::memcmp(file.entry(0).ConvertToImage().GetData(), shown.GetData(), 32 * 32 * 3));
   GdiIconImpl damaged(nullptr);
   EXPECT_FALSE(damaged.loadIconFile(toWindowsPath(folder + "/fake.ico"), 32));
 }
@@ -183,6 +194,46 @@ TEST(IconDraw, NothingLoadsBeforeTheFirstDrawAndMissingIconsDrawNothing) {
   tools.drawIcon(present, {0, 0}, {32, 32});
   ASSERT_NE(present.implementation(), nullptr);
   EXPECT_TRUE(dynamic_cast<GdiIconImpl*>(present.implementation())->entry(0).IsOk());
+}
+
+TEST(IconDraw, ScaledImagesAreMadeOncePerDraw) {
+  Screen screen;
+  GdiDrawingTools tools;
+  tools.init(&screen.dc, {200, 200});
+  Icon icon;
+  icon.setResourceName(L"qk_Print", 32);
+  tools.drawIcon(icon, {0, 0}, {32, 32});  // its own size: nothing to scale
+  EXPECT_TRUE(tools.imageCache().empty());
+  tools.drawIcon(icon, {0, 0}, {48, 48});
+  tools.drawIcon(icon, {60, 0}, {48, 48});
+  EXPECT_EQ(tools.imageCache().size(), 1u);
+  tools.setFadePercent(40);
+  tools.drawIcon(icon, {120, 0}, {48, 48});
+  EXPECT_EQ(tools.imageCache().size(), 2u);  // the faded variant scaled too
+}
+
+TEST(IconDraw, PrintingBuildsBlendedVariantsAndRestoresTheSwitch) {
+  Screen screen;
+  GdiDrawingTools tools;
+  tools.init(&screen.dc, {200, 200});
+  Icon icon;
+  icon.setResourceName(L"qk_Print", 32);
+  tools.printMode = true;
+  tools.setFadeColor({255, 255, 255});
+  tools.setFadePercent(50);
+  tools.drawIcon(icon, {0, 0}, {32, 32});
+  EXPECT_TRUE(GdiIconImpl::fadeByTransparency);
+  const auto& impl = dynamic_cast<GdiIconImpl&>(*icon.implementation());
+  const wxImage loaded = impl.entry(0).ConvertToImage(), faded = impl.entry(6).ConvertToImage();
+  // Blending keeps the alpha; transparency would have lowered it.
+  int opaque = 0;
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      ASSERT_EQ(faded.GetAlpha(x, y), loaded.GetAlpha(x, y));
+      opaque += loaded.GetAlpha(x, y) == 255 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(opaque, 0);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST(GdiView, DrawCopiesOnlyFromTheMemoryContext) {
   fixture.view->draw(area);  // straight onto the screen
   EXPECT_TRUE(tools.imageCache().empty());
   wxImage picture = screen.image();
-  EXPECT_TRUE(near(picture, 50, 50, {130, 130, 130}, 30));  // the Gray square dot
+  EXPECT_TRUE(near(picture, 50, 50, {130, 130, 130}));  // the Gray square dot's centre
   EXPECT_TRUE(near(picture, 150, 150, {255, 255, 255}, 0));
   tools.useMemoryContext();
   Rectangle part{100, 100, 180, 180};

@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
   if (!wxEntryStart(argc, argv)) return 2;
   wxTheApp->CallOnInit();
   wxLog::SetLogLevel(wxLOG_Info);
+  delete wxLog::SetActiveTarget(new wxLogStderr);  // messages on standard error, never in a box
   // A failed toolkit assertion fails the running test instead of opening a dialog.
   wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
                         const wxString& msg) {

@@ -9,6 +9,7 @@
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
+#include <wx/imagpng.h>
 
 #include "graph/Geometry.h"
 
@@ -54,6 +55,7 @@ struct Screen {
 inline void saveScreenshot(const wxImage& image, const std::string& name) {
   const char* folder = std::getenv("KESTRIX_SCREENSHOT_DIR");
   if (folder == nullptr || *folder == '\0') return;
+  if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
   image.SaveFile(wxString::FromUTF8(std::string(folder) + "/" + name), wxBITMAP_TYPE_PNG);
 }
 
