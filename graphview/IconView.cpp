@@ -71,7 +71,8 @@ RgbColor readRgbColor(const std::string& text) {
   const std::size_t second = first == std::string::npos ? std::string::npos : text.find(',', first + 1);
   const std::string red = text.substr(0, first);
   std::string green = text, blue = text;
-  if (first != std::string::npos) green = text.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+  if (first != std::string::npos)
+    green = text.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
   if (second != std::string::npos) blue = text.substr(second + 1);
   return {lowByte(red), lowByte(green), lowByte(blue)};
 }

@@ -240,7 +240,8 @@ int main(int argc, char** argv) {
               windowRepaint(rounds, false));
   std::printf("  the same, random tree (edges across the window)               %8.2f\n", windowRepaint(rounds, true));
   const FolderTimes folders = folderRepaint(rounds);
-  std::printf("  full repaint 1280 x 1024, 1,000 folder views, two label lines  %8.2f  (goal 150)\n", folders.plain);
+  std::printf("  full repaint 1280 x 1024, 1,000 folder views, two label lines  %8.2f  (goal 150)\n",
+              folders.plain);
   std::printf("  the same faded by 40, first repaint (builds the variants)     %8.2f  (goal 300)\n", folders.firstFaded);
   std::printf("  the same faded by 40, later repaints                          %8.2f\n", folders.faded);
   std::printf("  draw 800 x 600 of a 50,000-vertex random tree into a bitmap   %8.2f\n", bitmapDraw(rounds));

@@ -90,11 +90,12 @@ TEST(ProgramIcons, FolderColoursStayApartWhenFaded) {
 // A folder diagram's values on each vertex, drawn by a GDI view into a bitmap.
 struct Picture {
   Picture() {
-    for (const Property* p : std::initializer_list<const Property*>{&prototypeOf<Name>(), &prototypeOf<filesy::Size>(), &prototypeOf<filesy::SubtreeSize>(),
-                              &prototypeOf<filesy::FileCount>(), &prototypeOf<filesy::UpToDate>(),
-                              &prototypeOf<filesy::UpToDate>()})
+    using Prototypes = std::initializer_list<const Property*>;
+    for (const Property* p : Prototypes{&prototypeOf<Name>(), &prototypeOf<filesy::Size>(),
+                                        &prototypeOf<filesy::SubtreeSize>(), &prototypeOf<filesy::FileCount>(),
+                                        &prototypeOf<filesy::UpToDate>(), &prototypeOf<filesy::UpToDate>()})
       vertexFormal.addProperty(*p);
-    for (const Property* p : std::initializer_list<const Property*>{&prototypeOf<X>(), &prototypeOf<Y>()}) viewFormal.addProperty(*p);
+    for (const Property* p : Prototypes{&prototypeOf<X>(), &prototypeOf<Y>()}) viewFormal.addProperty(*p);
     space = std::make_unique<Space>(&vertexFormal, &edgeFormal, &graphFormal, &graphVertexFormal, &graphEdgeFormal);
     graph = space->graphFactory().createGraph();
     view = std::make_unique<GdiView>(&viewFormal, &edgeViewFormal);
