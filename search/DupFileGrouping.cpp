@@ -1,0 +1,77 @@
+// The duplicate search's grouping: by size and exact name, then by checksum.
+#include <algorithm>
+#include <map>
+
+#include "search/DupFileSearch.h"
+#include "search/FileChecksum.h"
+
+namespace {
+
+std::shared_ptr<DupFileNameTable> newNameTable() {
+  auto table = std::make_shared<DupFileNameTable>(8);
+  table->max_load_factor(1.0f);
+  return table;
+}
+
+void addEntry(DupFileSizeTable& table, const KeptFolder& folder, const KeptFile& file) {
+  std::shared_ptr<DupFileNameTable>& names = table[file.size];
+  if (!names) names = newNameTable();
+  std::shared_ptr<DupFileInfo>& info = (*names)[file.name];
+  if (!info) info = std::make_shared<DupFileInfo>();
+  // A folder listed twice adds its files once.
+  for (const DupFileEntry& entry : *info)
+    if (*entry.folderPath == *folder.path) return;
+  info->push_back(DupFileEntry{std::string(), folder.path, file});
+}
+
+bool byFolderPath(const DupFileEntry& a, const DupFileEntry& b) { return *a.folderPath < *b.folderPath; }
+
+}  // namespace
+
+bool DupFileSearch::groupBySizeAndName(DupFileSizeTable& table) {
+  std::lock_guard<std::mutex> lock(keptScansMutex);
+  for (const std::shared_ptr<KeptFolder>& folder : keptScans) {
+    if (cancel.load() != 0) return false;
+    for (const KeptFile& file : folder->files) addEntry(table, *folder, file);
+  }
+  return true;
+}
+
+std::vector<std::pair<std::uint64_t, const DupFileNameTable::value_type*>> DupFileSearch::candidateNames(
+    const DupFileSizeTable& table) {
+  std::vector<std::pair<std::uint64_t, const DupFileNameTable::value_type*>> names;
+  for (const auto& [size, nameTable] : table)
+    for (const auto& entry : *nameTable)
+      if (entry.second->size() >= 2) names.emplace_back(size, &entry);
+  std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first > b.first;
+    return a.second->first < b.second->first;
+  });
+  return names;
+}
+
+bool DupFileSearch::groupByChecksum(DupFileSizeTable& table, bool calculateChecksums) {
+  groups.clear();
+  unreadableCount = 0;
+  firstUnreadable.clear();
+  for (const auto& [size, name] : candidateNames(table)) {
+    std::vector<DupFileEntry> entries = *name->second;
+    std::sort(entries.begin(), entries.end(), byFolderPath);
+    std::map<std::string, std::vector<DupFileEntry>> byChecksum;
+    for (DupFileEntry& entry : entries) {
+      if (cancel.load() != 0) return false;
+      if (calculateChecksums) {
+        entry.checksum = md5OfFile(*entry.folderPath, entry.file.name);
+        // An unreadable file has no checksum and is nobody's duplicate.
+        if (entry.checksum.empty()) {
+          if (unreadableCount++ == 0) firstUnreadable = *entry.folderPath + L"\\" + entry.file.name;
+          continue;
+        }
+      }
+      byChecksum[entry.checksum].push_back(std::move(entry));
+    }
+    for (auto& [checksum, same] : byChecksum)
+      if (same.size() >= 2) groups.push_back(DupFileGroup{name->first, size, std::move(same)});
+  }
+  return true;
+}
