@@ -128,7 +128,7 @@ bool DupFileSearch::acceptTraversal() {
     cancel.exchange(0);
   }
   if (count <= maxFolders) return true;
-  const std::wstring text = L"Too many folders.\n\nThe search has found more than " + std::to_wstring(maxFolders) +
+  const std::wstring text = L"Too many folders.\n\nThe search has found more than 1000000"
                             L" folders that contain files matching the criteria. Narrow your search down please.";
   searchLog(host, escapeHtml(text), true);
   searchTell(host, caption, text, true, true);

@@ -43,7 +43,8 @@ class DupFileSearch : public DriveSearchSlot {
   using SearchDates = ::SearchDates;
   using SearchSizes = ::SearchSizes;
 
-  // More result folders than this are refused; the traversal stops one further.
+  // More result folders than this (1000000; lowered by tests) are refused; the traversal
+  // stops one further. The refusal always names 1000000.
   static std::uint64_t maxFolders;
   // More groups than this are shown only when the user agrees.
   static constexpr std::size_t askAboveGroups = 200;

@@ -3,11 +3,13 @@
 // target and a host that record what a search reports.
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "disk/StoreFixture.h"
+#include "graph/Edge.h"
 #include "search/SearchHost.h"
 #include "search/SearchProgressTarget.h"
 
@@ -83,4 +85,32 @@ class RecordingHost : public SearchHost {
     answers.erase(answers.begin());
     return first;
   }
+};
+
+// A diagram that shows the folders in `shown`: adding a path shows every folder on it.
+class FakeDiagram : public SearchDiagram {
+ public:
+  std::recursive_mutex& mutex() override { return mutex_; }
+  qk::Graph* shownGraph() override { return graph; }
+  bool shows(qk::Vertex* folder) override { return shown.count(folder) != 0; }
+  bool select(qk::Vertex* folder) override { return selected.insert(folder).second; }
+  qk::Vertex* addPath(const std::vector<qk::Edge*>& edges) override {
+    ++addPathCalls;
+    qk::Vertex* first = nullptr;
+    for (qk::Edge* edge : edges)
+      if (shown.insert(edge->second()).second && first == nullptr) first = edge->second();
+    return first;
+  }
+  void showAdded(const std::vector<qk::Vertex*>& added) override { withViews.insert(added.begin(), added.end()); }
+  void arrange() override { ++arranged; }
+
+  qk::Graph* graph = nullptr;
+  std::set<qk::Vertex*> shown;
+  std::set<qk::Vertex*> selected;
+  std::set<qk::Vertex*> withViews;
+  int addPathCalls = 0;
+  int arranged = 0;
+
+ private:
+  std::recursive_mutex mutex_;
 };
