@@ -30,9 +30,21 @@ bool byFolderPath(const DupFileEntry& a, const DupFileEntry& b) { return *a.fold
 
 bool DupFileSearch::groupBySizeAndName(DupFileSizeTable& table) {
   std::lock_guard<std::mutex> lock(keptScansMutex);
+  // A file whose size no other file has cannot have a duplicate: only sizes shared by two or
+  // more files get a name table, which keeps the tables small on real disks.
+  std::vector<std::uint64_t> sizes;
+  for (const std::shared_ptr<KeptFolder>& folder : keptScans)
+    for (const KeptFile& file : folder->files) sizes.push_back(file.size);
+  std::sort(sizes.begin(), sizes.end());
+  std::vector<std::uint64_t> shared;
+  for (std::size_t i = 1; i < sizes.size(); ++i)
+    if (sizes[i] == sizes[i - 1] && (shared.empty() || shared.back() != sizes[i])) shared.push_back(sizes[i]);
+  sizes.clear();
+  sizes.shrink_to_fit();
   for (const std::shared_ptr<KeptFolder>& folder : keptScans) {
     if (cancel.load() != 0) return false;
-    for (const KeptFile& file : folder->files) addEntry(table, *folder, file);
+    for (const KeptFile& file : folder->files)
+      if (std::binary_search(shared.begin(), shared.end(), file.size)) addEntry(table, *folder, file);
   }
   return true;
 }
