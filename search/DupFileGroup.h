@@ -1,8 +1,8 @@
 #pragma once
 // The records of the duplicate search's grouping. A kept listing holds, per folder that
-// holds candidate files, its path and a compact copy of each candidate's find record;
-// entries and groups copy what they need, so they outlive the listings (released at the
-// end of a run) and can be shown in a result tab.
+// holds candidate files, its path and a compact copy of each candidate's find record; the
+// size table points into the listings, the groups' entries copy what they need, so they
+// outlive the listings (released at the end of a run) and can be shown in a result tab.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,8 +35,15 @@ struct DupFileEntry {
   KeptFile file;
 };
 
+// A file of the size table: its folder's path and its facts in a kept listing (valid while
+// the listings are kept; the search empties the size table when it releases them).
+struct DupFileCandidate {
+  std::shared_ptr<const std::wstring> folderPath;
+  const KeptFile* file = nullptr;
+};
+
 // The files of one size and one exact name, in the order they were added.
-using DupFileInfo = std::vector<DupFileEntry>;
+using DupFileInfo = std::vector<DupFileCandidate>;
 
 // Exact file name (case-sensitive) to the files of that name, for one size.
 using DupFileNameTable =

@@ -19,14 +19,20 @@ void addEntry(DupFileSizeTable& table, const KeptFolder& folder, const KeptFile&
   std::shared_ptr<DupFileInfo>& info = (*names)[file.name];
   if (!info) info = std::make_shared<DupFileInfo>();
   // A folder listed twice adds its files once.
-  for (const DupFileEntry& entry : *info)
-    if (*entry.folderPath == *folder.path) return;
-  info->push_back(DupFileEntry{std::string(), folder.path, file});
+  for (const DupFileCandidate& candidate : *info)
+    if (*candidate.folderPath == *folder.path) return;
+  info->push_back(DupFileCandidate{folder.path, &file});
 }
 
-bool byFolderPath(const DupFileEntry& a, const DupFileEntry& b) { return *a.folderPath < *b.folderPath; }
-
 }  // namespace
+
+DupFileInfo DupFileSearch::sortedByFolder(const DupFileInfo& files) {
+  DupFileInfo sorted = files;
+  std::sort(sorted.begin(), sorted.end(), [](const DupFileCandidate& a, const DupFileCandidate& b) {
+    return *a.folderPath < *b.folderPath;
+  });
+  return sorted;
+}
 
 bool DupFileSearch::groupBySizeAndName(DupFileSizeTable& table) {
   std::lock_guard<std::mutex> lock(keptScansMutex);
@@ -67,8 +73,9 @@ bool DupFileSearch::groupByChecksum(DupFileSizeTable& table, bool calculateCheck
   unreadableCount = 0;
   firstUnreadable.clear();
   for (const auto& [size, name] : candidateNames(table)) {
-    std::vector<DupFileEntry> entries = *name->second;
-    std::sort(entries.begin(), entries.end(), byFolderPath);
+    std::vector<DupFileEntry> entries;
+    for (const DupFileCandidate& candidate : sortedByFolder(*name->second))
+      entries.push_back(DupFileEntry{std::string(), candidate.folderPath, *candidate.file});
     std::map<std::string, std::vector<DupFileEntry>> byChecksum;
     for (DupFileEntry& entry : entries) {
       if (cancel.load() != 0) return false;

@@ -88,8 +88,11 @@ bool DupFileSearch::FileSearchPredicate::scanFolder(const std::wstring& fullPath
   // Only the candidates are kept, compactly: the grouping's own check, made once, here.
   auto kept = std::make_shared<KeptFolder>();
   kept->path = std::make_shared<const std::wstring>(fullPath);
+  std::vector<const WIN32_FIND_DATAW*> candidates;
   for (const WIN32_FIND_DATAW* file : scan_.fileList)
-    if (testFile(*file)) kept->files.push_back(keptFileOf(*file));
+    if (testFile(*file)) candidates.push_back(file);
+  kept->files.reserve(candidates.size());
+  for (const WIN32_FIND_DATAW* file : candidates) kept->files.push_back(keptFileOf(*file));
   if (owner != nullptr) owner->keepScan(std::move(kept));
   return true;
 }

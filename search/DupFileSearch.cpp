@@ -60,6 +60,7 @@ void DupFileSearch::keepScan(std::shared_ptr<KeptFolder> folder) {
 }
 
 void DupFileSearch::releaseScans() {
+  sizeTable.clear();
   std::lock_guard<std::mutex> lock(keptScansMutex);
   keptScans.clear();
   keptScans.shrink_to_fit();
@@ -81,7 +82,6 @@ void DupFileSearch::run() {
   verticesAdded = false;
   htmlText.clear();
   releaseScans();
-  sizeTable.clear();
   groups.clear();
   unreadableCount = 0;
   firstUnreadable.clear();
@@ -177,18 +177,16 @@ void DupFileSearch::output() {
   postLine(1, L"Outputting results");
   std::wstring html;
   for (const auto& [size, name] : candidateNames(sizeTable)) {
-    std::vector<DupFileEntry> entries = *name->second;
-    std::sort(entries.begin(), entries.end(),
-              [](const DupFileEntry& a, const DupFileEntry& b) { return *a.folderPath < *b.folderPath; });
+    const DupFileInfo entries = sortedByFolder(*name->second);
     if (listInOutputWindow) {
       if (html.empty()) html = L"<BR><U><I>Duplicate Files:</I></U><BR>";
       html += escapeHtml(name->first) + L"<BR><FONT COLOR=\"Gray\">";
-      for (const DupFileEntry& entry : entries) html += escapeHtml(*entry.folderPath) + L"<BR>";
+      for (const DupFileCandidate& entry : entries) html += escapeHtml(*entry.folderPath) + L"<BR>";
       html += L"</FONT><BR>";
     }
     if (!selecting) continue;
     // A folder path that no longer resolves (the disk changed meanwhile) is skipped.
-    for (const DupFileEntry& entry : entries)
+    for (const DupFileCandidate& entry : entries)
       if (qk::Vertex* folder = findVertexByPath(*entry.folderPath, driveRecord->graph, driveRecord->rootVertex))
         selection.take(folder);
   }

@@ -58,7 +58,8 @@ class DupFileSearch : public DriveSearchSlot {
   std::wstring description(bool longForm) const;
   SearchCriteria criteria() const;
 
-  // Appends a kept listing; called by the predicates on the traversal's thread.
+  // Appends a kept listing (not changed afterwards); called by the predicates on the
+  // traversal's thread.
   void keepScan(std::shared_ptr<KeptFolder> folder);
   // Fills the size table from the kept listings: every kept file whose size another kept
   // file shares, under its size and exact name; a file whose folder already has an entry of
@@ -77,6 +78,9 @@ class DupFileSearch : public DriveSearchSlot {
   // then name).
   static std::vector<std::pair<std::uint64_t, const DupFileNameTable::value_type*>> candidateNames(
       const DupFileSizeTable& table);
+
+  // The files in the order of their folder paths.
+  static DupFileInfo sortedByFolder(const DupFileInfo& files);
 
   // Parameters, filled by the launcher before each run.
   DriveRecord* driveRecord = nullptr;
@@ -109,6 +113,7 @@ class DupFileSearch : public DriveSearchSlot {
   std::wstring firstUnreadable;
 
  private:
+  // Empties the kept listings and the size table that points into them.
   void releaseScans();
   void postLine(int line, const std::wstring& text);
   void postPulse();
