@@ -1,3 +1,4 @@
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -6,6 +7,7 @@
 
 #include "SearchFixture.h"
 #include "disk/ProductProperties.h"
+#include "graph/FileSystemProperties.h"
 #include "graph/DepthFirstVertexSearchVisitor.h"
 #include "search/DriveGraphSearch.h"
 
@@ -175,6 +177,37 @@ TEST_F(FolderSearchRun, CancelledSearches) {
                            L"matches the given criteria.\n\nWould you like to display partial search results?");
   EXPECT_EQ(search.visitor, nullptr);
   EXPECT_TRUE(search.resultsText.empty());
+}
+
+std::atomic<DriveRecord*> scannedRecord{nullptr};
+std::atomic<bool> scanRunning{false};
+// Holds the update scan's read of the root until the scan is asked to stop.
+DWORD rootReadUntilStopped(const std::wstring& search) {
+  if (search != L"C:\\*.*" || scannedRecord.load() == nullptr) return 0;
+  scanRunning = true;
+  while (!scannedRecord.load()->updateScan.stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return 0;
+}
+
+// An update scan started after the launcher's idle check is stopped and waited for before
+// the traversal; afterwards the scan may run again.
+TEST_F(FolderSearchRun, StopsARunningUpdateScanFirst) {
+  drives.folder("x");
+  scan();
+  StandInPanel panel;
+  store->record->diskPanel = &panel;
+  store->value<filesy::UpToDate>(L"", GlobalData::vertexUpToDate).set(false);
+  scannedRecord = store->record;
+  scanRunning = false;
+  FolderScan::setReadFaultHookForTests(&rootReadUntilStopped);
+  store->record->startUpdateScan();
+  while (!scanRunning) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  run(L"x");
+  scannedRecord = nullptr;
+  FolderScan::setReadFaultHookForTests(nullptr);
+  EXPECT_TRUE(store->record->updateScan.isIdle());
+  EXPECT_EQ(found(), 1u);
+  store->record->diskPanel = nullptr;
 }
 
 TEST_F(FolderSearchRun, Descriptions) {
