@@ -5,6 +5,7 @@
 #include "disk/ProgressThrottle.h"
 #include "framework/Wildcard.h"
 #include "platform/FileTime.h"
+#include "search/FolderPrefetch.h"
 #include "search/FullPathCache.h"
 #include "search/SearchProgressTarget.h"
 
@@ -55,7 +56,13 @@ DupFileSearch::FileSearchPredicate::FileSearchPredicate(const SearchCriteria& cr
 
 bool DupFileSearch::FileSearchPredicate::test(qk::Vertex* vertex, qk::Graph* searched) {
   if (cancelled.load() != 0) return false;
-  return scanFolder(cachedFullPath(vertex, root_, searched, fullPathIndex));
+  const std::wstring path = cachedFullPath(vertex, root_, searched, fullPathIndex);
+  FolderListing listing;
+  if (prefetch == nullptr || path.empty() || !prefetch->take(vertex, listing))
+    return cancelled.load() == 0 && scanFolder(path);
+  if (showDetails) postFolder(path);
+  if (listing.result && owner != nullptr) owner->keepScan(std::move(listing.kept));
+  return listing.result;
 }
 
 bool DupFileSearch::FileSearchPredicate::criteriaPass(const WIN32_FIND_DATAW& file) const {
@@ -74,27 +81,32 @@ bool DupFileSearch::FileSearchPredicate::resultCheck(const WIN32_FIND_DATAW& fil
 bool DupFileSearch::FileSearchPredicate::scanFolder(const std::wstring& fullPath) {
   // A folder whose path could not be built is not listed (an empty path names no folder).
   if (fullPath.empty()) return false;
-  scan_.setup(fullPath, namesFilesItself() ? std::wstring(L"*.*") : pattern, FolderScan::listFilesAndFolders,
-              false);
   if (showDetails) postFolder(fullPath);
-  scan_.run();
-  bool result = false;
-  for (const WIN32_FIND_DATAW* file : scan_.fileList)
+  FolderListing listing = listFolder(scan_, fullPath);
+  if (listing.result && owner != nullptr) owner->keepScan(std::move(listing.kept));
+  return listing.result;
+}
+
+FolderListing DupFileSearch::FileSearchPredicate::listFolder(FolderScan& scan, const std::wstring& fullPath) {
+  FolderListing listing;
+  if (fullPath.empty()) return listing;
+  scan.setup(fullPath, namesFilesItself() ? std::wstring(L"*.*") : pattern, FolderScan::listFilesAndFolders, false);
+  scan.run();
+  for (const WIN32_FIND_DATAW* file : scan.fileList)
     if (resultCheck(*file)) {
-      result = true;
+      listing.result = true;
       break;
     }
-  if (!result) return false;
+  if (!listing.result) return listing;
   // Only the candidates are kept, compactly: the grouping's own check, made once, here.
-  auto kept = std::make_shared<KeptFolder>();
-  kept->path = std::make_shared<const std::wstring>(fullPath);
+  listing.kept = std::make_shared<KeptFolder>();
+  listing.kept->path = std::make_shared<const std::wstring>(fullPath);
   std::vector<const WIN32_FIND_DATAW*> candidates;
-  for (const WIN32_FIND_DATAW* file : scan_.fileList)
+  for (const WIN32_FIND_DATAW* file : scan.fileList)
     if (testFile(*file)) candidates.push_back(file);
-  kept->files.reserve(candidates.size());
-  for (const WIN32_FIND_DATAW* file : candidates) kept->files.push_back(keptFileOf(*file));
-  if (owner != nullptr) owner->keepScan(std::move(kept));
-  return true;
+  listing.kept->files.reserve(candidates.size());
+  for (const WIN32_FIND_DATAW* file : candidates) listing.kept->files.push_back(keptFileOf(*file));
+  return listing;
 }
 
 namespace {

@@ -18,7 +18,14 @@
 #include "search/SearchCriteria.h"
 #include "search/SearchNames.h"
 
+class FolderPrefetch;
 class SearchProgressTarget;
+
+// The outcome of listing one folder: whether it is a result and, then, its candidates.
+struct FolderListing {
+  bool result = false;
+  std::shared_ptr<KeptFolder> kept;
+};
 
 class DupFileSearch::Predicate : public qk::VertexSearchVisitor::VertexPredicate {
  public:
@@ -56,6 +63,11 @@ class DupFileSearch::FileSearchPredicate : public Predicate {
   // Lists the folder; true, and the folder's candidates kept, when a listed file passes
   // the class's result check.
   virtual bool scanFolder(const std::wstring& fullPath);
+  // Lists the folder with the scan and checks its files, keeping nothing and posting
+  // nothing; safe on several threads at once, each with its own scan.
+  FolderListing listFolder(FolderScan& scan, const std::wstring& fullPath);
+  // Listings read ahead by the prefetch (null: test lists each folder itself).
+  FolderPrefetch* prefetch = nullptr;
 
  protected:
   // Whether the file makes its folder a result.

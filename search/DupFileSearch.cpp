@@ -7,10 +7,12 @@
 #include "disk/DriveRecord.h"
 #include "disk/GlobalData.h"
 #include "framework/Stopwatch.h"
+#include "framework/ThreadPool.h"
 #include "graph/DepthFirstVertexSearchVisitor.h"
 #include "graph/Graph.h"
 #include "search/DiagramSelection.h"
 #include "search/DupFilePredicates.h"
+#include "search/FolderPrefetch.h"
 #include "search/FullPathCache.h"
 #include "search/SearchHost.h"
 #include "search/SearchProgressTarget.h"
@@ -19,6 +21,8 @@
 namespace {
 
 const wchar_t* const caption = L"Find Duplicate Files";
+// Workers that read folders ahead of the traversal (at most the processor count).
+constexpr unsigned prefetchWorkers = 8;
 
 // Releases the search's kept listings on every way out of a run.
 class ScanRelease {
@@ -102,6 +106,7 @@ void DupFileSearch::run() {
     std::lock_guard<std::recursive_mutex> lock(diagram->mutex());
     driveRecord->graph->updateIncidenceLists(true);
   }
+  auto prefetch = startPrefetch(start, indexes);
   visitor = std::make_unique<qk::DirectedDepthFirstVertexSearchVisitor>(driveRecord->graph, start, indexes.visited,
                                                                         predicate.get(), maxFolders + 1);
   runTraversal(
@@ -109,6 +114,8 @@ void DupFileSearch::run() {
       [this](std::uint64_t count) {
         postLine(1, L"Searching (" + std::to_wstring(count) + L" files matching the criteria)");
       });
+  prefetch.reset();
+  static_cast<FileSearchPredicate&>(*predicate).prefetch = nullptr;
   if (!acceptTraversal() || !groupAndAccept()) return;
   if (cancel.load() != 0) {
     visitor.reset();
@@ -116,6 +123,21 @@ void DupFileSearch::run() {
   }
   output();
   if (cancel.load() == 0) searchLog(host, searchTookLine(watch));
+}
+
+std::unique_ptr<FolderPrefetch> DupFileSearch::startPrefetch(qk::Vertex* start, const SearchIndexes& indexes) {
+  // The folders in the traversal's order, with their paths, built on this thread.
+  _Predicate all;
+  qk::DirectedDepthFirstVertexSearchVisitor walk(driveRecord->graph, start, indexes.visited, &all, 0);
+  std::vector<std::pair<qk::Vertex*, std::wstring>> folders;
+  for (qk::Vertex* folder = walk.first(); folder != nullptr; folder = walk.next())
+    folders.emplace_back(folder, cachedFullPath(folder, driveRecord->rootVertex, driveRecord->graph, indexes.fullPath));
+  ThreadPool& pool = *driveRecord->store->threadPool;
+  const unsigned workers = std::max(1u, std::min(prefetchWorkers, pool.growthStep()));
+  auto& scanner = static_cast<FileSearchPredicate&>(*predicate);
+  auto prefetch = std::make_unique<FolderPrefetch>(scanner, std::move(folders), pool, workers);
+  scanner.prefetch = prefetch.get();
+  return prefetch;
 }
 
 bool DupFileSearch::acceptTraversal() {

@@ -26,8 +26,10 @@ class DirectedDepthFirstVertexSearchVisitor;
 class Vertex;
 }  // namespace qk
 struct DriveRecord;
+class FolderPrefetch;
 class SearchHost;
 class SearchProgressTarget;
+struct SearchIndexes;
 
 class DupFileSearch : public DriveSearchSlot {
  public:
@@ -117,6 +119,8 @@ class DupFileSearch : public DriveSearchSlot {
   void releaseScans();
   void postLine(int line, const std::wstring& text);
   void postPulse();
+  // Starts reading the folders below start ahead of the traversal, for the run's predicate.
+  std::unique_ptr<FolderPrefetch> startPrefetch(qk::Vertex* start, const SearchIndexes& indexes);
   // The steps after the traversal; false when the run ends there.
   bool acceptTraversal();
   bool groupAndAccept();

@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +139,47 @@ TEST_F(DupSearchRun, SelectsAndAddsFoldersOfDuplicates) {
   EXPECT_EQ(diagram.withViews, (std::set<qk::Vertex*>{store->folder(L"b"), store->folder(L"b\\c")}));
   EXPECT_TRUE(search.verticesAdded);
   EXPECT_EQ(diagram.arranged, 1);
+}
+
+DWORD slowListing(const std::wstring&) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  return 0;
+}
+
+// Cancels the search as soon as it starts searching.
+class CancellingTarget : public RecordingTarget {
+ public:
+  explicit CancellingTarget(DupFileSearch& search) : search_(search) {}
+  void postText(int line, const std::wstring& text) override {
+    if (line == 1 && text == L"Searching") search_.cancel.exchange(1);
+    RecordingTarget::postText(line, text);
+  }
+
+ private:
+  DupFileSearch& search_;
+};
+
+// The root's listing is under way when the cancel reaches the predicate; later folders are
+// not tested.
+TEST_F(DupSearchRun, CancelledSearches) {
+  for (const char* path : {"x", "a/x", "b/x"}) drives.file(path, "1");
+  scan();
+  CancellingTarget cancelling(search);
+  search.progressTarget = &cancelling;
+  FolderScan::setReadFaultHookForTests(&slowListing);
+  run(L"nothing");
+  EXPECT_TRUE(host.boxes.empty());
+  EXPECT_EQ(std::count_if(host.lines.begin(), host.lines.end(),
+                          [](const std::wstring& line) { return line.rfind(L"Search took", 0) == 0; }),
+            0);
+  host.answer = false;
+  run(L"x");
+  FolderScan::setReadFaultHookForTests(nullptr);
+  EXPECT_EQ(host.boxes, std::vector<std::wstring>{L"ask Incomplete Search Results: The search has already discovered "
+                                                  L"1 folder that matches the given criteria.\n\nWould you like to "
+                                                  L"display partial search results?"});
+  EXPECT_EQ(search.visitor, nullptr);
+  EXPECT_TRUE(search.groups.empty());
 }
 
 TEST_F(DupSearchRun, Descriptions) {
