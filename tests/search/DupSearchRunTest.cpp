@@ -141,30 +141,12 @@ TEST_F(DupSearchRun, SelectsAndAddsFoldersOfDuplicates) {
   EXPECT_EQ(diagram.arranged, 1);
 }
 
-DWORD slowListing(const std::wstring&) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  return 0;
-}
-
-// Cancels the search as soon as it starts searching.
-class CancellingTarget : public RecordingTarget {
- public:
-  explicit CancellingTarget(DupFileSearch& search) : search_(search) {}
-  void postText(int line, const std::wstring& text) override {
-    if (line == 1 && text == L"Searching") search_.cancel.exchange(1);
-    RecordingTarget::postText(line, text);
-  }
-
- private:
-  DupFileSearch& search_;
-};
-
 // The root's listing is under way when the cancel reaches the predicate; later folders are
 // not tested.
 TEST_F(DupSearchRun, CancelledSearches) {
   for (const char* path : {"x", "a/x", "b/x"}) drives.file(path, "1");
   scan();
-  CancellingTarget cancelling(search);
+  CancellingTarget cancelling(search.cancel);
   search.progressTarget = &cancelling;
   FolderScan::setReadFaultHookForTests(&slowListing);
   run(L"nothing");

@@ -140,29 +140,11 @@ TEST_F(FolderSearchRun, AddsAndSelectsMatchesExceptUnderHiddenFolders) {
   EXPECT_EQ(found(), 3u);
 }
 
-DWORD slowListing(const std::wstring&) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  return 0;
-}
-
-// A progress target that cancels the search when it starts searching.
-class CancellingTarget : public RecordingTarget {
- public:
-  explicit CancellingTarget(DriveGraphSearch& search) : search_(search) {}
-  void postText(int line, const std::wstring& text) override {
-    if (line == 1 && text == L"Searching") search_.cancel.exchange(1);
-    RecordingTarget::postText(line, text);
-  }
-
- private:
-  DriveGraphSearch& search_;
-};
-
 TEST_F(FolderSearchRun, CancelledSearches) {
   drives.file("x.txt", "x");  // the root's test starts before the cancel reaches the predicate
   drives.file("f/x.txt", "x");
   scan();
-  CancellingTarget cancelling(search);
+  CancellingTarget cancelling(search.cancel);
   search.progressTarget = &cancelling;
   search.LookAt = 1;
   FolderScan::setReadFaultHookForTests(&slowListing);

@@ -1,7 +1,10 @@
 #pragma once
 // A disk store over one fixture drive C, scanned, with its folders by path; a progress
 // target and a host that record what a search reports.
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <thread>
 #include <mutex>
 #include <set>
 #include <string>
@@ -113,4 +116,23 @@ class FakeDiagram : public SearchDiagram {
 
  private:
   std::recursive_mutex mutex_;
+};
+
+// A listing that takes 300 ms (a FolderScan read hook).
+inline DWORD slowListing(const std::wstring&) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  return 0;
+}
+
+// Sets the search's cancel flag as soon as the search starts searching.
+class CancellingTarget : public RecordingTarget {
+ public:
+  explicit CancellingTarget(std::atomic<char>& cancel) : cancel_(cancel) {}
+  void postText(int line, const std::wstring& text) override {
+    if (line == 1 && text == L"Searching") cancel_.exchange(1);
+    RecordingTarget::postText(line, text);
+  }
+
+ private:
+  std::atomic<char>& cancel_;
 };
