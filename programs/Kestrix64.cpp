@@ -1,5 +1,5 @@
-// The GUI program: installs the drives' searches, the pane builders and the message-box mode, then runs the
-// toolkit with the application object Kestrix on the X11 back end.
+// The GUI program: installs the drives' searches, the pane builders and the message-box mode,
+// then runs the toolkit with the application object Kestrix on the X11 back end.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
