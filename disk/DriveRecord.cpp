@@ -26,14 +26,19 @@ bool waitForItem(Assignment& item, int& result) {
 
 void DriveRecord::setWaitObserverForTests(WaitObserver observer) { waitObserver.store(observer); }
 
+DriveRecord::DriveRecord()
+    : search(makeDriveSearch(DriveSearchKind::folders)), dupSearch(makeDriveSearch(DriveSearchKind::duplicates)) {}
+
 DriveRecord::~DriveRecord() {
   updateScan.stop.exchange(true);
-  search.cancel.exchange(1);
+  search->cancel.exchange(1);
+  dupSearch->cancel.exchange(1);
   int result = 0;
   if (!waitForItem(folderScan, result) || !waitForItem(updateScan, result)) return;
   while (result == waitTimedOut && !updateScan.isIdle())
     if (!waitForItem(updateScan, result)) return;
-  waitForItem(search, result);
+  // A duplicate search that was started is waited for too, so its run never outlives the record.
+  if (waitForItem(*search, result) && !dupSearch->isIdle()) waitForItem(*dupSearch, result);
 }
 
 std::wstring DriveRecord::describeDevice(const std::wstring& vendor, const std::wstring& product,

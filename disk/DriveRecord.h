@@ -5,6 +5,7 @@
 // sets and clears the panel pointer.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "disk/DriveGraphUpdateScan.h"
@@ -21,12 +22,13 @@ class DiskPanelLink;
 class GlobalData;
 
 struct DriveRecord {
-  DriveRecord() = default;
+  // Fills both search slots through the installed factory.
+  DriveRecord();
   DriveRecord(const DriveRecord&) = delete;
   DriveRecord& operator=(const DriveRecord&) = delete;
-  // Asks the update scan to stop and the search to cancel, then waits up to 1000 ms each
-  // for the folder scan, the update scan and the search, in that order, stopping at the
-  // first failed wait. An update scan that is still running after its wait is waited for
+  // Asks the update scan to stop and both searches to cancel, then waits up to 1000 ms each
+  // for the folder scan, the update scan, the folder search and (when it is not idle) the
+  // duplicate search, in that order, stopping at the first failed wait. An update scan that is still running after its wait is waited for
   // until it ends, since destroying a running item would pull memory from under it.
   ~DriveRecord();
 
@@ -53,8 +55,9 @@ struct DriveRecord {
   int busType = 0;                   // 7 is USB; 0 for network drives or an unknown device
   FolderScan folderScan;             // the root scan
   DriveGraphUpdateScan updateScan;
-  DriveGraphSearch search;
-  DupFileSearch dupSearch;
+  // The folder search and the duplicate-file search; never null.
+  std::unique_ptr<DriveSearchSlot> search;
+  std::unique_ptr<DriveSearchSlot> dupSearch;
   std::uint64_t totalBytes = 0;
   std::uint64_t freeBytes = 0;       // free bytes available to the user
   std::uint32_t volumeSerial = 0;

@@ -1,5 +1,5 @@
-// The GUI program: installs the pane builders and the message-box mode, then runs the
-// toolkit with the application object Kestrix on the X11 back end.
+// The GUI program: installs the drives' searches, the pane builders and the message-box mode,
+// then runs the toolkit with the application object Kestrix on the X11 back end.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +8,7 @@
 
 #include "app/Kestrix.h"
 #include "framework/MessageBox.h"
+#include "search/SearchFactory.h"
 
 wxIMPLEMENT_APP_NO_MAIN(Kestrix);
 
@@ -32,5 +33,6 @@ void installMessageBoxMode() {
 int main(int argc, char** argv) {
   setenv("GDK_BACKEND", "x11", 1);
   installMessageBoxMode();
+  installDriveSearches();
   return wxEntry(argc, argv);
 }

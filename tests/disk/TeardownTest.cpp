@@ -52,7 +52,7 @@ TEST_F(Teardown, RecordsWhoseItemsNeverRanGoAtOnce) {
   data->vertexProperties = new KestrixFormalProperties;
   for (const wchar_t* root : {L"C:\\", L"D:\\"}) data->createDriveRecord(root, L"", L"", 3, 0);
   ASSERT_EQ(data->driveMap.size(), 2u);
-  data->driveMap.at("C:\\")->dupSearch.prepare();  // never waited for
+  data->driveMap.at("C:\\")->dupSearch->prepare();  // never waited for
   waitResults.clear();
   DriveRecord::setWaitObserverForTests(&recordWaitResult);
   data.reset();

@@ -1,0 +1,246 @@
+// The duplicate search benchmark: prints each phase's time and the figures to compare with
+// bench/scan (the scan of the same tree) and md5sum (the checksums of the same files).
+//
+// dupsearch_bench --make-tree DIR FOLDERS FILES   a deterministic tree with real contents:
+//                                                 folders d<n> (eight children each), files
+//                                                 f<n>.dat of 0 to 16 KiB; every tenth file
+//                                                 repeats the name and size of an earlier one
+//                                                 in another folder, every twentieth also its
+//                                                 contents
+// dupsearch_bench --tree DIR [--find P] [--checksums]
+//                                                 DIR as drive C, scanned whole, then the
+//                                                 search's phases (questions answered Yes):
+//                                                   scan / traversal / grouping / checksums
+//                                                 and "groups: G, files: F"
+// dupsearch_bench --grouping N                    grouping of N files kept in memory (1000
+//                                                 folders, every tenth name and size repeated)
+// dupsearch_bench --md5 FILE                      md5OfFile over FILE, MB/s
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "disk/GlobalData.h"
+#include "disk/KestrixFormalProperties.h"
+#include "disk/Settings.h"
+#include "framework/ThreadPool.h"
+#include "graph/DepthFirstVertexSearchVisitor.h"
+#include "graph/Graph.h"
+#include "platform/Paths.h"
+#include "search/DupFilePredicates.h"
+#include "search/FileChecksum.h"
+#include "search/SearchHost.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Peak resident bytes of the process (VmHWM).
+std::uint64_t peakResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
+  return 0;
+}
+
+int makeTree(const std::string& root, std::uint64_t folders, std::uint64_t files) {
+  std::vector<std::string> paths{root};
+  std::filesystem::create_directories(root);
+  for (std::uint64_t n = 0; n < folders; ++n) {
+    paths.push_back(paths[n / 8] + "/d" + std::to_string(n));
+    std::filesystem::create_directory(paths.back());
+  }
+  std::mt19937_64 random(20261214);
+  struct Made {
+    std::string name;
+    std::string content;
+  };
+  std::vector<Made> repeatable;
+  std::uint64_t bytes = 0;
+  for (std::uint64_t n = 0; n < files; ++n) {
+    const std::string& folder = paths[random() % paths.size()];
+    Made made{"f" + std::to_string(n) + ".dat", std::string(random() % 16385, '\0')};
+    for (std::size_t i = 0; i < made.content.size(); i += 8) {
+      const std::uint64_t word = random();
+      std::memcpy(&made.content[i], &word, std::min<std::size_t>(8, made.content.size() - i));
+    }
+    if (n % 10 == 9 && !repeatable.empty()) {
+      const Made& earlier = repeatable[random() % repeatable.size()];
+      made.name = earlier.name;
+      if (n % 20 == 19) {
+        made.content = earlier.content;
+      } else {
+        made.content.assign(earlier.content.size(), 'x');
+      }
+    } else if (repeatable.size() < 4096) {
+      repeatable.push_back(made);
+    }
+    const std::string path = folder + "/" + made.name;
+    if (std::filesystem::exists(path)) continue;
+    std::ofstream(path, std::ios::binary) << made.content;
+    bytes += made.content.size();
+  }
+  std::printf("make-tree: %llu folders, %llu files, %llu bytes\n", static_cast<unsigned long long>(folders),
+              static_cast<unsigned long long>(files), static_cast<unsigned long long>(bytes));
+  return 0;
+}
+
+class YesHost : public SearchHost {
+ public:
+  void log(const std::wstring&, bool) override {}
+  bool ask(const std::wstring&, const std::wstring&, bool) override { return true; }
+  void tell(const std::wstring&, const std::wstring&, bool, bool) override {}
+  SearchDiagram* diagram() override { return nullptr; }
+};
+
+int searchTree(const std::string& dir, const std::wstring& findWhat, bool checksums) {
+  setenv("KESTRIX_DRIVES", ("C=" + dir).c_str(), 1);
+  resetDriveMapForTests();
+  ThreadPool pool(static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+  Settings settings;
+  settings.scan.StartUpScanDepth = 100000;
+  auto data = std::make_unique<GlobalData>();
+  data->settings = &settings;
+  data->loadIgnoreList();
+  data->createFormalSets();
+  data->registerProperties();
+  data->discoverDrives(nullptr);
+  data->threadPool = &pool;
+  auto start = Clock::now();
+  data->initialScan(nullptr);
+  DriveRecord& record = *data->driveRecords().front();
+  std::printf("scan: %llu folders, %.3f s\n", static_cast<unsigned long long>(record.graph->order()),
+              secondsSince(start));
+  const std::uint64_t baseline = peakResidentBytes();
+
+  DupFileSearch search;
+  search.driveRecord = &record;
+  search.findWhat = findWhat;
+  SearchCriteria criteria;
+  criteria.findWhat = findWhat;
+  const SearchIndexes indexes = SearchIndexes::of(*data);
+  auto predicate = makeDupFilePredicate(false, criteria, indexes.fullPath, &search, record.graph, record.rootVertex);
+  start = Clock::now();
+  qk::DirectedDepthFirstVertexSearchVisitor visitor(record.graph, record.rootVertex, indexes.visited,
+                                                     predicate.get(), 0);
+  visitor.first();
+  std::uint64_t candidates = 0;
+  for (const auto& folder : search.keptScans) candidates += folder->files.size();
+  std::printf("traversal: %llu folders with candidates, %llu candidate files, %.3f s\n",
+              static_cast<unsigned long long>(visitor.count()), static_cast<unsigned long long>(candidates),
+              secondsSince(start));
+  start = Clock::now();
+  search.groupBySizeAndName(search.sizeTable);
+  std::printf("grouping: %.3f s\n", secondsSince(start));
+  std::uint64_t checked = 0;
+  for (const auto& [size, name] : DupFileSearch::candidateNames(search.sizeTable))
+    checked += size * name->second->size();
+  start = Clock::now();
+  search.groupByChecksum(search.sizeTable, checksums);
+  const double checksumSeconds = secondsSince(start);
+  std::uint64_t files = 0;
+  for (const DupFileGroup& group : search.groups) files += group.entries.size();
+  if (checksums)
+    std::printf("checksums: %llu bytes, %.3f s, %.1f MB/s\n", static_cast<unsigned long long>(checked),
+                checksumSeconds, checked / 1e6 / checksumSeconds);
+  std::printf("groups: %zu, files: %llu\n", search.groups.size(), static_cast<unsigned long long>(files));
+  const std::uint64_t peak = peakResidentBytes();
+  std::printf("memory: %llu bytes peak resident over the scanned store, %.0f bytes per candidate file\n",
+              static_cast<unsigned long long>(peak - baseline),
+              candidates ? static_cast<double>(peak - baseline) / candidates : 0.0);
+  search.keptScans.clear();
+
+  YesHost host;
+  search.host = &host;
+  search.calculateFileChecksums = checksums;
+  search.lookIn = 1;
+  start = Clock::now();
+  search.execute();
+  std::printf("whole run: %.3f s%s\n", secondsSince(start), search.failed.load() ? " (failed)" : "");
+  return 0;
+}
+
+int grouping(std::uint64_t count) {
+  DupFileSearch search;
+  std::mt19937_64 random(7);
+  std::vector<std::shared_ptr<KeptFolder>> folders;
+  for (int i = 0; i < 1000; ++i) {
+    folders.push_back(std::make_shared<KeptFolder>());
+    folders.back()->path = std::make_shared<const std::wstring>(L"C:\\bench\\d" + std::to_wstring(i));
+  }
+  for (std::uint64_t n = 0; n < count; ++n) {
+    const std::uint64_t id = n % 10 == 9 ? random() % (n + 1) : n;
+    KeptFile file;
+    file.name = L"f" + std::to_wstring(id) + L".dat";
+    file.size = id * 7919 % 65536;
+    folders[n * folders.size() / count]->files.push_back(file);
+  }
+  for (auto& folder : folders) search.keepScan(folder);
+  folders.clear();
+  const std::uint64_t before = peakResidentBytes();
+  auto start = Clock::now();
+  search.groupBySizeAndName(search.sizeTable);
+  const double bySize = secondsSince(start);
+  start = Clock::now();
+  search.groupByChecksum(search.sizeTable, false);
+  std::printf("grouping %llu files: by size and name %.3f s, groups %.3f s; groups: %zu; %.0f bytes per file\n",
+              static_cast<unsigned long long>(count), bySize, secondsSince(start), search.groups.size(),
+              static_cast<double>(peakResidentBytes() - before) / count);
+  return 0;
+}
+
+int md5(const std::string& file) {
+  const std::filesystem::path path = std::filesystem::absolute(file);
+  const std::uint64_t size = std::filesystem::file_size(path);
+  const auto start = Clock::now();
+  const std::string digest = md5OfFile(std::wstring(path.parent_path().wstring()), path.filename().wstring());
+  const double seconds = secondsSince(start);
+  std::printf("md5OfFile: %s, %llu bytes, %.3f s, %.1f MB/s\n", digest.c_str(), static_cast<unsigned long long>(size),
+              seconds, size / 1e6 / seconds);
+  return digest.empty() ? 1 : 0;
+}
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: dupsearch_bench --make-tree DIR FOLDERS FILES\n"
+               "       dupsearch_bench --tree DIR [--find P] [--checksums]\n"
+               "       dupsearch_bench --grouping N\n"
+               "       dupsearch_bench --md5 FILE\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 4 && args[0] == "--make-tree") return makeTree(args[1], std::stoull(args[2]), std::stoull(args[3]));
+  if (args.size() == 2 && args[0] == "--grouping") return grouping(std::stoull(args[1]));
+  if (args.size() == 2 && args[0] == "--md5") return md5(args[1]);
+  if (args.size() < 2 || args[0] != "--tree") return usage();
+  std::wstring findWhat = L"*";
+  bool checksums = false;
+  for (std::size_t i = 2; i < args.size(); ++i) {
+    if (args[i] == "--checksums") {
+      checksums = true;
+    } else if (args[i] == "--find" && i + 1 < args.size()) {
+      findWhat = std::wstring(args[i + 1].begin(), args[i + 1].end());
+      ++i;
+    } else {
+      return usage();
+    }
+  }
+  return searchTree(std::filesystem::absolute(args[1]).string(), findWhat, checksums);
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The records of the duplicate search's grouping. A kept listing holds, per folder that
+// holds candidate files, its path and a compact copy of each candidate's find record; the
+// size table points into the listings, the groups' entries copy what they need, so they
+// outlive the listings (released at the end of a run) and can be shown in a result tab.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "graph/StringHashCompare.h"
+#include "platform/Types.h"
+
+// What the grouping, the output and the tab need of one file's find record.
+struct KeptFile {
+  std::wstring name;
+  std::uint64_t size = 0;
+  FILETIME lastWrite{0, 0};
+  DWORD attributes = 0;
+};
+
+// One folder's kept listing: its path (shared with the entries made from it) and its
+// candidate files in listing order.
+struct KeptFolder {
+  std::shared_ptr<const std::wstring> path;
+  std::vector<KeptFile> files;
+};
+
+// One file of a duplicate candidate: its checksum (empty, or 32 lower-case hexadecimal
+// digits), its folder's path and its file facts.
+struct DupFileEntry {
+  std::string checksum;
+  std::shared_ptr<const std::wstring> folderPath;
+  KeptFile file;
+};
+
+// A file of the size table: its folder's path and its facts in a kept listing (valid while
+// the listings are kept; the search empties the size table when it releases them).
+struct DupFileCandidate {
+  std::shared_ptr<const std::wstring> folderPath;
+  const KeptFile* file = nullptr;
+};
+
+// The files of one size and one exact name, in the order they were added.
+using DupFileInfo = std::vector<DupFileCandidate>;
+
+// Exact file name (case-sensitive) to the files of that name, for one size.
+using DupFileNameTable =
+    std::unordered_map<qk::string_, std::shared_ptr<DupFileInfo>, qk::StringHashCompare, qk::StringHashCompare>;
+
+// File size to the names of that size.
+using DupFileSizeTable = std::unordered_map<std::uint64_t, std::shared_ptr<DupFileNameTable>>;
+
+// A confirmed group: two or more files of one name and size (and one checksum when
+// checksums are computed), ordered by folder path.
+struct DupFileGroup {
+  std::wstring name;
+  std::uint64_t size = 0;
+  std::vector<DupFileEntry> entries;
+};

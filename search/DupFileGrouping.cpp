@@ -1,0 +1,96 @@
+// The duplicate search's grouping: by size and exact name, then by checksum.
+#include <algorithm>
+#include <map>
+
+#include "search/DupFileSearch.h"
+#include "search/FileChecksum.h"
+
+namespace {
+
+std::shared_ptr<DupFileNameTable> newNameTable() {
+  auto table = std::make_shared<DupFileNameTable>(8);
+  table->max_load_factor(1.0f);
+  return table;
+}
+
+void addEntry(DupFileSizeTable& table, const KeptFolder& folder, const KeptFile& file) {
+  std::shared_ptr<DupFileNameTable>& names = table[file.size];
+  if (!names) names = newNameTable();
+  std::shared_ptr<DupFileInfo>& info = (*names)[file.name];
+  if (!info) info = std::make_shared<DupFileInfo>();
+  // A folder listed twice adds its files once.
+  for (const DupFileCandidate& candidate : *info)
+    if (*candidate.folderPath == *folder.path) return;
+  info->push_back(DupFileCandidate{folder.path, &file});
+}
+
+}  // namespace
+
+DupFileInfo DupFileSearch::sortedByFolder(const DupFileInfo& files) {
+  DupFileInfo sorted = files;
+  std::sort(sorted.begin(), sorted.end(), [](const DupFileCandidate& a, const DupFileCandidate& b) {
+    return *a.folderPath < *b.folderPath;
+  });
+  return sorted;
+}
+
+bool DupFileSearch::groupBySizeAndName(DupFileSizeTable& table) {
+  std::lock_guard<std::mutex> lock(keptScansMutex);
+  // A file whose size no other file has cannot have a duplicate: only sizes shared by two or
+  // more files get a name table, which keeps the tables small on real disks.
+  std::vector<std::uint64_t> sizes;
+  for (const std::shared_ptr<KeptFolder>& folder : keptScans)
+    for (const KeptFile& file : folder->files) sizes.push_back(file.size);
+  std::sort(sizes.begin(), sizes.end());
+  std::vector<std::uint64_t> shared;
+  for (std::size_t i = 1; i < sizes.size(); ++i)
+    if (sizes[i] == sizes[i - 1] && (shared.empty() || shared.back() != sizes[i])) shared.push_back(sizes[i]);
+  sizes.clear();
+  sizes.shrink_to_fit();
+  for (const std::shared_ptr<KeptFolder>& folder : keptScans) {
+    if (cancel.load() != 0) return false;
+    for (const KeptFile& file : folder->files)
+      if (std::binary_search(shared.begin(), shared.end(), file.size)) addEntry(table, *folder, file);
+  }
+  return true;
+}
+
+std::vector<std::pair<std::uint64_t, const DupFileNameTable::value_type*>> DupFileSearch::candidateNames(
+    const DupFileSizeTable& table) {
+  std::vector<std::pair<std::uint64_t, const DupFileNameTable::value_type*>> names;
+  for (const auto& [size, nameTable] : table)
+    for (const auto& entry : *nameTable)
+      if (entry.second->size() >= 2) names.emplace_back(size, &entry);
+  std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first > b.first;
+    return a.second->first < b.second->first;
+  });
+  return names;
+}
+
+bool DupFileSearch::groupByChecksum(DupFileSizeTable& table, bool calculateChecksums) {
+  groups.clear();
+  unreadableCount = 0;
+  firstUnreadable.clear();
+  for (const auto& [size, name] : candidateNames(table)) {
+    std::vector<DupFileEntry> entries;
+    for (const DupFileCandidate& candidate : sortedByFolder(*name->second))
+      entries.push_back(DupFileEntry{std::string(), candidate.folderPath, *candidate.file});
+    std::map<std::string, std::vector<DupFileEntry>> byChecksum;
+    for (DupFileEntry& entry : entries) {
+      if (cancel.load() != 0) return false;
+      if (calculateChecksums) {
+        entry.checksum = md5OfFile(*entry.folderPath, entry.file.name);
+        // An unreadable file has no checksum and is nobody's duplicate.
+        if (entry.checksum.empty()) {
+          if (unreadableCount++ == 0) firstUnreadable = *entry.folderPath + L"\\" + entry.file.name;
+          continue;
+        }
+      }
+      byChecksum[entry.checksum].push_back(std::move(entry));
+    }
+    for (auto& [checksum, same] : byChecksum)
+      if (same.size() >= 2) groups.push_back(DupFileGroup{name->first, size, std::move(same)});
+  }
+  return true;
+}

@@ -1,0 +1,55 @@
+#include "search/FileChecksum.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <vector>
+
+#include "framework/MD5.h"
+#include "platform/Paths.h"
+
+namespace {
+
+std::atomic<ChecksumReadFault> readFault{nullptr};
+
+// Large blocks: the digest does not depend on the block size, the speed does.
+constexpr std::size_t blockSize = 256 * 1024;
+
+// The digest of an open regular file, read to its end; empty when a read fails.
+std::string digestOf(int fd, const std::wstring& path) {
+  thread_local std::vector<unsigned char> block(blockSize);
+  MD5 digest;
+  std::uint64_t offset = 0;
+  for (;;) {
+    const ChecksumReadFault fault = readFault.load();
+    if (fault != nullptr && fault(path, offset)) return std::string();
+    const ssize_t count = ::read(fd, block.data(), block.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return std::string();
+    if (count == 0) break;
+    digest.update(block.data(), static_cast<std::uint32_t>(count));
+    offset += static_cast<std::uint64_t>(count);
+  }
+  return digest.finalize().hexdigest();
+}
+
+}  // namespace
+
+void setChecksumReadFaultForTests(ChecksumReadFault fault) { readFault.store(fault); }
+
+std::string md5OfFile(const std::wstring& folderPath, const std::wstring& name) {
+  const std::wstring path = folderPath + L"\\" + name;
+  std::string hostPath;
+  if (!toHostPath(path, hostPath)) return std::string();
+  // No link is followed and a FIFO put in the file's place does not block the open.
+  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::string();
+  struct stat status;
+  std::string digest;
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) digest = digestOf(fd, path);
+  ::close(fd);
+  return digest;
+}
