@@ -27,6 +27,7 @@
 #include "platform/Registry.h"
 #include "support/FileText.h"
 #include "support/ScopedEnv.h"
+#include "support/ServiceRecord.h"
 #include "support/TempTree.h"
 
 namespace {
@@ -80,16 +81,7 @@ class ServiceWorld {
     std::wstring error;
     ASSERT_TRUE(memory.open_or_create(error));
   }
-  void installService() {
-    RegistryKey key(RegistryRoot::LocalMachine, L"SYSTEM\\CurrentControlSet\\Services\\QkQelService");
-    ASSERT_TRUE(key.Create());
-    key.SetValue(L"Type", 16);
-    key.SetValue(L"Start", 2);
-    key.SetValue(L"ErrorControl", 1);
-    key.SetValue(L"ImagePath", L"/usr/bin/KestrixService");
-    key.SetValue(L"ObjectName", L"LocalSystem");
-    key.SetValue(L"DisplayName", L"Brelvox Kestrix Service");
-  }
+  void installService() { installServiceRecord(L"Brelvox Kestrix Service"); }
   std::string blockBytes() const { return readFileText(blockFile()); }
   template <class T>
   void poke(std::size_t offset, T value) {
@@ -147,6 +139,9 @@ TEST_F(SettingsDialogTest, PagesMatchTheGoldenDump) {
   ServiceWorld world;
   Settings settings;
   KestrixSettingsDialog dialog(frame, settings);
+  wxInitDialogEvent init;
+  dialog.ProcessWindowEvent(init);
+  EXPECT_EQ(dialog.servicePage->GetGrid()->GetSplitterPosition(), 145);
   const std::string got = dump(dialog);
   const std::string path = goldenPath("settings_dialog.txt");
   if (std::getenv("KESTRIX_UPDATE_GOLDEN") != nullptr) std::ofstream(path) << got;
