@@ -12,6 +12,7 @@
 #include <wx/cmndata.h>
 #include <wx/prntbase.h>
 #include <wx/statbmp.h>
+#include <wx/uiaction.h>
 #include <wx/stattext.h>
 #include <wx/weakref.h>
 
@@ -178,6 +179,16 @@ TEST_F(MainFrameWindowTest, PreviewOpensItsWindowPrintFailuresAreReported) {
   command(101);
   command(104);
   EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(MainFrameWindowTest, PageSetupCopiesItsDataBack) {
+  Application& app = *Application::get();
+  app.pageSetupData->SetMarginTopLeft(wxPoint(21, 22));
+  app.printData->SetOrientation(wxPORTRAIT);
+  frame->CallAfter([] { wxUIActionSimulator().Char(WXK_ESCAPE); });
+  command(103);
+  EXPECT_EQ(app.pageSetupData->GetMarginTopLeft(), wxPoint(21, 22)) << "cancelled: the margins stay";
+  EXPECT_EQ(app.printData->GetOrientation(), wxPORTRAIT);
 }
 
 // Sets the printer's last error as a failed print leaves it.
