@@ -165,6 +165,7 @@ TEST_F(SettingsDialogTest, GeneralPageReadBack) {
       {"AutoFading_Max", -3, [](const Settings& s) { return s.fading.AutoFading_Max; }, 0},
       {"TruncateLongNames", 12, [](const Settings&) { return FolderDisplayOptions::current().TruncateLongNames; }, 12},
       {"Angle", 0, [](const Settings& s) { return s.rotation.AngleIndex; }, 0}};
+  const FolderDisplayOptions savedOptions = FolderDisplayOptions::current();
   for (const Case& c : cases) {
     Settings settings;
     KestrixSettingsDialog dialog(frame, settings);
@@ -176,6 +177,7 @@ TEST_F(SettingsDialogTest, GeneralPageReadBack) {
       EXPECT_EQ(frame->outputWindow->lineLimit, 100) << "the log's limit follows at once";
     }
   }
+  FolderDisplayOptions::current() = savedOptions;
 }
 
 TEST_F(SettingsDialogTest, DiskPagesAndDiagramsHearWhatChanged) {
