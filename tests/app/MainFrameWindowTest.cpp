@@ -216,7 +216,7 @@ class PulseCounter : public wxEventFilter {
     if (event.GetEventType() == EVT_EXIT_PROGRESS && static_cast<wxCommandEvent&>(event).GetInt() == -1) ++pulses;
     return Event_Skip;
   }
-  int pulses = 0;
+  std::atomic<int> pulses{0};
 };
 
 class CloseTest : public MainFrameWindowTest {
@@ -232,13 +232,17 @@ class CloseTest : public MainFrameWindowTest {
     Kestrix::get()->globalData.driveMap.erase("Z");
     MainFrameWindowTest::TearDown();
   }
-  // A scan that runs until it is asked to pause, then takes `linger` to end.
-  std::thread runScan(std::chrono::milliseconds linger) {
+  // A scan that runs until it is asked to pause and the exit dialog has pulsed `pulses` times
+  // (at most 10 s), then ends.
+  std::thread runScan(const PulseCounter& counter, int pulses) {
     scan->neverRun = false;
     scan->done = false;
-    return std::thread([this, linger] {
+    return std::thread([this, &counter, pulses] {
       while (scan->pause.load() == 0) std::this_thread::sleep_for(1ms);
-      std::this_thread::sleep_for(linger);
+      const auto limit = std::chrono::steady_clock::now() + 10s;
+      while (counter.pulses.load() < pulses && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(1ms);
+      }
       scan->done = true;
     });
   }
@@ -249,13 +253,13 @@ class CloseTest : public MainFrameWindowTest {
 
 TEST_F(CloseTest, WaitsForARunningScanPulsingTheExitDialog) {
   PulseCounter counter;
-  std::thread worker = runScan(300ms);
+  std::thread worker = runScan(counter, 3);
   bool secondClose = true;
   frame->CallAfter([this, &secondClose] { secondClose = frame->Close(); });
   EXPECT_TRUE(frame->Close());
   worker.join();
   EXPECT_FALSE(secondClose) << "a close during the wait is ignored";
-  EXPECT_GE(counter.pulses, 3);
+  EXPECT_GE(counter.pulses.load(), 3);
   pumpEvents();
   EXPECT_FALSE(frame) << "the frame is gone";
 }
@@ -265,7 +269,7 @@ TEST_F(CloseTest, IdleClosesAtOnce) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(frame->Close());
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
-  EXPECT_EQ(counter.pulses, 0);
+  EXPECT_EQ(counter.pulses.load(), 0);
   EXPECT_EQ(scan->pause.load(), 1);
   pumpEvents();
   EXPECT_FALSE(frame);
