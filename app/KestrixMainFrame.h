@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <wx/accel.h>
+#include <wx/event.h>
 #include <wx/aui/auibook.h>
 
 #include "app/UpdateUiRules.h"
@@ -83,6 +84,46 @@ class KestrixMainFrame : public MainFrame {
   void onCopyAllLog(wxCommandEvent& event);
   void onUpdateUI(wxUpdateUIEvent& event);
 
+  // Printing of the current page's diagram; with no current page or diagram nothing happens.
+  void onPrint(wxCommandEvent& event);
+  void onPrintPreview(wxCommandEvent& event);
+  void onPageSetup(wxCommandEvent& event);
+  void onAbout(wxCommandEvent& event);
+  // Raises an open "Kestrix Help" window, else opens helpFilePath() with the shell.
+  void onHelp(wxCommandEvent& event);
+  // The settings dialog; after OK the settings are saved and the scan ignore list reloaded.
+  void onSettings(wxCommandEvent& event);
+  // Show or hide the Output pane, the contents (6038) or properties (6039) pane, a tool bar
+  // (6014-6017); a window without a docking pane: nothing.
+  void onToggleOutput(wxCommandEvent& event);
+  void onTogglePane(wxCommandEvent& event);
+  void onToggleToolBar(wxCommandEvent& event);
+  void onToggleMenuBar(wxCommandEvent& event);
+  void onFullScreen(wxCommandEvent& event);
+  // Stops every drive's running update scan before the frame goes, with the exit dialog up.
+  // While a nested event loop runs (a NestedLoopGuard is held) the close is vetoed, the
+  // drives' searches are asked to cancel and the close is posted again when the last guard
+  // ends. A close arriving while one runs is ignored.
+  void onClose(wxCloseEvent& event);
+
+  // Held by code that runs a nested event loop over the frame (a search's wait).
+  class NestedLoopGuard {
+   public:
+    explicit NestedLoopGuard(KestrixMainFrame& frame);
+    ~NestedLoopGuard();
+    NestedLoopGuard(const NestedLoopGuard&) = delete;
+    NestedLoopGuard& operator=(const NestedLoopGuard&) = delete;
+
+   private:
+    KestrixMainFrame& frame_;
+  };
+
+  // The box after a failed print: a printer error, or a cancel (any other failure).
+  static void showPrintFailure();
+
+  // The help file: "KestrixHelp\Kestrix.chm" in the executable's folder.
+  static wxString helpFilePath();
+
   // The diagram's events; a renderer that belongs to no page is ignored.
   void onSelectionChanged(wxCommandEvent& event);
   void onAutoFading(wxCommandEvent& event);
@@ -106,6 +147,11 @@ class KestrixMainFrame : public MainFrame {
 
  private:
   void buildPanes();
+  // Inverts the hidden state of the window's docking pane.
+  void togglePane(wxWindow* window);
+  // Pauses every drive's update scan and waits for those that run, keeping the exit dialog
+  // live.
+  void stopUpdateScans(wxWindow* exitDialog);
   void addSidePane(wxWindow* window, const wxString& name, const wxString& caption, int position);
   void buildToolBars();
   void buildMenuBar();
@@ -121,6 +167,10 @@ class KestrixMainFrame : public MainFrame {
   DiskPageLink* usablePage();
   // The usable page's diagram, or null.
   DiagramLink* usableDiagram();
+
+  int nestedLoops_ = 0;
+  bool closePending_ = false;
+  bool closing_ = false;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -5,10 +5,14 @@
 #include <cstdint>
 #include <vector>
 
+#include <wx/gdicmn.h>
 #include <wx/string.h>
 
 struct DriveRecord;
 class wxCommandEvent;
+class wxFrame;
+class wxPrintPreview;
+class wxPrintout;
 class wxWindow;
 namespace qk {
 class Graph;
@@ -45,6 +49,19 @@ class DiagramLink {
                            std::uint64_t edgeIndex) = 0;
   virtual void unfadeSubtrees(const EntryList& vertices, const EntryList& edges, std::uint64_t vertexIndex,
                               std::uint64_t edgeIndex) = 0;
+  // Re-assigns the view of every shown folder (after display options changed); nothing by
+  // default.
+  virtual void updateFolderViews();
+  // Sets the renderer's printing flag and the drawing tools' printer flag to printerFlag; the
+  // canvas clears both when it next paints. Nothing by default.
+  virtual void setPrinting(bool printerFlag);
+  // A new printout of the diagram, owned by the caller; null (the default) when the diagram
+  // cannot print.
+  virtual wxPrintout* createPrintout();
+  // The preview window over `preview` (which it then owns); null (the default) when none can
+  // be made, and the caller still owns the preview.
+  virtual wxFrame* createPreviewFrame(wxPrintPreview* preview, wxWindow* parent, const wxString& title,
+                                      const wxSize& size, long style);
 };
 
 // One page of the disk notebook: a drive and its diagram, and the page's own commands.
@@ -71,6 +88,11 @@ class DiskPageLink {
   virtual void flipHorizontally() = 0;
   virtual void rescanDisk() = 0;
   virtual void rescanSelected(wxCommandEvent& event) = 0;
+  // The settings dialog changed a limit of the disk panel: queues the panel's event carrying
+  // the new value; nothing by default.
+  virtual void maxDepthChanged(int value);
+  virtual void maxSiblingsChanged(int value);
+  virtual void maxSizeThresholdChanged(int value);
 };
 
 // The disk notebook: one page per drive.

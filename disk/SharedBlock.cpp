@@ -126,13 +126,13 @@ std::u16string ignoreListUnits(const std::wstring& list, bool& cut) {
   return units;
 }
 
-void writeServiceSettings(SharedMemory& memory, std::int16_t pollingFrequency, bool verbose,
-                          const std::wstring* ignoreList) {
-  SharedBlockSection block(memory, BlockLockWait::forever());
-  if (!block.held()) return;
+bool writeServiceSettings(SharedMemory& memory, std::int16_t pollingFrequency, std::optional<bool> verbose,
+                          const std::wstring* ignoreList, const BlockLockWait& wait) {
+  SharedBlockSection block(memory, wait);
+  if (!block.held()) return false;
   block.write<std::int16_t>(FIELD(pollingFrequency), pollingFrequency);
-  block.write<std::uint8_t>(FIELD(verbose), verbose ? 1 : 0);
-  if (ignoreList == nullptr) return;
+  if (verbose) block.write<std::uint8_t>(FIELD(verbose), *verbose ? 1 : 0);
+  if (ignoreList == nullptr) return true;
   bool cut = false;
   std::u16string units = ignoreListUnits(*ignoreList, cut);
   units += u'\0';
@@ -140,11 +140,13 @@ void writeServiceSettings(SharedMemory& memory, std::int16_t pollingFrequency, b
   block.write<char16_t>(FIELD(ignoreList) + listUnits * sizeof(char16_t), u'\0');
   block.write<std::uint8_t>(FIELD(ignoreListCut), cut ? 1 : 0);
   block.write<std::uint8_t>(FIELD(ignoreListChanged), 1);
+  return true;
 }
 
-ServiceStatus readServiceStatus(SharedMemory& memory) {
-  SharedBlockSection block(memory, BlockLockWait::forever());
+ServiceStatus readServiceStatus(SharedMemory& memory, const BlockLockWait& wait) {
+  SharedBlockSection block(memory, wait);
   ServiceStatus out;
+  out.held = block.held();
   out.serviceRunning = block.read<std::uint8_t>(FIELD(serviceRunning)) != 0;
   out.pollingFrequency = block.read<std::int16_t>(FIELD(pollingFrequency));
   out.changedDriveCount = clampDriveCount(block.read<std::int16_t>(FIELD(changedDriveCount)));

@@ -118,19 +118,21 @@ ListenerCheck stillListening(SharedMemory& memory, const std::atomic<bool>& stop
 // was cleared; otherwise the flag stays as it is.
 bool stopListening(SharedMemory& memory, std::chrono::steady_clock::time_point deadline);
 
-// The settings dialog: writes pollingFrequency and verbose and, when a list is given, the
-// ignore list (at most 1023 UTF-16 units; a longer one is cut and ignoreListCut set), setting
-// ignoreListChanged last. Waits for the lock without a limit.
-void writeServiceSettings(SharedMemory& memory, std::int16_t pollingFrequency, bool verbose,
-                          const std::wstring* ignoreList);
+// The settings dialog: writes pollingFrequency, verbose when given and, when a list is given,
+// the ignore list (at most 1023 UTF-16 units; a longer one is cut and ignoreListCut set),
+// setting ignoreListChanged last. False, with nothing written, when the lock was not taken
+// within the wait.
+bool writeServiceSettings(SharedMemory& memory, std::int16_t pollingFrequency, std::optional<bool> verbose,
+                          const std::wstring* ignoreList, const BlockLockWait& wait = BlockLockWait::forever());
 
 struct ServiceStatus {
+  bool held = false;  // the lock was taken; otherwise the rest is zero
   bool serviceRunning = false;
   int pollingFrequency = 0;
   int changedDriveCount = 0;  // clamped to 0..26
 };
 // The settings page's view of the block.
-ServiceStatus readServiceStatus(SharedMemory& memory);
+ServiceStatus readServiceStatus(SharedMemory& memory, const BlockLockWait& wait = BlockLockWait::forever());
 
 // The service's steps, inside the section it holds for its tick.
 struct ServiceTick {

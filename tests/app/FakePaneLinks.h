@@ -39,11 +39,21 @@ class FakeDiagram : public DiagramLink {
   void unfadeSubtrees(const EntryList& vertices, const EntryList& edges, std::uint64_t, std::uint64_t) override {
     unfadeCall("unfadeSubtrees", vertices, edges);
   }
+  void updateFolderViews() override { log_.push_back(owner + ".updateFolderViews"); }
+  void setPrinting(bool printerFlag) override { log_.push_back(printerFlag ? "diagram.setPrinting(printer)" : "diagram.setPrinting"); }
+  wxPrintout* createPrintout() override { return makePrintout ? makePrintout() : nullptr; }
+  wxFrame* createPreviewFrame(wxPrintPreview* preview, wxWindow* parent, const wxString& title, const wxSize& size,
+                              long style) override {
+    return makePreviewFrame ? makePreviewFrame(preview, parent, title, size, style) : nullptr;
+  }
 
   qk::Graph* graph = nullptr;
   DriveRecord* record = nullptr;
   qk::GraphView* renderer = nullptr;  // set by tests that use the view
   bool hidden = false;
+  std::string owner = "diagram";  // the page's name in the lines of updateFolderViews
+  std::function<wxPrintout*()> makePrintout;
+  std::function<wxFrame*(wxPrintPreview*, wxWindow*, const wxString&, const wxSize&, long)> makePreviewFrame;
   // What the unfade calls saw: the lists' sizes and whether every Unfaded was clear then.
   std::function<std::string()> unfadeProbe;
 
@@ -67,6 +77,7 @@ class FakePage : public DiskPageLink {
       renderer = ownView_.get();
     }
     diagram_.renderer = renderer;
+    diagram_.owner = name_;
     diagram_.graph = world.graph;
     diagram_.record = &record;
     record.graph = world.graph;
@@ -88,6 +99,11 @@ class FakePage : public DiskPageLink {
   void flipHorizontally() override { call("flipHorizontally"); }
   void rescanDisk() override { call("rescanDisk"); }
   void rescanSelected(wxCommandEvent& event) override { call("rescanSelected", event); }
+  void maxDepthChanged(int value) override { call(("maxDepthChanged(" + std::to_string(value) + ")").c_str()); }
+  void maxSiblingsChanged(int value) override { call(("maxSiblingsChanged(" + std::to_string(value) + ")").c_str()); }
+  void maxSizeThresholdChanged(int value) override {
+    call(("maxSizeThresholdChanged(" + std::to_string(value) + ")").c_str());
+  }
 
   FakeDiagram& fakeDiagram() { return diagram_; }
   DriveRecord record;

@@ -7,6 +7,7 @@
 #include "platform/Registry.h"
 #include "platform/ServiceManager.h"
 #include "support/ScopedEnv.h"
+#include "support/ServiceRecord.h"
 #include "support/TempTree.h"
 
 namespace {
@@ -25,15 +26,10 @@ class ServiceQueryTest : public ::testing::Test {
  protected:
   void TearDown() override { setServiceManagerUnprivilegedForTests(false); }
   void install(bool full) {
+    installServiceRecord(full ? L"Kestrix change watcher" : L"");
+    if (!full) return;
     RegistryKey key(RegistryRoot::LocalMachine, L"SYSTEM\\CurrentControlSet\\Services\\QkQelService");
     ASSERT_TRUE(key.Create());
-    key.SetValue(L"Type", 16);
-    key.SetValue(L"Start", 2);
-    key.SetValue(L"ErrorControl", 1);
-    key.SetValue(L"ImagePath", L"/usr/bin/KestrixService");
-    key.SetValue(L"ObjectName", L"LocalSystem");
-    if (!full) return;
-    key.SetValue(L"DisplayName", L"Kestrix change watcher");
     key.SetValue(L"Group", L"Watchers");
     key.SetValue(L"DependOnService", L"First\nSecond");
     key.SetValue(L"Description", L"Watches the disks");

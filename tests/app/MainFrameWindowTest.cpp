@@ -1,0 +1,294 @@
+// The main window's own commands: pane, tool bar and menu bar toggles, full screen, About,
+// help, print preview and the print-failure boxes, and the close sequence with running scans.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/menu.h>
+#include <wx/cmndata.h>
+#include <wx/prntbase.h>
+#include <wx/statbmp.h>
+#include <wx/uiaction.h>
+#include <wx/stattext.h>
+#include <wx/weakref.h>
+
+#include "FakePaneLinks.h"
+#include "app/AboutKestrix.h"
+#include "app/ExitDialog.h"
+#include "app/Kestrix.h"
+#include "app/KestrixMainFrame.h"
+#include "framework/MessageBox.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+void pumpEvents() {
+  for (int i = 0; i < 5; ++i) wxTheApp->Yield(true);
+}
+
+struct Box {
+  wxString text, caption;
+};
+
+class MainFrameWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fakes::installFakeBuilders(made, 2);
+    frame = new KestrixMainFrame("Brelvox Kestrix", wxPoint(0, 0), wxSize(900, 600), false, true);
+    frame->Show();
+    Application& app = *Application::get();
+    if (app.printData == nullptr) app.printData = new wxPrintData;
+    if (app.pageSetupData == nullptr) app.pageSetupData = new wxPageSetupDialogData(*app.printData);
+    setMessageBoxHook([this](const wxString& text, const wxString& caption, long, wxWindow*) {
+      boxes.push_back({text, caption});
+      return wxOK;
+    });
+  }
+  void TearDown() override {
+    setMessageBoxHook(nullptr);
+    if (frame) frame->Destroy();
+    pumpEvents();
+    paneBuilders() = PaneBuilders();
+  }
+  void command(int id) {
+    wxCommandEvent event(wxEVT_MENU, id);
+    frame->ProcessWindowEvent(event);
+  }
+
+  fakes::FakePanes made;
+  wxWeakRef<KestrixMainFrame> frame;
+  std::vector<Box> boxes;
+};
+
+TEST_F(MainFrameWindowTest, TogglesInvertTheirPanes) {
+  const std::pair<int, wxWindow*> toggles[] = {
+      {6038, frame->contentsWindow}, {6039, frame->propertiesWindow}, {6009, frame->resultsPane},
+      {6014, frame->viewToolBar},    {6015, frame->printToolBar},     {6016, frame->settingsToolBar},
+      {6017, frame->helpToolBar}};
+  for (const auto& [id, window] : toggles) {
+    const bool before = frame->auiManager.GetPane(window).IsShown();
+    for (bool shown : {!before, before}) {
+      command(id);
+      EXPECT_EQ(frame->auiManager.GetPane(window).IsShown(), shown) << id;
+    }
+  }
+  // F10 detaches the menu bar and attaches it again; the object stays the frame's.
+  wxMenuBar* bar = frame->GetMenuBar();
+  command(6010);
+  EXPECT_EQ(frame->GetMenuBar(), nullptr);
+  EXPECT_EQ(frame->menuBar, bar);
+  command(6010);
+  EXPECT_EQ(frame->GetMenuBar(), bar);
+}
+
+TEST(MainFrameWindowNoPanes, TogglesOfMissingPanesDoNothing) {
+  auto* frame = new KestrixMainFrame("Brelvox Kestrix", wxPoint(0, 0), wxSize(600, 400), false, false);
+  ASSERT_EQ(frame->contentsPane, nullptr);
+  for (int id : {6038, 6039}) {
+    wxCommandEvent event(wxEVT_MENU, id);
+    frame->ProcessWindowEvent(event);
+  }
+  EXPECT_TRUE(frame->auiManager.GetPane(frame->contentsWindow).IsShown());
+  frame->Destroy();
+  pumpEvents();
+}
+
+TEST_F(MainFrameWindowTest, FullScreenTwiceLeavesTheChecksOff) {
+  for (bool full : {true, false}) {
+    command(6018);
+    pumpEvents();
+    EXPECT_EQ(frame->IsFullScreen(), full);
+    EXPECT_EQ(frame->viewToolBar->GetToolToggled(6018), full);
+    EXPECT_EQ(frame->viewMenu->IsChecked(6018), full);
+  }
+}
+
+TEST_F(MainFrameWindowTest, AboutBoxShowsItsTextsAndEndsWithOk) {
+  EXPECT_EQ(AboutKestrix::aboutText(false), "Brelvox Kestrix, Version 1.7.2");
+  const wxString details = AboutKestrix::aboutText(true);
+  EXPECT_TRUE(details.Matches("Brelvox Kestrix, Version 1.7.2\nBuild ????" "-??" "-?? (???????" ")")) << details;
+  AboutKestrix about(frame, true);
+  EXPECT_EQ(about.GetTitle(), "About...");
+  EXPECT_EQ(about.GetDefaultItem(), about.okButton);
+  EXPECT_EQ(about.okButton->GetId(), 5100);
+  auto* icon = wxDynamicCast(about.FindWindow("staticBitmap"), wxStaticBitmap);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->GetBitmap().GetSize(), wxSize(96, 96));
+  about.CallAfter([&about] {
+    wxCommandEvent click(wxEVT_BUTTON, 5100);
+    click.SetEventObject(about.okButton);
+    about.okButton->GetEventHandler()->ProcessEvent(click);
+  });
+  EXPECT_EQ(about.ShowModal(), 5100);
+}
+
+TEST_F(MainFrameWindowTest, HelpRaisesAnOpenHelpWindowElseOpensTheFileBesideTheProgram) {
+  const wxString path = KestrixMainFrame::helpFilePath();
+  EXPECT_TRUE(path.EndsWith("\\KestrixHelp\\Kestrix.chm")) << path;
+  EXPECT_GT(path.length(), wxString("\\KestrixHelp\\Kestrix.chm").length());
+  command(5009);
+  ASSERT_EQ(boxes.size(), 1u) << "the missing file is reported";
+  EXPECT_EQ(boxes[0].caption, "Error");
+  auto* help = new wxFrame(nullptr, wxID_ANY, "Kestrix Help");
+  help->Show();
+  pumpEvents();
+  wxTheApp->Yield(true);
+  command(5009);
+  EXPECT_EQ(boxes.size(), 1u) << "raised, nothing opened";
+  help->Destroy();
+}
+
+class TestPrintout : public wxPrintout {
+ public:
+  bool OnPrintPage(int) override { return true; }
+  bool HasPage(int page) override { return page == 1; }
+};
+
+TEST_F(MainFrameWindowTest, PreviewOpensItsWindowPrintFailuresAreReported) {
+  Application::get()->printPreviewW = 640;
+  Application::get()->printPreviewH = 480;
+  fakes::FakeDiagram& diagram = made.disks->fakePage(0)->fakeDiagram();
+  wxFrame* opened = nullptr;
+  wxSize asked;
+  diagram.makePrintout = [] { return new TestPrintout; };
+  diagram.makePreviewFrame = [&opened, &asked](wxPrintPreview* preview, wxWindow* parent, const wxString& title,
+                                               const wxSize& size, long style) {
+    asked = size;
+    opened = new wxPreviewFrame(preview, parent, title, wxDefaultPosition, size, style, "frame");
+    return opened;
+  };
+  command(104);
+  if (opened == nullptr) {
+    // No print back end on this host: the preview cannot be built and says so.
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Previewing");
+  } else {
+    EXPECT_EQ(opened->GetTitle(), "Brelvox Kestrix Print Preview");
+    EXPECT_EQ(asked, wxSize(640, 480));
+    EXPECT_TRUE(opened->IsShown());
+    opened->Destroy();
+  }
+  // Without a diagram the print commands do nothing.
+  made.disks->fakePage(0)->hasDiagram = false;
+  boxes.clear();
+  command(101);
+  command(104);
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(MainFrameWindowTest, PageSetupCopiesItsDataBack) {
+  Application& app = *Application::get();
+  app.pageSetupData->SetMarginTopLeft(wxPoint(21, 22));
+  app.printData->SetOrientation(wxPORTRAIT);
+  frame->CallAfter([] { wxUIActionSimulator().Char(WXK_ESCAPE); });
+  command(103);
+  EXPECT_EQ(app.pageSetupData->GetMarginTopLeft(), wxPoint(21, 22)) << "cancelled: the margins stay";
+  EXPECT_EQ(app.printData->GetOrientation(), wxPORTRAIT);
+}
+
+// Sets the printer's last error as a failed print leaves it.
+struct PrinterError : wxPrinterBase {
+  static void set(wxPrinterError error) { sm_lastError = error; }
+};
+
+TEST_F(MainFrameWindowTest, PrintFailureBoxByPrinterError) {
+  PrinterError::set(wxPRINTER_ERROR);
+  frame->showPrintFailure();
+  PrinterError::set(wxPRINTER_CANCELLED);
+  frame->showPrintFailure();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, "There was a problem printing.\nPerhaps your current printer is not set correctly.");
+  EXPECT_EQ(boxes[1].text, "Print has been canceled");
+  EXPECT_EQ(boxes[1].caption, "Printing");
+}
+
+// Counts the exit dialog's pulses.
+class PulseCounter : public wxEventFilter {
+ public:
+  PulseCounter() { wxEvtHandler::AddFilter(this); }
+  ~PulseCounter() override { wxEvtHandler::RemoveFilter(this); }
+  int FilterEvent(wxEvent& event) override {
+    if (event.GetEventType() == EVT_EXIT_PROGRESS && static_cast<wxCommandEvent&>(event).GetInt() == -1) ++pulses;
+    return Event_Skip;
+  }
+  std::atomic<int> pulses{0};
+};
+
+class CloseTest : public MainFrameWindowTest {
+ protected:
+  void SetUp() override {
+    MainFrameWindowTest::SetUp();
+    auto record = std::make_unique<DriveRecord>();
+    scan = &record->updateScan;
+    drive = record.get();
+    Kestrix::get()->globalData.driveMap.emplace("Z", std::move(record));
+  }
+  void TearDown() override {
+    Kestrix::get()->globalData.driveMap.erase("Z");
+    MainFrameWindowTest::TearDown();
+  }
+  // A scan that runs until it is asked to pause and the exit dialog has pulsed `pulses` times
+  // (at most 10 s), then ends.
+  std::thread runScan(const PulseCounter& counter, int pulses) {
+    scan->neverRun = false;
+    scan->done = false;
+    return std::thread([this, &counter, pulses] {
+      while (scan->pause.load() == 0) std::this_thread::sleep_for(1ms);
+      const auto limit = std::chrono::steady_clock::now() + 10s;
+      while (counter.pulses.load() < pulses && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(1ms);
+      }
+      scan->done = true;
+    });
+  }
+
+  DriveRecord* drive = nullptr;
+  DriveGraphUpdateScan* scan = nullptr;
+};
+
+TEST_F(CloseTest, WaitsForARunningScanPulsingTheExitDialog) {
+  PulseCounter counter;
+  std::thread worker = runScan(counter, 3);
+  bool secondClose = true;
+  frame->CallAfter([this, &secondClose] { secondClose = frame->Close(); });
+  EXPECT_TRUE(frame->Close());
+  worker.join();
+  EXPECT_FALSE(secondClose) << "a close during the wait is ignored";
+  EXPECT_GE(counter.pulses.load(), 3);
+  pumpEvents();
+  EXPECT_FALSE(frame) << "the frame is gone";
+}
+
+TEST_F(CloseTest, IdleClosesAtOnce) {
+  PulseCounter counter;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(frame->Close());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  EXPECT_EQ(counter.pulses.load(), 0);
+  EXPECT_EQ(scan->pause.load(), 1);
+  pumpEvents();
+  EXPECT_FALSE(frame);
+}
+
+TEST_F(CloseTest, ANestedLoopDefersTheClose) {
+  {
+    KestrixMainFrame::NestedLoopGuard outer(*frame);
+    {
+      KestrixMainFrame::NestedLoopGuard inner(*frame);
+      EXPECT_FALSE(frame->Close());
+      EXPECT_EQ(drive->search.cancel.load(), 1);
+      EXPECT_EQ(drive->dupSearch.cancel.load(), 1);
+    }
+    pumpEvents();
+    EXPECT_TRUE(frame) << "an outer guard still holds it";
+  }
+  pumpEvents();
+  EXPECT_FALSE(frame);
+}
+
+}  // namespace
