@@ -14,8 +14,7 @@ wxEND_EVENT_TABLE()
 ExitDialog::ExitDialog()
     : wxDialog(nullptr, wxID_ANY, "Exiting Kestrix...", wxDefaultPosition, wxSize(400, 80), 0x2008080,
                "ClosingQEL") {
-  gauge = new wxGauge(this, wxID_ANY, 200, wxDefaultPosition, ConvertDialogToPixels(wxSize(200, 6)),
-                      wxGA_HORIZONTAL | wxGA_SMOOTH, wxDefaultValidator, "gauge");
+  gauge = newDialogGauge(this, 400 - 2 * 20);  // between the side gaps
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   row->AddSpacer(20);
   row->Add(gauge);

@@ -1,6 +1,7 @@
 #include "app/InitDialog.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <wx/app.h>
 #include <wx/gauge.h>
@@ -24,12 +25,18 @@ namespace {
 
 // Simple border, stay on top and the tiny-caption bit: no caption bar, no system menu.
 constexpr long kDialogStyle = 0x2008080;
+constexpr int kWidth = 450;
 
 wxStaticText* newLine(wxWindow* parent, const wxColour& colour) {
   auto* text = new wxStaticText(parent, wxID_ANY, "", wxDefaultPosition, wxSize(200, -1), wxST_NO_AUTORESIZE,
                                 "staticText");
   if (colour.IsOk()) text->SetForegroundColour(colour);
   return text;
+}
+
+std::function<void(int, const wxString&)>& textHook() {
+  static std::function<void(int, const wxString&)> hook;
+  return hook;
 }
 
 void queue(wxEvtHandler* target, wxEventType type, const wxString& text, int value) {
@@ -40,6 +47,17 @@ void queue(wxEvtHandler* target, wxEventType type, const wxString& text, int val
 }
 
 }  // namespace
+
+void setInitDialogTextHookForTests(std::function<void(int line, const wxString& text)> hook) {
+  textHook() = std::move(hook);
+}
+
+wxGauge* newDialogGauge(wxWindow* dialog, int room) {
+  wxSize size = dialog->ConvertDialogToPixels(wxSize(200, 6));
+  size.x = std::min(size.x, room);
+  return new wxGauge(dialog, wxID_ANY, 200, wxDefaultPosition, size, wxGA_HORIZONTAL | wxGA_SMOOTH,
+                     wxDefaultValidator, "gauge");
+}
 
 void setGaugeProgress(wxGauge* gauge, int value) {
   if (value < 0) {
@@ -52,13 +70,12 @@ void setGaugeProgress(wxGauge* gauge, int value) {
 }
 
 InitDialog::InitDialog()
-    : wxDialog(nullptr, wxID_ANY, "Kestrix is loading...", wxDefaultPosition, wxSize(450, 120), kDialogStyle,
+    : wxDialog(nullptr, wxID_ANY, "Kestrix is loading...", wxDefaultPosition, wxSize(kWidth, 120), kDialogStyle,
                "InitDialog") {
   line1 = newLine(this, wxNullColour);
   line2 = newLine(this, wxColour(80, 80, 80));
   line3 = newLine(this, wxColour(140, 140, 140));
-  gauge = new wxGauge(this, wxID_ANY, 200, wxDefaultPosition, ConvertDialogToPixels(wxSize(200, 6)),
-                      wxGA_HORIZONTAL | wxGA_SMOOTH, wxDefaultValidator, "gauge");
+  gauge = newDialogGauge(this, kWidth - 10 - 48 - 15 - 10);  // beside the gaps and the icon
   auto* icon = new wxStaticBitmap(this, wxID_ANY, artBitmap("AppIcon", wxSize(48, 48)), wxDefaultPosition,
                                   wxDefaultSize, 0, "staticBitmap");
   auto* iconColumn = new wxBoxSizer(wxVERTICAL);
@@ -82,12 +99,17 @@ InitDialog::InitDialog()
   SetSizer(main);
 }
 
+void InitDialog::showText(wxStaticText* line, const wxString& text) {
+  line->SetLabel(text);
+  if (textHook()) textHook()(line == line1 ? 1 : 2, text);
+}
+
 void InitDialog::setText1(const std::wstring& text) {
-  line1->SetLabel(text);
+  showText(line1, text);
 }
 
 void InitDialog::setText2(const std::wstring& text) {
-  line2->SetLabel(text);
+  showText(line2, text);
 }
 
 void InitDialog::setGaugeRange(int range) {
@@ -123,9 +145,9 @@ void InitDialog::onProgress(wxCommandEvent& event) {
 }
 
 void InitDialog::onText1(wxCommandEvent& event) {
-  line1->SetLabel(event.GetString());
+  showText(line1, event.GetString());
 }
 
 void InitDialog::onText2(wxCommandEvent& event) {
-  line2->SetLabel(event.GetString());
+  showText(line2, event.GetString());
 }

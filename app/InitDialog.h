@@ -2,6 +2,8 @@
 // InitDialog: the small borderless window that shows start-up's progress (three text lines
 // and a gauge). Worker threads reach it only through the queued events of postText1,
 // postText2 and postProgress; everything else runs on the main thread.
+#include <functional>
+
 #include <wx/dialog.h>
 
 #include "disk/LoadingDialog.h"
@@ -12,6 +14,15 @@ class wxStaticText;
 wxDECLARE_EVENT(EVT_INIT_PROGRESS, wxCommandEvent);
 wxDECLARE_EVENT(EVT_INIT_TEXT1, wxCommandEvent);
 wxDECLARE_EVENT(EVT_INIT_TEXT2, wxCommandEvent);
+
+// Test seam: called with the line's number (1 or 2) and its new text whenever a text line of a
+// loading dialog changes (null removes it).
+void setInitDialogTextHookForTests(std::function<void(int line, const wxString& text)> hook);
+
+// A loading or exit dialog's gauge (range 200, horizontal, smooth, named "gauge"): 200 x 6
+// dialog units, but no wider than `room` pixels, as the toolkit's fonts make dialog units
+// wider than the dialogs' fixed pixel sizes allow.
+wxGauge* newDialogGauge(wxWindow* dialog, int room);
 
 // Sets the gauge: a negative value pulses it, any other value sets it (at most to its range).
 void setGaugeProgress(wxGauge* gauge, int value);
@@ -39,6 +50,7 @@ class InitDialog : public wxDialog, public LoadingDialog {
   void onProgress(wxCommandEvent& event);
   void onText1(wxCommandEvent& event);
   void onText2(wxCommandEvent& event);
+  void showText(wxStaticText* line, const wxString& text);
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -71,7 +71,10 @@ void onStopSignal(int) {
   stopSignalled = 1;
 }
 
+// A run starts with no stop pending, also when an earlier application object in this process
+// was stopped.
 void installStopSignals() {
+  stopSignalled = 0;
   struct sigaction action {};
   action.sa_handler = onStopSignal;
   sigemptyset(&action.sa_mask);

@@ -7,9 +7,44 @@
 #include "app/Kestrix.h"
 #include "app/PaneBuilders.h"
 #include "app/PaneLinks.h"
+#include "diagram/DiagramEvents.h"
 #include "disk/DriveRecord.h"
 #include "framework/OutputWindow.h"
 #include "resources/Art.h"
+
+// The handlers of the diagram's events and of the commands; the update-UI handler is bound to
+// its rules' ids in the constructor.
+// clang-format off
+wxBEGIN_EVENT_TABLE(KestrixMainFrame, MainFrame)
+  EVT_COMMAND(wxID_ANY, EVT_SELECTION_CHANGED, KestrixMainFrame::onSelectionChanged)
+  EVT_COMMAND(wxID_ANY, EVT_FIND_AND_SELECT, KestrixMainFrame::onFindAndSelect)
+  EVT_COMMAND(wxID_ANY, EVT_FIND_DUP_FILES, KestrixMainFrame::onFindDupFiles)
+  EVT_COMMAND(wxID_ANY, EVT_AUTO_FADING, KestrixMainFrame::onAutoFading)
+  EVT_ERASE_BACKGROUND(MainFrame::onEraseBackground)
+  EVT_SIZE(MainFrame::onSize)
+  EVT_MENU(5006, MainFrame::onExit)
+  EVT_MENU_RANGE(7035, 8035, KestrixMainFrame::onPerspective)
+  EVT_MENU(5037, KestrixMainFrame::onSelectAll)
+  EVT_MENU(6028, KestrixMainFrame::onUnselectAll)
+  EVT_MENU(6029, KestrixMainFrame::onInvertSelection)
+  EVT_MENU(6026, KestrixMainFrame::onFindAndSelect)
+  EVT_MENU(6061, KestrixMainFrame::onFindDupFiles)
+  EVT_MENU(6049, KestrixMainFrame::onHideSelected)
+  EVT_MENU(6050, KestrixMainFrame::onUnhide)
+  EVT_MENU(6042, KestrixMainFrame::onRecycleSelected)
+  EVT_MENU(6044, KestrixMainFrame::onDeleteSelected)
+  EVT_MENU(6057, KestrixMainFrame::onEmptyRecycleBin)
+  EVT_MENU(6054, KestrixMainFrame::onScan)
+  EVT_MENU(6055, KestrixMainFrame::onPause)
+  EVT_MENU(6053, KestrixMainFrame::onRescanDisk)
+  EVT_MENU(6052, KestrixMainFrame::onRescanSelected)
+  EVT_MENU_RANGE(6019, 6025, KestrixMainFrame::onLayoutCommand)
+  EVT_MENU(6032, KestrixMainFrame::onClearLog)
+  EVT_MENU(6034, KestrixMainFrame::onCopySelectedLog)
+  EVT_MENU(6033, KestrixMainFrame::onCopyAllLog)
+  EVT_AUINOTEBOOK_PAGE_CHANGED(wxID_ANY, KestrixMainFrame::onPageChanged)
+wxEND_EVENT_TABLE()
+// clang-format on
 
 namespace {
 
@@ -37,6 +72,9 @@ KestrixMainFrame::KestrixMainFrame(const wxString& title, const wxPoint& positio
   this->verbose = verbose;
   SetIcon(artBundle("AppIcon", wxSize(32, 32)).GetIcon(wxSize(32, 32)));
   buildPanes();
+  buildToolBars();
+  buildMenuBar();
+  for (int id : kUpdateUiIds) Bind(wxEVT_UPDATE_UI, &KestrixMainFrame::onUpdateUI, this, id);
   if (hasMenu) SetMenuBar(menuBar);
   createPerspectives();
   auiManager.Update();
@@ -103,11 +141,14 @@ wxString KestrixMainFrame::diskPaneCaption() {
 }
 
 void KestrixMainFrame::showSelectedPage() {
-  DiskPageLink* page = diskPane != nullptr ? diskPane->page(diskPane->selection()) : nullptr;
+  showPage(selectedPage());
+}
+
+void KestrixMainFrame::showPage(DiskPageLink* page) {
   if (page == nullptr) return;
   DriveRecord* record = page->driveRecord();
   DiagramLink* diagram = page->diagram();
-  qk::Graph* graph = diagram != nullptr ? diagram->diskGraph() : nullptr;
+  qk::Graph* graph = record != nullptr ? record->graph : nullptr;
   qk::Vertex* root = record != nullptr ? record->rootVertex : nullptr;
   if (propertiesPane != nullptr) propertiesPane->showSelection(graph, diagram, root);
   if (contentsPane != nullptr) contentsPane->showSelection(graph, diagram, root);
@@ -132,6 +173,21 @@ void KestrixMainFrame::createPerspectives() {
   auiManager.GetPane("ContentsPane").Show();
   auiManager.GetPane("PropertiesPane").Show();
   perspectives.push_back(auiManager.SavePerspective());
+}
+
+void KestrixMainFrame::onPerspective(wxCommandEvent& event) {
+  const int index = event.GetId() - 7035;
+  if (index < 0 || static_cast<size_t>(index) >= perspectives.size()) return;
+  if (event.GetId() == 7037 && GetMenuBar() == nullptr) SetMenuBar(menuBar);
+  loadPerspective(perspectives[static_cast<size_t>(index)]);
+  auiManager.Update();
+  if (diskPane != nullptr) diskPane->updatePageCaption();
+}
+
+bool KestrixMainFrame::isShownPane(wxWindow* window) {
+  if (window == nullptr) return false;
+  const wxAuiPaneInfo& pane = auiManager.GetPane(window);
+  return pane.IsOk() && pane.IsShown();
 }
 
 void KestrixMainFrame::setActivePane(wxWindow* window) {

@@ -4,11 +4,23 @@
 // the built-in layouts (perspectives) and knows which pane is active. It reaches the panes
 // only through their links (PaneLinks.h), made by the installed builders; a pane without a
 // builder is a placeholder panel.
+//
+// The frame's concerns live in separate files: panes and layouts (KestrixMainFrame.cpp),
+// menus, tool bars and keys (KestrixMainFrameMenus.cpp), commands and update-UI
+// (KestrixMainFrameCommands.cpp) and the diagram's events (KestrixMainFrameEvents.cpp).
+// Commands act on the drive of the disk notebook's selected page; with no such page, or a page
+// without a diagram, they do nothing.
+#include <vector>
+
+#include <wx/accel.h>
 #include <wx/aui/auibook.h>
 
+#include "app/UpdateUiRules.h"
 #include "framework/MainFrame.h"
 
+class DiagramLink;
 class DiskNotebookLink;
+class DiskPageLink;
 class SelectionPaneLink;
 
 class KestrixMainFrame : public MainFrame {
@@ -17,7 +29,15 @@ class KestrixMainFrame : public MainFrame {
   // Stops the change listener before any pane goes.
   ~KestrixMainFrame() override;
 
+  void createHomeMenu() override;
+  void createEditMenu() override;
+  void createViewMenu() override;
+  void createDiagramMenu() override;
   void createPerspectives() override;
+  void createViewToolBar() override;
+  // Id 7037 attaches the menu bar first; loads the perspective, then refreshes the disk
+  // pane's caption. An id beyond the list does nothing.
+  void onPerspective(wxCommandEvent& event) override;
 
   virtual void createOutputPane();
   virtual void createDiskPane();
@@ -33,6 +53,42 @@ class KestrixMainFrame : public MainFrame {
   // Has the contents and properties panes show the selected page's drive; no selected page:
   // nothing.
   void showSelectedPage();
+
+  // The keys the frame answers whether or not its menu bar is attached, in order.
+  static std::vector<wxAcceleratorEntry> acceleratorEntries();
+  // The state the update-UI rules read, taken now.
+  UpdateUiState updateUiState();
+
+  // Commands on the current disk page. "Usable" ones need the disk pane shown, the layout
+  // ones also need it active; scan, pause and rescans need neither.
+  void onSelectAll(wxCommandEvent& event);
+  void onUnselectAll(wxCommandEvent& event);
+  void onInvertSelection(wxCommandEvent& event);
+  // Also the handlers of EVT_FIND_AND_SELECT and EVT_FIND_DUP_FILES; the event goes on as is.
+  void onFindAndSelect(wxCommandEvent& event);
+  void onFindDupFiles(wxCommandEvent& event);
+  void onHideSelected(wxCommandEvent& event);
+  // Runs the installed unhide dialog; also called by the disk panel's Unhide tool.
+  void onUnhide(wxCommandEvent& event);
+  void onRecycleSelected(wxCommandEvent& event);
+  void onDeleteSelected(wxCommandEvent& event);
+  void onEmptyRecycleBin(wxCommandEvent& event);
+  void onScan(wxCommandEvent& event);
+  void onPause(wxCommandEvent& event);
+  void onRescanDisk(wxCommandEvent& event);
+  void onRescanSelected(wxCommandEvent& event);
+  void onLayoutCommand(wxCommandEvent& event);
+  void onClearLog(wxCommandEvent& event);
+  void onCopySelectedLog(wxCommandEvent& event);
+  void onCopyAllLog(wxCommandEvent& event);
+  void onUpdateUI(wxUpdateUIEvent& event);
+
+  // The diagram's events; a renderer that belongs to no page is ignored.
+  void onSelectionChanged(wxCommandEvent& event);
+  void onAutoFading(wxCommandEvent& event);
+  // Page changes of the disk notebook show the new page's drive in the contents and
+  // properties panes; those of other notebooks are ignored.
+  void onPageChanged(wxAuiNotebookEvent& event);
 
   wxAuiNotebook* resultsPane = nullptr;
   DiskNotebookLink* diskPane = nullptr;
@@ -51,4 +107,20 @@ class KestrixMainFrame : public MainFrame {
  private:
   void buildPanes();
   void addSidePane(wxWindow* window, const wxString& name, const wxString& caption, int position);
+  void buildToolBars();
+  void buildMenuBar();
+  // Shows the page's drive in the properties, then the contents pane.
+  void showPage(DiskPageLink* page);
+  // True when the window is docked in a pane that is not hidden.
+  bool isShownPane(wxWindow* window);
+  // The disk notebook's selected page, or null.
+  DiskPageLink* selectedPage();
+  // The selected page when it has a diagram, or null.
+  DiskPageLink* currentPage();
+  // The current page while the disk pane is shown, or null.
+  DiskPageLink* usablePage();
+  // The usable page's diagram, or null.
+  DiagramLink* usableDiagram();
+
+  wxDECLARE_EVENT_TABLE();
 };

@@ -1,8 +1,9 @@
 #pragma once
 // The builders of the main frame's panes, installed by the program before the toolkit starts.
-// A builder that is not installed leaves its pane a placeholder.
+// A builder that is not installed leaves its pane a placeholder (and the unhide command inert).
 #include <functional>
 
+class DiagramLink;
 class DiskNotebookLink;
 class SelectionPaneLink;
 class wxAuiNotebook;
@@ -16,6 +17,8 @@ struct PaneBuilders {
   std::function<SelectionPaneLink*(wxWindow* parent)> contents;
   // The properties pane, its drive page built with empty values.
   std::function<SelectionPaneLink*(wxWindow* parent)> properties;
+  // Runs the modal unhide dialog over the diagram, with the frame as parent.
+  std::function<void(wxWindow* frame, DiagramLink* diagram)> runUnhideDialog;
 };
 
 // The process's builders (none installed at first).

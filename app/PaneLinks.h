@@ -2,31 +2,75 @@
 // What the main frame knows of its panes: abstract links that the panes (and the diagram's
 // adapters) implement. The frame never sees the pane classes themselves, so the application
 // layer stays below the panes.
+#include <cstdint>
+#include <vector>
+
 #include <wx/string.h>
 
-class DriveRecord;
+struct DriveRecord;
+class wxCommandEvent;
 class wxWindow;
 namespace qk {
 class Graph;
+class GraphView;
 class Vertex;
+struct ViewEntry;
 }
 
 // One page's diagram: its canvas and renderer.
 class DiagramLink {
  public:
+  using EntryList = std::vector<qk::ViewEntry*>;
+
   virtual ~DiagramLink() = default;
   virtual qk::Graph* diskGraph() = 0;
   virtual DriveRecord* driveRecord() = 0;
   // Repaints the canvas, erasing its background first when erase is set.
   virtual void refresh(bool erase) = 0;
+  // The renderer: the graph view of the diagram's shown subgraph.
+  virtual qk::GraphView& view() = 0;
+  // The canvas window.
+  virtual wxWindow* canvas() = 0;
+  // Hides the selected folders from the diagram.
+  virtual void hideSelected() = 0;
+  // Moves the selected folders to the trash (recycle) or deletes them.
+  virtual void removeSelected(bool recycle) = 0;
+  // True when the diagram hides at least one folder.
+  virtual bool hasHiddenFolders() = 0;
+  // The renderer's selection-changed notification: queues EVT_SELECTION_CHANGED to the frame.
+  virtual void selectionChanged() = 0;
+  // Unfade the paths from the root to the selected elements, and the subtrees below them; the
+  // indices are those of Unfaded in the renderer's vertex-view and edge-view sets.
+  virtual void unfadePaths(const EntryList& vertices, const EntryList& edges, std::uint64_t vertexIndex,
+                           std::uint64_t edgeIndex) = 0;
+  virtual void unfadeSubtrees(const EntryList& vertices, const EntryList& edges, std::uint64_t vertexIndex,
+                              std::uint64_t edgeIndex) = 0;
 };
 
-// One page of the disk notebook: a drive and its diagram.
+// One page of the disk notebook: a drive and its diagram, and the page's own commands.
 class DiskPageLink {
  public:
   virtual ~DiskPageLink() = default;
   virtual DriveRecord* driveRecord() = 0;
+  // Null while the page has no diagram.
   virtual DiagramLink* diagram() = 0;
+  // Starts the drive's update scan; no drive: nothing.
+  virtual void startUpdateScan();
+  virtual void selectAll() = 0;
+  virtual void invertSelection() = 0;
+  // The search dialogs; the event's client data, when set, is the folder to look in.
+  virtual void findAndSelect(wxCommandEvent& event) = 0;
+  virtual void findDuplicateFiles(wxCommandEvent& event) = 0;
+  virtual void emptyRecycleBin() = 0;
+  virtual void hierarchicalLayout() = 0;
+  virtual void radialLayout() = 0;
+  virtual void forceDirectedLayout() = 0;
+  virtual void rotateAnticlockwise() = 0;
+  virtual void rotateClockwise() = 0;
+  virtual void flipVertically() = 0;
+  virtual void flipHorizontally() = 0;
+  virtual void rescanDisk() = 0;
+  virtual void rescanSelected(wxCommandEvent& event) = 0;
 };
 
 // The disk notebook: one page per drive.
@@ -42,6 +86,9 @@ class DiskNotebookLink {
   virtual wxString pageCaption(int i) = 0;
   // Sets the docking pane's caption to that of the selected page.
   virtual void updatePageCaption() = 0;
+  // The diagram of the page whose renderer is `renderer` (the client data of the diagram's
+  // events); null when no page has it.
+  virtual DiagramLink* diagramOf(const void* renderer) = 0;
 };
 
 // The contents and the properties pane: they show what is selected in a diagram.

@@ -172,7 +172,8 @@ std::optional<std::wstring> takeIgnoreList(SharedBlockSection& block) {
   if (block.read<std::uint8_t>(FIELD(ignoreListChanged)) == 0) return std::nullopt;
   std::u16string units(listCapacity, u'\0');
   block.readBytes(FIELD(ignoreList), units.data(), listCapacity * sizeof(char16_t));
-  units.resize(std::find(units.begin(), units.end(), u'\0') - units.begin());
+  // A list from a writer that left out the zero at its end is kept to the list's size.
+  units.resize(std::min<std::size_t>(std::find(units.begin(), units.end(), u'\0') - units.begin(), listUnits));
   if (block.read<std::uint8_t>(FIELD(ignoreListCut)) != 0 && !units.empty()) {
     const std::size_t lastFeed = units.rfind(u'\n');
     if (lastFeed != std::u16string::npos) units.resize(lastFeed);

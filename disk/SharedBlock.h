@@ -145,8 +145,8 @@ ServiceTick readServiceTick(SharedBlockSection& block);
 // At the writer thread's start: serviceRunning 1 and the settings it has stored.
 void serviceStarted(SharedBlockSection& block, std::optional<std::uint32_t> pollingFrequency,
                     std::optional<std::uint32_t> verbose);
-// The list when ignoreListChanged is set (a cut list loses everything from its last line feed
-// on), clearing both flags; nothing otherwise.
+// The list when ignoreListChanged is set, up to its first zero unit and at most 1023 units (a
+// cut list loses everything from its last line feed on), clearing both flags; nothing otherwise.
 std::optional<std::wstring> takeIgnoreList(SharedBlockSection& block);
 // Appends a letter to changedDrives; false when 26 are already announced.
 bool announceDrive(SharedBlockSection& block, wchar_t letter);

@@ -99,7 +99,7 @@ bool MainFrame::showWithLayout(bool maximized, bool fullScreen, const wxString& 
   } else if (maximized) {
     Maximize();
   }
-  auiManager.LoadPerspective(perspective);
+  loadPerspective(perspective);
   auiManager.Update();
   return shown;
 }
@@ -172,8 +172,24 @@ void MainFrame::onExit(wxCommandEvent&) {
 void MainFrame::onPerspective(wxCommandEvent& event) {
   const int index = event.GetId() - kFirstPerspective;
   if (index < 0 || static_cast<size_t>(index) >= perspectives.size()) return;
-  auiManager.LoadPerspective(perspectives[static_cast<size_t>(index)]);
+  loadPerspective(perspectives[static_cast<size_t>(index)]);
   auiManager.Update();
+}
+
+bool MainFrame::loadPerspective(const wxString& perspective) {
+  // The docking manager hides every pane the string does not name; those keep their state.
+  wxAuiPaneInfoArray before = auiManager.GetAllPanes();
+  if (!auiManager.LoadPerspective(perspective, false)) return false;
+  wxString named;
+  for (const wxString& part : wxSplit(perspective, '|', '\\')) {
+    for (const wxString& field : wxSplit(part, ';', '\\')) {
+      if (field.StartsWith("name=")) named += "|" + field.Mid(5) + "|";
+    }
+  }
+  for (size_t i = 0; i < before.GetCount(); ++i) {
+    if (!named.Contains("|" + before[i].name + "|")) auiManager.GetPane(before[i].window) = before[i];
+  }
+  return true;
 }
 
 void MainFrame::logVerbose(const wxString& text) {

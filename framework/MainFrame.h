@@ -37,6 +37,11 @@ class MainFrame : public wxFrame {
   // Loads perspective (id - 7035); an id beyond the list is ignored.
   virtual void onPerspective(wxCommandEvent& event);
 
+  // Loads a perspective; the panes it does not name (a layout stored before they existed)
+  // keep their state. False, with nothing changed, when the docking manager cannot load it.
+  // The caller updates the docking manager.
+  bool loadPerspective(const wxString& perspective);
+
   // Queues a gray line when verbose is set and the output window exists and is not closing.
   void logVerbose(const wxString& text);
 
@@ -54,8 +59,11 @@ class MainFrame : public wxFrame {
   bool verbose = false;
   OutputWindow* outputWindow = nullptr;  // null once the exit command ran
 
+ protected:
+  // A tool bar of the frame with 16 x 16 icons, the texts right of them when withTexts is set.
+  wxAuiToolBar* newToolBar(bool withTexts);
+
  private:
   void initFrame();
   void storeWindowValues();
-  wxAuiToolBar* newToolBar(bool withTexts);
 };

@@ -144,8 +144,8 @@ class GraphView : public IVertexDrawSequence, public Observer {
   // The edge map in identifier order.
   const EntryList& edgeSequence() const { return edgeSequence_; }
   // The selections, in the order the elements were selected.
-  EntryList selectedVertices() const { return selectedVertices_; }
-  EntryList selectedEdges() const { return selectedEdges_; }
+  const EntryList& selectedVertices() const { return selectedVertices_; }
+  const EntryList& selectedEdges() const { return selectedEdges_; }
 
   // A vertex's X (Y, Z): the view-level value when values are given and the view-level set
   // has the property, else its graph-level value when the graph's set has it, else null.

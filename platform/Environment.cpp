@@ -103,11 +103,13 @@ bool perUserDefault(std::wstring_view name, std::wstring& value) {
 
 }  // namespace
 
-std::string hostSystemRoot() {
-  std::string root = envOr("KESTRIX_SYSROOT", "/var/lib/kestrix");
+std::string systemRootNamedBy(const char* value) {
+  std::string root = value != nullptr && *value != '\0' ? value : "/var/lib/kestrix";
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   return root;
 }
+
+std::string hostSystemRoot() { return systemRootNamedBy(std::getenv("KESTRIX_SYSROOT")); }
 
 std::wstring systemRoot() { return toWindowsPath(hostSystemRoot()); }
 

@@ -27,6 +27,9 @@ bool environmentVariable(std::wstring_view name, std::wstring& value);
 
 // KESTRIX_SYSROOT, default /var/lib/kestrix: as a host path and in Windows form.
 std::string hostSystemRoot();
+// The system root that a KESTRIX_SYSROOT value names (null or empty: the default), as a host
+// path without trailing slashes.
+std::string systemRootNamedBy(const char* value);
 std::wstring systemRoot();
 // <system root>\ProgramData in Windows form: the common application-data folder.
 std::wstring commonAppDataFolder();

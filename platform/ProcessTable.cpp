@@ -9,6 +9,8 @@
 #include <memory>
 #include <sstream>
 
+#include "platform/Environment.h"
+
 namespace {
 
 struct DirCloser {
@@ -23,7 +25,7 @@ bool isNumber(const char* text) {
 }
 
 // /proc/<id>/stat: "pid (comm) state ppid ... num_threads ..."; comm may hold blanks and
-// parentheses, so the fields are counted from the last ')'.
+// parentheses, so the fields are counted from the last ')'. False for a process that ended.
 bool readStat(const std::string& folder, ProcessFacts& facts, std::string& command) {
   std::ifstream in(folder + "/stat");
   std::string text;
@@ -36,6 +38,8 @@ bool readStat(const std::string& folder, ProcessFacts& facts, std::string& comma
   std::string state;
   unsigned long parent = 0;
   if (!(fields >> state >> parent)) return false;
+  // A zombie (Z) or a dead process (X) has ended: only its parent has yet to collect it.
+  if (state == "Z" || state == "X") return false;
   std::string skipped;
   for (int field = 5; field < 20 && fields >> skipped; ++field) {
   }
@@ -60,6 +64,19 @@ std::string executableName(const std::string& folder, const std::string& command
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The system root named by KESTRIX_SYSROOT in /proc/<id>/environ (NUL-separated entries);
+// empty when the file cannot be read.
+std::string systemRootOf(const std::string& folder) {
+  std::ifstream in(folder + "/environ", std::ios::binary);
+  if (!in) return "";
+  static const std::string prefix = "KESTRIX_SYSROOT=";
+  std::string entry;
+  while (std::getline(in, entry, '\0')) {
+    if (entry.compare(0, prefix.size(), prefix) == 0) return systemRootNamedBy(entry.c_str() + prefix.size());
+  }
+  return systemRootNamedBy(nullptr);
+}
+
 }  // namespace
 
 std::vector<ProcessFacts> readProcessTable(const std::string& procRoot) {
@@ -74,6 +91,7 @@ std::vector<ProcessFacts> readProcessTable(const std::string& procRoot) {
     if (!readStat(folder, facts, command)) continue;
     facts.processId = static_cast<DWORD>(std::stoul(entry->d_name));
     facts.executableName = executableName(folder, command);
+    facts.systemRoot = systemRootOf(folder);
     table.push_back(std::move(facts));
   }
   std::sort(table.begin(), table.end(),

@@ -10,8 +10,12 @@ struct ProcessFacts {
   DWORD parentProcessId = 0;
   DWORD threadCount = 0;
   std::string executableName;  // base name of the executable, host bytes, without ".exe"
+  // The system root its environment names (as hostSystemRoot reads it); empty when its
+  // environment cannot be read (another user's process).
+  std::string systemRoot;
 };
 
-// Every process visible in procRoot at the moment of the call, in ascending id order.
-// A process that ends while it is read is left out.
+// Every running process visible in procRoot at the moment of the call, in ascending id
+// order. A process that has ended (a zombie its parent has not collected) or ends while it is
+// read is left out.
 std::vector<ProcessFacts> readProcessTable(const std::string& procRoot = "/proc");

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Environment.h"
 #include "platform/Handles.h"
 #include "platform/LastError.h"
 #include "platform/Names.h"
@@ -195,7 +196,19 @@ HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
-  return makeHandle(new ProcessSnapshot(readProcessTable()));
+  // Only the processes of this system: one whose environment names another system root runs
+  // on another machine as far as the programs can tell (test runs beside a user's programs).
+  // Another process's environment is the one it started with; this process is always shown.
+  std::vector<ProcessFacts> table = readProcessTable();
+  const std::string ownRoot = hostSystemRoot();
+  const auto ownId = static_cast<DWORD>(::getpid());
+  table.erase(std::remove_if(table.begin(), table.end(),
+                             [&ownRoot, ownId](const ProcessFacts& facts) {
+                               return facts.processId != ownId && !facts.systemRoot.empty() &&
+                                      facts.systemRoot != ownRoot;
+                             }),
+              table.end());
+  return makeHandle(new ProcessSnapshot(std::move(table)));
 }
 
 BOOL Process32FirstW(HANDLE snapshot, PROCESSENTRY32W* entry) { return walk(snapshot, entry, true); }

@@ -1,16 +1,25 @@
 // Start-up and shut-down of Kestrix64 on a generated tree of 20,000 folders (one drive), on
 // the X display of the environment (run it under xvfb-run): a first run (initial scan) and a
-// cached run, each timed from launch to the main window and from SIGTERM to the exit.
+// cached run, each timed from launch to the main window and from SIGTERM to the exit. The
+// cache folder is watched (inotify) to tell the cache load (space.qk opened to closed) and the
+// cache save (space_.qk created to moved over space.qk) apart from the rest.
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/XWindows.h"
 
@@ -23,7 +32,72 @@ double seconds(Clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
-bool run(const fs::path& root, Display* display, const char* label) {
+// The cache folder's file events as they arrive, with the time each was read.
+class CacheWatch {
+ public:
+  struct Event {
+    Clock::time_point time;
+    std::uint32_t mask;
+    std::string name;
+  };
+
+  explicit CacheWatch(const fs::path& folder) : fd_(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+    inotify_add_watch(fd_, folder.c_str(), IN_OPEN | IN_CLOSE_NOWRITE | IN_CREATE | IN_MOVED_TO);
+    reader_ = std::thread([this] { read(); });
+  }
+  ~CacheWatch() {
+    stop_ = true;
+    reader_.join();
+    close(fd_);
+  }
+
+  void clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.clear();
+  }
+  // From the first event `from` on `fromName` to the first `to` on `toName` after it.
+  std::optional<Clock::duration> span(std::uint32_t from, const char* fromName, std::uint32_t to, const char* toName) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::optional<Clock::time_point> start;
+    for (const Event& event : events_) {
+      if (!start && (event.mask & from) != 0 && event.name == fromName) start = event.time;
+      if (start && (event.mask & to) != 0 && event.name == toName) return event.time - *start;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  void read() {
+    alignas(inotify_event) char buffer[4096];
+    while (!stop_) {
+      pollfd ready{fd_, POLLIN, 0};
+      if (poll(&ready, 1, 10) <= 0) continue;
+      const Clock::time_point now = Clock::now();
+      const ssize_t length = ::read(fd_, buffer, sizeof buffer);
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (ssize_t at = 0; at < length;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        events_.push_back({now, event->mask, event->len > 0 ? event->name : ""});
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+
+  int fd_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::vector<Event> events_;
+  std::thread reader_;
+};
+
+std::string figure(std::optional<Clock::duration> d) {
+  char text[32] = "-";
+  if (d) std::snprintf(text, sizeof text, "%.3f s", seconds(*d));
+  return text;
+}
+
+bool run(const fs::path& root, Display* display, CacheWatch& watch, const char* label) {
+  watch.clear();
   const Clock::time_point launched = Clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -51,8 +125,15 @@ bool run(const fs::path& root, Display* display, const char* label) {
   int status = 0;
   waitpid(pid, &status, 0);
   const Clock::time_point ended = Clock::now();
-  std::printf("%-12s launch -> window %.3f s   SIGTERM -> exit %.3f s   status %d\n", label, seconds(shown - launched),
-              seconds(ended - shown), WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  const auto load = watch.span(IN_OPEN, "space.qk", IN_CLOSE_NOWRITE, "space.qk");
+  const auto save = watch.span(IN_CREATE, "space_.qk", IN_MOVED_TO, "space.qk");
+  const Clock::duration toWindow = shown - launched;
+  const Clock::duration toExit = ended - shown;
+  std::printf("%-10s launch -> window %.3f s: cache load %s, beyond it %s\n", label, seconds(toWindow),
+              figure(load).c_str(), figure(load ? std::optional(toWindow - *load) : std::nullopt).c_str());
+  std::printf("%-10s SIGTERM -> exit  %.3f s: cache save %s, beyond it %s   status %d\n", "", seconds(toExit),
+              figure(save).c_str(), figure(save ? std::optional(toExit - *save) : std::nullopt).c_str(),
+              WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   return true;
 }
 
@@ -67,11 +148,20 @@ int main() {
   char pattern[] = "/tmp/kestrix-startup-XXXXXX";
   const fs::path root = mkdtemp(pattern);
   for (const char* folder : {"home", "config", "data", "tmp", "sys"}) fs::create_directories(root / folder);
+  // Made beforehand, as the program would make it, so that it can be watched from the start.
+  const fs::path cacheFolder = root / "data/Brelvox/Kestrix";
+  fs::create_directories(cacheFolder);
+  fs::permissions(root / "data/Brelvox", fs::perms::owner_all);
+  fs::permissions(cacheFolder, fs::perms::owner_all);
   for (int i = 0; i < 100; ++i) {
     for (int j = 0; j < 200; ++j) fs::create_directories(root / "tree" / std::to_string(i) / std::to_string(j));
   }
   std::printf("20,000 folders\n");
-  const bool ok = run(root, display, "first run") && run(root, display, "cached run");
+  bool ok = false;
+  {
+    CacheWatch watch(cacheFolder);
+    ok = run(root, display, watch, "first run") && run(root, display, watch, "cached run");
+  }
   XCloseDisplay(display);
   fs::remove_all(root);
   return ok ? 0 : 1;

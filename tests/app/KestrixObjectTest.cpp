@@ -19,6 +19,7 @@
 #include "app/KestrixMainFrame.h"
 #include "app/PaneBuilders.h"
 #include "app/PaneLinks.h"
+#include "FakePaneLinks.h"
 #include "disk/DriveRecord.h"
 #include "framework/MessageBox.h"
 #include "lowlevel/RuntimeError.h"
@@ -111,6 +112,7 @@ TEST_F(KestrixObjectTest, LoadingDialogTakesQueuedTextsAndProgress) {
   pump();
   EXPECT_EQ(dialog->gauge->GetValue(), 120);
   EXPECT_EQ(dialog->GetName(), "InitDialog");
+  EXPECT_LE(dialog->gauge->GetRect().GetRight(), dialog->GetClientSize().x - 10);
   dialog->Destroy();
 
   auto* exitDialog = new ExitDialog;
@@ -120,73 +122,13 @@ TEST_F(KestrixObjectTest, LoadingDialogTakesQueuedTextsAndProgress) {
   static_cast<wxEvtHandler*>(exitDialog)->QueueEvent(event);
   pump();
   EXPECT_EQ(exitDialog->gauge->GetValue(), 77);
+  EXPECT_LE(exitDialog->gauge->GetRect().GetRight(), exitDialog->GetClientSize().x - 20);
   exitDialog->Destroy();
   pump();
 }
 
-class FakeDiagram : public DiagramLink {
- public:
-  qk::Graph* diskGraph() override { return reinterpret_cast<qk::Graph*>(0x10); }
-  DriveRecord* driveRecord() override { return nullptr; }
-  void refresh(bool) override {}
-};
-
-class FakePage : public DiskPageLink {
- public:
-  DriveRecord* driveRecord() override { return nullptr; }
-  DiagramLink* diagram() override { return &diagram_; }
-  FakeDiagram diagram_;
-};
-
-class FakeNotebook : public DiskNotebookLink {
- public:
-  FakeNotebook(wxWindow* parent, int pages) : panel_(new wxPanel(parent)), pages_(static_cast<size_t>(pages)) {}
-  wxWindow* window() override { return panel_; }
-  int selection() const override { return pages_.empty() ? -1 : 0; }
-  DiskPageLink* page(int i) override {
-    return i >= 0 && static_cast<size_t>(i) < pages_.size() ? &pages_[static_cast<size_t>(i)] : nullptr;
-  }
-  wxString pageCaption(int i) override { return i < 0 ? "none" : "C:\\ (page " + std::to_string(i) + ")"; }
-  void updatePageCaption() override {}
-
- private:
-  wxPanel* panel_;
-  std::vector<FakePage> pages_;
-};
-
-class FakeSelectionPane : public SelectionPaneLink {
- public:
-  explicit FakeSelectionPane(wxWindow* parent) : panel_(new wxPanel(parent)) {}
-  wxWindow* window() override { return panel_; }
-  void showSelection(qk::Graph* graph, DiagramLink*, qk::Vertex*) override { shownGraphs.push_back(graph); }
-  std::vector<qk::Graph*> shownGraphs;
-
- private:
-  wxPanel* panel_;
-};
-
-// The links the fake builders made; their panels belong to the frame, the links to the test.
-struct FakePanes {
-  std::unique_ptr<FakeNotebook> disks;
-  std::unique_ptr<FakeSelectionPane> contents;
-  std::unique_ptr<FakeSelectionPane> properties;
-};
-
-// Installs fake builders (a notebook with `pages` pages) that record what they made.
-void installFakeBuilders(FakePanes& made, int pages) {
-  paneBuilders().disks = [&made, pages](wxWindow* parent) {
-    made.disks = std::make_unique<FakeNotebook>(parent, pages);
-    return made.disks.get();
-  };
-  paneBuilders().contents = [&made](wxWindow* parent) {
-    made.contents = std::make_unique<FakeSelectionPane>(parent);
-    return made.contents.get();
-  };
-  paneBuilders().properties = [&made](wxWindow* parent) {
-    made.properties = std::make_unique<FakeSelectionPane>(parent);
-    return made.properties.get();
-  };
-}
+using fakes::FakePanes;
+using fakes::installFakeBuilders;
 
 TEST_F(KestrixObjectTest, MainFramePanesWithBuilders) {
   for (int pages : {2, 0}) {

@@ -227,7 +227,8 @@ TEST_F(KestrixProgramTest, ExitClearsTheListeningFlagOfAnExistingBlockOnly) {
   }
 }
 
-// Another program file named Kestrix64 stands in for a running copy.
+// Another program file named Kestrix64 stands in for a running copy. Copies on other system
+// roots (a user's own, other tests') are not seen.
 TEST_F(KestrixProgramTest, RunningCopyIsReportedAfterTenScansUnlessItEnds) {
   const fs::path copyFolder = root_ / "other";
   fs::create_directories(copyFolder);
@@ -236,6 +237,7 @@ TEST_F(KestrixProgramTest, RunningCopyIsReportedAfterTenScansUnlessItEnds) {
     SCOPED_TRACE(copyEnds ? "copy ends after three scans" : "copy keeps running");
     const pid_t copy = fork();
     if (copy == 0) {
+      setenv("KESTRIX_SYSROOT", (root_ / "sys").c_str(), 1);  // a copy on the same system
       execl((copyFolder / "Kestrix64").c_str(), "Kestrix64", "60", static_cast<char*>(nullptr));
       _exit(127);
     }

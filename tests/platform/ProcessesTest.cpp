@@ -53,6 +53,54 @@ TEST(ProcessSnapshot, ShowsAChildWithItsParentAndExeName) {
   ::waitpid(child, nullptr, 0);
 }
 
+bool inSnapshot(pid_t process) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32W entry;
+  entry.dwSize = sizeof entry;
+  bool found = false;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    found = found || entry.th32ProcessID == static_cast<DWORD>(process);
+  }
+  CloseHandle(snapshot);
+  return found;
+}
+
+// A process whose environment names another system root belongs to another machine.
+TEST(ProcessSnapshot, ShowsOnlyTheProcessesOfThisSystemRoot) {
+  ScopedEnv root("KESTRIX_SYSROOT", "/srv/kestrix-a");
+  EXPECT_TRUE(inSnapshot(::getpid()));  // this process, though it started with another value
+  struct Case {
+    const char* variable;  // the child's one environment entry, or none
+    bool shown;
+  };
+  for (const Case& c : {Case{"KESTRIX_SYSROOT=/srv/kestrix-a/", true}, Case{"KESTRIX_SYSROOT=/srv/kestrix-b", false},
+                        Case{nullptr, false}}) {
+    SCOPED_TRACE(c.variable != nullptr ? c.variable : "no system root: the default one");
+    pid_t child = 0;
+    char sleep[] = "sleep", seconds[] = "30";
+    char* argv[] = {sleep, seconds, nullptr};
+    char* envp[] = {const_cast<char*>(c.variable), nullptr};
+    ASSERT_EQ(::posix_spawnp(&child, "sleep", nullptr, nullptr, argv, envp), 0);
+    EXPECT_EQ(inSnapshot(child), c.shown);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  }
+}
+
+// A child that has ended but is not collected yet (a zombie) runs no more.
+TEST(ProcessSnapshot, LeavesOutAnEndedProcessNotYetCollected) {
+  pid_t child = 0;
+  char sleep[] = "sleep", seconds[] = "30";
+  char* argv[] = {sleep, seconds, nullptr};
+  ASSERT_EQ(::posix_spawnp(&child, "sleep", nullptr, nullptr, argv, environ), 0);
+  EXPECT_TRUE(inSnapshot(child));
+  ::kill(child, SIGKILL);
+  siginfo_t info{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);  // ended, left uncollected
+  EXPECT_FALSE(inSnapshot(child));
+  ::waitpid(child, nullptr, 0);
+}
+
 // The opener is pointed at a script that records every run and its arguments.
 class OpenerFixture : public ::testing::Test {
  protected:

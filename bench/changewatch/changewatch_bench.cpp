@@ -1,0 +1,163 @@
+// The change-watching engine's benchmark, in a temporary system root and drive folder:
+//   add: 1,000,000 addChange calls over 50,000 paths
+//   save: collapse and save of a set of 100,000 records (no limit)
+//   tick: one publication of 26 volumes x 300 records, holding the block's lock
+//   idle: the engine's processor use while nothing changes, in % of one core
+// Prints one line per figure; the best of the rounds for the first three.
+//
+// changewatch_bench [--rounds N] [--idle SECONDS] [--back-end inotify|fanotify]
+//   defaults: 5 rounds, 60 s idle (0: skip), the back end the process may use
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "disk/ChangeFile.h"
+#include "disk/SharedBlock.h"
+#include "disk/SharedMemory.h"
+#include "platform/DirectoryWatch.h"
+#include "platform/Paths.h"
+#include "service/ChangeFiles.h"
+#include "service/ChangeWatch.h"
+#include "service/ServiceFolders.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point begun) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - begun).count();
+}
+
+double cpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Folder paths of a drive: three levels of 40, 40 and n/1600 names.
+std::vector<std::wstring> paths(wchar_t letter, std::size_t count) {
+  std::vector<std::wstring> out;
+  out.reserve(count);
+  for (std::size_t i = 0; i < count; ++i)
+    out.push_back(std::wstring{letter, L':', L'\\'} + L"Folder " + std::to_wstring(i % 40) + L"\\Sub " +
+                  std::to_wstring(i / 40 % 40) + L"\\Leaf " + std::to_wstring(i));
+  return out;
+}
+
+void clearSlots() {
+  for (VolumeSlot& slot : volumeSlots()) {
+    slot.records.clear();
+    slot.root.clear();
+  }
+  volumeList().clear();
+}
+
+double addRound() {
+  clearSlots();
+  const std::vector<std::wstring> list = paths(L'C', 50000);
+  VolumeSlot& slot = volumeSlots()[0];
+  const auto begun = Clock::now();
+  for (std::size_t i = 0; i < 1000000; ++i) addChange(slot, list[(i * 7919) % list.size()], 1765700000, false);
+  return millisecondsSince(begun);
+}
+
+double saveRound(ChangeWatch& engine, const ServiceFolder& folder) {
+  clearSlots();
+  volumeList() = {L"C:\\"};
+  volumeSlots()[0].root = L"C:\\";
+  for (const std::wstring& path : paths(L'C', 100000)) addChange(volumeSlots()[0], path, 1765700000, false);
+  const auto begun = Clock::now();
+  saveChanges(engine, folder, 0, 0);
+  const double ms = millisecondsSince(begun);
+  std::filesystem::remove(toHostPath(folder.path() + L"\\disk_C.txt"));
+  return ms;
+}
+
+double tickRound(ChangeWatch& engine, SharedMemory& memory, const ServiceFolder& folder) {
+  clearSlots();
+  for (int i = 0; i < 26; ++i) {
+    const wchar_t letter = static_cast<wchar_t>(L'A' + i);
+    volumeList().push_back(std::wstring{letter, L':', L'\\'});
+    volumeSlots()[i].root = volumeList().back();
+    for (const std::wstring& path : paths(letter, 300)) addChange(volumeSlots()[i], path, 1765700000, false);
+    resetPublication(i);
+  }
+  const auto begun = Clock::now();
+  {
+    SharedBlockSection block(memory, BlockLockWait::forever());
+    engine.publish(block);
+    block.write<std::int16_t>(offsetof(SharedBlock, changedDriveCount), 0);
+  }
+  const double ms = millisecondsSince(begun);
+  for (int i = 0; i < 26; ++i)
+    std::filesystem::remove(toHostPath(changeFileName(folder.path(), static_cast<wchar_t>(L'A' + i))));
+  return ms;
+}
+
+double idlePercent(const std::string& drive, int seconds) {
+  clearSlots();
+  ::setenv("KESTRIX_DRIVES", ("T=" + drive).c_str(), 1);
+  resetDriveMapForTests();
+  enumerateVolumes();
+  ChangeWatch engine;
+  for (std::size_t i = 0; i < usedSlotCount(); ++i) watchVolume(engine, volumeList()[i], i);
+  engine.start();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const double before = cpuSeconds();
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  const double used = cpuSeconds() - before;
+  engine.stop();
+  return 100.0 * used / seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rounds = 5, idle = 60;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--idle") == 0) idle = std::max(0, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--back-end") == 0)
+      DirectoryWatch::chooseBackEnd(std::strcmp(argv[i + 1], "inotify") == 0 ? ChangeBackEnd::Inotify
+                                                                              : ChangeBackEnd::Fanotify);
+  }
+  char pattern[] = "/tmp/changewatch-bench-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) return 1;
+  const std::string root = pattern;
+  std::filesystem::create_directories(root + "/sysroot");
+  std::filesystem::create_directories(root + "/T");
+  ::setenv("KESTRIX_SYSROOT", (root + "/sysroot").c_str(), 1);
+  ::setenv("KESTRIX_DRIVES", "C=/", 1);
+  resetDriveMapForTests();
+
+  ChangeWatch engine;
+  ServiceFolder data, shared;
+  std::wstring why, error;
+  SharedMemory memory;
+  if (!data.openDataFolder(why) || !shared.openSharedFolder(why) || !memory.open_or_create(error)) {
+    std::fprintf(stderr, "cannot prepare the system root\n");
+    return 1;
+  }
+  double add = 1e9, save = 1e9, tick = 1e9;
+  for (int round = 0; round < rounds; ++round) {
+    add = std::min(add, addRound());
+    save = std::min(save, saveRound(engine, data));
+    tick = std::min(tick, tickRound(engine, memory, data));
+  }
+  std::printf("add: 1000000 calls over 50000 paths, %.0f ms\n", add);
+  std::printf("save: 100000 records collapsed and saved, %.0f ms\n", save);
+  std::printf("tick: 26 volumes x 300 records published, %.1f ms under the lock\n", tick);
+  if (idle > 0) std::printf("idle: %.3f %% of a core over %d s\n", idlePercent(root + "/T", idle), idle);
+  clearSlots();
+  std::filesystem::remove_all(root);
+  return 0;
+}

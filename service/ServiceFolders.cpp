@@ -1,0 +1,178 @@
+#include "service/ServiceFolders.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "framework/TextConversion.h"
+#include "platform/Environment.h"
+
+namespace {
+
+std::atomic<int> writeFailure{0};
+
+std::wstring errnoText(int error) { return utf8ToWide(std::strerror(error)); }
+
+bool fail(std::wstring& why, const std::wstring& what, int error) {
+  why = what + L": " + errnoText(error);
+  return false;
+}
+
+// Closes the descriptor the variable holds when the scope ends; set it to -1 to keep it open.
+struct CloseOnExit {
+  int& fd;
+  ~CloseOnExit() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// One level below parent, made when missing with mode (set exactly, whatever the umask).
+int openLevel(int parent, const char* name, mode_t mode) {
+  int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  if (::mkdirat(parent, name, mode) != 0 && errno != EEXIST) return -1;
+  fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0 && ::fchmod(fd, mode) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+bool isServiceFile(const struct stat& info) {
+  return S_ISREG(info.st_mode) && info.st_nlink == 1 && info.st_uid == ::geteuid();
+}
+
+}  // namespace
+
+ServiceFolder::~ServiceFolder() { close(); }
+
+ServiceFolder::ServiceFolder(ServiceFolder&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+
+ServiceFolder& ServiceFolder::operator=(ServiceFolder&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+void ServiceFolder::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool ServiceFolder::openLevels(const char* const* levels, std::size_t count, std::wstring& why) {
+  close();
+  const std::string root = hostSystemRoot();
+  int current = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const CloseOnExit guard{current};
+  struct stat info {};
+  if (current < 0 || ::fstat(current, &info) != 0) return fail(why, L"system root", errno);
+  const uid_t rootOwner = info.st_uid;
+  std::wstring path = commonAppDataFolder();
+  for (std::size_t i = 0; i < count; ++i) {
+    const bool last = i + 1 == count;
+    const bool dataFolder = last && std::strcmp(levels[i], "Service") == 0;
+    const int next = openLevel(current, levels[i], dataFolder ? 0777 : 0755);
+    const int error = errno;
+    ::close(current);
+    current = next;
+    if (i > 0) path += L'\\' + utf8ToWide(levels[i]);
+    if (current < 0) return fail(why, path, error);
+    if (::fstat(current, &info) != 0) return fail(why, path, errno);
+    if (info.st_uid != 0 && info.st_uid != rootOwner) return fail(why, path + L" (owner)", EPERM);
+    if (!dataFolder && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return fail(why, path + L" (mode)", EPERM);
+  }
+  fd_ = std::exchange(current, -1);
+  path_ = path;
+  return true;
+}
+
+bool ServiceFolder::openDataFolder(std::wstring& why) {
+  static const char* const levels[] = {"ProgramData", "Brelvox", "Kestrix", "Service"};
+  return openLevels(levels, 4, why);
+}
+
+bool ServiceFolder::openSharedFolder(std::wstring& why) {
+  static const char* const levels[] = {"ProgramData", "Brelvox", "Shared"};
+  return openLevels(levels, 3, why);
+}
+
+std::wstring serviceDataFolderPath() { return commonAppDataFolder() + L"\\Brelvox\\Kestrix\\Service"; }
+
+ServiceFileRead readServiceFile(const ServiceFolder& folder, const std::string& name, std::string& content,
+                                std::wstring& why) {
+  content.clear();
+  int file = ::openat(folder.descriptor(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  const CloseOnExit guard{file};
+  struct stat info {};
+  if (file < 0) {
+    if (errno == ENOENT) return ServiceFileRead::missing;
+    // A link fails with ELOOP; everything else that cannot be opened is a failure.
+    if (errno != ELOOP) return fail(why, L"open", errno), ServiceFileRead::failed;
+  } else if (::fstat(file, &info) != 0) {
+    return fail(why, L"fstat", errno), ServiceFileRead::failed;
+  } else if (S_ISDIR(info.st_mode)) {
+    return ServiceFileRead::folder;
+  } else if (isServiceFile(info)) {
+    char buffer[65536];
+    for (;;) {
+      const ssize_t got = ::read(file, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return fail(why, L"read", errno), ServiceFileRead::failed;
+      if (got == 0) return ServiceFileRead::read;
+      content.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  return removeServiceFile(folder, name, why) ? ServiceFileRead::removed : ServiceFileRead::failed;
+}
+
+ServiceFileWrite writeServiceFile(const ServiceFolder& folder, const std::string& name, const std::string& bytes,
+                                  bool& removedForeign, std::wstring& why) {
+  removedForeign = false;
+  const int dir = folder.descriptor();
+  struct stat info {};
+  if (::fstatat(dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISDIR(info.st_mode)) return ServiceFileWrite::folder;
+    if (!isServiceFile(info)) {
+      if (::unlinkat(dir, name.c_str(), 0) != 0 && errno != ENOENT)
+        return fail(why, L"remove", errno), ServiceFileWrite::notOpened;
+      removedForeign = true;
+    }
+  }
+  int file = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+  const CloseOnExit guard{file};
+  if (file < 0) return fail(why, L"open", errno), ServiceFileWrite::notOpened;
+  // Checked again on the open file: the name may have been replaced since the look above.
+  if (::fstat(file, &info) != 0) return fail(why, L"fstat", errno), ServiceFileWrite::notOpened;
+  if (!isServiceFile(info)) return fail(why, L"not the service's file", EPERM), ServiceFileWrite::notOpened;
+  if (::fchmod(file, 0644) != 0 || ::ftruncate(file, 0) != 0)
+    return fail(why, L"prepare", errno), ServiceFileWrite::failed;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    if (const int error = writeFailure.load()) return fail(why, L"write", error), ServiceFileWrite::failed;
+    const ssize_t put = ::write(file, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return fail(why, L"write", put < 0 ? errno : ENOSPC), ServiceFileWrite::failed;
+    done += static_cast<std::size_t>(put);
+  }
+  if (::close(std::exchange(file, -1)) != 0) return fail(why, L"close", errno), ServiceFileWrite::failed;
+  return ServiceFileWrite::written;
+}
+
+bool removeServiceFile(const ServiceFolder& folder, const std::string& name, std::wstring& why) {
+  if (::unlinkat(folder.descriptor(), name.c_str(), 0) == 0 || errno == ENOENT) return true;
+  return fail(why, L"remove", errno);
+}
+
+void setServiceFileWriteFailureForTests(int error) { writeFailure.store(error); }

@@ -1,0 +1,67 @@
+#pragma once
+// The service's folders in the system root and the files it keeps there. The folders are
+// reached level by level from the system root without following links, missing levels made
+// (0755; the data folder 0777 without the sticky bit, because every user's GUI deletes the
+// change files in it); a level is used only when it is a folder owned by root or by the system
+// root's owner that no one else may write (the data folder excepted).
+//
+// A change file is read, truncated or written only when it is a regular file of the service's
+// user with one link, opened relative to the folder without following a link and without
+// blocking; files are created 0644. Anything else under the name is never read or written: a
+// folder stays, anything else (file of another user or with more links, link, FIFO, socket,
+// device) is removed.
+#include <string>
+
+// An open folder of the service: its descriptor and its path in Windows form.
+class ServiceFolder {
+ public:
+  ServiceFolder() = default;
+  ~ServiceFolder();
+  ServiceFolder(ServiceFolder&& other) noexcept;
+  ServiceFolder& operator=(ServiceFolder&& other) noexcept;
+
+  int descriptor() const { return fd_; }
+  const std::wstring& path() const { return path_; }
+  bool isOpen() const { return fd_ >= 0; }
+
+  // <common app data>\Brelvox\Kestrix\Service, made when missing. False with a reason.
+  bool openDataFolder(std::wstring& why);
+  // <common app data>\Brelvox\Shared (the shared block's folder), made when missing.
+  bool openSharedFolder(std::wstring& why);
+
+ private:
+  bool openLevels(const char* const* levels, std::size_t count, std::wstring& why);
+  void close();
+
+  int fd_ = -1;
+  std::wstring path_;
+};
+
+// The data folder's path in Windows form, whether or not it exists.
+std::wstring serviceDataFolderPath();
+
+enum class ServiceFileRead {
+  read,     // content holds the bytes
+  missing,  // nothing of that name
+  folder,   // a folder has the name; left alone
+  removed,  // something that is not the service's file had the name; it was removed
+  failed    // the file could not be opened, read or removed (why says so)
+};
+ServiceFileRead readServiceFile(const ServiceFolder& folder, const std::string& name, std::string& content,
+                                std::wstring& why);
+
+enum class ServiceFileWrite {
+  written,  // the file holds exactly the bytes
+  folder,     // a folder has the name; nothing written
+  notOpened,  // the file could not be made or opened (why says so)
+  failed      // the write or the close failed (why says so)
+};
+// Replaces the file's content; removedForeign is set when something else had the name first.
+ServiceFileWrite writeServiceFile(const ServiceFolder& folder, const std::string& name, const std::string& bytes,
+                                  bool& removedForeign, std::wstring& why);
+
+// Deletes the name without following a link; a missing item counts as deleted.
+bool removeServiceFile(const ServiceFolder& folder, const std::string& name, std::wstring& why);
+
+// Test seam: while set, writes of change files fail with this errno after opening.
+void setServiceFileWriteFailureForTests(int error);

@@ -1,0 +1,209 @@
+#include "service/SharedMemoryWriter.h"
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <stdexcept>
+
+#include <boost/interprocess/exceptions.hpp>
+
+#include "disk/SharedBlock.h"
+#include "disk/SharedMemory.h"
+#include "framework/TextConversion.h"
+#include "platform/Environment.h"
+#include "service/ChangeFiles.h"
+#include "service/ChangeWatch.h"
+#include "service/IgnorePatterns.h"
+#include "service/ServiceFolders.h"
+#include "service/ServiceSettings.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t publicationLimit = 300;
+// How long a stopping engine waits for a lock another process holds.
+constexpr std::chrono::milliseconds stopLockWait{500};
+
+std::atomic<std::int64_t> tickMilliseconds{500};
+std::atomic<int> lastPublicationTick{0};
+
+// The last single path a slot published, and the opportunities it still waits.
+struct PublicationMemory {
+  std::wstring lastSingle;
+  int countdown = 0;
+};
+std::array<PublicationMemory, volumeSlotCount> publications;
+
+// Whether a slot with records publishes at this opportunity; updates its memory.
+bool publishes(PublicationMemory& memory, const ChangeRecordSet& records) {
+  if (records.size() > 1) {
+    memory.lastSingle.clear();
+    memory.countdown = 0;
+    return true;
+  }
+  const std::wstring& path = records.begin()->path;
+  if (path != memory.lastSingle) {
+    memory.lastSingle = path;
+    memory.countdown = 3;
+    return true;
+  }
+  if (memory.countdown < 1) {
+    memory.countdown = 3;
+    return true;
+  }
+  --memory.countdown;
+  return false;
+}
+
+std::wstring folderNote() {
+  const std::wstring folder = commonAppDataFolder();
+  return folder.empty() ? std::wstring() : L" (" + folder + L")";
+}
+
+// One tick under the lock; true when the thread ends normally.
+bool tick(ChangeWatch& engine, SharedBlockSection& block, RegKey* key, bool stopping, int& ticks, int& total) {
+  const ServiceTick state = readServiceTick(block);
+  serviceVerbose.store(state.verbose);
+  if (!state.serviceRunning || stopping) {
+    if (key != nullptr) saveServiceSettings(*key, block);
+    block.write<std::uint8_t>(offsetof(SharedBlock, serviceRunning), 0);
+    return true;
+  }
+  takeIgnoreList(key, block);
+  ++ticks;
+  ++total;
+  if (state.guiListening && state.changedDriveCount == 0 && ticks >= 2 * state.pollingFrequency) {
+    engine.publish(block);
+    ticks = 0;
+    lastPublicationTick.store(total);
+  }
+  return false;
+}
+
+// The ticks until the normal end; failures propagate.
+void writerLoop(ChangeWatch& engine, SharedMemory& memory, RegKey* key) {
+  int ticks = 0, total = 0;
+  lastPublicationTick.store(0);
+  for (;;) {
+    const bool stopping = engine.stopping().load();
+    const BlockLockWait wait =
+        stopping ? BlockLockWait::until(Clock::now() + stopLockWait) : BlockLockWait::whileRunning(engine.stopping());
+    {
+      SharedBlockSection block(memory, wait);
+      if (block.result() == BlockLockResult::stopped) continue;
+      if (block.result() == BlockLockResult::timedOut) {
+        engine.reportWarning(L"The shared block's lock is held elsewhere; the service settings are not saved");
+        return;
+      }
+      if (!block.held()) throw std::runtime_error("the shared block's lock cannot be taken");
+      if (tick(engine, block, key, stopping, ticks, total)) return;
+    }
+    engine.sleepUnlessStopping(Clock::now() + std::chrono::milliseconds(tickMilliseconds.load()));
+  }
+}
+
+}  // namespace
+
+void resetPublication(std::size_t slot) {
+  if (slot < volumeSlotCount) publications[slot] = PublicationMemory();
+}
+
+void setWriterTickForTests(std::chrono::milliseconds tick) { tickMilliseconds.store(tick.count()); }
+
+int lastPublicationTickForTests() { return lastPublicationTick.load(); }
+
+int openSharedBlock(SharedMemory& memory, ChangeWatch& engine, std::unique_ptr<RegKey>& key) {
+  try {
+    key = openServiceKey();
+    ServiceFolder shared;
+    std::wstring why, error;
+    shared.openSharedFolder(why);  // when it fails, so does the opening below
+    if (!memory.open_or_create(error) || memory.base() == nullptr) {
+      std::wstring text = L"Error in SharedMemoryWriter thread : failed to open or create shared memory";
+      if (!error.empty()) text += L" " + error;
+      engine.reportError(text + folderNote());
+      return 1;
+    }
+    engine.reportInfo(L"shm.open_or_create : " + folderNote());
+    SharedBlockSection block(memory, BlockLockWait::whileRunning(engine.stopping()));
+    if (block.result() == BlockLockResult::stopped) return 0;
+    if (!block.held()) throw std::runtime_error("the shared block's lock cannot be taken");
+    if (key) {
+      loadServiceSettings(*key, block);
+    } else {
+      serviceStarted(block, std::nullopt, std::nullopt);
+      serviceVerbose.store(readServiceTick(block).verbose);
+    }
+    return 0;
+  } catch (const std::exception& error) {
+    engine.reportError(L"Error in SharedMemoryWriter thread : " + utf8ToWide(error.what()));
+  } catch (...) {
+    engine.reportError(L"Error in SharedMemoryWriter thread");
+  }
+  return 1;
+}
+
+void takeIgnoreList(RegKey* key, SharedBlockSection& block) {
+  const std::optional<std::wstring> list = takeIgnoreList(block);
+  if (!list) return;
+  if (key != nullptr) key->SetValue("IgnoreList", wxString(*list));
+  setIgnorePatterns(*list);
+}
+
+int sharedMemoryWriter(ChangeWatch& engine) {
+  SharedMemory memory;
+  std::unique_ptr<RegKey> key;
+  if (openSharedBlock(memory, engine, key) != 0) return 1;
+  int result = 0;
+  try {
+    writerLoop(engine, memory, key.get());
+    return 0;
+  } catch (const std::exception& error) {
+    engine.reportError(L"Error in SharedMemoryWriter thread : " + utf8ToWide(error.what()));
+    result = 2;
+  } catch (...) {
+    engine.reportError(L"Unknown error in SharedMemoryWriter thread");
+    result = 3;
+  }
+  engine.reportError(L"SharedMemoryWriter thread has stopped abnormally");
+  return result;
+}
+
+void ChangeWatch::publish(SharedBlockSection& block) {
+  if (readServiceTick(block).changedDriveCount != 0) return;
+  ServiceFolder folder;
+  std::wstring why;
+  if (!folder.openDataFolder(why)) return;
+  for (std::size_t i = 0; i < usedSlotCount(); ++i) {
+    VolumeSlot& volume = volumeSlots()[i];
+    if (volume.root.empty()) continue;
+    std::lock_guard<std::mutex> lock(volume.mutex);
+    loadChanges(*this, folder, i, LoadMode::merge);
+    if (volume.records.empty() || !publishes(publications[i], volume.records)) continue;
+    if (saveChanges(*this, folder, i, publicationLimit)) announceDrive(block, volume.root[0]);
+  }
+}
+
+void ChangeWatch::clearServiceRunning() {
+  try {
+    SharedMemory memory;
+    std::wstring error;
+    if (!memory.open(error)) {
+      std::wstring text = L"Cannot open shared memory when stopping ChangeWatch";
+      if (!error.empty()) text += L" - " + error;
+      reportWarning(text);
+      return;
+    }
+    SharedBlockSection block(memory, BlockLockWait::until(Clock::now() + stopLockWait));
+    if (!block.held()) {
+      reportWarning(L"Cannot take the shared block's lock when stopping ChangeWatch");
+      return;
+    }
+    block.write<std::uint8_t>(offsetof(SharedBlock, serviceRunning), 0);
+  } catch (const boost::interprocess::interprocess_exception& error) {
+    reportError(utf8ToWide(error.what()));
+  } catch (...) {
+    reportError(L"ChangeWatch::stop error");
+  }
+}

@@ -1,0 +1,251 @@
+// Whole runs of the application object in this process, one after the other on the same
+// fixture drives, settings and cache: start-up (the loading dialog's texts, the log as the
+// window shows it), the stored layout, and shut-down by a stop signal.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/aui/framemanager.h>
+#include <wx/dialog.h>
+#include <wx/html/htmlpars.h>
+#include <wx/html/winpars.h>
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/timer.h>
+
+#include "app/InitDialog.h"
+#include "app/Kestrix.h"
+#include "app/KestrixMainFrame.h"
+#include "framework/MessageBox.h"
+#include "framework/OutputWindow.h"
+#include "framework/RegKey.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path testRoot;
+
+struct RunPlan {
+  std::vector<std::string> options;
+  bool loadThrows = false;  // the start-up load finds no disk store and throws
+  // Runs once start-up is done; it must end the run. By default a stop signal does.
+  std::function<void(Kestrix&)> whileUp = [](Kestrix&) { std::raise(SIGTERM); };
+};
+
+// What a run showed: each loading-dialog line's texts in order (repeats folded), the log's
+// HTML once start-up was done, and the results of the main loop and of the exit.
+struct RunRecord {
+  bool started = false;
+  std::vector<wxString> line1, line2;
+  wxString log;
+  int loopResult = -1, exitResult = -1;
+};
+
+void pump() {
+  for (int i = 0; i < 5; ++i) wxTheApp->Yield(true);
+}
+
+RunRecord runKestrix(const RunPlan& plan) {
+  RunRecord run;
+  setInitDialogTextHookForTests([&run](int line, const wxString& text) {
+    std::vector<wxString>& texts = line == 1 ? run.line1 : run.line2;
+    if (texts.empty() || texts.back() != text) texts.push_back(text);
+  });
+  wxAppConsole* running = wxApp::GetInstance();
+  {
+    Kestrix app;
+    wxApp::SetInstance(&app);
+    std::vector<std::string> arguments{"Kestrix64"};
+    arguments.insert(arguments.end(), plan.options.begin(), plan.options.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    app.argc = static_cast<int>(arguments.size());
+    app.argv.Init(app.argc, argv.data());
+    if (plan.loadThrows) app.globalDataLoad.store = nullptr;
+    run.started = app.OnInit();
+    if (run.started) {
+      pump();
+      run.log = *static_cast<wxHtmlWindow*>(app.mainFrame.load()->outputWindow)->GetParser()->GetSource();
+      plan.whileUp(app);
+      run.loopResult = app.OnRun();
+      run.exitResult = app.OnExit();
+    }
+  }
+  wxApp::SetInstance(running);
+  setInitDialogTextHookForTests(nullptr);
+  return run;
+}
+
+RegKey settingsKey() {
+  return RegKey(RegKey::HKCU, "Software\\Brelvox\\Kestrix\\Settings");
+}
+
+wxString storedText(const char* name) {
+  wxString value;
+  EXPECT_TRUE(settingsKey().QueryValue(name, value)) << name;
+  return value;
+}
+
+fs::path cacheFile() {
+  return testRoot / "data/Brelvox/Kestrix/space.qk";
+}
+
+// A pane's entry of a saved layout, its active flag cleared.
+wxString paneEntry(const wxString& layout, const wxString& name) {
+  for (const wxString& entry : wxSplit(layout, '|', '\0')) {
+    if (!entry.StartsWith("name=" + name + ";")) continue;
+    wxAuiPaneInfo pane;
+    wxAuiManager().LoadPaneInfo(entry, pane);
+    pane.SetFlag(wxAuiPaneInfo::optionActive, false);
+    return wxAuiManager().SavePaneInfo(pane);
+  }
+  return "";
+}
+
+const char* const kGray = "<FONT SIZE=2 COLOR=\"Gray\">";
+const char* const kBrown = "<FONT SIZE=2 COLOR=\"Brown\">";
+
+class KestrixRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::remove_all(testRoot / "data/Brelvox");
+    fs::remove_all(testRoot / "config/Brelvox");
+    setMessageBoxHook([this](const wxString& text, const wxString& caption, long, wxWindow*) {
+      boxes.push_back(caption + ": " + text);
+      return wxOK;
+    });
+  }
+  void TearDown() override {
+    setMessageBoxHook(nullptr);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+  }
+
+  std::vector<wxString> boxes;
+};
+
+TEST_F(KestrixRunTest, FirstRunScansAndTheNextLoadsTheCacheAndLogsItsSummary) {
+  const RunRecord first = runKestrix({});
+  ASSERT_TRUE(first.started);
+  EXPECT_EQ(first.line1, (std::vector<wxString>{"Initializing", "Discovering logical disk drives", "Finished",
+                                                "Loading data", "Initial scan (depth: 2)", "Opening main window"}));
+  EXPECT_TRUE(fs::exists(cacheFile()));
+  EXPECT_EQ(first.log.Find("Cached data:"), wxNOT_FOUND);
+
+  const RunRecord second = runKestrix({});
+  ASSERT_TRUE(second.started);
+  EXPECT_EQ(second.line1, (std::vector<wxString>{"Initializing", "Discovering logical disk drives", "Finished",
+                                                 "Loading data", "Opening main window"}));
+  for (const RunRecord* run : {&first, &second}) {
+    ASSERT_GE(run->line2.size(), 3u);
+    EXPECT_EQ(run->line2[0], "Disk C:\\");
+    EXPECT_EQ(run->line2[1], "Disk D:\\");
+    EXPECT_EQ(run->line2.back(), "");
+  }
+  EXPECT_NE(second.log.Find(wxString(kGray) + "Cached data:<br>"), wxNOT_FOUND) << second.log;
+  EXPECT_EQ(second.log.Find(kBrown), wxNOT_FOUND) << second.log;
+}
+
+TEST_F(KestrixRunTest, DefaultLayoutOptionReplacesTheStoredLayout) {
+  // The first run leaves the Output shown, which the built-in default layout hides.
+  RunRecord first = runKestrix({{}, false, [](Kestrix& app) {
+                            auto* frame = static_cast<KestrixMainFrame*>(app.mainFrame.load());
+                            frame->auiManager.GetPane("Output").Show();
+                            frame->auiManager.Update();
+                            std::raise(SIGTERM);
+                          }});
+  ASSERT_TRUE(first.started);
+  const wxString stored = storedText("Perspective");
+  wxString builtIn;
+  RunRecord second = runKestrix({{"-defaultLayout"}, false, [&builtIn](Kestrix& app) {
+                             auto* frame = static_cast<KestrixMainFrame*>(app.mainFrame.load());
+                             builtIn = frame->perspectives[2];
+                             EXPECT_EQ(app.perspective, builtIn);
+                             EXPECT_FALSE(frame->auiManager.GetPane("Output").IsShown());
+                             std::raise(SIGTERM);
+                           }});
+  ASSERT_TRUE(second.started);
+  const wxString saved = storedText("Perspective");
+  EXPECT_NE(saved, stored);
+  // Saved as the frame had it: the built-in layout with the active pane marked and the
+  // docks' measured sizes.
+  for (const char* name : {"Output", "DiskPane", "ContentsPane", "PropertiesPane"}) {
+    EXPECT_EQ(paneEntry(saved, name), paneEntry(builtIn, name)) << name;
+  }
+}
+
+TEST_F(KestrixRunTest, StopSignalCancelsAnOpenModalDialogAndSavesEverything) {
+  int answer = 0;
+  const RunRecord run = runKestrix({{}, false, [&answer](Kestrix& app) {
+                                app.CallAfter([&answer, &app] {
+                                  wxDialog dialog(app.mainFrame.load(), wxID_ANY, "Settings");
+                                  // Should the signal not end it, the dialog ends itself.
+                                  wxTimer giveUp;
+                                  giveUp.Bind(wxEVT_TIMER, [&dialog](wxTimerEvent&) { dialog.EndModal(wxID_ABORT); });
+                                  giveUp.StartOnce(10000);
+                                  std::raise(SIGTERM);
+                                  answer = dialog.ShowModal();
+                                });
+                              }});
+  ASSERT_TRUE(run.started);
+  EXPECT_EQ(answer, wxID_CANCEL);
+  EXPECT_EQ(run.loopResult, 0);
+  EXPECT_EQ(run.exitResult, 0);
+  EXPECT_TRUE(fs::exists(cacheFile()));
+  long width = 0;
+  EXPECT_TRUE(settingsKey().QueryValue("W", &width));
+  EXPECT_GT(width, 0);
+}
+
+TEST_F(KestrixRunTest, ThrowingLoadIsLoggedInBrownOnceTheWindowShows) {
+  bool shown = false;
+  const RunRecord run = runKestrix({{}, true, [&shown](Kestrix& app) {
+                                shown = app.mainFrame.load()->IsShown();
+                                std::raise(SIGTERM);
+                              }});
+  ASSERT_TRUE(run.started);
+  EXPECT_TRUE(shown);
+  EXPECT_NE(run.log.Find(wxString(kBrown) + "Loading the disk data failed: The load has no disk store"), wxNOT_FOUND)
+      << run.log;
+  EXPECT_EQ(run.loopResult, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  char pattern[] = "/tmp/kestrix-run-XXXXXX";
+  testRoot = mkdtemp(pattern);
+  for (const char* folder : {"home", "config", "data", "tmp", "sys", "d1/a/b", "d2/x"}) {
+    fs::create_directories(testRoot / folder);
+  }
+  std::ofstream(testRoot / "d1/a/file.txt") << "some bytes";
+  const std::string root = testRoot.string();
+  setenv("HOME", (root + "/home").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+  setenv("TMPDIR", (root + "/tmp").c_str(), 1);
+  setenv("TEMP", (root + "/tmp").c_str(), 1);
+  setenv("KESTRIX_SYSROOT", (root + "/sys").c_str(), 1);
+  setenv("KESTRIX_DRIVES", ("C=" + root + "/d1;D=" + root + "/d2").c_str(), 1);
+  setenv("GDK_BACKEND", "x11", 1);
+  ::testing::InitGoogleTest(&argc, argv);
+  wxApp::SetInstance(new wxApp);
+  if (!wxEntryStart(argc, argv)) return 2;
+  wxLog::SetLogLevel(wxLOG_Info);
+  // A failed toolkit assertion fails the running test instead of opening a dialog.
+  wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
+                        const wxString& msg) {
+    ADD_FAILURE_AT(file.utf8_str(), line) << func << ": " << cond << " " << msg;
+  });
+  const int result = RUN_ALL_TESTS();
+  wxEntryCleanup();
+  fs::remove_all(testRoot);
+  return result;
+}
