@@ -18,6 +18,8 @@
 // without it on the caller's thread under the owner's lock. An operation that holds the
 // mutex never calls one that takes it.
 #include <cstdint>
+#include <iosfwd>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "graph/Geometry.h"
 #include "graph/NamedProperties.h"
 #include "graph/PointerHash.h"
+#include "graph/SpaceView.h"
 #include "graph/Subject.h"
 #include "graphview/FadingLevels.h"
 #include "graphview/IVertexDrawSequence.h"
@@ -41,7 +44,7 @@ class Graph;
 class Space;
 struct MemberChange;
 
-class GraphView : public IVertexDrawSequence, public Observer {
+class GraphView : public IVertexDrawSequence, public Observer, public SpaceView {
  public:
   using VertexEntryMap = std::unordered_map<Vertex*, ViewEntry, PointerHash>;
   using EdgeEntryMap = std::unordered_map<Edge*, ViewEntry, PointerHash>;
@@ -99,7 +102,7 @@ class GraphView : public IVertexDrawSequence, public Observer {
   virtual bool canChangeSecondVertex(const ViewEntry& edgeEntry, Vertex* vertex);
 
   // Looks the view-level indices up again (after the formal sets were refilled).
-  void bindProperties();
+  void bindProperties() override;
   // Binds the view to a graph, or empties it with null: every old entry goes, and every
   // member gets an entry with new values and the default view, vertices and edges in
   // identifier order; every edge's _I1 is 0. The selection lists are rebuilt from the
@@ -125,10 +128,11 @@ class GraphView : public IVertexDrawSequence, public Observer {
   // all share one position.
   bool rotate(float angle);
 
-  FormalProperties& vertexViewFormalProperties() { return *vertexViewFormal_; }
-  FormalProperties& edgeViewFormalProperties() { return *edgeViewFormal_; }
-  // The space whose edge factory makes the mouse's edges; not owned.
-  void setSpace(Space* space) { space_ = space; }
+  FormalProperties& vertexViewFormalProperties() override { return *vertexViewFormal_; }
+  FormalProperties& edgeViewFormalProperties() override { return *edgeViewFormal_; }
+  // The space whose graphs the readers bind and whose edge factory makes the mouse's
+  // edges; not owned.
+  void setSpace(Space* space) override { space_ = space; }
   Space* space() const { return space_; }
 
   // Look-ups; they throw std::runtime_error for an element the view does not hold:
@@ -233,6 +237,49 @@ class GraphView : public IVertexDrawSequence, public Observer {
   // reach); with 0 levels fadingMaximum; all 0 without a selection. A formal set without
   // Fading is skipped. No lock; callers rebuild the incidence lists first.
   void applyFading();
+  // Text form: the graph identifier and colours, the default views, the vertices in
+  // drawing order and the edges, each with its view-level values and view; one record a
+  // line, no line end after the last. Writing without a graph throws std::logic_error
+  // "qk::GraphView error: no graph to write" before anything is written.
+  void writeText(std::ostream& out) override;
+  // Reads the text form into the space's graph it names (an identifier that names no
+  // stored graph leaves the view empty). The view then holds the file's drawing order,
+  // values, views and selection. A vertex or edge named twice, a count that differs from
+  // the graph's, or an element the view lacks throws std::runtime_error; the drawing
+  // order is then unchanged. Any failure leaves the view without a graph when it was
+  // reading inside a space load, so it never points into elements the space drops.
+  void readText(std::istream& in) override;
+  // The same content as attributes and child elements of the given element.
+  void writeXml(TiXmlElement& element) override;
+  // Reads every "GraphView" child of the root; a "GraphId" that names no stored graph
+  // throws "Incorrect GraphId found file reading GraphView from xml file". Vertex views of
+  // other classes than the five own ones read as the default vertex view.
+  void readXml(const TiXmlElement& root) override;
+  // A view file: the line "Brelvox", then the text form, with CR LF line ends. load
+  // throws std::runtime_error "qk::GraphView error: <path> is not a graph view file" when
+  // the first line differs.
+  void save(const std::string& path);
+  void load(const std::string& path);
+
+  // Mouse gestures; points are in the view's coordinates. True when the click selected
+  // something, grabbed an edge end or made an edge that was kept.
+  virtual bool onLeftDown(Point point, bool add);
+  // True when a move ended, a rubber band caught vertices or an edge end was re-attached.
+  virtual bool onLeftUp(Point point);
+  // onLeftUp at the last point (for a lost mouse capture).
+  virtual bool finishDrag();
+  // Cancels picking and refuses the next context menu; always false.
+  virtual bool onRightDown();
+  // True only while moving the selection.
+  virtual bool onMouseMove(Point point);
+  // Start making an edge from (to) the given vertex; the next click on a vertex ends it.
+  virtual void beginEdgeFrom(Vertex* vertex, ActualProperties* values);
+  virtual void beginEdgeTo(Vertex* vertex, ActualProperties* values);
+  // Moves the free end of the dragged edge end to the point.
+  virtual void dragEdgeEnd(Point point);
+  // False once after a right click cancelled picking, and while picking.
+  virtual bool isContextMenuAllowed();
+
   // Top-left and extent of the area last cleared, drawn or sized.
   Point viewOrigin;
   Size viewSize;
@@ -276,6 +323,61 @@ class GraphView : public IVertexDrawSequence, public Observer {
   GraphLevelIndices graphIndices_{};
 
  private:
+  // Reading steps (GraphViewText.cpp, GraphViewXml.cpp).
+  Graph* findStoredGraph(std::int64_t id);
+  // The entry of the vertex (edge) with the identifier, or the readers' not-found error.
+  ViewEntry& entryToRead(std::uint64_t vertexId);
+  ViewEntry& edgeEntryToRead(std::uint64_t edgeId);
+  void checkVertexCount(std::uint64_t count);
+  void ensureDefaultViews();
+  // Releases the entry's view and stores the given one, or the default view for null.
+  void storeVertexView(ViewEntry& entry, VertexView* view);
+  void storeEdgeView(ViewEntry& entry, EdgeView* view);
+  // Takes the read drawing order; rebuilds the entries and the selection.
+  void finishRead(EntryList& sequence);
+  void readTextBody(std::istream& in);
+  void readXmlView(const TiXmlElement& element);
+  void readXmlVertices(const TiXmlElement& element, EntryList& sequence);
+  void readXmlEdges(const TiXmlElement& element);
+  // Gesture steps (GraphViewMouse.cpp, GraphViewEdgeEnd.cpp).
+  // The state of the gesture in progress; all clear when idle.
+  struct Interaction {
+    bool movingSelection = false;
+    bool rubberBand = false;
+    bool rubberBandAdds = false;
+    bool pickingSecondVertex = false;
+    bool pickingFirstVertex = false;
+    bool draggingEdgeEnd = false;
+    bool suppressContextMenu = false;
+    Point lastPoint;
+    Point lineStart;
+    Point lineEnd;
+    // The vertex under the cursor while picking (highlighted).
+    ViewEntry target;
+    // The vertex that keeps its place in the edge being made, with its view-level values.
+    Vertex* fixedVertex = nullptr;
+    ActualProperties* fixedValues = nullptr;
+    ViewEntry reattachedEdge;
+  };
+  bool isPicking() const;
+  void drawTemporary(void (GraphView::*figure)());
+  void rubberBandFigure();
+  void rubberLineFigure();
+  void highlightFigure();
+  void eraseLineAndHighlight();
+  void lineStep(Point point);
+  bool finishPicking();
+  // Picking the second vertex of an edge from the given one, or the first.
+  void beginEdge(bool pickSecond, Vertex* vertex, ActualProperties* values);
+  bool tryGrabEdgeEnd(Point point);
+  bool leftUpWithoutPicking(Point point);
+  bool reattachEdgeEnd();
+  void copyEdgeValues(Edge* oldEdge, Edge* newEdge, const ViewEntry& oldEntry, ActualProperties& viewValues);
+  void clearPicking();
+  void cursor(void (CursorTools::*set)());
+  bool deselectAllAndNotify();
+  void notifySelection();
+
   template <class P>
   P* vertexValue(Vertex* vertex, ActualProperties* values, std::uint64_t viewIndex, std::uint64_t graphIndex) const;
   template <class P>
@@ -356,6 +458,7 @@ class GraphView : public IVertexDrawSequence, public Observer {
   FadingPass fadingPass_;
   VertexView* defaultVertexView_ = nullptr;
   EdgeView* defaultEdgeView_ = nullptr;
+  Interaction interaction_;
 };
 
 }  // namespace qk

@@ -1,10 +1,11 @@
 // Times the graph view's work on every paint and click over a generated folder tree of
 // 50,000 vertices with view sets like the program's: binding the graph, synchronising
 // after ten new folders, automatic fading from one selected folder, drawing an 800 x 600
-// area through tools that draw nothing, a hit test and a new view for every vertex. Each
-// figure is the median of the rounds. Synchronisation is timed twice: the first update
-// after the selection (its fading pass walks everything), and one after a fading pass, as
-// in the program, which applies fading whenever the selection changes.
+// area through tools that draw nothing, a hit test, a new view for every vertex, and the
+// view's text form written and read back. Each figure is the median of the rounds.
+// Synchronisation is timed twice: the first update after the selection (its fading pass
+// walks everything), and one after a fading pass, as in the program, which applies fading
+// whenever the selection changes.
 //
 //   build/release/bench/graphview/graphview_bench [vertices] [rounds]
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <ctime>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -174,7 +176,8 @@ int main(int argc, char** argv) {
   }
   graph->updateIncidenceLists(true);
 
-  std::vector<Timing> bind, update, plainUpdate, rebuild, fading, extended, draw, hit, views;
+  std::vector<Timing> bind, update, plainUpdate, rebuild, fading, extended, draw, hit, views, writeText,
+      readText;
   for (int round = 0; round < rounds; ++round) {
     BenchView view(&vertexViewFormal, &edgeViewFormal);
     view.numberParallelEdges = false;
@@ -222,6 +225,15 @@ int main(int argc, char** argv) {
       }
     }));
     circle->release();
+
+    // The view's text form, written and read back into a fresh view of the same space.
+    view.setSpace(&space);
+    std::stringstream text;
+    writeText.push_back(milliseconds([&] { view.writeText(text); }));
+    BenchView reader(&vertexViewFormal, &edgeViewFormal);
+    reader.setSpace(&space);
+    reader.fadingLevels = fadingOff;
+    readText.push_back(milliseconds([&] { reader.readText(text); }));
   }
   std::printf("graph view of %ld folders, median of %d rounds (ms)     wall      cpu\n", count, rounds);
   std::printf("  setGraph                      %s  (goal 300)\n", median(bind).c_str());
@@ -234,5 +246,7 @@ int main(int argc, char** argv) {
   std::printf("  draw 800 x 600                %s  (goal 100)\n", median(draw).c_str());
   std::printf("  vertexAt (miss)               %s  (goal 100)\n", median(hit).c_str());
   std::printf("  setVertexView on every vertex %s  (goal 50)\n", median(views).c_str());
+  std::printf("  writeText of the view         %s  (goal 1000)\n", median(writeText).c_str());
+  std::printf("  readText into a fresh view    %s  (goal 1000)\n", median(readText).c_str());
   return 0;
 }
