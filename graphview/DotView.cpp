@@ -12,6 +12,7 @@
 #include "graphview/DrawingTools.h"
 #include "graphview/GraphView.h"
 #include "graphview/ScopedPen.h"
+#include "graphview/ViewXml.h"
 
 namespace qk {
 
@@ -36,12 +37,6 @@ std::int32_t parseName(const char* const* names, const std::string& name, const 
   for (std::int32_t code = 0; names[code] != nullptr; ++code)
     if (name == names[code]) return code;
   throw std::runtime_error(error);
-}
-
-void appendTextChild(TiXmlElement& element, const char* name, const std::string& text) {
-  auto* child = new TiXmlElement(name);
-  element.LinkEndChild(child);
-  child->LinkEndChild(new TiXmlText(text));
 }
 
 // The text of the next child of that name after `previous` (the first child when null).

@@ -50,6 +50,8 @@ std::int32_t textBytes(const Property& property) {
 
 }  // namespace
 
+std::int32_t VertexView::textLength(const Property& property) { return textBytes(property); }
+
 Rectangle VertexView::withLabelRoom(Rectangle shape, const Name* name, const Weight* weight) {
   const std::int32_t nameWidth = name != nullptr ? 6 * textBytes(*name) : 0;
   const std::int32_t weightWidth = weight != nullptr ? 6 * textBytes(*weight) + 12 : 0;

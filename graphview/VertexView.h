@@ -18,6 +18,7 @@ namespace qk {
 class ActualProperties;
 class GraphView;
 class Name;
+class Property;
 class Vertex;
 class Weight;
 
@@ -64,6 +65,8 @@ class VertexView : public View {
   // byte of its text form) and the weight width (6 px per byte plus 12) left and right and
   // by 16 up and down when either is not 0, then by 2 on every side.
   static Rectangle withLabelRoom(Rectangle shape, const Name* name, const Weight* weight);
+  // The length in bytes of the value's text form.
+  static std::int32_t textLength(const Property& property);
   // The ClassId and ClassName attributes, replacing existing values.
   static void setClassAttributes(TiXmlElement& element, std::int32_t classId, const char* className);
 };

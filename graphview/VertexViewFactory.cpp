@@ -10,6 +10,7 @@
 #include "graphview/ProcessInstance.h"
 #include "graphview/CircleDotView.h"
 #include "graphview/DiamondDotView.h"
+#include "graphview/FileSyVertexViewFactory.h"
 #include "graphview/SquareDotView.h"
 #include "graphview/TriangleDotView.h"
 
@@ -43,9 +44,9 @@ VertexViewFactory::~VertexViewFactory() {
   for (View* view : registry_) delete view;
 }
 
-// The filesy factory joins the library later; from then on it is the one made here,
-// whichever instance() runs first, so no caller ever holds a base-class factory.
-VertexViewFactory* VertexViewFactory::create() { return new VertexViewFactory; }
+// The filesy factory is the one made here, whichever instance() runs first, so no caller
+// ever holds a base-class factory.
+VertexViewFactory* VertexViewFactory::create() { return new filesy::FileSyVertexViewFactory; }
 
 VertexViewFactory* VertexViewFactory::instance() { return ProcessInstance<VertexViewFactory>::get(&create); }
 
@@ -91,6 +92,29 @@ VertexView* VertexViewFactory::acquireTriangleDotView(bool filled, DotView::DotC
   return acquireDotView(triangleDotViewClass, {filled, color, innerColor, namePosition, weightPosition, size});
 }
 
+VertexView* VertexViewFactory::acquireIconView(const std::wstring& fileName, const std::wstring& iconName,
+                                               std::int32_t id, std::int32_t index, std::int32_t size,
+                                               RgbColor nameColor, IconView::IconTextPos namePosition,
+                                               RgbColor weightColor, IconView::IconTextPos weightPosition) {
+  return acquireIconView({fileName, iconName, id, index, size, nameColor, namePosition, weightColor, weightPosition});
+}
+
+VertexView* VertexViewFactory::acquireIconView(const IconView::Parameters& parameters) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (View* view : registry_) {
+    auto* icon = dynamic_cast<IconView*>(view);
+    if (icon == nullptr || icon->classId() != iconViewClass || typeid(*icon) != typeid(IconView)) continue;
+    if (icon->matches(parameters)) {
+      icon->addRef();
+      return icon;
+    }
+  }
+  auto made = std::make_unique<IconView>(parameters);
+  addLocked(made.get());
+  made->addRef();
+  return made.release();
+}
+
 void VertexViewFactory::add(View* view) {
   std::lock_guard<std::mutex> lock(mutex_);
   addLocked(view);
@@ -109,6 +133,7 @@ std::vector<View*> VertexViewFactory::views() const {
 VertexView* VertexViewFactory::readView(std::istream& in) {
   std::int32_t classId = 0;
   readInt(in, classId, ',');
+  if (classId == iconViewClass) return acquireIconView(IconView::readText(in));
   if (!isDotClass(classId)) return nullptr;
   std::int32_t filled = 0;
   DotView::Parameters parameters;
@@ -126,6 +151,7 @@ VertexView* VertexViewFactory::readView(std::istream& in) {
 VertexView* VertexViewFactory::readViewXml(const TiXmlElement& element) {
   const char* attribute = element.Attribute("ClassId");
   const std::int32_t classId = attribute != nullptr ? std::atoi(attribute) : 0;
+  if (classId == iconViewClass) return acquireIconView(IconView::readXml(element));
   if (!isDotClass(classId)) return nullptr;
   return acquireDotView(classId, DotView::readXml(element));
 }

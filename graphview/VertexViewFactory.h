@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "graphview/DotView.h"
+#include "graphview/IconView.h"
 
 class TiXmlElement;
 
@@ -51,10 +52,18 @@ class VertexViewFactory {
                                      DotView::DotTextPos namePosition, DotView::DotTextPos weightPosition,
                                      std::int32_t size);
 
+  // The icon view of these parameters (IconView's constructor). A text position outside
+  // 0..16 throws and registers nothing.
+  VertexView* acquireIconView(const std::wstring& fileName, const std::wstring& iconName, std::int32_t id,
+                              std::int32_t index, std::int32_t size, RgbColor nameColor,
+                              IconView::IconTextPos namePosition, RgbColor weightColor,
+                              IconView::IconTextPos weightPosition);
+  VertexView* acquireIconView(const IconView::Parameters& parameters);
+
   // Registers a new view: its registry index becomes the number of views before it.
   void add(View* view);
 
-  // Reads a view record and acquires its view. Class ids 1 to 4 are read to the "#" and
+  // Reads a view record and acquires its view. Class ids 1 to 5 are read to the "#" and
   // the line end; any other id (-1 for "no view" included) answers null with only the id
   // and its "," consumed. Read errors pass to the caller and acquire nothing.
   virtual VertexView* readView(std::istream& in);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphview/DrawingTools.h"
+#include "graphview/Icon.h"
 
 namespace qk::test {
 
@@ -60,7 +61,10 @@ class RecordingDrawingTools : public DrawingTools {
   void deselectBitmap(Bitmap*) override { log("deselectBitmap"); }
   void drawBitmapPart(Bitmap*, Point p, Rectangle r) override { log("drawBitmapPart", p, r); }
   void drawBitmap(Bitmap*, Point p) override { log("drawBitmap", p); }
-  void drawIcon(Icon&, Point p, Size s) override { log("drawIcon", p, s); }
+  // Names the icon by its resource or file name.
+  void drawIcon(Icon& icon, Point p, Size s) override {
+    log("drawIcon", narrow(icon.resourceName().empty() ? icon.fileName() : icon.resourceName()), p, s);
+  }
   void setFontQuality(std::int32_t) override {}
   void setCharSet(std::int32_t) override {}
   void selectPen() override { log("selectPen", temporaryPen()); }

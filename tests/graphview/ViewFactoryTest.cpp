@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "graphview/EdgeViewFactory.h"
+#include "graphview/FileSyVertexViewFactory.h"
 #include "graphview/RectContour.h"
 #include "graphview/StraightEdgeView.h"
 #include "graphview/TriangleDotView.h"
@@ -222,7 +223,7 @@ TEST_F(ViewFactories, ViewsOwnTheirContours) {
 TEST_F(ViewFactories, OneInstanceUntilReset) {
   VertexViewFactory* first = VertexViewFactory::instance();
   EXPECT_EQ(VertexViewFactory::instance(), first);
-  EXPECT_EQ(typeid(*first), typeid(VertexViewFactory));
+  EXPECT_EQ(typeid(*first), typeid(filesy::FileSyVertexViewFactory));
   defaultSquare();
   VertexViewFactory::reset();
   EXPECT_TRUE(vertexViews().views().empty());
