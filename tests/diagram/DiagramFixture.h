@@ -28,6 +28,7 @@
 #include "graph/Subgraph.h"
 #include "graph/SubtreeSizeCalculator.h"
 #include "graph/VertexFactory.h"
+#include "graphview/DiskIconView.h"
 #include "graphview/wx/WxTestSupport.h"
 
 
