@@ -1,6 +1,8 @@
 // The shown subgraph: which folders a build shows, and the single additions, removals and
 // marks.
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "DiagramFixture.h"
 #include "framework/MessageBox.h"
@@ -194,6 +196,29 @@ TEST_F(DiagramTest, MarkAndRemoveWalkAHundredThousandLevelChainWithoutRecursion)
   EXPECT_FALSE(value<filesy::UpToDate>(last, GlobalData::vertexUpToDate).get());
   view.removeFromDiagram(record_.rootVertex);
   EXPECT_EQ(view.subgraph()->order(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The change listener marks folders under the diagram mutex on its thread while the main
+// thread rebuilds and lays out the diagram.
+TEST_F(DiagramTest, MarkingOnAnotherThreadUnderTheMutexWhileRebuilding) {
+  for (int i = 0; i < 200; ++i) folder(L"f" + std::to_wstring(i % 20) + L"\\g" + std::to_wstring(i), MB + i);
+  DiskGraphView& view = canvas(2, 5, 0);
+  std::atomic<bool> stop{false};
+  std::thread listener([&] {
+    while (!stop.load()) {
+      std::lock_guard<std::recursive_mutex> lock(view.mutex());
+      view.markNotUpToDate(folder(L"f3"), true);
+    }
+  });
+  for (int round = 0; round < 20; ++round) view.buildSubgraph(-1, -1, -1);
+  stop = true;
+  listener.join();
+  EXPECT_FALSE(value<filesy::UpToDate>(folder(L"f3"), GlobalData::vertexUpToDate).get());
+  EXPECT_EQ(view.subgraph()->order(), 31u);
 }
 
 }  // namespace
