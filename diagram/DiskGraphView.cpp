@@ -1,0 +1,319 @@
+#include "diagram/DiskGraphView.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "diagram/DiagramEvents.h"
+#include "diagram/DiagramHost.h"
+#include "diagram/DiskGraphView_.h"
+#include "diagram/DiskIconContour.h"
+#include "diagram/FolderIconContour.h"
+#include "disk/DiskPaths.h"
+#include "disk/DriveRecord.h"
+#include "disk/GlobalData.h"
+#include "disk/ProductProperties.h"
+#include "framework/GuiHelpers.h"
+#include "framework/Stopwatch.h"
+#include "framework/Wildcard.h"
+#include "graph/ActualProperties.h"
+#include "graph/Edge.h"
+#include "graph/FileSystemProperties.h"
+#include "graph/StringProperties.h"
+#include "graph/Subgraph.h"
+#include "graphview/EdgeViewFactory.h"
+#include "graphview/FileSyVertexViewFactory.h"
+#include "graphview/VertexView.h"
+
+namespace {
+constexpr std::uint64_t bytesPerMB = 1048576;
+
+// The value of class P at the index of the set, or null when the index lies outside it or
+// the value there has another class.
+template <class P>
+P* valueIfPresent(qk::ActualProperties* values, std::uint64_t index) {
+  if (values == nullptr || index >= values->properties.size()) return nullptr;
+  return dynamic_cast<P*>(values->properties[static_cast<std::size_t>(index)]);
+}
+}  // namespace
+
+DiskGraphView::DiskGraphView(DiagramHost& host, DriveRecord* driveRecord, int depth, int width, int sizeThresholdMB,
+                             wxWindow* parent)
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL, "panel"),
+      host_(host),
+      driveRecord_(driveRecord),
+      depth_(depth),
+      width_(width),
+      sizeThresholdMB_(sizeThresholdMB) {
+  Freeze();
+  SetDoubleBuffered(false);
+  renderer_ = new DiskGraphView_(*this);
+  renderer_->setDefaultVertexView(
+      filesy::FileSyVertexViewFactory::instance()->acquireFolderIconView(L"fs_Folder", 32, L"fs_Folder_Prn"));
+  renderer_->getDefaultVertexView()->setContour(new FolderIconContour(32));
+  renderer_->getDefaultVertexView()->release();
+  renderer_->setDefaultEdgeView(qk::EdgeViewFactory::instance()->acquireStraightEdgeView(qk::DotView::Gray));
+  readGraphState();
+  buildSubgraph(-1, -1, -1);
+  Thaw();
+}
+
+DiskGraphView::~DiskGraphView() {
+  if (subgraph_ != nullptr) writeGraphState();
+  addedFolders_.clear();
+  collapsedFolders_.clear();
+  hiddenFolders_.clear();
+  subfolderCandidates_.clear();
+  delete renderer_;
+  delete subgraph_;
+}
+
+void DiskGraphView::readGraphState() {
+  if (driveRecord_ == nullptr || driveRecord_->graph == nullptr) return;
+  const auto& index = host_.globalData().propertyIndex;
+  qk::ActualProperties* values = driveRecord_->graph->graphProperties();
+  if (auto* layout = valueIfPresent<LayoutIndex>(values, index[GlobalData::graphLayoutIndex]))
+    layoutCommand = layout->get() == 1 ? hierarchical : layout->get() == 3 ? forceDirected : radial;
+  if (auto* angle = valueIfPresent<RotationAngle>(values, index[GlobalData::graphRotationAngle]))
+    rotationAngle = angle->get();
+}
+
+void DiskGraphView::writeGraphState() {
+  if (driveRecord_ == nullptr || driveRecord_->graph == nullptr) return;
+  try {
+    const auto& index = host_.globalData().propertyIndex;
+    qk::ActualProperties* values = driveRecord_->graph->graphProperties();
+    if (auto* layout = valueIfPresent<LayoutIndex>(values, index[GlobalData::graphLayoutIndex]))
+      layout->set(layoutCommand - hierarchical + 1);
+    if (auto* angle = valueIfPresent<RotationAngle>(values, index[GlobalData::graphRotationAngle]))
+      angle->set(rotationAngle);
+    if (auto* depth = valueIfPresent<SubgraphDepth>(values, index[GlobalData::graphSubgraphDepth]))
+      depth->set(depth_);
+    if (auto* width = valueIfPresent<NumberOfSiblings>(values, index[GlobalData::graphNumberOfSiblings]))
+      width->set(width_);
+    if (auto* threshold = valueIfPresent<ThresholdMB>(values, index[GlobalData::graphThresholdMB]))
+      threshold->set(sizeThresholdMB_);
+  } catch (const std::exception&) {
+    // The values are a convenience for the next start; the canvas goes regardless.
+  }
+}
+
+template <class P>
+P& DiskGraphView::own(qk::Vertex* vertex, std::uint64_t index) const {
+  return vertex->ownProperties()->at<P>(index);
+}
+
+std::uint64_t DiskGraphView::total(qk::Vertex* vertex) const {
+  return own<filesy::Size>(vertex, sizeIndex_).get() + own<filesy::SubtreeSize>(vertex, subtreeSizeIndex_).get();
+}
+
+void DiskGraphView::buildSubgraph(int depth, int width, int sizeThresholdMB) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  const bool allKept = depth < 1 && width < 1 && sizeThresholdMB < 0;
+  const bool changed = (depth >= 1 && depth != depth_) || (width > 0 && width != width_) ||
+                       (sizeThresholdMB >= 0 && sizeThresholdMB != sizeThresholdMB_);
+  if (subgraph_ != nullptr && !allKept && !changed) return;
+  hiddenFolders_.clear();
+  if (depth >= 1) depth_ = depth;
+  if (width > 0) width_ = width;
+  if (sizeThresholdMB >= 0) sizeThresholdMB_ = sizeThresholdMB;
+  if (driveRecord_ == nullptr || driveRecord_->graph == nullptr || driveRecord_->rootVertex == nullptr) return;
+  qk::Graph* graph = driveRecord_->graph;
+  qk::Vertex* root = driveRecord_->rootVertex;
+  graph->updateIncidenceLists(true);
+  const auto& index = host_.globalData().propertyIndex;
+  nameIndex_ = index[GlobalData::vertexName];
+  sizeIndex_ = index[GlobalData::vertexSize];
+  subtreeSizeIndex_ = index[GlobalData::vertexSubtreeSize];
+  hiddenIndex_ = index[GlobalData::vertexHidden];
+  const std::uint64_t count = root->ownProperties()->properties.size();
+  for (std::uint64_t i : {nameIndex_, sizeIndex_, subtreeSizeIndex_, hiddenIndex_})
+    if (i >= count) throw std::runtime_error("Property not found");
+  stopwatch watch;
+  auto* fresh = new qk::InducedSubgraph(graph);
+  std::swap(subgraph_, fresh);
+  delete fresh;
+  renderer_->setGraph(subgraph_);
+  subgraph_->addVertexIfAbsent(root);
+  addChildren(root, 0);
+  subgraph_->updateIncidenceLists(false);
+  const std::vector<qk::Vertex*> added(addedFolders_.begin(), addedFolders_.end());
+  for (qk::Vertex* folder : added) showFolder(folder, false);
+  if (watch.seconds() > 0.1f)
+    host_.logVerbose(wxString::Format("Induced subgraph creation took %g seconds. Subgraph order: %llu",
+                                      watch.seconds(), static_cast<unsigned long long>(subgraph_->order())));
+  finishBuild();
+}
+
+void DiskGraphView::finishBuild() {
+  renderer_->update();
+  setRootView();
+  const std::uint64_t largest = maxChildSize();
+  for (const auto& [vertex, entry] : renderer_->vertexMap())
+    if (vertex != driveRecord_->rootVertex) setFolderView(vertex, largest);
+  arrange(true);
+  if (host_.mainFrame() != nullptr) {
+    if (!qk::isFadingOff(renderer_->fadingLevels)) renderer_->applyFading();
+    auto* event = new wxCommandEvent(EVT_AUTO_FADING);
+    event->SetClientData(renderer_);
+    host_.queueEvent(event);
+  }
+}
+
+void DiskGraphView::setRootView() {
+  qk::VertexView* view = filesy::FileSyVertexViewFactory::instance()->acquireDiskIconView(L"fs_Disk", L"fs_Disk_Prn");
+  view->setContour(new DiskIconContour);
+  renderer_->setVertexView(driveRecord_->rootVertex, view);
+}
+
+void DiskGraphView::addChildren(qk::Vertex* folder, int level) {
+  if (collapsedFolders_.count(folder) != 0 || level >= depth_) return;
+  std::vector<ChildRecord> children;
+  collectChildren(folder, children, static_cast<std::uint64_t>(sizeThresholdMB_) * bytesPerMB);
+  std::sort(children.begin(), children.end(),
+            [](const ChildRecord& a, const ChildRecord& b) { return a.total > b.total; });
+  int shown = 0;
+  for (const ChildRecord& record : children) {
+    if (shown++ == width_) break;
+    if (!subgraph_->containsEdge(record.edge)) {
+      subgraph_->addEdgeIfAbsent(record.edge);
+      subgraph_->incidentEdges(folder).push_back(record.edge);
+      subgraph_->incidentEdges(record.child).push_back(record.edge);
+    }
+    addChildren(record.child, level + 1);
+  }
+}
+
+void DiskGraphView::collectChildren(qk::Vertex* folder, std::vector<ChildRecord>& out, std::uint64_t threshold) {
+  const std::vector<std::wstring> patterns = host_.globalData().ignorePatternsCopy();
+  for (qk::Edge* edge : driveRecord_->graph->incidentEdges(folder)) {
+    qk::Vertex* child = edge->second();
+    if (child == folder) continue;
+    if (own<Hidden>(child, hiddenIndex_).get()) {
+      if (std::find(hiddenFolders_.begin(), hiddenFolders_.end(), child) == hiddenFolders_.end())
+        hiddenFolders_.push_back(child);
+      continue;
+    }
+    const std::wstring& name = own<qk::Name>(child, nameIndex_).get();
+    if (std::any_of(patterns.begin(), patterns.end(),
+                    [&](const std::wstring& pattern) { return wildcardMatchNoCase(name.c_str(), pattern.c_str()); }))
+      continue;
+    const std::uint64_t childTotal = total(child);
+    if (childTotal < threshold) continue;
+    out.push_back({child, edge, childTotal});
+  }
+}
+
+void DiskGraphView::showFolder(qk::Vertex* folder, bool arrange) {
+  std::wstring name, path;
+  std::vector<qk::Vertex*> vertices;
+  std::vector<qk::Edge*> edges;
+  if (!getFullPath(folder, driveRecord_->rootVertex, driveRecord_->graph, name, path, vertices, edges)) return;
+  std::vector<qk::Vertex*> asked;
+  for (std::size_t i = 1; i < vertices.size(); ++i) {
+    if (!own<Hidden>(vertices[i], hiddenIndex_).get()) continue;
+    std::wstring ancestorName, ancestorPath;
+    std::vector<qk::Vertex*> ancestorVertices;
+    std::vector<qk::Edge*> ancestorEdges;
+    getFullPath(vertices[i], driveRecord_->rootVertex, driveRecord_->graph, ancestorName, ancestorPath,
+                ancestorVertices, ancestorEdges);
+    if (!confirmUnhide(ancestorPath, this)) return;
+    asked.push_back(vertices[i]);
+  }
+  for (qk::Vertex* vertex : asked) own<Hidden>(vertex, hiddenIndex_).set(false);
+  qk::Vertex* first = addPath(edges);
+  if (first == nullptr) return;
+  const auto start = std::find(vertices.begin(), vertices.end(), first);
+  const std::vector<qk::Vertex*> fresh(start, vertices.end());
+  addedFolders_.insert(fresh.begin(), fresh.end());
+  renderer_->update();
+  try {
+    const std::uint64_t largest = maxChildSize();
+    for (qk::Vertex* vertex : fresh) setFolderView(vertex, largest);
+    const bool placed = currentFolder_ != nullptr && renderer_->vertexMap().count(currentFolder_) != 0;
+    const std::int32_t x = placed ? renderer_->getX(renderer_->vertexEntry(currentFolder_)) : 0;
+    const std::int32_t y = placed ? renderer_->getY(renderer_->vertexEntry(currentFolder_)) : 0;
+    for (qk::Vertex* vertex : fresh) {
+      qk::ViewEntry& entry = renderer_->vertexEntry(vertex);
+      renderer_->setX(entry, x);
+      renderer_->setY(entry, y);
+    }
+    if (arrange) {
+      renderer_->update(subgraph_);
+      this->arrange(false);
+    }
+  } catch (const std::exception&) {
+    // The folder is shown; a view or position that could not be given stays as it was.
+  }
+}
+
+qk::Vertex* DiskGraphView::addPath(const std::vector<qk::Edge*>& path) {
+  if (driveRecord_ == nullptr || driveRecord_->graph == nullptr || subgraph_ == nullptr) return nullptr;
+  if (!driveRecord_->updateScan.isIdle()) return nullptr;
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  auto edge = std::find_if(path.begin(), path.end(), [&](qk::Edge* e) { return !subgraph_->containsEdge(e); });
+  if (edge == path.end()) return nullptr;
+  qk::Vertex* first = (*edge)->second();
+  for (; edge != path.end(); ++edge) {
+    if (subgraph_->containsEdge(*edge)) continue;
+    subgraph_->addEdgeIfAbsent(*edge);
+    subgraph_->incidentEdges((*edge)->first()).push_back(*edge);
+    subgraph_->incidentEdges((*edge)->second()).push_back(*edge);
+    addedFolders_.insert((*edge)->second());
+  }
+  return first;
+}
+
+void DiskGraphView::removeFromDiagram(qk::Vertex* folder) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  if (subgraph_ == nullptr) return;
+  std::vector<qk::Vertex*> pending{folder};
+  while (!pending.empty()) {
+    qk::Vertex* vertex = pending.back();
+    pending.pop_back();
+    if (!subgraph_->containsVertex(vertex)) continue;
+    subgraph_->updateIncidenceLists(true);
+    for (qk::Edge* edge : subgraph_->incidentEdges(vertex))
+      if (edge->second() != vertex) pending.push_back(edge->second());
+    subgraph_->removeVertex(vertex);
+    addedFolders_.erase(vertex);
+  }
+}
+
+void DiskGraphView::markNotUpToDate(qk::Vertex* folder, bool raisePriority) {
+  qk::Graph* graph = driveRecord_ == nullptr ? nullptr : driveRecord_->graph;
+  if (graph == nullptr || !graph->containsVertex(folder)) return;
+  const auto& index = host_.globalData().propertyIndex;
+  const std::uint64_t upToDate = index[GlobalData::vertexUpToDate];
+  const std::uint64_t subtreeUpToDate = index[GlobalData::vertexSubtreeUpToDate];
+  const std::uint64_t priority = index[GlobalData::vertexPriority];
+  qk::Vertex* root = driveRecord_->rootVertex;
+  // The walk up from the folder stops at the first ancestor already marked, so each
+  // ancestor of the subtree is climbed through once.
+  auto markAncestors = [&](qk::Vertex* vertex) {
+    while (vertex != root) {
+      qk::Edge* inEdge = nullptr;
+      for (qk::Edge* edge : graph->incidentEdges(vertex))
+        if (edge->second() == vertex && edge->first() != vertex) {
+          inEdge = edge;
+          break;
+        }
+      if (inEdge == nullptr) return;
+      vertex = inEdge->first();
+      if (!own<filesy::UpToDate>(vertex, subtreeUpToDate).value.exchange(false)) return;
+    }
+  };
+  std::vector<qk::Vertex*> pending{folder};
+  while (!pending.empty()) {
+    qk::Vertex* vertex = pending.back();
+    pending.pop_back();
+    if (!graph->containsVertex(vertex)) continue;
+    for (qk::Edge* edge : graph->incidentEdges(vertex))
+      if (edge->second() != vertex) pending.push_back(edge->second());
+    own<filesy::UpToDate>(vertex, upToDate).value.exchange(false);
+    if (vertex != root) markAncestors(vertex);
+    if (raisePriority) {
+      auto& value = own<Priority>(vertex, priority);
+      if (value.get() <= 1) value.set(value.get() + 10);
+    }
+  }
+}

@@ -1,0 +1,133 @@
+#pragma once
+// DiskGraphView: the scrolled window that shows one drive as a diagram. The drive's folder
+// graph is far too large to draw, so the canvas shows an induced subgraph of it: the disk
+// root, per folder its largest children above a size threshold (at most `width`, down to
+// `depth` levels), the folders shown explicitly, minus the subtrees of collapsed folders.
+// Its renderer (DiskGraphView_) draws that subgraph.
+//
+// Concurrency: the recursive diagram mutex guards the subgraph, the renderer's data and the
+// disk graph's incidence lists against the update scan and the change listener.
+#include <cstdint>
+#include <mutex>
+#include <unordered_set>
+#include <vector>
+
+#include <wx/scrolwin.h>
+
+#include "graph/Geometry.h"
+#include "graph/PointerHash.h"
+#include "platform/Types.h"
+
+namespace qk {
+class ActualProperties;
+class Edge;
+class InducedSubgraph;
+class Vertex;
+}  // namespace qk
+class DiagramHost;
+class DiskGraphView_;
+struct DriveRecord;
+
+class DiskGraphView : public wxScrolledWindow {
+ public:
+  using VertexSet = std::unordered_set<qk::Vertex*, qk::PointerHash>;
+  // One child passing the filter: the child, its edge from the folder and its total.
+  struct ChildRecord {
+    qk::Vertex* child;
+    qk::Edge* edge;
+    std::uint64_t total;
+  };
+  enum LayoutCommand { hierarchical = 6019, radial = 6020, forceDirected = 6021 };
+
+  DiskGraphView(DiagramHost& host, DriveRecord* driveRecord, int depth, int width, int sizeThresholdMB,
+                wxWindow* parent);
+  // Stores the layout, rotation and build values in the disk graph, then frees the renderer
+  // and the subgraph.
+  ~DiskGraphView() override;
+
+  // A value below 1 (depth, width) or below 0 (threshold) keeps the current one. Rebuilds
+  // when there is no subgraph, all three are kept, or one changed. std::runtime_error
+  // "Property not found" when the property table does not fit the disk graph.
+  void buildSubgraph(int depth, int width, int sizeThresholdMB);
+  void addChildren(qk::Vertex* folder, int level);
+  // Appends the folder's children that are neither hidden nor ignored and whose total is at
+  // least the threshold, in incidence order; hidden ones go to hiddenFolders once.
+  void collectChildren(qk::Vertex* folder, std::vector<ChildRecord>& out, std::uint64_t threshold);
+  // Shows one folder with its path, asking to unhide hidden ancestors.
+  void showFolder(qk::Vertex* folder, bool arrange);
+  // Adds a root-to-folder edge path; the first vertex not shown before, or null (everything
+  // shown, no disk graph, or the update scan runs).
+  qk::Vertex* addPath(const std::vector<qk::Edge*>& path);
+  // Removes the folder and its shown descendants from the diagram only.
+  void removeFromDiagram(qk::Vertex* folder);
+  // Marks the folder's subtree for rescanning, raising priorities at most 1 by 10 when asked.
+  void markNotUpToDate(qk::Vertex* folder, bool raisePriority);
+
+  // Folder icons and colours.
+  void setFolderView(qk::Vertex* folder, std::uint64_t largest);
+  std::uint64_t maxChildSize();
+  void updateFolderViews();
+
+  // Layout, rotation and scrolling.
+  void arrange(bool initial);
+  void hierarchicalLayout();
+  void radialLayout();
+  void forceDirectedLayout();
+  void radialStartLayout();
+  void normaliseRotation();
+  void centreDiagram(qk::Rectangle& out);
+  void updateScrollbars(const qk::Rectangle* rectangle);
+
+  std::recursive_mutex& mutex() { return mutex_; }
+  DiskGraphView_* renderer() const { return renderer_; }
+  qk::InducedSubgraph* subgraph() const { return subgraph_; }
+  DriveRecord* driveRecord() const { return driveRecord_; }
+  DiagramHost& host() const { return host_; }
+  std::vector<qk::Vertex*>& hiddenFolders() { return hiddenFolders_; }
+  std::vector<qk::Vertex*>& subfolderCandidates() { return subfolderCandidates_; }
+  VertexSet& addedFolders() { return addedFolders_; }
+  VertexSet& collapsedFolders() { return collapsedFolders_; }
+  qk::Vertex*& currentFolder() { return currentFolder_; }
+  int depth() const { return depth_; }
+  int width() const { return width_; }
+  int sizeThresholdMB() const { return sizeThresholdMB_; }
+  int layoutCommand = radial;
+  int rotationAngle = 0;
+  int extentMarginX = 50;
+  int extentMarginY = 30;
+
+  // The current time as a file time; tests set their own clock (null restores the system's).
+  using Clock = FILETIME (*)();
+  static void setClockForTests(Clock clock);
+  static FILETIME now();
+
+ private:
+  void readGraphState();
+  void writeGraphState();
+  void setRootView();
+  void finishBuild();
+  // One layout run of the given kind; start: the radial run before a first force-directed one.
+  void runLayout(int command, bool start);
+  template <class P>
+  P& own(qk::Vertex* vertex, std::uint64_t index) const;
+  std::uint64_t total(qk::Vertex* vertex) const;
+
+  DiagramHost& host_;
+  DriveRecord* driveRecord_;
+  qk::InducedSubgraph* subgraph_ = nullptr;
+  DiskGraphView_* renderer_ = nullptr;
+  std::recursive_mutex mutex_;
+  std::uint64_t nameIndex_ = static_cast<std::uint64_t>(-1);
+  std::uint64_t sizeIndex_ = static_cast<std::uint64_t>(-1);
+  std::uint64_t subtreeSizeIndex_ = static_cast<std::uint64_t>(-1);
+  std::uint64_t hiddenIndex_ = static_cast<std::uint64_t>(-1);
+  int depth_;
+  int width_;
+  int sizeThresholdMB_;
+  qk::Vertex* currentFolder_ = nullptr;
+  qk::ActualProperties* currentFolderProperties_ = nullptr;
+  std::vector<qk::Vertex*> hiddenFolders_;
+  std::vector<qk::Vertex*> subfolderCandidates_;
+  VertexSet addedFolders_;
+  VertexSet collapsedFolders_;
+};

@@ -1,0 +1,126 @@
+#pragma once
+// A diagram fixture: a disk store with its properties registered, drive C: whose folder
+// graph is built in memory from a table of paths and sizes, a fake application host and a
+// frame to hold the canvas.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+
+#include "diagram/DiagramHost.h"
+#include "diagram/DiskGraphView.h"
+#include "diagram/DiskGraphView_.h"
+#include "disk/DiskPaths.h"
+#include "disk/DriveRecord.h"
+#include "disk/GlobalData.h"
+#include "disk/KestrixFormalProperties.h"
+#include "disk/ProductProperties.h"
+#include "disk/Settings.h"
+#include "graph/ActualProperties.h"
+#include "graph/EdgeFactory.h"
+#include "graph/FileSystemProperties.h"
+#include "graph/Graph.h"
+#include "graph/Space.h"
+#include "graph/StringProperties.h"
+#include "graph/Subgraph.h"
+#include "graph/SubtreeSizeCalculator.h"
+#include "graph/VertexFactory.h"
+#include "graphview/DiskIconView.h"
+#include "graphview/wx/WxTestSupport.h"
+
+
+class FakeHost : public DiagramHost {
+ public:
+  Settings& settings() override { return settings_; }
+  GlobalData& globalData() override { return *data; }
+  MainFrame* mainFrame() override { return nullptr; }
+  void queueEvent(wxEvent* event) override {
+    ++queued;
+    delete event;
+  }
+  void autoFadingNow(wxCommandEvent&) override { ++fadings; }
+  void logVerbose(const wxString& text) override { verbose.push_back(text.ToStdWstring()); }
+
+  Settings settings_;
+  GlobalData* data = nullptr;
+  int queued = 0;
+  int fadings = 0;
+  std::vector<std::wstring> verbose;
+};
+
+class DiagramTest : public ::testing::Test {
+ protected:
+  DiagramTest() {
+    host_.data = &data_;
+    host_.settings_.scan.IgnoreList = L"TEMP*\n";
+    data_.settings = &host_.settings_;
+    data_.loadIgnoreList();
+    for (KestrixFormalProperties** set :
+         {&data_.vertexProperties, &data_.edgeProperties, &data_.graphProperties, &data_.graphVertexProperties,
+          &data_.graphEdgeProperties, &data_.vertexViewProperties, &data_.edgeViewProperties})
+      *set = new KestrixFormalProperties;
+    data_.registerProperties();
+    record_.root = L"C:\\";
+    record_.store = &data_;
+    data_.createDiskGraph(record_);
+    byPath_[L""] = record_.rootVertex;
+    frame_ = new wxFrame(nullptr, wxID_ANY, "diagram", wxDefaultPosition, wxSize(800, 600));
+  }
+  ~DiagramTest() override {
+    canvas_.reset();
+    frame_->Destroy();
+    pumpEvents();
+  }
+
+  template <class P>
+  P& value(qk::Vertex* vertex, GlobalData::PropertyIndexEntry entry) {
+    return vertex->ownProperties()->at<P>(data_.propertyIndex[entry]);
+  }
+  // The folder at a path below the root ("a\b"), made with its ancestors when missing; its
+  // own size set when given.
+  qk::Vertex* folder(const std::wstring& path, std::uint64_t ownSize = 0) {
+    auto found = byPath_.find(path);
+    if (found == byPath_.end()) {
+      const std::size_t slash = path.find_last_of(L'\\');
+      qk::Vertex* parent = folder(slash == std::wstring::npos ? L"" : path.substr(0, slash));
+      qk::Vertex* child = data_.space->vertexFactory().createVertex();
+      record_.graph->addVertex(child);
+      record_.graph->addEdge(data_.space->edgeFactory().createEdge(parent, child));
+      value<qk::Name>(child, GlobalData::vertexName).set(slash == std::wstring::npos ? path : path.substr(slash + 1));
+      found = byPath_.emplace(path, child).first;
+    }
+    if (ownSize != 0) value<filesy::Size>(found->second, GlobalData::vertexSize).set(ownSize);
+    return found->second;
+  }
+  void computeSizes() {
+    record_.graph->updateIncidenceLists(true);
+    filesy::SubtreeSizeCalculator(record_.graph, record_.rootVertex).run();
+  }
+  DiskGraphView& canvas(int depth, int width, int thresholdMB) {
+    computeSizes();
+    canvas_ = std::make_unique<DiskGraphView>(host_, &record_, depth, width, thresholdMB, frame_);
+    return *canvas_;
+  }
+  // The paths of the shown folders, sorted.
+  std::vector<std::wstring> shown() {
+    std::vector<std::wstring> paths;
+    for (const auto& [path, vertex] : byPath_)
+      if (canvas_->subgraph()->containsVertex(vertex)) paths.push_back(path);
+    return paths;
+  }
+  std::wstring pathOf(qk::Vertex* vertex) {
+    for (const auto& [path, candidate] : byPath_)
+      if (candidate == vertex) return path;
+    return L"?";
+  }
+
+  FakeHost host_;
+  GlobalData data_;
+  DriveRecord record_;
+  std::map<std::wstring, qk::Vertex*> byPath_;
+  wxFrame* frame_ = nullptr;
+  std::unique_ptr<DiskGraphView> canvas_;
+};

@@ -1,0 +1,85 @@
+// Dropping a folder edge's parent end onto another folder moves the folder on disk.
+#include <filesystem>
+
+#include "DiagramFixture.h"
+#include "disk/DriveFixture.h"
+#include "disk/PathElements.h"
+
+namespace {
+constexpr std::uint64_t MB = 1048576;
+
+class MoveTest : public DiagramTest {
+ protected:
+  MoveTest() {
+    drives_.file("x/a/F/g/g1", "g");
+    drives_.folder("x/b/F");
+    drives_.folder("y/b");
+    drives_.mapDrives({{'C', ""}});
+    folder(L"x\\a\\F", 5 * MB);
+    folder(L"x\\a\\F\\g", MB);
+    folder(L"x\\b", MB);
+    folder(L"y\\b", 2 * MB);
+    canvas(4, 5, 0);
+  }
+  bool drop(const std::wstring& newParent) {
+    qk::Edge* edge = record_.graph->incidentEdges(folder(L"x\\a\\F")).front();
+    return canvas_->renderer()->canChangeFirstVertex(canvas_->renderer()->edgeMap().at(edge), folder(newParent));
+  }
+  bool registered(const std::wstring& path) {
+    return !data_.ignoreOnce.consume(ownChangeKey(L'C', splitPathElements(path).names));
+  }
+  bool onDisk(const std::string& relative) { return std::filesystem::exists(drives_.host(relative)); }
+
+  DriveFixture drives_;
+};
+
+TEST_F(MoveTest, RefusedDropsChangeNothing) {
+  struct Case {
+    const char* name;
+    std::wstring target;
+    bool scanRunning;
+  };
+  const Case cases[] = {{"onto itself", L"x\\a\\F", false},
+                        {"onto its child", L"x\\a\\F\\g", false},
+                        {"onto its parent", L"x\\a", false},
+                        {"during an update scan", L"y\\b", true},
+                        {"onto a taken name", L"x\\b", false}};
+  for (const Case& c : cases) {
+    record_.updateScan.neverRun = !c.scanRunning;
+    EXPECT_FALSE(drop(c.target)) << c.name;
+    record_.updateScan.neverRun = true;
+    EXPECT_TRUE(onDisk("x/a/F/g/g1")) << c.name;
+    EXPECT_EQ(data_.ignoreOnce.size(), 0u) << c.name;
+  }
+}
+
+TEST_F(MoveTest, MoveRegistersOwnChangesAndResizesBothChains) {
+  ASSERT_TRUE(drop(L"y\\b"));
+  EXPECT_TRUE(onDisk("y/b/F/g/g1"));
+  EXPECT_FALSE(onDisk("x/a/F"));
+  EXPECT_EQ(data_.ignoreOnce.size(), 3u);
+  EXPECT_TRUE(registered(L"C:\\x\\a"));
+  EXPECT_TRUE(registered(L"C:\\y\\b"));
+  EXPECT_TRUE(registered(L"C:\\y\\b\\F"));
+
+  // The view re-attaches the edge, then the follow-up recomputes the sizes.
+  qk::Vertex* moved = folder(L"x\\a\\F");
+  qk::Edge* old = record_.graph->incidentEdges(moved).front();
+  qk::Edge* fresh = data_.space->edgeFactory().createEdge(folder(L"y\\b"), moved);
+  canvas_->subgraph()->removeEdge(old);
+  record_.graph->removeEdge(old);
+  record_.graph->addEdge(fresh);
+  canvas_->subgraph()->addEdge(fresh);
+  canvas_->renderer()->update();
+  canvas_->renderer()->firstVertexChanged(fresh, folder(L"x\\a"));
+  auto total = [&](const std::wstring& path) {
+    return value<filesy::Size>(folder(path), GlobalData::vertexSize).get() +
+           value<filesy::SubtreeSize>(folder(path), GlobalData::vertexSubtreeSize).get();
+  };
+  EXPECT_EQ(total(L"x"), MB);
+  EXPECT_EQ(total(L"y"), 8 * MB);
+  EXPECT_EQ(total(L""), 9 * MB);
+  EXPECT_NE(dynamic_cast<filesy::DiskIconView*>(canvas_->renderer()->vertexView(record_.rootVertex)), nullptr);
+}
+
+}  // namespace
