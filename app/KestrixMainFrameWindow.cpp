@@ -227,8 +227,8 @@ void KestrixMainFrame::onClose(wxCloseEvent& event) {
   }
   if (nestedLoops_ > 0) {
     for (DriveRecord* record : driveRecords()) {
-      record->search.cancel.exchange(1);
-      record->dupSearch.cancel.exchange(1);
+      record->search->cancel.exchange(1);
+      record->dupSearch->cancel.exchange(1);
     }
     closePending_ = true;
     if (event.CanVeto()) event.Veto();

@@ -281,8 +281,8 @@ TEST_F(CloseTest, ANestedLoopDefersTheClose) {
     {
       KestrixMainFrame::NestedLoopGuard inner(*frame);
       EXPECT_FALSE(frame->Close());
-      EXPECT_EQ(drive->search.cancel.load(), 1);
-      EXPECT_EQ(drive->dupSearch.cancel.load(), 1);
+      EXPECT_EQ(drive->search->cancel.load(), 1);
+      EXPECT_EQ(drive->dupSearch->cancel.load(), 1);
     }
     pumpEvents();
     EXPECT_TRUE(frame) << "an outer guard still holds it";
