@@ -178,7 +178,7 @@ TEST_F(FolderSearchRun, StopsARunningUpdateScanFirst) {
   scan();
   StandInPanel panel;
   store->record->diskPanel = &panel;
-  store->value<filesy::UpToDate>(L"", GlobalData::vertexUpToDate).set(false);
+  store->data.setFolderUpToDate(*store->record, store->folder(L""), false);
   scannedRecord = store->record;
   scanRunning = false;
   FolderScan::setReadFaultHookForTests(&rootReadUntilStopped);
