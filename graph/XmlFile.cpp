@@ -24,6 +24,17 @@ std::string withLfLineEnds(const std::string& raw) {
   return text;
 }
 
+// TinyXML folds runs of white space in text by default, so a name with two spaces in a row
+// would not read back as written. The setting is process-wide; it is set once, before the
+// first parse, and never changed.
+void keepWhiteSpace() {
+  static const bool kept = [] {
+    TiXmlBase::SetCondenseWhiteSpace(false);
+    return true;
+  }();
+  (void)kept;
+}
+
 }  // namespace
 
 void parseXml(std::istream& in, TiXmlDocument& document) {
@@ -31,6 +42,7 @@ void parseXml(std::istream& in, TiXmlDocument& document) {
   buffer << in.rdbuf();
   const std::string raw = buffer.str();
   if (!utf8::is_valid(raw.begin(), raw.end())) throw std::runtime_error("Invalid UTF-8 text");
+  keepWhiteSpace();
   document.Parse(withLfLineEnds(raw).c_str(), nullptr, TIXML_ENCODING_UTF8);
   if (document.Error()) throw std::runtime_error(document.ErrorDesc());
 }

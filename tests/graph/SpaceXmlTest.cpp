@@ -12,12 +12,13 @@
 namespace qk::test {
 namespace {
 
-// A folder tree and a second graph with graph values over part of it.
+// A folder tree and a second graph with graph values over part of it; the graph's name has
+// white space at its ends and in runs, which must read back as written.
 struct XmlSpace : FolderSpace {
   XmlSpace() {
     Graph* tree = folderTree(30);
     Graph* disk = space->graphFactory().createGraph();
-    disk->graphProperties()->at<Name>(0).set(L"E:\\, \"<&>\"");
+    disk->graphProperties()->at<Name>(0).set(L" E:\\,  \"<&>\" \t x  ");
     disk->graphProperties()->at<PropertyTemplate::Int>(7).value = -1;
     for (const auto& member : tree->edgeMap())
       if (member.first->first()->id() == 1) disk->addEdge(member.first);
