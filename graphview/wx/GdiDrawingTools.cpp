@@ -225,11 +225,27 @@ void GdiDrawingTools::paint(wxDC& dc, const Figure& f) const {
   }
 }
 
+namespace {
+
+// A colour as a bitwise XOR of it shows over the diagram's white background.
+wxColour overWhite(const wxColour& colour) {
+  return wxColour(255 - colour.Red(), 255 - colour.Green(), 255 - colour.Blue());
+}
+
+}  // namespace
+
+void GdiDrawingTools::paintShown(const Figure& figure) const {
+  Figure look = figure;
+  if (!look.pen.IsTransparent()) look.pen.SetColour(overWhite(look.pen.GetColour()));
+  if (!look.brush.IsTransparent()) look.brush.SetColour(overWhite(look.brush.GetColour()));
+  paint(*current_, look);
+}
+
 void GdiDrawingTools::toggle(const Figure& figure) {
   const auto shown = std::find(shown_.begin(), shown_.end(), figure);
   if (shown == shown_.end()) {
     shown_.push_back(figure);
-    paint(*current_, figure);
+    paintShown(figure);
     return;
   }
   shown_.erase(shown);
@@ -245,7 +261,7 @@ void GdiDrawingTools::toggle(const Figure& figure) {
   current_ = screen;
   mode_ = mode;
   for (const Figure& other : shown_) {
-    if (overlap(other.bounds(), area)) paint(*current_, other);
+    if (overlap(other.bounds(), area)) paintShown(other);
   }
 }
 

@@ -12,7 +12,8 @@
 // points (fontconfig picks a fallback for a face the system lacks).
 //
 // Raster modes: black mode draws every figure black. XOR mode is not bitwise on this toolkit:
-// a figure drawn on the screen context shows, and drawing the same figure (shape, place, pen)
+// a figure drawn on the screen context shows, in the colours a bitwise XOR gives over white
+// (the diagram's background), and drawing the same figure (shape, place, pen)
 // again erases it: its area is painted again from the view's picture (the repaint function,
 // through the buffer when there is one) and the other shown figures it overlapped are drawn
 // again. Text, bitmaps and icons are drawn plainly in every mode.
@@ -164,6 +165,9 @@ class GdiDrawingTools : public DrawingTools {
   void paint(wxDC& dc, const Figure& figure) const;
   // XOR mode: shows the figure, or erases it when it is shown.
   void toggle(const Figure& figure);
+  // Draws a shown XOR figure in the colours a bitwise XOR gives over white, so a white pen
+  // shows black on the diagram.
+  void paintShown(const Figure& figure) const;
   void drawTextLine(const std::wstring& text, const wxFont& font, Rectangle rectangle);
   Size measure(const std::wstring& text, const wxFont& font);
   wxFont cachedFont(const std::wstring& face, std::int32_t size);

@@ -104,7 +104,7 @@ TEST(XorFigures, DrawnTwiceLeavesTheWindowAsBefore) {
     band(window, {80, 80, 320, 270});
     const wxImage shown = window.capture();
     const wxPoint corner = window.canvas->CalcScrolledPosition(wxPoint(80, 150));
-    EXPECT_TRUE(near(shown, corner.x, corner.y, {80, 80, 80}, 0)) << "scrolled " << scrolled;
+    EXPECT_TRUE(near(shown, corner.x, corner.y, {175, 175, 175}, 0)) << "scrolled " << scrolled;
     band(window, {80, 80, 320, 270});
     EXPECT_TRUE(samePixels(before, 0, 0, window.capture(), 0, 0, 500, 400)) << "scrolled " << scrolled;
   }
@@ -119,8 +119,8 @@ TEST(XorFigures, ErasingOneKeepsTheOtherItOverlapped) {
   band(window, {50, 50, 250, 250});  // erased
   const wxImage picture = window.capture();
   EXPECT_TRUE(near(picture, 50, 100, {255, 255, 255}, 0));
-  EXPECT_TRUE(near(picture, 150, 300, {80, 80, 80}, 0));  // the other band's left side
-  EXPECT_TRUE(near(picture, 200, 150, {80, 80, 80}, 0));  // its top, inside the erased area
+  EXPECT_TRUE(near(picture, 150, 300, {175, 175, 175}, 0));  // the other band's left side
+  EXPECT_TRUE(near(picture, 200, 150, {175, 175, 175}, 0));  // its top, inside the erased area
   band(window, {150, 150, 350, 350});
   EXPECT_TRUE(near(window.capture(), 200, 150, {255, 255, 255}, 0));
 }

@@ -17,6 +17,15 @@ auto onWindow(WindowFixture& window, Call call) {
   return call();
 }
 
+// Pixels that turned from white to black between two pictures.
+int whiteTurnedBlack(const wxImage& before, const wxImage& after) {
+  int count = 0;
+  for (int y = 0; y < before.GetHeight(); ++y)
+    for (int x = 0; x < before.GetWidth(); ++x)
+      if (near(before, x, y, {255, 255, 255}, 0) && near(after, x, y, {0, 0, 0}, 0)) ++count;
+  return count;
+}
+
 TEST(GestureWindow, RubberBandLeavesThePictureAsItWas) {
   WindowFixture window;
   window.edge(window.vertex(L"a", 100, 100), window.vertex(L"b", 300, 250));
@@ -27,7 +36,7 @@ TEST(GestureWindow, RubberBandLeavesThePictureAsItWas) {
   onWindow(window, [&] { return window.view->onLeftDown({340, 300}, false); });
   onWindow(window, [&] { return window.view->onMouseMove({400, 320}); });
   onWindow(window, [&] { return window.view->onMouseMove({460, 380}); });
-  EXPECT_TRUE(near(window.capture(), 340, 340, {80, 80, 80}, 0));
+  EXPECT_TRUE(near(window.capture(), 340, 340, {175, 175, 175}, 0));
   EXPECT_FALSE(onWindow(window, [&] { return window.view->onLeftUp({460, 380}); }));
   const wxImage after = window.capture();
   saveScreenshot(after, "rubber-band-after.png");
@@ -55,6 +64,8 @@ TEST(GestureWindow, DraggedEdgeEndShowsLineAndHighlightAndLeavesNoTrace) {
   const wxImage dragging = window.capture();
   saveScreenshot(dragging, "edge-drag.png");
   EXPECT_FALSE(samePixels(before, 0, 0, dragging, 0, 0, 500, 400));
+  // The white rubber line and highlight show black on the white diagram, as XOR draws them.
+  EXPECT_GT(whiteTurnedBlack(before, dragging), 40);
   // Dropped on empty space: nothing changes, and the next paint shows the picture as before.
   onWindow(window, [&] { window.view->onMouseMove({400, 350}); return 0; });
   EXPECT_FALSE(onWindow(window, [&] { return window.view->onLeftUp({400, 350}); }));
