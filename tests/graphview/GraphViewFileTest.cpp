@@ -215,6 +215,27 @@ TEST(GraphViewXml, ReadsWhatItWroteAndOwnClassesOnly) {
   }
 }
 
+// An icon view in the drawing order reads back to the same shared view from both forms.
+TEST(GraphViewFile, IconViewsReadBackFromTextAndXml) {
+  ThreeVertices f;
+  VertexView* icon = VertexViewFactory::instance()->acquireIconView(
+      L"a, b.ico", L"", 0, -1, 32, {0, 0, 0}, IconView::NE, {255, 0, 0}, IconView::E);
+  f.view->setVertexView(f.c, icon);
+  const std::string text = f.text();
+  EXPECT_NE(text.find("b.ico"), std::string::npos) << text;
+  EXPECT_EQ(f.readBack(text)->vertexView(f.c), icon);
+
+  TiXmlElement root("Space");
+  f.view->writeXml(*static_cast<TiXmlElement*>(root.LinkEndChild(new TiXmlElement("GraphView"))));
+  TestGraphView read(&f.vertexViewFormal, &f.edgeViewFormal);
+  read.setSpace(f.space.get());
+  read.readXml(root);
+  EXPECT_EQ(read.vertexView(f.c), icon);
+  std::ostringstream out;
+  read.writeText(out);
+  EXPECT_EQ(out.str(), text);
+}
+
 // A view saved in its space and loaded back, in both forms; a corrupt view section.
 TEST(GraphViewInSpace, RoundTripsAndACorruptSectionLeavesTheSpace) {
   for (bool xml : {false, true}) {
