@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include <wx/app.h>
@@ -42,8 +43,9 @@ class MainFrameWindowTest : public ::testing::Test {
     frame = new KestrixMainFrame("Brelvox Kestrix", wxPoint(0, 0), wxSize(900, 600), false, true);
     frame->Show();
     Application& app = *Application::get();
-    if (app.printData == nullptr) app.printData = new wxPrintData;
-    if (app.pageSetupData == nullptr) app.pageSetupData = new wxPageSetupDialogData(*app.printData);
+    // The application object owns these in the program; here the test does.
+    app.printData = printData.get();
+    app.pageSetupData = pageSetupData.get();
     setMessageBoxHook([this](const wxString& text, const wxString& caption, long, wxWindow*) {
       boxes.push_back({text, caption});
       return wxOK;
@@ -54,6 +56,8 @@ class MainFrameWindowTest : public ::testing::Test {
     if (frame) frame->Destroy();
     pumpEvents();
     paneBuilders() = PaneBuilders();
+    Application::get()->printData = nullptr;
+    Application::get()->pageSetupData = nullptr;
   }
   void command(int id) {
     wxCommandEvent event(wxEVT_MENU, id);
@@ -61,6 +65,8 @@ class MainFrameWindowTest : public ::testing::Test {
   }
 
   fakes::FakePanes made;
+  std::unique_ptr<wxPrintData> printData = std::make_unique<wxPrintData>();
+  std::unique_ptr<wxPageSetupDialogData> pageSetupData = std::make_unique<wxPageSetupDialogData>(*printData);
   wxWeakRef<KestrixMainFrame> frame;
   std::vector<Box> boxes;
 };
@@ -171,7 +177,7 @@ TEST_F(MainFrameWindowTest, PreviewOpensItsWindowPrintFailuresAreReported) {
     EXPECT_EQ(opened->GetTitle(), "Brelvox Kestrix Print Preview");
     EXPECT_EQ(asked, wxSize(640, 480));
     EXPECT_TRUE(opened->IsShown());
-    opened->Destroy();
+    opened->Close(true);  // closing, not destroying, ends the preview's window disabler
   }
   // Without a diagram the print commands do nothing.
   made.disks->fakePage(0)->hasDiagram = false;
