@@ -2,8 +2,18 @@
 
 #include "resources/IconData.h"
 
-const char* artSvg(const wxString& artId) {
+namespace {
+
+// Art ids whose icon file carries another name.
+wxString iconNameOf(const wxString& artId) {
   const wxString name = artId.Upper();
+  return name == "QK_QEL_PERSPECTIVE" ? wxString("QK_LAYOUT_PERSPECTIVE") : name;
+}
+
+}  // namespace
+
+const char* artSvg(const wxString& artId) {
+  const wxString name = iconNameOf(artId);
   for (std::size_t i = 0; i < kIconResourceCount; ++i) {
     if (name == kIconResources[i].name) return kIconResources[i].svg;
   }
