@@ -65,6 +65,14 @@ bool inSnapshot(pid_t process) {
   return found;
 }
 
+// The first line of a small file, empty when it cannot be read.
+std::string readFirstLine(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
 // A process whose environment names another system root belongs to another machine.
 TEST(ProcessSnapshot, ShowsOnlyTheProcessesOfThisSystemRoot) {
   ScopedEnv root("KESTRIX_SYSROOT", "/srv/kestrix-a");
@@ -81,6 +89,9 @@ TEST(ProcessSnapshot, ShowsOnlyTheProcessesOfThisSystemRoot) {
     char* argv[] = {sleep, seconds, nullptr};
     char* envp[] = {const_cast<char*>(c.variable), nullptr};
     ASSERT_EQ(::posix_spawnp(&child, "sleep", nullptr, nullptr, argv, envp), 0);
+    // Until the child has started "sleep" its environment is still this process's.
+    for (int i = 0; i < 1000 && readFirstLine("/proc/" + std::to_string(child) + "/comm") != "sleep"; ++i)
+      ::usleep(1000);
     EXPECT_EQ(inSnapshot(child), c.shown);
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
