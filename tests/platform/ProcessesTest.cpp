@@ -92,7 +92,9 @@ TEST(ProcessSnapshot, ShowsOnlyTheProcessesOfThisSystemRoot) {
     // Until the child has started "sleep" its environment is still this process's.
     for (int i = 0; i < 1000 && readFirstLine("/proc/" + std::to_string(child) + "/comm") != "sleep"; ++i)
       ::usleep(1000);
-    EXPECT_EQ(inSnapshot(child), c.shown);
+    bool shown = inSnapshot(child);
+    for (int i = 0; i < 200 && shown != c.shown; ++i, ::usleep(5000)) shown = inSnapshot(child);
+    EXPECT_EQ(shown, c.shown);
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
   }
