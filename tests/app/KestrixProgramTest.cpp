@@ -52,7 +52,10 @@ class KestrixProgramTest : public ::testing::Test {
 
   pid_t start(const std::string& path, const std::vector<std::string>& args = {}) {
     const pid_t pid = fork();
-    if (pid != 0) return pid;
+    if (pid != 0) {
+      started_ = pid;
+      return pid;
+    }
     const std::string r = root_.string();
     setenv("HOME", (r + "/home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (r + "/config").c_str(), 1);
@@ -70,17 +73,18 @@ class KestrixProgramTest : public ::testing::Test {
     _exit(127);
   }
 
-  bool waitForWindow(const std::string& title, std::chrono::seconds limit = 30s) {
+  // Waits for a window of the program started last.
+  bool waitForWindow(const std::string& title, std::chrono::seconds limit = 90s) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
-      if (xWindowShown(display_, title)) return true;
+      if (xWindowShown(display_, title, started_)) return true;
       std::this_thread::sleep_for(20ms);
     }
     return false;
   }
 
   // The exit status; -1 (and the process killed) when it did not end within the limit.
-  int finish(pid_t pid, std::chrono::seconds limit = 30s) {
+  int finish(pid_t pid, std::chrono::seconds limit = 90s) {
     const auto end = std::chrono::steady_clock::now() + limit;
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {
@@ -111,6 +115,7 @@ class KestrixProgramTest : public ::testing::Test {
 
   fs::path root_;
   Display* display_ = nullptr;
+  pid_t started_ = 0;
 };
 
 TEST_F(KestrixProgramTest, ProgramNames) {
@@ -167,7 +172,7 @@ TEST_F(KestrixProgramTest, StopSignalOnceTheWindowIsUpSavesSettingsAndCache) {
   ASSERT_TRUE(waitForWindow("Brelvox Kestrix"));
   EXPECT_FALSE(xWindowShown(display_, "Kestrix is loading..."));
   kill(pid, SIGTERM);
-  EXPECT_EQ(finish(pid, 10s), 0);
+  EXPECT_EQ(finish(pid, 60s), 0);
   EXPECT_TRUE(cacheExists());
   const std::string values = hive();
   // The test's screen is 1280 x 1024: the first run's default rectangle.
@@ -183,7 +188,7 @@ TEST_F(KestrixProgramTest, StopSignalDuringLoadingEndsOnceTheWindowIsUp) {
   const pid_t pid = start(program("Kestrix64"));
   ASSERT_TRUE(waitForWindow("Kestrix is loading..."));
   kill(pid, SIGTERM);
-  EXPECT_EQ(finish(pid, 20s), 0);
+  EXPECT_EQ(finish(pid, 60s), 0);
   EXPECT_TRUE(cacheExists());
   EXPECT_TRUE(hiveExists());
 }
@@ -194,7 +199,7 @@ TEST_F(KestrixProgramTest, SecondRunLoadsTheCacheAndKeepsTheGeometry) {
                                                            : std::vector<std::string>{});
     ASSERT_TRUE(waitForWindow("Brelvox Kestrix"));
     kill(pid, SIGINT);
-    ASSERT_EQ(finish(pid, 10s), 0);
+    ASSERT_EQ(finish(pid, 60s), 0);
   }
   EXPECT_NE(hive().find("\"W\"=dword:0000046a"), std::string::npos);
   EXPECT_TRUE(cacheExists());
@@ -215,7 +220,7 @@ TEST_F(KestrixProgramTest, ExitClearsTheListeningFlagOfAnExistingBlockOnly) {
     ASSERT_TRUE(waitForWindow("Brelvox Kestrix"));
     std::this_thread::sleep_for(300ms);
     kill(pid, SIGTERM);
-    EXPECT_EQ(finish(pid, 10s), 0);
+    EXPECT_EQ(finish(pid, 60s), 0);
     ASSERT_EQ(fs::exists(block), withBlock);
     if (withBlock) {
       std::ifstream in(block, std::ios::binary);

@@ -156,12 +156,19 @@ TEST_F(DupSearchRun, CancelledSearches) {
   host.answer = false;
   run(L"x");
   FolderScan::setReadFaultHookForTests(nullptr);
-  // The cancel reaches the traversal before or after it tests the root, as the pool schedules
-  // it: with the root found the user is asked, otherwise nothing is; either way nothing is kept.
+  // The cancel reaches the traversal before or after it tests the root, and after one, two or
+  // all three folders holding an "x" were found, as the pool schedules it: with a folder found
+  // the user is asked once, with the count, otherwise nothing is; either way nothing is kept.
   if (!host.boxes.empty()) {
-    EXPECT_EQ(host.boxes, std::vector<std::wstring>{L"ask Incomplete Search Results: The search has already discovered "
-                                                  L"1 folder that matches the given criteria.\n\nWould you like to "
-                                                  L"display partial search results?"});
+    const std::wstring ask = L"ask Incomplete Search Results: The search has already discovered ";
+    const std::wstring tail = L" the given criteria.\n\nWould you like to display partial search results?";
+    const std::vector<std::wstring> counts{L"1 folder that matches", L"2 folders that match",
+                                           L"3 folders that match"};
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_NE(std::find_if(counts.begin(), counts.end(),
+                           [&](const std::wstring& count) { return host.boxes[0] == ask + count + tail; }),
+              counts.end())
+        << std::string(host.boxes[0].begin(), host.boxes[0].end());
   }
   EXPECT_EQ(search.visitor, nullptr);
   EXPECT_TRUE(search.groups.empty());

@@ -75,7 +75,7 @@ TEST_P(BlockTampering, TheServiceStopsWithItsRecordsSaved) {
 
   const auto before = std::chrono::steady_clock::now();
   EXPECT_EQ(program.run({"-s"}).output, "Service stopped successfully\n");
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 15s);  // well inside the 30 s a stuck stop takes
   ::close(fd);
   EXPECT_NE(readFileText((program.changeFolder() / "disk_C.txt").string()).find("C:\\a\\b\\\r\n"), std::string::npos);
   std::map<std::string, int> events;
@@ -131,7 +131,7 @@ TEST_P(PlantedChangeFile, IsNeitherFollowedNorRead) {
   std::this_thread::sleep_for(1s);
   const auto before = std::chrono::steady_clock::now();
   EXPECT_EQ(program.run({"-s"}).output, "Service stopped successfully\n");
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 15s);  // well inside the 30 s a stuck stop takes
   EXPECT_EQ(readFileText(outside.string()), "outside");
   const std::string log = readFileText((program.systemRoot() / "eventlog.txt").string());
   const std::size_t first = log.find(GetParam().event);
