@@ -204,6 +204,9 @@ void DiskGraphView::collectChildren(qk::Vertex* folder, std::vector<ChildRecord>
 }
 
 void DiskGraphView::showFolder(qk::Vertex* folder, bool arrange) {
+  // Held through the unhide questions too: the path found first must still be the graph's
+  // when it is added (a scan waits while a question is open).
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   std::wstring name, path;
   std::vector<qk::Vertex*> vertices;
   std::vector<qk::Edge*> edges;
@@ -277,6 +280,46 @@ void DiskGraphView::removeFromDiagram(qk::Vertex* folder) {
     subgraph_->removeVertex(vertex);
     addedFolders_.erase(vertex);
   }
+}
+
+void DiskGraphView::removingFolder(qk::Vertex* folder) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  const bool shown = subgraph_ != nullptr && subgraph_->containsVertex(folder);
+  removeFromDiagram(folder);
+  forgetSubtree(folder);
+  // The removal frees the folders' graph-level values, which the renderer's entries reach
+  // through the subgraph: they go now, before any draw, hit test or layout can use them.
+  if (shown) renderer_->update();
+}
+
+void DiskGraphView::forgetSubtree(qk::Vertex* folder) {
+  qk::Graph* graph = driveRecord_ == nullptr ? nullptr : driveRecord_->graph;
+  if (graph == nullptr || !graph->containsVertex(folder)) return;
+  if (addedFolders_.empty() && collapsedFolders_.empty() && hiddenFolders_.empty() && subfolderCandidates_.empty() &&
+      currentFolder_ == nullptr)
+    return;
+  graph->updateIncidenceLists(true);
+  VertexSet gone;
+  for (std::vector<qk::Vertex*> pending{folder}; !pending.empty();) {
+    qk::Vertex* vertex = pending.back();
+    pending.pop_back();
+    if (!gone.insert(vertex).second) continue;
+    for (qk::Edge* edge : graph->incidentEdges(vertex))
+      if (edge->first() == vertex && edge->second() != vertex) pending.push_back(edge->second());
+  }
+  auto isGone = [&gone](qk::Vertex* vertex) { return gone.count(vertex) != 0; };
+  for (VertexSet* set : {&addedFolders_, &collapsedFolders_})
+    for (auto member = set->begin(); member != set->end();)
+      member = isGone(*member) ? set->erase(member) : std::next(member);
+  for (std::vector<qk::Vertex*>* list : {&hiddenFolders_, &subfolderCandidates_})
+    list->erase(std::remove_if(list->begin(), list->end(), isGone), list->end());
+  if (isGone(currentFolder_)) currentFolder_ = nullptr;
+}
+
+qk::ActualProperties* DiskGraphView::currentFolderProperties() const {
+  if (currentFolder_ == nullptr || renderer_ == nullptr) return nullptr;
+  auto entry = renderer_->vertexMap().find(currentFolder_);
+  return entry == renderer_->vertexMap().end() ? nullptr : entry->second.properties;
 }
 
 void DiskGraphView::markNotUpToDate(qk::Vertex* folder, bool raisePriority) {

@@ -56,12 +56,18 @@ class DiskGraphView : public wxScrolledWindow {
   // Shows one folder with its path, asking to unhide hidden ancestors.
   void showFolder(qk::Vertex* folder, bool arrange);
   // Adds a root-to-folder edge path; the first vertex not shown before, or null (everything
-  // shown, no disk graph, or the update scan runs).
+  // shown, no disk graph, or the update scan runs). A running search does not stop it: the
+  // searches show their finds through it.
   qk::Vertex* addPath(const std::vector<qk::Edge*>& path);
   // Removes the folder and its shown descendants from the diagram only.
   void removeFromDiagram(qk::Vertex* folder);
   // Marks the folder's subtree for rescanning, raising priorities at most 1 by 10 when asked.
   void markNotUpToDate(qk::Vertex* folder, bool raisePriority);
+  // The update scan is about to remove the folder and everything below it from the disk
+  // graph: they leave the diagram, the added, collapsed, hidden and candidate folders and
+  // currentFolder, and the renderer drops their entries. Takes the diagram mutex; touches
+  // no window (it runs on the scan's thread).
+  void removingFolder(qk::Vertex* folder);
 
   // Folder icons and colours.
   void setFolderView(qk::Vertex* folder, std::uint64_t largest);
@@ -88,6 +94,8 @@ class DiskGraphView : public wxScrolledWindow {
   VertexSet& addedFolders() { return addedFolders_; }
   VertexSet& collapsedFolders() { return collapsedFolders_; }
   qk::Vertex*& currentFolder() { return currentFolder_; }
+  // The renderer's view-level values of currentFolder; null when it is not shown.
+  qk::ActualProperties* currentFolderProperties() const;
   int depth() const { return depth_; }
   int width() const { return width_; }
   int sizeThresholdMB() const { return sizeThresholdMB_; }
@@ -105,6 +113,9 @@ class DiskGraphView : public wxScrolledWindow {
   void readGraphState();
   void writeGraphState();
   void setRootView();
+  // Drops the folder and everything below it in the disk graph from the folder sets and
+  // lists and from currentFolder.
+  void forgetSubtree(qk::Vertex* folder);
   void finishBuild();
   // One layout run of the given kind; start: the radial run before a first force-directed one.
   void runLayout(int command, bool start);
@@ -125,7 +136,6 @@ class DiskGraphView : public wxScrolledWindow {
   int width_;
   int sizeThresholdMB_;
   qk::Vertex* currentFolder_ = nullptr;
-  qk::ActualProperties* currentFolderProperties_ = nullptr;
   std::vector<qk::Vertex*> hiddenFolders_;
   std::vector<qk::Vertex*> subfolderCandidates_;
   VertexSet addedFolders_;

@@ -27,6 +27,8 @@ const char* layoutName(int command) {
 }  // namespace
 
 void DiskGraphView::arrange(bool initial) {
+  // Layout, rotation and centring move the renderer's entries, which a scan may drop.
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   auto rotate = [this] {
     normaliseRotation();
     if (rotationAngle != 0 && renderer_ != nullptr)

@@ -52,6 +52,7 @@ void DiskGraphView::setClockForTests(Clock clock) { testClock = clock; }
 FILETIME DiskGraphView::now() { return testClock != nullptr ? testClock() : systemNow(); }
 
 void DiskGraphView::setFolderView(qk::Vertex* folder, std::uint64_t largest) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   const auto& index = host_.globalData().propertyIndex;
   qk::ActualProperties& values = *folder->ownProperties();
   const std::uint64_t own = values.at<filesy::Size>(index[GlobalData::vertexSize]).get();
@@ -62,7 +63,6 @@ void DiskGraphView::setFolderView(qk::Vertex* folder, std::uint64_t largest) {
   bool red = false;
   bool green = false;
   if (options.HighlightIncreased) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
     auto& scanTime = values.at<LastScanTime>(index[GlobalData::vertexLastScanTime]);
     auto& scanSize = values.at<LastScanSize>(index[GlobalData::vertexLastScanSize]);
     if (asInt64(now()) > asInt64(scanTime.value) + period) {
@@ -89,6 +89,7 @@ void DiskGraphView::setFolderView(qk::Vertex* folder, std::uint64_t largest) {
 }
 
 std::uint64_t DiskGraphView::maxChildSize() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   std::uint64_t largest = 0;
   qk::Vertex* root = driveRecord_->rootVertex;
   if (subgraph_ == nullptr || !subgraph_->containsVertex(root)) return 0;
@@ -103,6 +104,7 @@ std::uint64_t DiskGraphView::maxChildSize() {
 }
 
 void DiskGraphView::updateFolderViews() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   const std::uint64_t largest = maxChildSize();
   std::vector<qk::Vertex*> shown;
   for (const auto& [vertex, entry] : renderer_->vertexMap())

@@ -78,7 +78,7 @@ void DiskGraphView_::selectionChanged() {
 }
 
 bool DiskGraphView_::canChangeFirstVertex(const qk::ViewEntry& edgeEntry, qk::Vertex* newParent) {
-  if (driveRecord_ == nullptr || driveRecord_->graph == nullptr || !driveRecord_->updateScan.isIdle()) return false;
+  if (driveRecord_ == nullptr || driveRecord_->graph == nullptr || !driveRecord_->scanIdle()) return false;
   qk::Edge* edge = edgeEntry.edge();
   qk::Vertex* folder = edge->second();
   if (newParent == folder || newParent == edge->first()) return false;
@@ -174,6 +174,7 @@ void DiskGraphView_::unfadeChain(const std::vector<qk::Vertex*>& vertices, const
 
 void DiskGraphView_::unfadePaths(const EntryList& vertices, const EntryList& edges, std::uint64_t vertexIndex,
                                  std::uint64_t edgeIndex) {
+  std::lock_guard<std::recursive_mutex> lock(canvas_.mutex());
   qk::Graph* disk = driveRecord_->graph;
   qk::Vertex* root = driveRecord_->rootVertex;
   for (qk::ViewEntry* entry : vertices) {
@@ -195,6 +196,7 @@ void DiskGraphView_::unfadePaths(const EntryList& vertices, const EntryList& edg
 
 void DiskGraphView_::unfadeSubtrees(const EntryList& vertices, const EntryList& edges, std::uint64_t vertexIndex,
                                     std::uint64_t edgeIndex) {
+  std::lock_guard<std::recursive_mutex> lock(canvas_.mutex());
   for (qk::ViewEntry* entry : vertices) unfadeSubtree(entry->vertex(), vertexIndex, edgeIndex);
   for (qk::ViewEntry* entry : edges) {
     unfadeEdge(entry->edge(), edgeIndex);

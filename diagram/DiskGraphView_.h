@@ -22,6 +22,8 @@ class DiskGraphView_ : public qk::WxView {
 
   void beginDraw(qk::Rectangle& rectangle) override;
   void selectionChanged() override;
+  // Refused while a scan or search of the drive runs, onto the folder itself, its parent or
+  // a folder inside it; otherwise the answer of the move on disk.
   bool canChangeFirstVertex(const qk::ViewEntry& edgeEntry, qk::Vertex* vertex) override;
   void firstVertexChanged(qk::Edge* newEdge, qk::Vertex* oldFirst) override;
 

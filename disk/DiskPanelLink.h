@@ -31,4 +31,9 @@ class DiskPanelLink {
   // postRepaint: queues a repaint of the drive's diagram to the main thread; any thread.
   virtual void markNotUpToDate(qk::Vertex* /*folder*/, bool /*raisePriority*/) {}
   virtual void postRepaint() {}
+  // Called by the update scan under the diagram mutex just before it removes the folder and
+  // everything below it from the disk graph (which frees their graph-level values): the
+  // page lets go of every reference it holds into that subtree. Data only: it runs on the
+  // scan's thread, so it must not touch a window.
+  virtual void removingFolder(qk::Vertex* /*folder*/) {}
 };

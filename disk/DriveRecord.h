@@ -69,6 +69,10 @@ struct DriveRecord {
   std::atomic<DiskPanelLink*> diskPanel{nullptr};
   GlobalData* store = nullptr;       // the disk store whose drive map owns the record
 
+  // True when no scan of the drive runs: the update scan has ended or was never started and
+  // neither search runs (a running search counts as a running scan).
+  bool scanIdle() const { return updateScan.isIdle() && search->isIdle() && dupSearch->isIdle(); }
+
   // On the main thread: when the update scan is idle or its completion event comes within
   // 100 ms, starts it on the store's thread pool; otherwise logs "Disk " + root + " scan is
   // running". std::logic_error when the record has no store or the store no pool.

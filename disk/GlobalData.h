@@ -147,7 +147,8 @@ class GlobalData {
   // made through these two, as every scan, the change intake and the cache load make theirs.
   // The caller holds the diagram's mutex of the record (or the drive has no diagram yet).
   // setFolderUpToDate sets the folder's first UpToDate; removeFolder removes the folder and
-  // everything below it from the record's graph (as removeFolderSubtree).
+  // everything below it from the record's graph (as removeFolderSubtree), telling the
+  // record's page first (DiskPanelLink::removingFolder).
   void setFolderUpToDate(DriveRecord& record, qk::Vertex* folder, bool upToDate);
   void removeFolder(DriveRecord& record, qk::Vertex* folder);
   // Name, creation and modification times and attributes of a folder from its find record.

@@ -148,6 +148,7 @@ void GlobalData::setFolderUpToDate(DriveRecord& record, qk::Vertex* folder, bool
 
 void GlobalData::removeFolder(DriveRecord& record, qk::Vertex* folder) {
   if (record.graph == nullptr) return;
+  if (DiskPanelLink* panel = record.diskPanel.load()) panel->removingFolder(folder);
   record.staleFolders.forgetSubtree(*record.graph, folder);
   removeFolderSubtree(record.graph, folder);
 }

@@ -51,6 +51,25 @@ class FakeHost : public DiagramHost {
   std::vector<std::wstring> verbose;
 };
 
+// The folder at a path below the root of the record's graph ("a\b"; byPath holds "" for the
+// root), made up to date with its ancestors when missing.
+inline qk::Vertex* fixtureFolder(GlobalData& data, DriveRecord& record, std::map<std::wstring, qk::Vertex*>& byPath,
+                                 const std::wstring& path) {
+  auto found = byPath.find(path);
+  if (found != byPath.end()) return found->second;
+  const std::size_t slash = path.find_last_of(L'\\');
+  qk::Vertex* parent = fixtureFolder(data, record, byPath, slash == std::wstring::npos ? L"" : path.substr(0, slash));
+  qk::Vertex* child = data.space->vertexFactory().createVertex();
+  record.graph->addVertex(child);
+  record.graph->addEdge(data.space->edgeFactory().createEdge(parent, child));
+  qk::ActualProperties& values = *child->ownProperties();
+  values.at<qk::Name>(data.propertyIndex[GlobalData::vertexName])
+      .set(slash == std::wstring::npos ? path : path.substr(slash + 1));
+  values.at<filesy::UpToDate>(data.propertyIndex[GlobalData::vertexUpToDate]).set(true);
+  values.at<filesy::UpToDate>(data.propertyIndex[GlobalData::vertexSubtreeUpToDate]).set(true);
+  return byPath.emplace(path, child).first->second;
+}
+
 class DiagramTest : public ::testing::Test {
  protected:
   DiagramTest() {
@@ -79,21 +98,15 @@ class DiagramTest : public ::testing::Test {
   P& value(qk::Vertex* vertex, GlobalData::PropertyIndexEntry entry) {
     return vertex->ownProperties()->at<P>(data_.propertyIndex[entry]);
   }
-  // The folder at a path below the root ("a\b"), made with its ancestors when missing; its
-  // own size set when given.
+  // The folder at a path below the root ("a\b"), made up to date with its ancestors when
+  // missing; its own size set when given, in one file, as a scan leaves it.
   qk::Vertex* folder(const std::wstring& path, std::uint64_t ownSize = 0) {
-    auto found = byPath_.find(path);
-    if (found == byPath_.end()) {
-      const std::size_t slash = path.find_last_of(L'\\');
-      qk::Vertex* parent = folder(slash == std::wstring::npos ? L"" : path.substr(0, slash));
-      qk::Vertex* child = data_.space->vertexFactory().createVertex();
-      record_.graph->addVertex(child);
-      record_.graph->addEdge(data_.space->edgeFactory().createEdge(parent, child));
-      value<qk::Name>(child, GlobalData::vertexName).set(slash == std::wstring::npos ? path : path.substr(slash + 1));
-      found = byPath_.emplace(path, child).first;
+    qk::Vertex* found = fixtureFolder(data_, record_, byPath_, path);
+    if (ownSize != 0) {
+      value<filesy::Size>(found, GlobalData::vertexSize).set(ownSize);
+      value<filesy::FileCount>(found, GlobalData::vertexFileCount).set(1);
     }
-    if (ownSize != 0) value<filesy::Size>(found->second, GlobalData::vertexSize).set(ownSize);
-    return found->second;
+    return found;
   }
   void computeSizes() {
     record_.graph->updateIncidenceLists(true);

@@ -34,20 +34,25 @@ class MoveTest : public DiagramTest {
 };
 
 TEST_F(MoveTest, RefusedDropsChangeNothing) {
+  // What runs: the update scan, the folder search, the duplicate search.
   struct Case {
     const char* name;
     std::wstring target;
-    bool scanRunning;
+    bool running[3];
   };
-  const Case cases[] = {{"onto itself", L"x\\a\\F", false},
-                        {"onto its child", L"x\\a\\F\\g", false},
-                        {"onto its parent", L"x\\a", false},
-                        {"during an update scan", L"y\\b", true},
-                        {"onto a taken name", L"x\\b", false}};
+  const Case cases[] = {{"onto itself", L"x\\a\\F", {}},
+                        {"onto its child", L"x\\a\\F\\g", {}},
+                        {"onto its parent", L"x\\a", {}},
+                        {"during an update scan", L"y\\b", {true, false, false}},
+                        {"during a folder search", L"y\\b", {false, true, false}},
+                        {"during a duplicate search", L"y\\b", {false, false, true}},
+                        {"onto a taken name", L"x\\b", {}}};
+  std::atomic<bool>* neverRun[] = {&record_.updateScan.neverRun, &record_.search->neverRun,
+                                   &record_.dupSearch->neverRun};
   for (const Case& c : cases) {
-    record_.updateScan.neverRun = !c.scanRunning;
+    for (int i = 0; i < 3; ++i) *neverRun[i] = !c.running[i];
     EXPECT_FALSE(drop(c.target)) << c.name;
-    record_.updateScan.neverRun = true;
+    for (std::atomic<bool>* flag : neverRun) *flag = true;
     EXPECT_TRUE(onDisk("x/a/F/g/g1")) << c.name;
     EXPECT_EQ(data_.ignoreOnce.size(), 0u) << c.name;
   }

@@ -106,7 +106,8 @@ TEST_F(DiagramTest, ShowFolderAsksPerHiddenAncestorAndANoChangesNothing) {
   EXPECT_TRUE(view.addedFolders().count(target));
 }
 
-TEST_F(DiagramTest, AddPathWaitsForTheUpdateScan) {
+// The searches show their finds through addPath while they run; only the update scan stops it.
+TEST_F(DiagramTest, AddPathWaitsForTheUpdateScanOnly) {
   folder(L"x", 900 * MB);
   qk::Vertex* target = folder(L"s\\t", 1);
   DiskGraphView& view = canvas(1, 5, 100);
@@ -118,9 +119,14 @@ TEST_F(DiagramTest, AddPathWaitsForTheUpdateScan) {
   EXPECT_EQ(view.addPath(edges), nullptr);
   EXPECT_FALSE(view.subgraph()->containsVertex(target));
   record_.updateScan.neverRun = true;
+  record_.search->neverRun = false;
+  record_.dupSearch->neverRun = false;
+  EXPECT_FALSE(record_.scanIdle());
   EXPECT_EQ(view.addPath(edges), folder(L"s"));
   EXPECT_TRUE(view.subgraph()->containsVertex(target));
   EXPECT_EQ(view.addPath(edges), nullptr);  // everything shown already
+  record_.search->neverRun = true;
+  record_.dupSearch->neverRun = true;
 }
 
 TEST_F(DiagramTest, RemoveFromDiagramTakesTheShownSubtreeOnly) {

@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -152,6 +154,45 @@ TEST_F(UpdateScanTest, FolderFoundGoneLosesItsSubtree) {
   scanAndWait();
   EXPECT_FALSE(c_->graph->containsVertex(old));
   EXPECT_EQ(verticesByPath(data_, *c_).count(L"old\\x"), 0u);
+}
+
+// The page lets go of a folder before the scan removes it, whichever way the scan finds it
+// gone: the folder itself gone, a vanished subfolder, a folder left without subfolders.
+TEST_F(UpdateScanTest, PageIsToldOfEachRemovalFirstUnderTheMutex) {
+  struct Recorder : StandInPanel {
+    void removingFolder(qk::Vertex* folder) override {
+      auto heldElsewhere = std::async(std::launch::async, [this] {
+        if (!diagramMutex().try_lock()) return true;
+        diagramMutex().unlock();
+        return false;
+      });
+      removals.push_back({folderName(folder), graph->containsVertex(folder), heldElsewhere.get()});
+    }
+    struct Removal {
+      std::wstring name;
+      bool member, locked;
+      bool operator==(const Removal& other) const {
+        return name == other.name && member == other.member && locked == other.locked;
+      }
+    };
+    qk::Graph* graph = nullptr;
+    std::vector<Removal> removals;
+  } recorder;
+  recorder.graph = c_->graph;
+  c_->diskPanel = &recorder;
+  mark(L"old");
+  std::filesystem::remove_all(host(L"old"));
+  mark(L"a");
+  std::filesystem::remove_all(host(L"a\\b"));
+  scanAndWait();
+  mark(L"");
+  std::filesystem::remove_all(host(L"gone"));
+  scanAndWait();
+  c_->diskPanel = &panel_;
+  std::sort(recorder.removals.begin(), recorder.removals.end(),
+            [](const auto& x, const auto& y) { return x.name < y.name; });
+  EXPECT_EQ(recorder.removals, (std::vector<Recorder::Removal>{{L"b", true, true}, {L"gone", true, true},
+                                                               {L"old", true, true}}));
 }
 
 TEST_F(UpdateScanTest, NewlyIgnoredSubfolderIsRemoved) {
