@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 
+#include "CanvasPaint.h"
 #include "DiagramFixture.h"
 #include "disk/DriveFixture.h"
 #include "framework/SizeText.h"
@@ -27,20 +27,7 @@ TEST_F(DiagramTest, CanvasShowsTheDriveWithItsOverlay) {
   frame_->Show();
   DiskGraphView& view = canvas(2, 5, 0);
   view.SetSize(frame_->GetClientSize());
-  view.SetBackgroundStyle(wxBG_STYLE_PAINT);
-  view.Bind(wxEVT_PAINT, [&view](wxPaintEvent&) {
-    wxPaintDC dc(&view);
-    view.DoPrepareDC(dc);
-    DiskGraphView_& renderer = *view.renderer();
-    renderer.setWindow(&view);
-    renderer.getDrawingTools()->init(&dc, {0, 0});
-    const wxRect box = view.GetUpdateRegion().GetBox();
-    const wxPoint corner = view.CalcUnscrolledPosition(box.GetTopLeft());
-    qk::Rectangle area{corner.x, corner.y, corner.x + box.width, corner.y + box.height};
-    std::lock_guard<std::recursive_mutex> lock(view.mutex());
-    renderer.clear(area);
-    renderer.draw(area);
-  });
+  paintCanvasLikeThePage(view);
   view.arrange(false);
   for (int i = 0; i < 20; ++i) pumpEvents();
   view.Update();
