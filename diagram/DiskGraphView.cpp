@@ -102,6 +102,11 @@ P& DiskGraphView::own(qk::Vertex* vertex, std::uint64_t index) const {
   return vertex->ownProperties()->at<P>(index);
 }
 
+// The folder operations (another file) read these through own.
+template Hidden& DiskGraphView::own<Hidden>(qk::Vertex*, std::uint64_t) const;
+template filesy::SubtreeSize& DiskGraphView::own<filesy::SubtreeSize>(qk::Vertex*, std::uint64_t) const;
+template filesy::UpToDate& DiskGraphView::own<filesy::UpToDate>(qk::Vertex*, std::uint64_t) const;
+
 std::uint64_t DiskGraphView::total(qk::Vertex* vertex) const {
   return own<filesy::Size>(vertex, sizeIndex_).get() + own<filesy::SubtreeSize>(vertex, subtreeSizeIndex_).get();
 }
@@ -280,10 +285,10 @@ void DiskGraphView::removeFromDiagram(qk::Vertex* folder) {
 }
 
 void DiskGraphView::markNotUpToDate(qk::Vertex* folder, bool raisePriority) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   qk::Graph* graph = driveRecord_ == nullptr ? nullptr : driveRecord_->graph;
   if (graph == nullptr || !graph->containsVertex(folder)) return;
   const auto& index = host_.globalData().propertyIndex;
-  const std::uint64_t upToDate = index[GlobalData::vertexUpToDate];
   const std::uint64_t subtreeUpToDate = index[GlobalData::vertexSubtreeUpToDate];
   const std::uint64_t priority = index[GlobalData::vertexPriority];
   qk::Vertex* root = driveRecord_->rootVertex;
@@ -309,7 +314,8 @@ void DiskGraphView::markNotUpToDate(qk::Vertex* folder, bool raisePriority) {
     if (!graph->containsVertex(vertex)) continue;
     for (qk::Edge* edge : graph->incidentEdges(vertex))
       if (edge->second() != vertex) pending.push_back(edge->second());
-    own<filesy::UpToDate>(vertex, upToDate).value.exchange(false);
+    // Through the store, so the update scan finds the folder among the stale ones.
+    host_.globalData().setFolderUpToDate(*driveRecord_, vertex, false);
     if (vertex != root) markAncestors(vertex);
     if (raisePriority) {
       auto& value = own<Priority>(vertex, priority);

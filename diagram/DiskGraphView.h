@@ -16,6 +16,7 @@
 
 #include "graph/Geometry.h"
 #include "graph/PointerHash.h"
+#include "platform/ShellFileOperations.h"
 #include "platform/Types.h"
 
 namespace qk {
@@ -65,6 +66,37 @@ class DiskGraphView : public wxScrolledWindow {
   // Marks the folder's subtree for rescanning, raising priorities at most 1 by 10 when asked.
   void markNotUpToDate(qk::Vertex* folder, bool raisePriority);
 
+  // Folder operations (DiskGraphViewFolderOps.cpp), on the main thread; every change of the
+  // disk graph and the diagram is made under the diagram mutex.
+  // Sets the folder's own Hidden value.
+  void setHidden(qk::Vertex* folder, bool hidden);
+  // Hides the selected folders (never the root) and lists them in the page's Unhide menu.
+  void hideSelected();
+  // Hides the folder in the event's client data (null: nothing).
+  void hideCurrentFolder(wxCommandEvent& event);
+  // Deletes or recycles the selected folders through the shell, then takes them out of the
+  // diagram and the disk graph and lowers their ancestors' sizes. Nothing while the update
+  // scan runs; the root is skipped; one question from two folders on, a progress dialog from
+  // 31 on. A folder the shell did not remove is marked not up to date.
+  void removeSelected(bool recycle);
+  // The same for currentFolder (never the root); the shell asks.
+  void removeCurrentFolder(bool recycle);
+  // One shell delete (recycle: to the trash; single: the shell asks). True when the folder
+  // counts as removed: done (its parent then goes to the own-change register) or not found.
+  bool shellRemoveFolder(const std::wstring& path, bool recycle, bool single);
+  // Marks currentFolder for rescanning with raised priorities and starts the update scan;
+  // nothing while it runs.
+  void rescanCurrentFolder();
+  // Shows more children of currentFolder up to `width`, forgetting its collapse; or hides
+  // its shown children and remembers the collapse.
+  void expandCurrentFolder();
+  void collapseCurrentFolder();
+  // Opens the folder in the event's client data in the file manager.
+  void openInExplorer(wxCommandEvent& event);
+  // Test and benchmark seam: the shell call of shellRemoveFolder (null restores the layer's).
+  using ShellOperation = int (*)(SHFILEOPSTRUCTW* operation);
+  static void setShellOperationForTests(ShellOperation operation);
+
   // Folder icons and colours.
   void setFolderView(qk::Vertex* folder, std::uint64_t largest);
   std::uint64_t maxChildSize();
@@ -104,7 +136,6 @@ class DiskGraphView : public wxScrolledWindow {
   // Command events 6041 and 6043 whose client data is the folder (null: nothing).
   void onRecycleCurrentFolder(wxCommandEvent& event);
   void onDeleteCurrentFolder(wxCommandEvent& event);
-  void onHideCurrentFolder(wxCommandEvent& event);
   // The context menu of the folder under the window point, built under the diagram mutex;
   // null when no folder is there. Sets currentFolder. std::logic_error "Property does not
   // exist" when the folder's values lack its Name.
@@ -170,9 +201,17 @@ class DiskGraphView : public wxScrolledWindow {
   // Makes the vertex the current folder for a menu; whether the drive's scan is idle.
   bool beginMenu(qk::Vertex* vertex);
   void applyFadingNow();
-  // The folder operations of the drive's page: the command, with the folder as client data,
-  // goes to the parent window.
-  void sendFolderCommand(int id, qk::Vertex* folder);
+  // Parts of the folder operations.
+  enum class Removal { removed, aborted, failed };
+  Removal shellRemove(const std::wstring& path, bool recycle, bool single);
+  bool hideOne(qk::Vertex* folder);
+  void appendToHiddenMenu();
+  // Takes a removed folder out of the diagram and the graph and lowers its ancestors'
+  // sizes by total; path: the root down to the folder.
+  void dropRemovedFolder(qk::Vertex* folder, const std::vector<qk::Vertex*>& path, std::uint64_t total);
+  // The diagram after removals: the selection-changed notice when asked or when the number
+  // of selected folders is no longer selectedBefore.
+  void removalDone(std::size_t selectedBefore, bool notify);
 
   DiagramHost& host_;
   DriveRecord* driveRecord_;

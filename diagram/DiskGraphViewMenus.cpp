@@ -164,16 +164,18 @@ bool DiskGraphView::buildShowSubfoldersMenu(wxMenu& menu, qk::Vertex* folder) {
 
 void DiskGraphView::runMenuCommand(int id) {
   qk::Vertex* folder = currentFolder_;
+  wxCommandEvent folderEvent(wxEVT_MENU, id);
+  folderEvent.SetClientData(folder);
   switch (id) {
     case recycleFolder:
     case deleteFolder:
-    case expandFolder:
-    case collapseFolder:
-    case hideFolder:
-    case rescanFolder:
-    case openInExplorerCommand:
-      if (folder != nullptr) sendFolderCommand(id, folder);
+      if (folder != nullptr) removeCurrentFolder(id == recycleFolder);
       return;
+    case expandFolder: expandCurrentFolder(); return;
+    case collapseFolder: collapseCurrentFolder(); return;
+    case hideFolder: hideCurrentFolder(folderEvent); return;
+    case rescanFolder: rescanCurrentFolder(); return;
+    case openInExplorerCommand: openInExplorer(folderEvent); return;
     case selectPath: selectPathToCurrentFolder(); return;
     case selectSubtree: selectSubtreeOfCurrentFolder(); return;
     case findAndSelect:
@@ -207,28 +209,14 @@ void DiskGraphView::applyFadingNow() {
   renderer_->applyFading();
 }
 
-void DiskGraphView::sendFolderCommand(int id, qk::Vertex* folder) {
-  wxWindow* page = GetParent();
-  if (page == nullptr) return;
-  wxCommandEvent event(wxEVT_MENU, id);
-  event.SetClientData(folder);
-  event.SetEventObject(this);
-  page->GetEventHandler()->ProcessEvent(event);
-}
-
 void DiskGraphView::onRecycleCurrentFolder(wxCommandEvent& event) {
   currentFolder_ = static_cast<qk::Vertex*>(event.GetClientData());
-  if (currentFolder_ != nullptr) sendFolderCommand(recycleFolder, currentFolder_);
+  if (currentFolder_ != nullptr) removeCurrentFolder(true);
 }
 
 void DiskGraphView::onDeleteCurrentFolder(wxCommandEvent& event) {
   currentFolder_ = static_cast<qk::Vertex*>(event.GetClientData());
-  if (currentFolder_ != nullptr) sendFolderCommand(deleteFolder, currentFolder_);
-}
-
-void DiskGraphView::onHideCurrentFolder(wxCommandEvent& event) {
-  currentFolder_ = static_cast<qk::Vertex*>(event.GetClientData());
-  if (currentFolder_ != nullptr) sendFolderCommand(hideFolder, currentFolder_);
+  if (currentFolder_ != nullptr) removeCurrentFolder(false);
 }
 
 void DiskGraphView::selectPathToCurrentFolder() {

@@ -25,7 +25,7 @@ wxBEGIN_EVENT_TABLE(DiskGraphView, wxScrolledWindow)
   EVT_ERASE_BACKGROUND(DiskGraphView::onEraseBackground)
   EVT_PAINT(DiskGraphView::onPaint)
   EVT_CONTEXT_MENU(DiskGraphView::onContextMenu)
-  EVT_MENU(DiskGraphView::hideFolder, DiskGraphView::onHideCurrentFolder)
+  EVT_MENU(DiskGraphView::hideFolder, DiskGraphView::hideCurrentFolder)
   EVT_MENU(DiskGraphView::recycleFolder, DiskGraphView::onRecycleCurrentFolder)
   EVT_MENU(DiskGraphView::deleteFolder, DiskGraphView::onDeleteCurrentFolder)
 wxEND_EVENT_TABLE()
@@ -122,9 +122,9 @@ void DiskGraphView::onLeftDoubleClick(wxMouseEvent& event) {
   collectChildren(currentFolder_, children, static_cast<std::uint64_t>(sizeThresholdMB_) * bytesPerMB);
   const int edges = edgesShown(currentFolder_);
   if (!children.empty() && edges == 1)
-    sendFolderCommand(expandFolder, currentFolder_);
+    expandCurrentFolder();
   else if (edges > 1)
-    sendFolderCommand(collapseFolder, currentFolder_);
+    collapseCurrentFolder();
 }
 
 int DiskGraphView::edgesShown(qk::Vertex* folder) const {

@@ -11,16 +11,6 @@ constexpr std::uint64_t MB = 1048576;
 
 int menusShown = 0;
 
-// Records the folder commands the canvas sends to its page.
-struct CommandLog {
-  void watch(wxWindow* page) {
-    page->Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
-      commands.emplace_back(event.GetId(), static_cast<qk::Vertex*>(event.GetClientData()));
-    });
-  }
-  std::vector<std::pair<int, qk::Vertex*>> commands;
-};
-
 // Collects the toolkit's log messages (assertions about the mouse capture among them).
 class LogCollector : public wxLog {
  public:
@@ -43,7 +33,6 @@ class MouseTest : public DiagramTest {
     DiskGraphView& view = canvas(3, 40, 0);
     view.SetSize(frame_->GetClientSize());
     view.arrange(false);
-    log_.watch(frame_);
     settle();
     return view;
   }
@@ -73,11 +62,13 @@ class MouseTest : public DiagramTest {
     if (modifiers != wxMOD_NONE) mouse.KeyUp(WXK_CONTROL);
     settle();
   }
+  // The toolkit's double-click event at the folder's place (a simulated one forms a triple click
+  // with the clicks of the test before it).
   void doubleClick(qk::Vertex* vertex) {
-    wxUIActionSimulator mouse;
-    mouse.MouseMove(screenPoint(vertex));
-    settle();
-    mouse.MouseDblClick();
+    wxMouseEvent event(wxEVT_LEFT_DCLICK);
+    event.SetPosition(canvas_->ScreenToClient(screenPoint(vertex)));
+    event.SetEventObject(canvas_.get());
+    canvas_->GetEventHandler()->ProcessEvent(event);
     settle();
   }
   std::vector<qk::Vertex*> selected() {
@@ -85,8 +76,6 @@ class MouseTest : public DiagramTest {
     for (qk::ViewEntry* entry : canvas_->renderer()->selectedVertices()) vertices.push_back(entry->vertex());
     return vertices;
   }
-
-  CommandLog log_;
 };
 
 TEST_F(MouseTest, ClickAfterScrollingSelectsTheFolderUnderThePointerAndControlExtends) {
@@ -113,34 +102,29 @@ TEST_F(MouseTest, ClickAfterScrollingSelectsTheFolderUnderThePointerAndControlEx
 }
 
 TEST_F(MouseTest, DoubleClickExpandsCollapsesOrDoesNothing) {
-  qk::Vertex* small = folder(L"lonely\\small", 1);
+  folder(L"shows\\child", 400 * MB);
+  folder(L"lonely\\small", 1);
   qk::Vertex* lonely = folder(L"lonely", 500 * MB);
-  qk::Vertex* shows = folder(L"shows\\child", 400 * MB);
-  qk::Vertex* parent = folder(L"shows");
   frame_->SetClientSize(400, 300);
   frame_->Show();
   DiskGraphView& view = canvas(2, 1, 1);
   view.SetSize(frame_->GetClientSize());
   view.arrange(false);
-  log_.watch(frame_);
   settle();
-  (void)small;
-  (void)shows;
-  // "lonely" is the widest child of the root (width 1), with one child below the threshold.
-  ASSERT_TRUE(view.subgraph()->containsVertex(lonely));
+  // A folder whose only child lies below the threshold: nothing.
   doubleClick(lonely);
-  EXPECT_TRUE(log_.commands.empty());
   EXPECT_EQ(view.currentFolder(), lonely);
-  // The root shows one child and has another: expand.
+  EXPECT_EQ(shown(), (std::vector<std::wstring>{L"", L"lonely"}));
+  // The root shows one child of two: expand (in incidence order, up to the width).
   doubleClick(record_.rootVertex);
-  ASSERT_EQ(log_.commands.size(), 1u);
-  EXPECT_EQ(log_.commands[0], std::make_pair(int(DiskGraphView::expandFolder), record_.rootVertex));
-  // A folder that shows children: collapse.
-  view.showFolder(folder(L"shows\\child"), true);
-  settle();
-  doubleClick(parent);
-  ASSERT_EQ(log_.commands.size(), 2u);
-  EXPECT_EQ(log_.commands[1], std::make_pair(int(DiskGraphView::collapseFolder), parent));
+  ASSERT_TRUE(view.subgraph()->containsVertex(folder(L"shows")));
+  // A folder that shows its child collapses; one that does not expands.
+  qk::Vertex* child = folder(L"shows\\child");
+  const bool before = view.subgraph()->containsVertex(child);
+  doubleClick(folder(L"shows"));
+  EXPECT_NE(view.subgraph()->containsVertex(child), before);
+  doubleClick(folder(L"shows"));
+  EXPECT_EQ(view.subgraph()->containsVertex(child), before);
 }
 
 TEST_F(MouseTest, OneRightClickRaisesOneMenuForTheFolderUnderThePointer) {
@@ -160,8 +144,9 @@ TEST_F(MouseTest, OneRightClickRaisesOneMenuForTheFolderUnderThePointer) {
   DiskGraphView::setMenuChooserForTests(nullptr);
   EXPECT_EQ(menusShown, 1);
   EXPECT_EQ(view.currentFolder(), target);
-  ASSERT_EQ(log_.commands.size(), 1u);
-  EXPECT_EQ(log_.commands[0], std::make_pair(int(DiskGraphView::hideFolder), target));
+  // The chosen "Hide" hid the folder under the pointer.
+  EXPECT_TRUE(value<Hidden>(target, GlobalData::vertexHidden).get());
+  EXPECT_FALSE(view.subgraph()->containsVertex(target));
   EXPECT_FALSE(view.HasCapture());
 }
 
