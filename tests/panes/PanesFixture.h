@@ -22,6 +22,7 @@
 #include "framework/MessageBox.h"
 #include "framework/TextConversion.h"
 #include "panes/ContentsPane.h"
+#include "panes/OpenWithDialog.h"
 #include "panes/ListServices.h"
 #include "platform/Paths.h"
 #include "support/ScopedEnv.h"
