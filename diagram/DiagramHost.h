@@ -5,6 +5,9 @@
 #include <wx/event.h>
 #include <wx/string.h>
 
+#include "framework/LogPosting.h"
+
+class DiskGraphView_;
 class GlobalData;
 class MainFrame;
 class Settings;
@@ -21,4 +24,15 @@ class DiagramHost {
   virtual void autoFadingNow(wxCommandEvent& event) = 0;
   // A verbose log line of the main window; nothing when there is none.
   virtual void logVerbose(const wxString& text) = 0;
+  // A normal log line (HTML: outside text escaped by the caller).
+  virtual void logNormal(const wxString& text) { logLine(text); }
+
+  // The main window's parts the drive page reaches; each does nothing while its window does
+  // not exist.
+  // The main window's Unhide command: the modal Unhide dialog for the current page.
+  virtual void runUnhide() {}
+  // The contents pane follows a rebuilt diagram (drops or refreshes what a rescan changed).
+  virtual void diagramUpdated(DiskGraphView_& /*renderer*/) {}
+  // The properties pane shows its drive page again when it shows one.
+  virtual void refreshDrivePage() {}
 };

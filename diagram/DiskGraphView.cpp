@@ -280,10 +280,10 @@ void DiskGraphView::removeFromDiagram(qk::Vertex* folder) {
 }
 
 void DiskGraphView::markNotUpToDate(qk::Vertex* folder, bool raisePriority) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   qk::Graph* graph = driveRecord_ == nullptr ? nullptr : driveRecord_->graph;
   if (graph == nullptr || !graph->containsVertex(folder)) return;
   const auto& index = host_.globalData().propertyIndex;
-  const std::uint64_t upToDate = index[GlobalData::vertexUpToDate];
   const std::uint64_t subtreeUpToDate = index[GlobalData::vertexSubtreeUpToDate];
   const std::uint64_t priority = index[GlobalData::vertexPriority];
   qk::Vertex* root = driveRecord_->rootVertex;
@@ -309,7 +309,8 @@ void DiskGraphView::markNotUpToDate(qk::Vertex* folder, bool raisePriority) {
     if (!graph->containsVertex(vertex)) continue;
     for (qk::Edge* edge : graph->incidentEdges(vertex))
       if (edge->second() != vertex) pending.push_back(edge->second());
-    own<filesy::UpToDate>(vertex, upToDate).value.exchange(false);
+    // Through the store, so the update scan finds the folder among the stale ones.
+    host_.globalData().setFolderUpToDate(*driveRecord_, vertex, false);
     if (vertex != root) markAncestors(vertex);
     if (raisePriority) {
       auto& value = own<Priority>(vertex, priority);

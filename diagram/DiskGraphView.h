@@ -16,6 +16,7 @@
 
 #include "graph/Geometry.h"
 #include "graph/PointerHash.h"
+#include "platform/ShellFileOperations.h"
 #include "platform/Types.h"
 
 namespace qk {
@@ -62,6 +63,37 @@ class DiskGraphView : public wxScrolledWindow {
   void removeFromDiagram(qk::Vertex* folder);
   // Marks the folder's subtree for rescanning, raising priorities at most 1 by 10 when asked.
   void markNotUpToDate(qk::Vertex* folder, bool raisePriority);
+
+  // Folder operations (DiskGraphViewFolderOps.cpp), on the main thread; every change of the
+  // disk graph and the diagram is made under the diagram mutex.
+  // Sets the folder's own Hidden value.
+  void setHidden(qk::Vertex* folder, bool hidden);
+  // Hides the selected folders (never the root) and lists them in the page's Unhide menu.
+  void hideSelected();
+  // Hides the folder in the event's client data (null: nothing).
+  void hideCurrentFolder(wxCommandEvent& event);
+  // Deletes or recycles the selected folders through the shell, then takes them out of the
+  // diagram and the disk graph and lowers their ancestors' sizes. Nothing while the update
+  // scan runs; the root is skipped; one question from two folders on, a progress dialog from
+  // 31 on. A folder the shell did not remove is marked not up to date.
+  void removeSelected(bool recycle);
+  // The same for currentFolder (never the root); the shell asks.
+  void removeCurrentFolder(bool recycle);
+  // One shell delete (recycle: to the trash; single: the shell asks). True when the folder
+  // counts as removed: done (its parent then goes to the own-change register) or not found.
+  bool shellRemoveFolder(const std::wstring& path, bool recycle, bool single);
+  // Marks currentFolder for rescanning with raised priorities and starts the update scan;
+  // nothing while it runs.
+  void rescanCurrentFolder();
+  // Shows more children of currentFolder up to `width`, forgetting its collapse; or hides
+  // its shown children and remembers the collapse.
+  void expandCurrentFolder();
+  void collapseCurrentFolder();
+  // Opens the folder in the event's client data in the file manager.
+  void openInExplorer(wxCommandEvent& event);
+  // Test and benchmark seam: the shell call of shellRemoveFolder (null restores the layer's).
+  using ShellOperation = int (*)(SHFILEOPSTRUCTW* operation);
+  static void setShellOperationForTests(ShellOperation operation);
 
   // Folder icons and colours.
   void setFolderView(qk::Vertex* folder, std::uint64_t largest);
@@ -111,6 +143,17 @@ class DiskGraphView : public wxScrolledWindow {
   template <class P>
   P& own(qk::Vertex* vertex, std::uint64_t index) const;
   std::uint64_t total(qk::Vertex* vertex) const;
+  // Parts of the folder operations.
+  enum class Removal { removed, aborted, failed };
+  Removal shellRemove(const std::wstring& path, bool recycle, bool single);
+  bool hideOne(qk::Vertex* folder);
+  void appendToHiddenMenu();
+  // Takes a removed folder out of the diagram and the graph and lowers its ancestors'
+  // sizes by total; path: the root down to the folder.
+  void dropRemovedFolder(qk::Vertex* folder, const std::vector<qk::Vertex*>& path, std::uint64_t total);
+  // The diagram after removals: the selection-changed notice when asked or when the number
+  // of selected folders is no longer selectedBefore.
+  void removalDone(std::size_t selectedBefore, bool notify);
 
   DiagramHost& host_;
   DriveRecord* driveRecord_;
