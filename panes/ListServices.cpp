@@ -1,6 +1,7 @@
 #include "panes/ListServices.h"
 
 #include "diagram/DiagramHost.h"
+#include "diagram/DiskPanel.h"
 #include "disk/DiskPanelLink.h"
 #include "disk/DriveRecord.h"
 #include "disk/GlobalData.h"
@@ -40,7 +41,10 @@ bool runExplorer(const std::wstring& folder, std::wstring& error) {
 ListServices realServices() {
   ListServices services;
   services.findDriveRecord = lookUpDriveRecord;
-  services.diagramOf = [](DriveRecord*) -> DiskGraphView* { return nullptr; };
+  services.diagramOf = [](DriveRecord* record) -> DiskGraphView* {
+    auto* panel = record != nullptr ? dynamic_cast<DiskPanel*>(record->diskPanel.load()) : nullptr;
+    return panel != nullptr ? panel->diagram : nullptr;
+  };
   services.selectInDiskDiagram = [](const std::vector<long>&, qk::Graph*, qk::Vertex*, qk::Vertex*, wxListCtrl*, bool,
                                     std::vector<long>&) {};
   services.selectContainingFolder = [](qk::Graph*, qk::Vertex*, qk::Vertex*) -> qk::Vertex* { return nullptr; };

@@ -1,12 +1,12 @@
 // The shared deletion pattern over the folder list (two or more selected folders listed by
 // the contents pane), with a recording stand-in for the shell operation.
-#include "PanesFixture.h"
+#include "ListFixture.h"
 
 #include "disk/GlobalData.h"
 
 namespace {
 
-class DeletionPattern : public PanesTest {
+class DeletionPattern : public ListTest {
  protected:
   // Lists the folders "f00".."fNN" (each with its own parent "p0".."p9"), all selected.
   void listFolders(int count) {

@@ -1,6 +1,6 @@
 // Deleting the files and subfolders of the listed folder: the sizes of the folder and its
 // ancestors follow at once, the graph loses the gone subfolders, the rows left stay valid.
-#include "PanesFixture.h"
+#include "ListFixture.h"
 
 #include "panes/ListRows.h"
 
@@ -8,7 +8,7 @@ namespace {
 
 constexpr std::uint64_t MB = 1024 * 1024;
 
-class FolderItemsDeletion : public PanesTest {
+class FolderItemsDeletion : public ListTest {
  protected:
   // p\data holds two files of 512 KB, a subfolder "sub" of 10 MB and a child "data".
   void makeTree() {

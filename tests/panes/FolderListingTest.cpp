@@ -1,6 +1,6 @@
 // The contents pane's listing of a folder as it is on disk, compared with the graph, and its
 // modes and sorting as the diagram's selection changes.
-#include "PanesFixture.h"
+#include "ListFixture.h"
 
 #include <algorithm>
 
@@ -18,7 +18,7 @@ struct ListingCase {
   std::wstring line;               // the one gray line, or empty for none
 };
 
-class FolderListing : public PanesTest, public ::testing::WithParamInterface<ListingCase> {};
+class FolderListing : public ListTest, public ::testing::WithParamInterface<ListingCase> {};
 
 TEST_P(FolderListing, RowsAndOneNotice) {
   const ListingCase& test = GetParam();
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         ListingCase{"folders only", {}, {}, false, true, false, true, {L"b", L"c"}, L""},
         ListingCase{"nothing shown", {}, {}, false, true, false, false, {}, L""}));
 
-class PaneModes : public PanesTest {
+class PaneModes : public ListTest {
  protected:
   void clickColumn(int column) {
     wxListEvent event(wxEVT_LIST_COL_CLICK, pane_->GetId());

@@ -1,6 +1,6 @@
 // Keys and context menus of the lists: the result tabs' two- and five-column lists (a bare
 // ContentListCtrl) and the contents pane's folder list and folder contents.
-#include "PanesFixture.h"
+#include "ListFixture.h"
 
 #include <wx/menu.h>
 
@@ -10,7 +10,7 @@ namespace {
 
 enum class Kind { twoColumns, folderList, folderContents, fiveColumns, fourColumns };
 
-class ListKeys : public PanesTest {
+class ListKeys : public ListTest {
  protected:
   // A list of the kind with rows for folders "a", "b" and the file "f" (in that order), none
   // selected.

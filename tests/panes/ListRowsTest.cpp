@@ -1,5 +1,5 @@
 // The row functions: sizes, and the contents and result orderings by column and sign.
-#include "PanesFixture.h"
+#include "ListFixture.h"
 
 #include "diagram/FileOrFolderPtr.h"
 #include "panes/ListRows.h"
@@ -26,7 +26,7 @@ struct OrderCase {
   int sign;       // of the expected result
 };
 
-class RowOrder : public PanesTest, public ::testing::WithParamInterface<OrderCase> {};
+class RowOrder : public ListTest, public ::testing::WithParamInterface<OrderCase> {};
 
 TEST_P(RowOrder, ByColumnAndSign) {
   qk::Vertex* a = folder(L"A", 10);
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OrderCase{"results: full path of folders", 1, 2, 4, false, -1},
                       OrderCase{"results: full path with a file is equal", 0, 1, 4, false, 0}));
 
-TEST_F(PanesTest, FileRowOwnsItsRecord) {
+TEST_F(ListTest, FileRowOwnsItsRecord) {
   auto file = std::make_unique<WIN32_FIND_DATAW>(fileRecord(L"x", 5ull << 32, 0, 0));
   FileOrFolderPtr row(file.get());
   file.reset();  // the scan's record is gone

@@ -1,6 +1,6 @@
 // The lists over the real shell layer and the desktop: the trash, permanent deletion beside a
 // link, and the openers.
-#include "PanesFixture.h"
+#include "ListFixture.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -15,7 +15,7 @@ std::string readFile(const std::string& path) {
   return text.str();
 }
 
-class ShellLayer : public PanesTest {
+class ShellLayer : public ListTest {
  protected:
   std::string trash() const { return std::string(std::getenv("XDG_DATA_HOME")) + "/Trash"; }
 };

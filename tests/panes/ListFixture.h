@@ -69,9 +69,9 @@ struct ShellCall {
   int gaugeValue;
 };
 
-class PanesTest : public DiagramTest {
+class ListTest : public DiagramTest {
  protected:
-  PanesTest() : drives_("KESTRIX_DRIVES", ("C=" + tree_.path()).c_str()) {
+  ListTest() : drives_("KESTRIX_DRIVES", ("C=" + tree_.path()).c_str()) {
     resetDriveMapForTests();
     resetListServices();
     ListServices& services = listServices();
@@ -101,7 +101,7 @@ class PanesTest : public DiagramTest {
     record_.diskPanel.store(&panel_);
     pane_ = new ContentsPane(frame_);
   }
-  ~PanesTest() override {
+  ~ListTest() override {
     record_.diskPanel.store(nullptr);
     setMessageBoxHook(nullptr);
     resetListServices();
