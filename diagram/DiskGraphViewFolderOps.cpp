@@ -34,6 +34,11 @@ constexpr std::size_t progressFrom = 31;
 
 std::atomic<DiskGraphView::ShellOperation> shellOperation{nullptr};
 
+template <class P>
+P& ownValue(qk::Vertex* vertex, std::uint64_t index) {
+  return vertex->ownProperties()->at<P>(index);
+}
+
 wxString exceptionText(const std::exception& error) { return wxString::FromUTF8(error.what()); }
 
 // The folder a command event carries as its client data.
@@ -44,7 +49,7 @@ void DiskGraphView::setShellOperationForTests(ShellOperation operation) { shellO
 
 void DiskGraphView::setHidden(qk::Vertex* folder, bool hidden) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  own<Hidden>(folder, host_.globalData().propertyIndex[GlobalData::vertexHidden]).set(hidden);
+  ownValue<Hidden>(folder, host_.globalData().propertyIndex[GlobalData::vertexHidden]).set(hidden);
 }
 
 bool DiskGraphView::hideOne(qk::Vertex* folder) {
@@ -135,10 +140,10 @@ void DiskGraphView::dropRemovedFolder(qk::Vertex* folder, const std::vector<qk::
   subgraph_->updateIncidenceLists(true);
   renderer_->update();
   for (std::size_t i = 0; i + 1 < path.size(); ++i) {
-    auto& subtree = own<filesy::SubtreeSize>(path[i], subtreeSizeIndex_);
+    auto& subtree = ownValue<filesy::SubtreeSize>(path[i], subtreeSizeIndex_);
     if (subtree.get() == 0) continue;
     subtree.set(subtree.get() > total ? subtree.get() - total : 0);
-    if (subtreeUpToDate != GlobalData::unsetIndex) own<filesy::UpToDate>(path[i], subtreeUpToDate).value.exchange(true);
+    if (subtreeUpToDate != GlobalData::unsetIndex) ownValue<filesy::UpToDate>(path[i], subtreeUpToDate).value.exchange(true);
   }
   const std::uint64_t largest = maxChildSize();
   for (std::size_t i = 1; i + 1 < path.size(); ++i)

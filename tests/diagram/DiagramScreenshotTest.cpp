@@ -1,7 +1,6 @@
 // The canvas of a small drive in a window, painted the way the diagram page paints it. Saved as
 // diagram-canvas.png in KESTRIX_SCREENSHOT_DIR.
-#include <wx/dcclient.h>
-
+#include "CanvasPaint.h"
 #include "DiagramFixture.h"
 
 namespace qk::test {
@@ -20,20 +19,7 @@ TEST_F(DiagramTest, CanvasShowsTheDriveWithItsOverlay) {
   frame_->Show();
   DiskGraphView& view = canvas(2, 5, 0);
   view.SetSize(frame_->GetClientSize());
-  view.SetBackgroundStyle(wxBG_STYLE_PAINT);
-  view.Bind(wxEVT_PAINT, [&view](wxPaintEvent&) {
-    wxPaintDC dc(&view);
-    view.DoPrepareDC(dc);
-    DiskGraphView_& renderer = *view.renderer();
-    renderer.setWindow(&view);
-    renderer.getDrawingTools()->init(&dc, {0, 0});
-    const wxRect box = view.GetUpdateRegion().GetBox();
-    const wxPoint corner = view.CalcUnscrolledPosition(box.GetTopLeft());
-    qk::Rectangle area{corner.x, corner.y, corner.x + box.width, corner.y + box.height};
-    std::lock_guard<std::recursive_mutex> lock(view.mutex());
-    renderer.clear(area);
-    renderer.draw(area);
-  });
+  paintCanvasLikeThePage(view);
   view.arrange(false);
   for (int i = 0; i < 20; ++i) pumpEvents();
   view.Update();

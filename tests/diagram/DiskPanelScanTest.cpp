@@ -1,0 +1,160 @@
+// The drive page while its drive's update scan runs: the gauge and the status text, the
+// rebuild at the end, pause and continue, the limit events, a page closed mid-scan, and the
+// screenshot of a page during a scan.
+#include <atomic>
+
+#include <wx/gauge.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+
+#include "CanvasPaint.h"
+#include "PanelFixture.h"
+#include "diagram/DiskPanelEvents.h"
+#include "graphview/wx/WxTestSupport.h"
+
+namespace qk::test {
+wxImage captureScreen(wxPoint at, wxSize size);
+}
+
+namespace {
+
+std::atomic<bool> blocking{false};
+std::atomic<bool> blocked{false};
+std::wstring blockedSearch;  // written before the scan starts
+
+// Holds the scan at the listing of blockedSearch until blocking is cleared.
+DWORD holdScan(const std::wstring& search) {
+  if (search == blockedSearch) {
+    blocked = true;
+    while (blocking.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return 0;
+}
+
+class PanelScan : public PanelTest {
+ protected:
+  ~PanelScan() override {
+    blocking = false;
+    waitIdle();
+    FolderScan::setReadFaultHookForTests(nullptr);
+  }
+  // The scan started by the command, held at the folder's listing ("C:\b\*.*").
+  void startHeld(int id, const std::wstring& search) {
+    blockedSearch = search;
+    blocked = false;
+    blocking = true;
+    FolderScan::setReadFaultHookForTests(&holdScan);
+    command(id);
+    while (!blocked.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  void release() {
+    blocking = false;
+    finishScan();
+  }
+};
+
+TEST_F(PanelScan, ScanShowsProgressAndRebuildsOnce) {
+  for (const char* file : {"a/a1", "b/b1", "b/c/c1"}) drives_.file(file, "data");
+  open();
+  std::vector<bool> gaugeAtPulse;
+  std::vector<wxString> texts;
+  panel_->Bind(EVT_SCAN_PULSE, [&](wxCommandEvent& event) {
+    gaugeAtPulse.push_back(panel_->gauge->IsShown());
+    event.Skip();
+  });
+  panel_->Bind(EVT_SCAN_TEXT, [&](wxCommandEvent& event) {
+    texts.push_back(event.GetString());
+    event.Skip();
+  });
+  drives_.file("b/new/n1", "fresh");
+  command(8508);
+  EXPECT_EQ(host_.lines, std::vector<std::wstring>{L"Prepearing for disk " + c_->root + L" full rescan"});
+  finishScan();
+  ASSERT_FALSE(gaugeAtPulse.empty());
+  EXPECT_EQ(std::count(gaugeAtPulse.begin(), gaugeAtPulse.end(), false), 0);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.front().Left(3), c_->root);
+  EXPECT_EQ(host_.diagramUpdates, 1);
+  EXPECT_FALSE(panel_->gauge->IsShown());
+  EXPECT_FALSE(panel_->statusText->IsShown());
+  EXPECT_TRUE(shown(L"b\\new"));  // the rebuilt diagram shows the new folder
+}
+
+TEST_F(PanelScan, PauseEndsTheScanEarlyAndContinueCompletesIt) {
+  for (int i = 0; i < 40; ++i) drives_.file("f" + std::to_string(i) + "/x/y", "data");
+  open();
+  startHeld(8508, c_->root + L"f1\\*.*");
+  command(6055);
+  release();
+  EXPECT_GT(c_->staleFolders.size(), 0u);
+  EXPECT_EQ(host_.diagramUpdates, 1);
+  command(6054);
+  release();
+  EXPECT_EQ(c_->staleFolders.size(), 0u);
+  EXPECT_EQ(host_.diagramUpdates, 2);
+}
+
+TEST_F(PanelScan, LowerMaximumKeepsTheShownDepth) {
+  drives_.file("a/b/c/d/e/f/g/h/i/j", "deep");
+  open();
+  wxSpinEvent spin(wxEVT_SPINCTRL, 8000);
+  spin.SetPosition(8);
+  panel_->depthSpin->SetValue(8);
+  panel_->ProcessWindowEvent(spin);
+  queuePanelEvent(panel_, EVT_MAX_DEPTH_CHANGED, wxString(), 5);
+  queuePanelEvent(panel_, EVT_MAX_SIBLINGS_CHANGED, wxString(), 9);
+  queuePanelEvent(panel_, EVT_MAX_SIZE_THRESHOLD_CHANGED, wxString(), 70);
+  pumpEvents();
+  EXPECT_EQ(panel_->depthSpin->GetMax(), 5);
+  EXPECT_EQ(panel_->depthSpin->GetMin(), 1);
+  EXPECT_EQ(panel_->widthSpin->GetMax(), 9);
+  EXPECT_EQ(panel_->sizeSpin->GetMax(), 70);
+  EXPECT_EQ(panel_->sizeSpin->GetMin(), 0);
+  EXPECT_EQ(panel_->diagram->depth(), 8);
+}
+
+TEST_F(PanelScan, PageClosedDuringAScanWaitsForIt) {
+  for (int i = 0; i < 200; ++i)
+    for (int j = 0; j < 100; ++j) drives_.folder("t" + std::to_string(i) + "/u" + std::to_string(j));
+  open();
+  startHeld(8508, c_->root + L"t1\\*.*");
+  // The page goes while the scan is held inside the drive; the scan goes on when released.
+  std::thread releaser([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    blocking = false;
+  });
+  delete frame_;
+  frame_ = nullptr;
+  EXPECT_TRUE(c_->updateScan.isIdle());
+  EXPECT_EQ(c_->diskPanel.load(), nullptr);
+  releaser.join();
+  pumpEvents();
+  c_->updateScan.closeEvent();
+  c_->folderScan.closeEvent();
+}
+
+TEST_F(PanelScan, ScreenshotDuringAScan) {
+  const char* files[] = {"Users/ann/f", "Users/bob/f", "Program Files/Tool/f", "Windows/System32/f", "data/f"};
+  for (const char* file : files) drives_.file(file, std::string(4096, 'x'));
+  open();
+  frame_->SetClientSize(900, 560);
+  frame_->Show();
+  paintCanvasLikeThePage(*panel_->diagram);
+  frame_->Layout();
+  for (int i = 0; i < 10; ++i) pumpEvents();
+  startHeld(8508, c_->root + L"Windows\\*.*");
+  for (int i = 0; i < 200 && panel_->statusText->GetLabel().Trim().empty(); ++i) {
+    pumpEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  panel_->statusText->SetLabel(panel_->statusText->GetLabel());  // the text as the scan left it
+  for (int i = 0; i < 10; ++i) pumpEvents();
+  frame_->Update();
+  EXPECT_TRUE(panel_->gauge->IsShown());
+  EXPECT_FALSE(panel_->statusText->GetLabel().Trim().empty());
+  const wxImage picture = qk::test::captureScreen(frame_->ClientToScreen(wxPoint(0, 0)), frame_->GetClientSize());
+  qk::test::saveScreenshot(picture, "disk-panel-scan.png");
+  release();
+}
+
+}  // namespace
