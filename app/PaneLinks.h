@@ -119,4 +119,6 @@ class SelectionPaneLink {
   virtual ~SelectionPaneLink() = default;
   virtual wxWindow* window() = 0;
   virtual void showSelection(qk::Graph* graph, DiagramLink* diagram, qk::Vertex* root) = 0;
+  // Repaints the pane when it shows a drive's page (the properties pane); nothing by default.
+  virtual void refreshDrivePage();
 };

@@ -8,6 +8,7 @@
 
 #include "app/Kestrix.h"
 #include "framework/MessageBox.h"
+#include "panes/PropertiesPaneBuilders.h"
 #include "search/SearchFactory.h"
 
 wxIMPLEMENT_APP_NO_MAIN(Kestrix);
@@ -34,5 +35,6 @@ int main(int argc, char** argv) {
   setenv("GDK_BACKEND", "x11", 1);
   installMessageBoxMode();
   installDriveSearches();
+  installPropertiesPaneBuilders();
   return wxEntry(argc, argv);
 }
