@@ -10,8 +10,6 @@ void DiskPageLink::maxDepthChanged(int) {}
 void DiskPageLink::maxSiblingsChanged(int) {}
 void DiskPageLink::maxSizeThresholdChanged(int) {}
 
-void SelectionPaneLink::refreshDrivePage() {}
-
 void DiagramLink::updateFolderViews() {}
 void DiagramLink::setPrinting(bool) {}
 

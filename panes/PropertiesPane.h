@@ -72,6 +72,8 @@ class PropertiesPane : public wxPropertyGridManager, public SelectionPaneLink {
   // False, with the box, while a search of the drive runs.
   bool searchesIdle();
   void clearDescendantPaths(qk::Vertex* folder);
+  // The position of the folders' cached path, checked on the shown folder.
+  std::uint64_t fullPathIndex();
   void changeAttributes(long attributes);
   void changePriority(long priority);
   void changeUpToDate(bool upToDate);

@@ -80,6 +80,11 @@ P& PropertiesPane::folderValue(GlobalData::PropertyIndexEntry entry) {
   return value<P>(folder_->ownProperties(), entry);
 }
 
+std::uint64_t PropertiesPane::fullPathIndex() {
+  folderValue<filesy::FullPath>(GlobalData::vertexFullPath);  // std::logic_error when the set lacks it
+  return store_.propertyIndex[GlobalData::vertexFullPath];
+}
+
 void PropertiesPane::buildFolderPage() {
   if (pageKind_ == folderPage) return;
   wxPropertyGridPage& page = newPage("Folder Properties");
@@ -129,19 +134,11 @@ void PropertiesPane::DisplayFolderProps(qk::Vertex* folder, qk::Graph* graph, Di
 }
 
 void PropertiesPane::fillFolderRows() {
-  auto& fullPath = folderValue<filesy::FullPath>(GlobalData::vertexFullPath);
-  std::wstring name;
-  std::wstring path = fullPath.get();
-  if (!path.empty()) {
-    name = folderValue<qk::Name>(GlobalData::vertexName).get();
-  } else {
-    std::vector<qk::Vertex*> vertices;
-    std::vector<qk::Edge*> edges;
-    getFullPath(folder_, root_, graph_, name, path, vertices, edges);
-    fullPath.set(path);
-  }
+  // The searches fill the cached paths on their threads: the cache is read and written
+  // under its own lock.
+  const std::wstring path = cachedFullPath(folder_, root_, graph_, fullPathIndex());
   setText("Path", path);
-  setText("Name", name);
+  setText("Name", folderValue<qk::Name>(GlobalData::vertexName).get());
   setText("ShortPath", shortPathOf(path));
   SetPropertyValue("Attributes", static_cast<long>(folderValue<filesy::AttributeFlags>(GlobalData::vertexAttributeFlags).get()));
   SetPropertyValue("Created", localTime(folderValue<filesy::CreationTime>(GlobalData::vertexCreationTime).value));
@@ -202,7 +199,7 @@ void PropertiesPane::renameFolder(const wxString& typed) {
         error = GetLastError();
       } else {
         folderValue<qk::Name>(GlobalData::vertexName).set(newName);
-        folderValue<filesy::FullPath>(GlobalData::vertexFullPath).set(newPath);
+        storeFullPath(folder_, fullPathIndex(), newPath);
         clearDescendantPaths(folder_);
       }
     }
@@ -231,6 +228,7 @@ bool PropertiesPane::searchesIdle() {
 
 // The descendants' cached paths name the old folder, where another item may stand now.
 void PropertiesPane::clearDescendantPaths(qk::Vertex* folder) {
+  const std::uint64_t index = fullPathIndex();
   graph_->updateIncidenceLists(true);
   std::uint64_t steps = graph_->order();  // ends the walk in a graph that is not a tree
   for (std::vector<qk::Vertex*> pending{folder}; !pending.empty() && steps-- > 0;) {
@@ -239,7 +237,7 @@ void PropertiesPane::clearDescendantPaths(qk::Vertex* folder) {
     for (qk::Edge* edge : graph_->incidentEdges(current)) {
       qk::Vertex* child = edge->second();
       if (child == current || edge->first() != current) continue;
-      value<filesy::FullPath>(child->ownProperties(), GlobalData::vertexFullPath).set(std::wstring());
+      storeFullPath(child, index, std::wstring());
       pending.push_back(child);
     }
   }

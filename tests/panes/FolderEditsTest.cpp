@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "PanesFixture.h"
+#include "PropertiesFixture.h"
 #include "disk/ProductProperties.h"
 
 namespace panes_test {
@@ -19,7 +19,7 @@ struct RenameCase {
   const wchar_t* caption;  // the box shown, null when the rename succeeds
 };
 
-class Rename : public PanesTest, public ::testing::WithParamInterface<RenameCase> {};
+class Rename : public PropertiesTest, public ::testing::WithParamInterface<RenameCase> {};
 
 TEST_P(Rename, RenamesOnDiskOrRefuses) {
   qk::Vertex* c = folder(L"a\\b\\c", MB);
@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Rename,
                                            RenameCase{L".", false, L"Renaming Folder"},
                                            RenameCase{L"renamed", true, L"Kestrix"}));
 
-TEST_F(PanesTest, RenameRefusedWhileASearchRunsSaysWhy) {
+TEST_F(PropertiesTest, RenameRefusedWhileASearchRunsSaysWhy) {
   folder(L"a");
   open();
   select({L"a"});
@@ -81,7 +81,7 @@ TEST_F(PanesTest, RenameRefusedWhileASearchRunsSaysWhy) {
   EXPECT_TRUE(fs::is_directory(hostPath(L"a")));
 }
 
-TEST_F(PanesTest, AttributeEditsShowWhatTheFolderHasAfterwards) {
+TEST_F(PropertiesTest, AttributeEditsShowWhatTheFolderHasAfterwards) {
   qk::Vertex* a = folder(L"a");
   open();
   select({L"a"});
@@ -102,7 +102,7 @@ TEST_F(PanesTest, AttributeEditsShowWhatTheFolderHasAfterwards) {
   EXPECT_EQ(value<filesy::AttributeFlags>(a, GlobalData::vertexAttributeFlags).get(), FILE_ATTRIBUTE_DIRECTORY);
 }
 
-TEST_F(PanesTest, PriorityAndUpToDateEditsLandInTheGraph) {
+TEST_F(PropertiesTest, PriorityAndUpToDateEditsLandInTheGraph) {
   qk::Vertex* a = folder(L"a");
   data_.setFolderUpToDate(*record_, a, true);
   open();

@@ -1,193 +1,186 @@
 #pragma once
-// The panes' fixture: a disk store with its properties registered and drive T: (a fixed
-// disk on a temporary folder, so renames and attribute changes reach real folders) whose
-// folder graph mirrors the folders the test makes; a canvas over it behind a diagram link,
-// the properties pane in a frame, and the message boxes collected instead of shown.
+// The lists' fixture: drive C: mapped to a temporary folder, its graph built from folders made
+// on disk (DiagramTest's store and fake host), a canvas over it, a stand-in disk panel, and
+// recording stand-ins for the update scan, the shell operation, the openers, the log and the
+// message boxes.
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <clocale>
-#include <ctime>
-#include <filesystem>
-#include <map>
-#include <memory>
-#include <optional>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-#include <wx/frame.h>
+#include "app/PaneLinks.h"
+#include <wx/gauge.h>
 
+#include "diagram/DeletionProgressDialog.h"
 #include "diagram/DiagramFixture.h"
-#include "diagram/PanelTestSupport.h"
+#include "disk/DiskPanelLink.h"
 #include "framework/MessageBox.h"
 #include "framework/TextConversion.h"
-#include "panes/PropertiesPane.h"
-#include "platform/Files.h"
-#include "platform/FindData.h"
+#include "panes/ContentsPane.h"
+#include "panes/ListServices.h"
 #include "platform/Paths.h"
 #include "support/ScopedEnv.h"
-#include "support/TempDir.h"
+#include "support/TempTree.h"
 
-namespace panes_test {
-
-// The diagram link of the canvas, as the disk page gives it to the main frame.
-class CanvasLink : public DiagramLink {
+class StandInPanel : public DiskPanelLink {
  public:
-  explicit CanvasLink(DiskGraphView& canvas) : canvas_(canvas) {}
-  qk::Graph* diskGraph() override { return canvas_.driveRecord()->graph; }
-  DriveRecord* driveRecord() override { return canvas_.driveRecord(); }
-  void refresh(bool) override { ++refreshes; }
-  qk::GraphView& view() override { return *canvas_.renderer(); }
-  wxWindow* canvas() override { return &canvas_; }
+  std::recursive_mutex& diagramMutex() override { return mutex; }
+  void postScanStarted() override {}
+  void postScanPulse() override {}
+  void postScanText(const std::wstring&) override {}
+  void postScanFinished() override {}
+  std::recursive_mutex mutex;
+};
+
+// The diagram as the frame sees it: the test's canvas.
+class StandInDiagram : public DiagramLink {
+ public:
+  explicit StandInDiagram(DiskGraphView*& canvas) : canvas_(canvas) {}
+  qk::Graph* diskGraph() override { return canvas_->driveRecord()->graph; }
+  DriveRecord* driveRecord() override { return canvas_->driveRecord(); }
+  void refresh(bool) override {}
+  qk::GraphView& view() override { return *canvas_->renderer(); }
+  wxWindow* canvas() override { return canvas_; }
   void hideSelected() override {}
   void removeSelected(bool) override {}
-  bool hasHiddenFolders() override { return !canvas_.hiddenFolders().empty(); }
+  bool hasHiddenFolders() override { return false; }
   void selectionChanged() override {}
-  void unfadePaths(const EntryList&, const EntryList&, std::uint64_t, std::uint64_t) override {}
-  void unfadeSubtrees(const EntryList&, const EntryList&, std::uint64_t, std::uint64_t) override {}
-
-  int refreshes = 0;
+  void unfadePaths(const EntryList& v, const EntryList& e, std::uint64_t vi, std::uint64_t ei) override {
+    canvas_->renderer()->unfadePaths(v, e, vi, ei);
+  }
+  void unfadeSubtrees(const EntryList& v, const EntryList& e, std::uint64_t vi, std::uint64_t ei) override {
+    canvas_->renderer()->unfadeSubtrees(v, e, vi, ei);
+  }
 
  private:
-  DiskGraphView& canvas_;
+  DiskGraphView*& canvas_;
 };
 
-struct Box {
-  std::wstring text;
-  std::wstring caption;
-  long style;
+struct ShellCall {
+  std::wstring path;
+  int flags;
+  int gaugeRange;  // -1 without a progress dialog
+  int gaugeValue;
 };
 
-class PanesTest : public ::testing::Test {
+class PanesTest : public DiagramTest {
  protected:
-  static constexpr std::uint64_t MB = 1048576;
-
-  PanesTest() {
-    std::filesystem::create_directories(dir_.path() + "/t");
-    std::filesystem::create_directories(dir_.path() + "/n");
-    drives_.emplace("KESTRIX_DRIVES", ("T=" + dir_.path() + "/t;N=" + dir_.path() + "/n:remote").c_str());
+  PanesTest() : drives_("KESTRIX_DRIVES", ("C=" + tree_.path()).c_str()) {
     resetDriveMapForTests();
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
-    std::setlocale(LC_ALL, "C");
-    host_.data = &data_;
-    data_.settings = &host_.settings_;
-    for (KestrixFormalProperties** set :
-         {&data_.vertexProperties, &data_.edgeProperties, &data_.graphProperties, &data_.graphVertexProperties,
-          &data_.graphEdgeProperties, &data_.vertexViewProperties, &data_.edgeViewProperties})
-      *set = new KestrixFormalProperties;
-    data_.registerProperties();
-    record_ = addDrive(L"T:\\");
-    record_->label = L"Data";
-    record_->fileSystemName = L"EXT4";
-    record_->description = L"Acme Disk 1.0";
-    record_->vendor = L"Acme";
-    record_->product = L"Disk";
-    record_->revision = L"1.0";
-    record_->serial = L"SN-1";
-    record_->driveType = 3;
-    record_->busType = 11;
-    record_->volumeSerial = 0xDEADBEEF;
-    record_->totalBytes = 500000 * MB;
-    data_.createDiskGraph(*record_);
-    byPath_[L""] = record_->rootVertex;
-    frame_ = new wxFrame(nullptr, wxID_ANY, "panes", wxDefaultPosition, wxSize(800, 600));
+    resetListServices();
+    ListServices& services = listServices();
+    services.host = &host_;
+    services.findDriveRecord = [this](qk::Graph* graph) { return graph == record_.graph ? &record_ : nullptr; };
+    services.diagramOf = [this](DriveRecord*) { return canvasPointer_; };
+    services.startUpdateScan = [this](DriveRecord&) { ++scans_; };
+    services.logGray = [this](const wxString& text) { grayLines_.push_back(text.ToStdWstring()); };
+    services.fileOperation = [this](SHFILEOPSTRUCTW* operation) { return recordShellCall(operation); };
+    services.startExplorer = [this](const std::wstring& folder, std::wstring&) {
+      opened_.push_back(L"explorer " + folder);
+      return true;
+    };
+    services.openFile = [this](wxWindow*, const wxString& path) {
+      opened_.push_back(L"open " + path.ToStdWstring());
+      return 42;
+    };
+    services.openWith = [this](wxWindow*, const wxString& path) { opened_.push_back(L"with " + path.ToStdWstring()); };
     setMessageBoxHook([this](const wxString& text, const wxString& caption, long style, wxWindow*) {
-      boxes_.push_back({text.ToStdWstring(), caption.ToStdWstring(), style});
-      return wxOK;
+      boxes_.push_back((caption + "|" + text).ToStdWstring());
+      if ((style & wxYES_NO) == 0) return static_cast<int>(wxOK);
+      if (answers_.empty()) return static_cast<int>(wxNO);
+      const int answer = answers_.front();
+      answers_.pop_front();
+      return answer;
     });
+    record_.diskPanel.store(&panel_);
+    pane_ = new ContentsPane(frame_);
   }
   ~PanesTest() override {
+    record_.diskPanel.store(nullptr);
     setMessageBoxHook(nullptr);
-    link_.reset();
-    canvas_.reset();
-    frame_->Destroy();
-    pumpEvents();
-    drives_.reset();
+    resetListServices();
     resetDriveMapForTests();
   }
 
-  // A drive record in the store's map, without a graph.
-  DriveRecord* addDrive(const std::wstring& root) {
-    auto record = std::make_unique<DriveRecord>();
-    record->root = root;
-    record->store = &data_;
-    DriveRecord* made = record.get();
-    data_.driveMap[wideToUtf8(root)] = std::move(record);
-    return made;
+  // Makes the folder on disk and its vertex; the path is below the drive root ("a\b").
+  qk::Vertex* diskFolder(const std::wstring& path, std::uint64_t ownSize = 0) {
+    tree_.folder(hostPath(path));
+    return folder(path, ownSize);
   }
-  template <class P>
-  P& value(qk::Vertex* vertex, GlobalData::PropertyIndexEntry entry) {
-    return vertex->ownProperties()->at<P>(data_.propertyIndex[entry]);
+  // A file of `size` bytes on disk (sparse).
+  void diskFile(const std::wstring& path, off_t size = 0) {
+    tree_.file(hostPath(path));
+    if (::truncate((tree_ / hostPath(path)).c_str(), size) != 0) ADD_FAILURE() << "truncate";
   }
-  template <class P>
-  P& graphValue(qk::Graph* graph, GlobalData::PropertyIndexEntry entry) {
-    return graph->graphProperties()->at<P>(data_.propertyIndex[entry]);
-  }
-  // The host folder of a path below T:'s root ("a\b").
-  std::string hostPath(const std::wstring& path) {
-    std::string host = dir_.path() + "/t/" + wideToUtf8(path);
-    for (char& c : host) c = c == '\\' ? '/' : c;
+  std::string hostPath(const std::wstring& path) const {
+    std::string host = wideToUtf8(path);
+    for (char& c : host)
+      if (c == '\\') c = '/';
     return host;
   }
-  // The folder at a path below the root, made on disk and in the graph with its ancestors
-  // when missing; its own size and file count set when given.
-  qk::Vertex* folder(const std::wstring& path, std::uint64_t ownSize = 0, int files = 0) {
-    auto found = byPath_.find(path);
-    if (found == byPath_.end()) {
-      const std::size_t slash = path.find_last_of(L'\\');
-      qk::Vertex* parent = folder(slash == std::wstring::npos ? L"" : path.substr(0, slash));
-      std::filesystem::create_directory(hostPath(path));
-      qk::Vertex* child = data_.space->vertexFactory().createVertex();
-      record_->graph->addVertex(child);
-      record_->graph->addEdge(data_.space->edgeFactory().createEdge(parent, child));
-      value<qk::Name>(child, GlobalData::vertexName).set(slash == std::wstring::npos ? path : path.substr(slash + 1));
-      value<filesy::AttributeFlags>(child, GlobalData::vertexAttributeFlags)
-          .set(GetFileAttributesW((L"T:\\" + path).c_str()));
-      found = byPath_.emplace(path, child).first;
-    }
-    if (ownSize != 0) value<filesy::Size>(found->second, GlobalData::vertexSize).set(ownSize);
-    if (files != 0) value<filesy::FileCount>(found->second, GlobalData::vertexFileCount).set(files);
-    return found->second;
+  bool onDisk(const std::wstring& path) const { return std::filesystem::exists(tree_ / hostPath(path)); }
+  std::wstring drivePath(const std::wstring& path) const { return L"C:\\" + path; }
+
+  // Builds the sizes, the canvas and the frame's view of the diagram.
+  DiskGraphView& showDiagram() {
+    canvasPointer_ = &canvas(20, 100, 0);
+    return *canvasPointer_;
   }
-  // The canvas over T: with these limits, its link and the properties pane.
-  void open(int depth = 3, int width = 10, int thresholdMB = 0) {
-    record_->graph->updateIncidenceLists(true);
-    filesy::SubtreeSizeCalculator(record_->graph, record_->rootVertex).run();
-    canvas_ = std::make_unique<DiskGraphView>(host_, record_, depth, width, thresholdMB, frame_);
-    link_ = std::make_unique<CanvasLink>(*canvas_);
-    pane_ = new PropertiesPane(frame_, data_, loadDone_);
-    pane_->buildDrivePage();
-  }
-  // Selects the folders (paths) in the diagram and shows the selection in the pane.
-  void select(const std::vector<std::wstring>& paths) {
-    qk::GraphView& view = link_->view();
-    view.deselectAllVertices();
+  // Selects the folders in the diagram (none: no selection) and lets the pane follow it.
+  void select(const std::vector<qk::Vertex*>& folders) {
+    qk::GraphView& view = *canvasPointer_->renderer();
     view.deselectAllEdges();
-    for (const std::wstring& path : paths) view.selectVertex(view.vertexEntry(byPath_.at(path)), true);
-    pane_->showSelection(record_->graph, link_.get(), record_->rootVertex);
+    view.deselectAllVertices();
+    for (qk::Vertex* vertex : folders) view.selectVertex(view.vertexEntry(vertex), true);
+    pane_->showSelection(record_.graph, &diagram_, record_.rootVertex);
   }
-  wxString row(const char* name) { return pane_->GetPropertyValueAsString(name); }
-  // Types a new value into a row, as the user does: the grid's changed event follows.
-  void edit(const char* name, const wxVariant& newValue) { pane_->ChangePropertyValue(name, newValue); }
-  std::vector<std::wstring> captions() {
-    std::vector<std::wstring> list;
-    for (const Box& box : boxes_) list.push_back(box.caption);
-    return list;
+  // The pane's rows as their first column's text, in order.
+  std::vector<std::wstring> rows() const {
+    std::vector<std::wstring> names;
+    for (long row = 0; row < pane_->GetItemCount(); ++row) names.push_back(pane_->GetItemText(row, 0).ToStdWstring());
+    return names;
+  }
+  void selectRows(const std::vector<long>& rows) {
+    for (long row = 0; row < pane_->GetItemCount(); ++row) pane_->SetItemState(row, 0, wxLIST_STATE_SELECTED);
+    for (long row : rows) pane_->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  }
+  bool upToDate(qk::Vertex* vertex) { return value<filesy::UpToDate>(vertex, GlobalData::vertexUpToDate).get(); }
+  void setUpToDate(qk::Vertex* vertex, bool flag) {
+    value<filesy::UpToDate>(vertex, GlobalData::vertexUpToDate).set(flag);
+  }
+  std::uint64_t subtreeSize(qk::Vertex* vertex) {
+    return value<filesy::SubtreeSize>(vertex, GlobalData::vertexSubtreeSize).get();
+  }
+  std::uint64_t ownSize(qk::Vertex* vertex) { return value<filesy::Size>(vertex, GlobalData::vertexSize).get(); }
+
+  int recordShellCall(SHFILEOPSTRUCTW* operation) {
+    ShellCall call{operation->pFrom, operation->fFlags, -1, -1};
+    if (auto* dialog = dynamic_cast<DeletionProgressDialog*>(wxWindow::FindWindowByName("DeletionProgressDialog"))) {
+      call.gaugeRange = dialog->gauge->GetRange();
+      call.gaugeValue = dialog->gauge->GetValue();
+    }
+    calls_.push_back(call);
+    if (shellAnswer_) return shellAnswer_(operation);
+    return SHFileOperationW(operation);
   }
 
-  TempDir dir_;
-  std::optional<ScopedEnv> drives_;
-  FakeHost host_;
-  GlobalData data_;
-  DriveRecord* record_ = nullptr;
-  std::map<std::wstring, qk::Vertex*> byPath_;
-  wxFrame* frame_ = nullptr;
-  std::unique_ptr<DiskGraphView> canvas_;
-  std::unique_ptr<CanvasLink> link_;
-  PropertiesPane* pane_ = nullptr;
-  std::atomic<bool> loadDone_{true};
-  std::vector<Box> boxes_;
+  TempTree tree_;
+  ScopedEnv drives_;
+  StandInPanel panel_;
+  DiskGraphView* canvasPointer_ = nullptr;
+  StandInDiagram diagram_{canvasPointer_};
+  ContentsPane* pane_ = nullptr;
+  int scans_ = 0;
+  std::vector<std::wstring> grayLines_;
+  std::vector<std::wstring> boxes_;
+  std::deque<int> answers_;
+  std::vector<std::wstring> opened_;
+  std::vector<ShellCall> calls_;
+  // When set, answers the shell operation instead of the real layer.
+  std::function<int(SHFILEOPSTRUCTW*)> shellAnswer_;
 };
-
-}  // namespace panes_test

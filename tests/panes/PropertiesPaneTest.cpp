@@ -2,7 +2,7 @@
 // fixed, a network and a cached-only drive, the label edit, and the folder page's values.
 #include <cstdlib>
 
-#include "PanesFixture.h"
+#include "PropertiesFixture.h"
 #include "framework/GuiHelpers.h"
 #include "platform/LastError.h"
 #include "platform/Volumes.h"
@@ -17,7 +17,7 @@ TEST(BusTypeName, NamesTheWindowsBusTypes) {
   EXPECT_EQ(busTypeName(-1), "");
 }
 
-TEST_F(PanesTest, DrivePageKeepsItsInitialValuesUntilTheCacheIsLoaded) {
+TEST_F(PropertiesTest, DrivePageKeepsItsInitialValuesUntilTheCacheIsLoaded) {
   loadDone_ = false;
   open();
   pane_->showSelection(record_->graph, link_.get(), record_->rootVertex);
@@ -28,7 +28,7 @@ TEST_F(PanesTest, DrivePageKeepsItsInitialValuesUntilTheCacheIsLoaded) {
     EXPECT_EQ(row(name), text) << name;
 }
 
-TEST_F(PanesTest, DrivePageShowsAFixedDrive) {
+TEST_F(PropertiesTest, DrivePageShowsAFixedDrive) {
   graphValue<qk::PropertyTemplate::UInt>(record_->graph, GlobalData::graphVolumeSerial).set(1);
   open();
   pane_->showSelection(record_->graph, link_.get(), record_->rootVertex);
@@ -57,7 +57,7 @@ TEST_F(PanesTest, DrivePageShowsAFixedDrive) {
   EXPECT_TRUE(boxes_.empty());
 }
 
-TEST_F(PanesTest, DrivePageShowsANetworkDriveThenACachedOneWithoutTheDevice) {
+TEST_F(PropertiesTest, DrivePageShowsANetworkDriveThenACachedOneWithoutTheDevice) {
   open();
   pane_->showSelection(record_->graph, link_.get(), record_->rootVertex);
   DriveRecord* network = addDrive(L"N:\\");
@@ -86,7 +86,7 @@ TEST_F(PanesTest, DrivePageShowsANetworkDriveThenACachedOneWithoutTheDevice) {
     EXPECT_EQ(row(name), "") << name;
 }
 
-TEST_F(PanesTest, DrivePageReportsAMissingPropertyAndKeepsTheRowsFilled) {
+TEST_F(PropertiesTest, DrivePageReportsAMissingPropertyAndKeepsTheRowsFilled) {
   open();
   data_.propertyIndex[GlobalData::graphDiskCapacity] = GlobalData::unsetIndex;
   pane_->DisplayDriveProps(record_->graph, link_.get());
@@ -96,7 +96,7 @@ TEST_F(PanesTest, DrivePageReportsAMissingPropertyAndKeepsTheRowsFilled) {
   EXPECT_EQ(row("Name"), "Data");
 }
 
-TEST_F(PanesTest, VolumeLabelEdits) {
+TEST_F(PropertiesTest, VolumeLabelEdits) {
   open();
   pane_->showSelection(record_->graph, link_.get(), record_->rootVertex);
   edit("Name", wxString("Data"));
@@ -113,7 +113,7 @@ TEST_F(PanesTest, VolumeLabelEdits) {
 }
 
 // Which page each selection shows; two folders leave the page as it was.
-TEST_F(PanesTest, SelectionChoosesThePage) {
+TEST_F(PropertiesTest, SelectionChoosesThePage) {
   folder(L"a\\b", 20 * MB);
   folder(L"c", 10 * MB);
   open();
@@ -143,7 +143,7 @@ TEST_F(PanesTest, SelectionChoosesThePage) {
   EXPECT_EQ(row("Path"), "T:\\");
 }
 
-TEST_F(PanesTest, FolderPageShowsTheFolder) {
+TEST_F(PropertiesTest, FolderPageShowsTheFolder) {
   qk::Vertex* a = folder(L"a\\b", 3 * MB);
   folder(L"a", 2 * MB, 3);
   value<filesy::CreationTime>(a, GlobalData::vertexCreationTime).set({0x4AC40080u, 0x01D5C119u});
@@ -176,7 +176,7 @@ struct FolderRowCase {
   const char* priorityText;
 };
 
-class FolderRows : public PanesTest, public ::testing::WithParamInterface<FolderRowCase> {};
+class FolderRows : public PropertiesTest, public ::testing::WithParamInterface<FolderRowCase> {};
 
 TEST_P(FolderRows, FileCountAndPriority) {
   qk::Vertex* a = folder(L"a", MB, GetParam().files);

@@ -6,7 +6,7 @@
 #include <wx/app.h>
 #include <wx/listctrl.h>
 
-#include "PanesFixture.h"
+#include "PropertiesFixture.h"
 #include "disk/ProductProperties.h"
 #include "framework/GuiHelpers.h"
 #include "panes/UnhideDialog.h"
@@ -14,7 +14,7 @@
 namespace panes_test {
 namespace {
 
-class UnhideTest : public PanesTest {
+class UnhideTest : public PropertiesTest {
  protected:
   void SetUp() override {
     for (const auto& [path, size] : {std::pair{L"big", 100 * MB}, {L"mid", 80 * MB}, {L"small", 50 * MB},

@@ -2,7 +2,7 @@
 // properties-folder.png and unhide-dialog.png in KESTRIX_SCREENSHOT_DIR.
 #include <wx/listctrl.h>
 
-#include "PanesFixture.h"
+#include "PropertiesFixture.h"
 #include "disk/ProductProperties.h"
 #include "panes/UnhideDialog.h"
 
@@ -28,7 +28,7 @@ bool drawn(const wxImage& image, int top, int bottom) {
   return false;
 }
 
-TEST_F(PanesTest, FolderPageScreenshot) {
+TEST_F(PropertiesTest, FolderPageScreenshot) {
   folder(L"Music\\Albums", 300 * MB);
   qk::Vertex* music = folder(L"Music", 40 * MB, 12);
   const FILETIME time{0x4AC40080u, 0x01D5C119u};
@@ -54,7 +54,7 @@ TEST_F(PanesTest, FolderPageScreenshot) {
   EXPECT_TRUE(drawn(picture, 0, picture.GetHeight() / 2));
 }
 
-TEST_F(PanesTest, UnhideDialogScreenshot) {
+TEST_F(PropertiesTest, UnhideDialogScreenshot) {
   for (const auto& [path, size] : {std::pair{L"Videos", 900 * MB}, {L"Games", 700 * MB}, {L"Backup", 400 * MB}}) {
     folder(path, size);
     value<Hidden>(byPath_.at(path), GlobalData::vertexHidden).set(true);

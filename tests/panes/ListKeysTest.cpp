@@ -1,0 +1,196 @@
+// Keys and context menus of the lists: the result tabs' two- and five-column lists (a bare
+// ContentListCtrl) and the contents pane's folder list and folder contents.
+#include "PanesFixture.h"
+
+#include <wx/menu.h>
+
+#include "diagram/FileOrFolderPtr.h"
+
+namespace {
+
+enum class Kind { twoColumns, folderList, folderContents, fiveColumns, fourColumns };
+
+class ListKeys : public PanesTest {
+ protected:
+  // A list of the kind with rows for folders "a", "b" and the file "f" (in that order), none
+  // selected.
+  ContentListCtrl& makeList(Kind kind) {
+    diskFolder(L"a", 1);
+    diskFolder(L"b", 1);
+    diskFile(L"f", 1);
+    showDiagram();
+    if (kind == Kind::folderList || kind == Kind::folderContents) {
+      if (kind == Kind::folderList) {
+        select({folder(L"a"), folder(L"b")});
+      } else {
+        select({});
+        pane_->contentsSortColumn = 0;
+        pane_->contentsSortSigns[0] = 1;
+        pane_->sortRows();
+      }
+      return *pane_;
+    }
+    list_ = new ContentListCtrl(frame_);
+    const int columns = kind == Kind::twoColumns ? 2 : (kind == Kind::fiveColumns ? 5 : 4);
+    for (int i = 0; i < columns; ++i) list_->AppendColumn(wxString::Format("c%d", i));
+    list_->diskGraph = record_.graph;
+    list_->rootVertex = record_.rootVertex;
+    for (const wchar_t* name : {L"a", L"b"}) {
+      const long row = list_->InsertItem(list_->GetItemCount(), name);
+      if (columns > 3) list_->SetItem(row, 3, L"C:\\");
+      list_->setRowData(row, new FileOrFolderPtr(folder(name), record_.graph, record_.rootVertex));
+    }
+    WIN32_FIND_DATAW file{};
+    file.cFileName[0] = L'f';
+    const long row = list_->InsertItem(list_->GetItemCount(), L"f");
+    if (columns > 3) list_->SetItem(row, 3, L"C:\\");
+    list_->setRowData(row, new FileOrFolderPtr(&file));
+    return *list_;
+  }
+  void selectIn(ContentListCtrl& list, const std::vector<long>& rows) {
+    for (long row = 0; row < list.GetItemCount(); ++row) list.SetItemState(row, 0, wxLIST_STATE_SELECTED);
+    for (long row : rows) list.SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  }
+  void key(ContentListCtrl& list, int code, int modifiers) {
+    wxKeyEvent event(wxEVT_KEY_UP);
+    event.m_keyCode = code;
+    event.SetControlDown(modifiers & wxMOD_CONTROL);
+    event.SetShiftDown(modifiers & wxMOD_SHIFT);
+    event.SetAltDown(modifiers & wxMOD_ALT);
+    event.SetEventObject(&list);
+    list.GetEventHandler()->ProcessEvent(event);
+  }
+  static std::vector<std::string> menuItems(wxMenu* menu) {
+    std::vector<std::string> items;
+    for (wxMenuItem* item : menu->GetMenuItems())
+      items.push_back(item->IsSeparator() ? "-" : std::to_string(item->GetId()) + ":" + item->GetItemLabelText().ToStdString());
+    return items;
+  }
+  ContentListCtrl* list_ = nullptr;
+};
+
+struct KeyCase {
+  Kind kind;
+  int modifiers;
+  int flags;  // -1: nothing reaches the shell
+};
+
+class DeleteKeys : public ListKeys, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(DeleteKeys, RecycleDeleteOrNothing) {
+  ContentListCtrl& list = makeList(GetParam().kind);
+  selectIn(list, {0});
+  shellAnswer_ = [](SHFILEOPSTRUCTW*) { return 0; };
+  key(list, WXK_DELETE, GetParam().modifiers);
+  if (GetParam().flags < 0) {
+    EXPECT_TRUE(calls_.empty());
+  } else {
+    ASSERT_EQ(calls_.size(), 1u);
+    EXPECT_EQ(calls_[0].path, L"C:\\a");
+    EXPECT_EQ(calls_[0].flags, GetParam().flags);
+  }
+}
+
+std::vector<KeyCase> deleteKeyCases() {
+  std::vector<KeyCase> cases;
+  for (Kind kind : {Kind::twoColumns, Kind::folderList, Kind::folderContents, Kind::fiveColumns}) {
+    cases.push_back({kind, wxMOD_NONE, FOF_ALLOWUNDO});
+    cases.push_back({kind, wxMOD_SHIFT, 0});
+    cases.push_back({kind, wxMOD_SHIFT | wxMOD_CONTROL, 0});
+    cases.push_back({kind, wxMOD_CONTROL, -1});
+    cases.push_back({kind, wxMOD_ALT, -1});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, DeleteKeys, ::testing::ValuesIn(deleteKeyCases()));
+
+struct BusyCase {
+  Kind kind;
+  bool search;  // a folder search runs, else the update scan
+};
+
+class BusyDrive : public ListKeys, public ::testing::WithParamInterface<BusyCase> {};
+
+TEST_P(BusyDrive, DeleteRefused) {
+  ContentListCtrl& list = makeList(GetParam().kind);
+  selectIn(list, {0});
+  if (GetParam().search) {
+    record_.search->neverRun = false;
+  } else {
+    record_.updateScan.neverRun = false;
+  }
+  key(list, WXK_DELETE, wxMOD_NONE);
+  EXPECT_TRUE(calls_.empty());
+  EXPECT_EQ(boxes_, std::vector<std::wstring>{L"Kestrix|Cannot delete while the scan is running\n\n"});
+  wxUpdateUIEvent update(ContentListCtrl::recycleCommand);
+  update.Enable(true);
+  list.onUpdateUI(update);
+  EXPECT_FALSE(update.GetEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, BusyDrive,
+                         ::testing::Values(BusyCase{Kind::twoColumns, false}, BusyCase{Kind::folderContents, true},
+                                           BusyCase{Kind::fiveColumns, true}));
+
+TEST_F(ListKeys, EnterWithTwoRowsDoesNothing) {
+  for (Kind kind : {Kind::twoColumns, Kind::folderContents}) {
+    ContentListCtrl& list = makeList(kind);
+    int selections = 0;
+    listServices().selectInDiskDiagram = [&selections](auto&&...) { ++selections; };
+    selectIn(list, {0, 1});
+    key(list, WXK_RETURN, wxMOD_NONE);
+    key(list, WXK_NUMPAD_ENTER, wxMOD_CONTROL);
+    EXPECT_EQ(selections, 0);
+    EXPECT_TRUE(opened_.empty());
+  }
+}
+
+struct MenuCase {
+  Kind kind;
+  std::vector<long> rows;
+  std::vector<std::string> items;
+};
+
+class ContextMenus : public ListKeys, public ::testing::WithParamInterface<MenuCase> {};
+
+TEST_P(ContextMenus, IdsAndTexts) {
+  ContentListCtrl& list = makeList(GetParam().kind);
+  selectIn(list, GetParam().rows);
+  std::unique_ptr<wxMenu> menu(list.buildContextMenu());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menuItems(menu.get()), GetParam().items);
+  EXPECT_EQ(boxes_.empty(), GetParam().kind != Kind::fourColumns);
+}
+
+const std::string R = "6042:Move to Recycle Bin";
+const std::string D = "6044:Permanently delete";
+const std::string explorer = "6065:Open in Windows Explorer";
+const std::string application = "6065:Open in Default Application";
+const std::string with = "6066:Open With...";
+const std::string open = "6064:Open";
+const std::string selectIt = "6064:Select in Disk Diagram";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, ContextMenus,
+    ::testing::Values(
+        MenuCase{Kind::twoColumns, {0}, {open, "-", R, D, "-", explorer}},
+        MenuCase{Kind::fiveColumns, {0, 1}, {selectIt, "-", R, D, "-", explorer}},
+        MenuCase{Kind::fiveColumns,
+                 {2},
+                 {"6064:Select Containing Folders in Disk Diagram", "-", R, D, "-", application, with,
+                  "6063:Open Containing Folder in Windows Explorer"}},
+        MenuCase{Kind::folderList, {0}, {open, selectIt, "-", R, D, "-", explorer}},
+        MenuCase{Kind::folderList, {0, 1}, {selectIt, "-", R, D, "-", explorer}},
+        MenuCase{Kind::folderContents, {0}, {open, "-", R, D, "-", explorer}},
+        MenuCase{Kind::folderContents, {0, 1}, {selectIt, "-", R, D, "-", explorer}},
+        MenuCase{Kind::folderContents, {2}, {R, D, "-", application, with}},
+        MenuCase{Kind::folderContents, {0, 2}, {R, D, "-", application, with}},
+        MenuCase{Kind::fourColumns, {0}, {}}));
+
+TEST_F(ListKeys, NoSelectionNoMenu) {
+  ContentListCtrl& list = makeList(Kind::twoColumns);
+  EXPECT_EQ(list.buildContextMenu(), nullptr);
+}
+
+}  // namespace
