@@ -132,6 +132,7 @@ void PropertiesPane::DisplayDriveProps(qk::Graph* graph, DiagramLink* diagram) {
   buildDrivePage();
   if (!startupLoadDone_.load() || graph == nullptr) return;
   try {
+    auto lock = lockDiagram(diagram);
     fillDriveRows(graph);
   } catch (const std::exception& error) {
     showError(error, "DisplayDriveProps");
@@ -212,15 +213,18 @@ bool PropertiesPane::showsLiveFolder() {
 
 void PropertiesPane::changeVolumeLabel(const wxString& label) {
   if (graph_ == nullptr) return;
-  auto& diskLabel = value<filesy::DiskLabel>(graph_->graphProperties(), GlobalData::graphDiskLabel);
   const std::wstring newLabel = label.ToStdWstring();
-  if (newLabel == diskLabel.get()) return;
   const std::wstring rootPath = GetPropertyValueAsString("Path").ToStdWstring();
-  if (!SetVolumeLabelW(rootPath.c_str(), newLabel.empty() ? nullptr : newLabel.c_str())) {
-    showLastError("Changing Volume Label");
-    return;
+  {
+    auto lock = lockDiagram(diagram_);
+    auto& diskLabel = value<filesy::DiskLabel>(graph_->graphProperties(), GlobalData::graphDiskLabel);
+    if (newLabel == diskLabel.get()) return;
+    if (SetVolumeLabelW(rootPath.c_str(), newLabel.empty() ? nullptr : newLabel.c_str())) {
+      diskLabel.set(newLabel);
+      return;
+    }
   }
-  diskLabel.set(newLabel);
+  showLastError("Changing Volume Label");
 }
 
 void PropertiesPane::onChildFocus(wxChildFocusEvent& event) {
