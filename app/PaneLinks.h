@@ -121,4 +121,6 @@ class SelectionPaneLink {
   virtual void showSelection(qk::Graph* graph, DiagramLink* diagram, qk::Vertex* root) = 0;
   // The diagram whose renderer this is was rebuilt (after a scan); nothing by default.
   virtual void onDiagramUpdated(qk::GraphView* /*renderer*/) {}
+  // Repaints the pane when it shows a drive's page (the properties pane); nothing by default.
+  virtual void refreshDrivePage() {}
 };

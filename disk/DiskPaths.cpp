@@ -104,3 +104,8 @@ std::wstring cachedFullPath(qk::Vertex* folder, qk::Vertex* root, qk::Graph* gra
   fullPathOf(folder, fullPathIndex).set(path);
   return path;
 }
+
+void storeFullPath(qk::Vertex* folder, std::uint64_t fullPathIndex, const std::wstring& path) {
+  std::lock_guard<std::mutex> lock(fullPathMutex());
+  fullPathOf(folder, fullPathIndex).set(path);
+}

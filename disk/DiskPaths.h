@@ -37,3 +37,5 @@ std::wstring readFullPath(qk::Vertex* folder, std::uint64_t fullPathIndex);
 // The cached path; when it is empty, the path from the root in the graph (getFullPath) is
 // built and stored first. Empty when the folder is not below the root.
 std::wstring cachedFullPath(qk::Vertex* folder, qk::Vertex* root, qk::Graph* graph, std::uint64_t fullPathIndex);
+// Replaces the cached path (empty: none cached), as after a rename.
+void storeFullPath(qk::Vertex* folder, std::uint64_t fullPathIndex, const std::wstring& path);

@@ -217,7 +217,8 @@ BOOL SetFileAttributesW(LPCWSTR fileName, DWORD attributes) {
   if (!statNoFollow(path, sx)) return failForPath(path);
   constexpr DWORD ignored = FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY |
                             FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_DIRECTORY |
-                            FILE_ATTRIBUTE_REPARSE_POINT;
+                            FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_SPARSE_FILE |
+                            FILE_ATTRIBUTE_COMPRESSED | FILE_ATTRIBUTE_ENCRYPTED | FILE_ATTRIBUTE_VIRTUAL;
   DWORD current = attributesOf(path, sx, true);
   if (((attributes ^ current) & ~(ignored | FILE_ATTRIBUTE_READONLY)) != 0) {
     SetLastError(ERROR_NOT_SUPPORTED);

@@ -87,8 +87,9 @@ BOOL RemoveDirectoryW(LPCWSTR pathName);
 // a leading "."; READONLY when the owner cannot write. INVALID_FILE_ATTRIBUTES on failure.
 DWORD GetFileAttributesW(LPCWSTR fileName);
 // READONLY clears or sets the owner's write bit. NORMAL, ARCHIVE, TEMPORARY,
-// NOT_CONTENT_INDEXED, DIRECTORY and REPARSE_POINT are accepted and ignored; any other bit must
-// match what the item has (ERROR_NOT_SUPPORTED otherwise).
+// NOT_CONTENT_INDEXED, DIRECTORY and REPARSE_POINT are accepted and ignored, and so are the
+// bits Windows itself cannot set with this call (SPARSE_FILE, COMPRESSED, ENCRYPTED, VIRTUAL);
+// any other bit must match what the item has (ERROR_NOT_SUPPORTED otherwise).
 BOOL SetFileAttributesW(LPCWSTR fileName, DWORD attributes);
 
 // The running program's path in Windows form (module must be null). Truncates to the buffer,

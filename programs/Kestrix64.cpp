@@ -9,6 +9,7 @@
 #include "app/Kestrix.h"
 #include "framework/MessageBox.h"
 #include "panes/ContentsPaneBuilder.h"
+#include "panes/PropertiesPaneBuilders.h"
 #include "search/SearchFactory.h"
 
 wxIMPLEMENT_APP_NO_MAIN(Kestrix);
@@ -36,5 +37,6 @@ int main(int argc, char** argv) {
   installMessageBoxMode();
   installDriveSearches();
   installContentsPaneBuilder();
+  installPropertiesPaneBuilders();
   return wxEntry(argc, argv);
 }

@@ -227,6 +227,14 @@ TEST_F(FilesFixture, Attributes) {
   EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
   EXPECT_FALSE(SetFileAttributesW(L"C:\\ro", FILE_ATTRIBUTE_SYSTEM));
   EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+  // Bits that only information shows are ignored, as Windows ignores them here.
+  for (DWORD informationOnly : {FILE_ATTRIBUTE_SPARSE_FILE, FILE_ATTRIBUTE_COMPRESSED, FILE_ATTRIBUTE_ENCRYPTED,
+                                FILE_ATTRIBUTE_VIRTUAL}) {
+    EXPECT_TRUE(SetFileAttributesW(L"C:\\ro", informationOnly)) << informationOnly;
+    EXPECT_EQ(GetFileAttributesW(L"C:\\ro"), FILE_ATTRIBUTE_ARCHIVE) << informationOnly;
+  }
+  EXPECT_TRUE(SetFileAttributesW(L"C:\\d", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_COMPRESSED));
+  EXPECT_EQ(GetFileAttributesW(L"C:\\d"), FILE_ATTRIBUTE_DIRECTORY);
 }
 
 TEST_F(FilesFixture, AnotherDrivesRootIsAReparsePointUnlessAskedAsTheRoot) {
