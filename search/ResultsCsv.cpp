@@ -21,7 +21,15 @@ std::wstring lastErrorText() {
   return wxString::FromUTF8(message).ToStdWstring();
 }
 
+wxString askForCsvFile(wxWindow* parent) {
+  wxFileDialog dialog(parent, wxString(), wxString(), wxString(), "CSV (Comma delimited) (*.csv)|*.csv",
+                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize, "filedlg");
+  return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
+}
+
 }  // namespace
+
+wxString (*chooseCsvFile)(wxWindow* parent) = &askForCsvFile;
 
 std::string csvLine(const std::vector<std::wstring>& fields) {
   std::string line;
@@ -63,12 +71,11 @@ bool writeCsvFile(const std::wstring& path, const std::string& bytes, std::wstri
 
 void saveCsvAs(wxWindow* parent, const std::vector<std::wstring>& header,
                const std::vector<std::vector<std::wstring>>& rows) {
-  wxFileDialog dialog(parent, wxString(), wxString(), wxString(), "CSV (Comma delimited) (*.csv)|*.csv",
-                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize, "filedlg");
-  if (dialog.ShowModal() != wxID_OK) return;
+  const wxString chosen = chooseCsvFile(parent);
+  if (chosen.empty()) return;
   std::string bytes = csvLine(header);
   for (const auto& row : rows) bytes += csvLine(row);
-  const std::string hostPath = dialog.GetPath().ToStdString(wxConvUTF8);
+  const std::string hostPath = chosen.ToStdString(wxConvUTF8);
   std::wstring reason;
   if (!writeCsvFile(toWindowsPath(hostPath), bytes, reason)) showMessageBox(reason, "Save results", wxOK | wxICON_ERROR, parent);
 }

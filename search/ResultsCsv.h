@@ -5,7 +5,14 @@
 #include <string>
 #include <vector>
 
+#include <wx/string.h>
+
 class wxWindow;
+
+// Asks for the target file with the save dialog (window name "filedlg", "CSV (Comma
+// delimited) (*.csv)|*.csv", asking before overwriting); empty when the user cancels. Tests
+// replace it.
+extern wxString (*chooseCsvFile)(wxWindow* parent);
 
 // One line with its CR LF, in UTF-8.
 std::string csvLine(const std::vector<std::wstring>& fields);
@@ -14,8 +21,7 @@ std::string csvLine(const std::vector<std::wstring>& fields);
 // with the system's reason when it cannot be created or written.
 bool writeCsvFile(const std::wstring& path, const std::string& bytes, std::wstring& reason);
 
-// Asks for a file (window name "filedlg", "CSV (Comma delimited) (*.csv)|*.csv", asking before
-// overwriting) and writes the header and the rows to it. A cancelled dialog writes nothing; a
+// Asks for a file (chooseCsvFile) and writes the header and the rows to it. A cancelled dialog writes nothing; a
 // file that cannot be written shows a box captioned "Save results" with the reason.
 void saveCsvAs(wxWindow* parent, const std::vector<std::wstring>& header,
                const std::vector<std::vector<std::wstring>>& rows);
