@@ -7,7 +7,9 @@
 #include <wx/init.h>
 
 #include "app/Kestrix.h"
+#include "app/PaneBuilders.h"
 #include "framework/MessageBox.h"
+#include "search/ResultsPane.h"
 #include "search/SearchFactory.h"
 
 wxIMPLEMENT_APP_NO_MAIN(Kestrix);
@@ -34,5 +36,6 @@ int main(int argc, char** argv) {
   setenv("GDK_BACKEND", "x11", 1);
   installMessageBoxMode();
   installDriveSearches();
+  paneBuilders().results = [](wxWindow* parent) -> wxAuiNotebook* { return new ResultsPane(parent); };
   return wxEntry(argc, argv);
 }
