@@ -148,7 +148,7 @@ int graphBench(std::uint64_t count, const std::wstring& find, bool regex) {
   const double second = runSearch(store, search, "second run");
   std::printf("ratio to the walk: first %.2f, second %.2f\n", first / walk, second / walk);
   // A run cancelled while it walks: the time from the flag to the run's end.
-  search.findWhat = L"*";
+  search.findWhat = regex ? L".*" : L"*";
   search.ShowMoreDetails = false;
   std::atomic<bool> ended{false};
   Clock::time_point cancelledAt;
