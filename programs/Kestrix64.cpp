@@ -7,9 +7,11 @@
 #include <wx/init.h>
 
 #include "app/Kestrix.h"
+#include "app/PaneBuilders.h"
 #include "framework/MessageBox.h"
 #include "panes/ContentsPaneBuilder.h"
 #include "panes/PropertiesPaneBuilders.h"
+#include "search/ResultsPane.h"
 #include "search/SearchFactory.h"
 
 wxIMPLEMENT_APP_NO_MAIN(Kestrix);
@@ -38,5 +40,6 @@ int main(int argc, char** argv) {
   installDriveSearches();
   installContentsPaneBuilder();
   installPropertiesPaneBuilders();
+  paneBuilders().results = [](wxWindow* parent) -> wxAuiNotebook* { return new ResultsPane(parent); };
   return wxEntry(argc, argv);
 }

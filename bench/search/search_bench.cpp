@@ -1,0 +1,223 @@
+// The folder search benchmark: prints the search's times beside an accept-all directed walk of
+// the same graph (in memory), or beside `find` over the same tree (on a fixture drive).
+//
+// search_bench --graph N [--find P] [--regex]
+//     N folders in memory (ten children each, named d<n>); the accept-all walk, the
+//     search's first and second run, a cancelled run, the progress events per second and
+//     the resident bytes per folder. Default P: *12345 (a handful of matches).
+// search_bench --tree DIR --find P [--look-at K] [--regex]
+//     DIR as drive C, scanned whole, then one search (questions answered Yes).
+// Each search prints "matches: N" and "search: T s".
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "disk/DriveRecord.h"
+#include "disk/GlobalData.h"
+#include "disk/Settings.h"
+#include "framework/ThreadPool.h"
+#include "graph/ActualProperties.h"
+#include "graph/DepthFirstVertexSearchVisitor.h"
+#include "graph/EdgeFactory.h"
+#include "graph/Graph.h"
+#include "graph/Space.h"
+#include "graph/StringProperties.h"
+#include "graph/VertexFactory.h"
+#include "platform/Paths.h"
+#include "search/DriveGraphSearch.h"
+#include "search/SearchCriteria.h"
+#include "search/SearchHost.h"
+#include "search/SearchProgressTarget.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+std::uint64_t residentBytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field, 0) == 0) return std::strtoull(line.c_str() + std::strlen(field), nullptr, 10) * 1024;
+  return 0;
+}
+
+class YesHost : public SearchHost {
+ public:
+  void log(const std::wstring&, bool) override {}
+  bool ask(const std::wstring&, const std::wstring&, bool) override { return true; }
+  void tell(const std::wstring&, const std::wstring&, bool, bool) override {}
+  SearchDiagram* diagram() override { return nullptr; }
+};
+
+class CountingTarget : public SearchProgressTarget {
+ public:
+  void postProgress(int) override { ++events; }
+  void postText(int, const std::wstring&) override { ++events; }
+  std::atomic<std::uint64_t> events{0};
+};
+
+class AcceptAll : public qk::VertexSearchVisitor::VertexPredicate {
+ public:
+  bool test(qk::Vertex*, qk::Graph*) override { return true; }
+};
+
+struct Store {
+  ThreadPool pool{static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN))};
+  Settings settings;
+  GlobalData data;
+  DriveRecord* record = nullptr;
+};
+
+double acceptAllWalk(Store& store) {
+  AcceptAll all;
+  const auto start = Clock::now();
+  qk::DirectedDepthFirstVertexSearchVisitor walk(store.record->graph, store.record->rootVertex,
+                                                  store.data.propertyIndex[GlobalData::graphVertexVisited], &all, 0);
+  walk.first();
+  const double seconds = secondsSince(start);
+  std::printf("accept-all walk: %llu folders, %.3f s\n", static_cast<unsigned long long>(walk.count()), seconds);
+  return seconds;
+}
+
+double runSearch(Store& store, DriveGraphSearch& search, const char* label) {
+  const auto start = Clock::now();
+  search.execute();
+  const double seconds = secondsSince(start);
+  std::printf("%s matches: %llu%s\nsearch: %.3f s\n", label,
+              static_cast<unsigned long long>(search.visitor ? search.visitor->count() : 0),
+              search.failed.load() ? " (failed)" : "", seconds);
+  (void)store;
+  return seconds;
+}
+
+void prepare(Store& store, DriveGraphSearch& search, YesHost& host, const std::wstring& find, bool regex, int lookAt) {
+  search.driveRecord = store.record;
+  search.host = &host;
+  search.findWhat = find;
+  search.UseRegEx = regex;
+  search.LookAt = lookAt;
+  search.ListInOutputWindow = true;
+}
+
+int graphBench(std::uint64_t count, const std::wstring& find, bool regex) {
+  const std::uint64_t before = residentBytes("VmRSS:");
+  Store store;
+  store.data.settings = &store.settings;
+  store.data.loadIgnoreList();
+  store.data.createFormalSets();
+  store.data.registerProperties();
+  store.data.threadPool = &store.pool;
+  auto record = std::make_unique<DriveRecord>();
+  record->root = L"C:\\";
+  record->store = &store.data;
+  store.data.createDiskGraph(*record);
+  store.record = record.get();
+  const std::uint64_t nameIndex = store.data.propertyIndex[GlobalData::vertexName];
+  std::vector<qk::Vertex*> folders{record->rootVertex};
+  for (std::uint64_t n = 1; n < count; ++n) {
+    qk::Vertex* child = store.data.space->vertexFactory().createVertex();
+    record->graph->addVertex(child);
+    record->graph->addEdge(store.data.space->edgeFactory().createEdge(folders[(n - 1) / 10], child));
+    child->ownProperties()->at<qk::Name>(nameIndex).set(L"d" + std::to_wstring(n));
+    folders.push_back(child);
+  }
+  record->graph->updateIncidenceLists(true);
+  std::printf("graph: %llu folders, %.0f resident bytes per folder\n", static_cast<unsigned long long>(count),
+              static_cast<double>(residentBytes("VmRSS:") - before) / static_cast<double>(count));
+  const double walk = acceptAllWalk(store);
+  YesHost host;
+  DriveGraphSearch search;
+  prepare(store, search, host, find, regex, 0);
+  CountingTarget target;
+  search.progressTarget = &target;
+  const double first = runSearch(store, search, "first run");
+  std::printf("progress events: %.1f per second\n", static_cast<double>(target.events.load()) / first);
+  const double second = runSearch(store, search, "second run");
+  std::printf("ratio to the walk: first %.2f, second %.2f\n", first / walk, second / walk);
+  // A run cancelled while it walks: the time from the flag to the run's end.
+  search.findWhat = regex ? L".*" : L"*";
+  search.ShowMoreDetails = false;
+  std::atomic<bool> ended{false};
+  Clock::time_point cancelledAt;
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    cancelledAt = Clock::now();
+    search.cancel.exchange(1);
+  });
+  search.execute();
+  const auto endedAt = Clock::now();
+  canceller.join();
+  std::printf("cancel to run end: %.3f s (walk %.3f s)\n",
+              std::chrono::duration<double>(endedAt - cancelledAt).count(), walk);
+  record.reset();
+  return 0;
+}
+
+int treeBench(const std::string& dir, const std::wstring& find, int lookAt, bool regex) {
+  setenv("KESTRIX_DRIVES", ("C=" + dir).c_str(), 1);
+  resetDriveMapForTests();
+  Store store;
+  store.settings.scan.StartUpScanDepth = 100000;
+  store.data.settings = &store.settings;
+  store.data.loadIgnoreList();
+  store.data.createFormalSets();
+  store.data.registerProperties();
+  store.data.discoverDrives(nullptr);
+  store.data.threadPool = &store.pool;
+  const auto start = Clock::now();
+  store.data.initialScan(nullptr);
+  store.record = store.data.driveRecords().front();
+  std::printf("scan: %llu folders, %.3f s\n", static_cast<unsigned long long>(store.record->graph->order()),
+              secondsSince(start));
+  YesHost host;
+  DriveGraphSearch search;
+  prepare(store, search, host, find, regex, lookAt);
+  search.ShowMoreDetails = false;
+  runSearch(store, search, "first run");
+  runSearch(store, search, "second run");
+  return 0;
+}
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: search_bench --graph N [--find P] [--regex]\n"
+               "       search_bench --tree DIR --find P [--look-at K] [--regex]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() < 2) return usage();
+  std::wstring find = L"*12345";
+  bool regex = false;
+  int lookAt = 0;
+  for (std::size_t i = 2; i < args.size(); ++i) {
+    if (args[i] == "--regex") {
+      regex = true;
+    } else if (args[i] == "--find" && i + 1 < args.size()) {
+      find = std::filesystem::path(args[++i]).wstring();
+    } else if (args[i] == "--look-at" && i + 1 < args.size()) {
+      lookAt = std::atoi(args[++i].c_str());
+    } else {
+      return usage();
+    }
+  }
+  if (args[0] == "--graph") return graphBench(std::stoull(args[1]), find, regex);
+  if (args[0] == "--tree") return treeBench(std::filesystem::absolute(args[1]).string(), find, lookAt, regex);
+  return usage();
+}
