@@ -1,5 +1,7 @@
 #include "search/FindDupFilesDialog.h"
 
+#include <mutex>
+
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
@@ -13,6 +15,7 @@
 #include "disk/GlobalData.h"
 #include "framework/GuiHelpers.h"
 #include "framework/MessageBox.h"
+#include "search/FindAndSelectDialog.h"
 #include "search/FullPathCache.h"
 
 namespace {
@@ -67,6 +70,8 @@ wxSizer* labelledLine(wxWindow* parent, const wxString& heading, const std::vect
 wxBEGIN_EVENT_TABLE(FindDupFilesDialog, wxDialog)
   EVT_BUTTON(findId, FindDupFilesDialog::onFind)
   EVT_BUTTON(cancelId, FindDupFilesDialog::onCancel)
+  EVT_TEXT(minSizeId, FindDupFilesDialog::onMinSizeText)
+  EVT_TEXT(maxSizeId, FindDupFilesDialog::onMaxSizeText)
 wxEND_EVENT_TABLE()
 
 FindDupFilesDialog::FindDupFilesDialog(wxWindow* parent, DiskGraphView* diagram, qk::Vertex* folder,
@@ -135,12 +140,35 @@ FindDupFilesDialog::FindDupFilesDialog(wxWindow* parent, DiskGraphView* diagram,
 wxString FindDupFilesDialog::folderPath() const {
   DriveRecord* record = diagram != nullptr ? diagram->driveRecord() : nullptr;
   if (record == nullptr || record->store == nullptr) return wxString();
+  std::lock_guard<std::recursive_mutex> lock(diagram->mutex());
   return cachedFullPath(folder, record->rootVertex, record->graph,
                         record->store->propertyIndex[GlobalData::vertexFullPath]);
 }
 
+wxString FindDupFilesDialog::getFindWhat() const { return findWhatCombo->GetValue(); }
+
+void FindDupFilesDialog::setMinSize(int kilobytes) {
+  minSizeText->SetValue(kilobytes < 0 ? wxString() : wxString::Format("%i", kilobytes));
+}
+
+void FindDupFilesDialog::setMaxSize(int kilobytes) {
+  maxSizeText->SetValue(kilobytes < 0 ? wxString() : wxString::Format("%i", kilobytes));
+}
+
+void FindDupFilesDialog::onMinSizeText(wxCommandEvent& event) { repairSizeField(minSizeText, event.GetString()); }
+
+void FindDupFilesDialog::onMaxSizeText(wxCommandEvent& event) { repairSizeField(maxSizeText, event.GetString()); }
+
+void FindDupFilesDialog::repairSizeField(wxTextCtrl* field, const wxString& text) {
+  wxString repaired;
+  if (field == nullptr || FindAndSelectDialog::checkSizeText(text, repaired)) return;
+  FindAndSelectDialog::beep();
+  field->SetValue(repaired);  // runs the handler once more, with a valid text
+  field->SetInsertionPointEnd();
+}
+
 void FindDupFilesDialog::onFind(wxCommandEvent& event) {
-  if (!findWhatCombo->GetValue().IsEmpty()) {
+  if (!getFindWhat().IsEmpty()) {
     event.Skip();
     return;
   }

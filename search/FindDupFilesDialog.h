@@ -32,6 +32,14 @@ class FindDupFilesDialog : public wxDialog {
   // Cancel: the toolkit ends the dialog with wxID_CANCEL.
   virtual void onCancel(wxCommandEvent& event);
 
+  // As the find and select dialog's: the size fields keep to its rule
+  // (FindAndSelectDialog::checkSizeText), with its beep; a negative size empties the field.
+  void onMinSizeText(wxCommandEvent& event);
+  void onMaxSizeText(wxCommandEvent& event);
+  void setMinSize(int kilobytes);
+  void setMaxSize(int kilobytes);
+  wxString getFindWhat() const;
+
   DiskGraphView* diagram;
   wxComboBox* findWhatCombo;
   wxChoice* lookInChoice;
@@ -49,6 +57,7 @@ class FindDupFilesDialog : public wxDialog {
  private:
   // The folder's FullPath, built from the canvas's drive and stored when empty.
   wxString folderPath() const;
+  void repairSizeField(wxTextCtrl* field, const wxString& text);
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -10,8 +10,8 @@
 #include <wx/frame.h>
 
 #include "SearchFixture.h"
+#include "SearchWindowSupport.h"
 #include "diagram/DiagramFixture.h"
-#include "diagram/PanelTestSupport.h"
 
 class DupGuiTest : public ::testing::Test {
  protected:
@@ -29,7 +29,7 @@ class DupGuiTest : public ::testing::Test {
   void scan() {
     drives.mapDrives({{'C', ""}});
     store = std::make_unique<SearchStore>();
-    store->record->diskPanel = &panel;
+    store->record->diskPanel = &page;
     host.data = &store->data;
   }
   DiskGraphView& canvas() {
@@ -50,7 +50,7 @@ class DupGuiTest : public ::testing::Test {
 
   DriveFixture drives;
   std::unique_ptr<SearchStore> store;
-  StandInPanel panel;
+  StandInPanel page;
   FakeHost host;
   wxFrame* frame = nullptr;
 

@@ -11,57 +11,33 @@
 #include <wx/combobox.h>
 #include <wx/datectrl.h>
 #include <wx/frame.h>
-#include <wx/modalhook.h>
 #include <wx/textctrl.h>
 
 #include "DupGuiFixture.h"
-#include "framework/MessageBox.h"
+#include "search/FindAndSelectDialog.h"
 #include "search/FindDupFilesDialog.h"
 #include "search/FullPathCache.h"
 
 namespace {
 
-// Runs `step` inside the modal loop of every dialog shown meanwhile.
-class ModalDriver : public wxModalDialogHook {
- public:
-  explicit ModalDriver(std::function<void(wxDialog*)> step) : step_(std::move(step)) { Register(); }
-  ~ModalDriver() override { Unregister(); }
-
- protected:
-  int Enter(wxDialog* dialog) override {
-    dialog->CallAfter([this, dialog] { step_(dialog); });
-    return wxID_NONE;
-  }
-  void Exit(wxDialog*) override {}
-
- private:
-  std::function<void(wxDialog*)> step_;
-};
-
-void click(wxDialog* dialog, int id) {
-  wxCommandEvent event(wxEVT_BUTTON, id);
-  event.SetEventObject(dialog->FindWindow(id));
-  dialog->FindWindow(id)->GetEventHandler()->ProcessEvent(event);
-}
+int beeps = 0;
+void countBeep() { ++beeps; }
 
 class FindDupFilesDialogTest : public DupGuiTest {
  protected:
   void SetUp() override {
     drives.file("photos/a.jpg", "x");
     scan();
-    setMessageBoxHook([this](const wxString& text, const wxString& caption, long, wxWindow*) {
-      boxes.push_back((caption + ": " + text).ToStdWstring());
-      return wxOK;
-    });
+    FindAndSelectDialog::beep = &countBeep;
   }
-  void TearDown() override { setMessageBoxHook(nullptr); }
+  void TearDown() override { FindAndSelectDialog::beep = &wxBell; }
   std::vector<wxString> lookIn(const FindDupFilesDialog& dialog) {
     std::vector<wxString> entries;
     for (unsigned i = 0; i < dialog.lookInChoice->GetCount(); ++i) entries.push_back(dialog.lookInChoice->GetString(i));
     return entries;
   }
 
-  std::vector<std::wstring> boxes;
+  BoxCapture capture;
 };
 
 TEST_F(FindDupFilesDialogTest, LookInOffersTheFolderAndFillsItsFullPath) {
@@ -101,25 +77,43 @@ TEST_F(FindDupFilesDialogTest, StartsWithEmptyPickersAndFieldsAndItsOwnChecks) {
 TEST_F(FindDupFilesDialogTest, FindRefusesOnlyAnEmptyText) {
   FindDupFilesDialog dialog(frame, &canvas(), nullptr, {});
   int steps = 0;
-  ModalDriver driver([&](wxDialog* shown) {
+  ModalPlayer<FindDupFilesDialog> player([&](FindDupFilesDialog& shown) {
     ++steps;
-    click(shown, 5100);
-    EXPECT_TRUE(shown->IsModal()) << "still open after the box";
-    dialog.findWhatCombo->SetValue(" ");
-    click(shown, 5100);
+    pressButton(shown, 5100);
+    EXPECT_TRUE(shown.IsModal()) << "still open after the box";
+    shown.findWhatCombo->SetValue(" ");
+    pressButton(shown, 5100);
   });
   EXPECT_EQ(dialog.ShowModal(), 5100);
   EXPECT_EQ(steps, 1);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0], L"Find Duplicate Files: Please enter the name of the files that you want to find.\n\nFind What "
+  ASSERT_EQ(capture.boxes.size(), 1u);
+  EXPECT_EQ(capture.boxes[0], L"Find Duplicate Files: Please enter the name of the files that you want to find.\n\nFind What "
                       L"field shall not be empty. You can use wildcard characters '*' and '?'.");
 }
 
 TEST_F(FindDupFilesDialogTest, CancelEndsWithTheCancelId) {
   FindDupFilesDialog dialog(frame, &canvas(), nullptr, {});
-  ModalDriver driver([](wxDialog* shown) { click(shown, 5101); });
+  ModalPlayer<FindDupFilesDialog> player([](FindDupFilesDialog& shown) { pressButton(shown, 5101); });
   EXPECT_EQ(dialog.ShowModal(), 5101);
-  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(capture.boxes.empty());
+}
+
+// The size fields follow the find and select dialog's rule; the setters write plain decimals.
+TEST_F(FindDupFilesDialogTest, SizeFieldsKeepNumbers) {
+  FindDupFilesDialog dialog(frame, &canvas(), nullptr, {});
+  beeps = 0;
+  dialog.minSizeText->ChangeValue("12a");
+  wxCommandEvent typed(wxEVT_TEXT, 6068);
+  typed.SetString("12a");
+  dialog.minSizeText->GetEventHandler()->ProcessEvent(typed);
+  EXPECT_EQ(dialog.minSizeText->GetValue(), "12");
+  EXPECT_EQ(dialog.minSizeText->GetInsertionPoint(), 2);
+  EXPECT_EQ(beeps, 1);
+  dialog.setMaxSize(2048);
+  EXPECT_EQ(dialog.maxSizeText->GetValue(), "2048");
+  dialog.setMaxSize(-1);
+  EXPECT_EQ(dialog.maxSizeText->GetValue(), "");
+  EXPECT_EQ(beeps, 1);
 }
 
 TEST_F(FindDupFilesDialogTest, Screenshot) {
