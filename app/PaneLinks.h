@@ -119,4 +119,6 @@ class SelectionPaneLink {
   virtual ~SelectionPaneLink() = default;
   virtual wxWindow* window() = 0;
   virtual void showSelection(qk::Graph* graph, DiagramLink* diagram, qk::Vertex* root) = 0;
+  // The diagram whose renderer this is was rebuilt (after a scan); nothing by default.
+  virtual void onDiagramUpdated(qk::GraphView* /*renderer*/) {}
 };

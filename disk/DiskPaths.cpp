@@ -1,12 +1,24 @@
 #include "disk/DiskPaths.h"
 
+#include <mutex>
+
 #include "graph/ActualProperties.h"
+#include "graph/FileSystemProperties.h"
 #include "graph/Graph.h"
 #include "graph/NamedProperties.h"
 
 namespace {
 
 const std::wstring noName;
+
+std::mutex& fullPathMutex() {
+  static std::mutex instance;
+  return instance;
+}
+
+filesy::FullPath& fullPathOf(qk::Vertex* folder, std::uint64_t index) {
+  return folder->ownProperties()->at<filesy::FullPath>(index);
+}
 
 // Splits a path at "\" and "/", dropping the drive ("C:") and the root separator; a
 // trailing separator gives an empty last element.
@@ -74,4 +86,21 @@ qk::Vertex* findVertexByPath(const std::wstring& path, qk::Graph* graph, qk::Ver
     current = next;
   }
   return current;
+}
+
+std::wstring readFullPath(qk::Vertex* folder, std::uint64_t fullPathIndex) {
+  std::lock_guard<std::mutex> lock(fullPathMutex());
+  return fullPathOf(folder, fullPathIndex).get();
+}
+
+std::wstring cachedFullPath(qk::Vertex* folder, qk::Vertex* root, qk::Graph* graph, std::uint64_t fullPathIndex) {
+  std::wstring path = readFullPath(folder, fullPathIndex);
+  if (!path.empty()) return path;
+  std::wstring name;
+  std::vector<qk::Vertex*> vertices;
+  std::vector<qk::Edge*> edges;
+  if (!getFullPath(folder, root, graph, name, path, vertices, edges)) return std::wstring();
+  std::lock_guard<std::mutex> lock(fullPathMutex());
+  fullPathOf(folder, fullPathIndex).set(path);
+  return path;
 }

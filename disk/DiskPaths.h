@@ -2,6 +2,7 @@
 // Disk-graph helpers shared by the disk model and the windows: a folder's full path and a
 // folder by its path. They read each vertex's own qk::Name by class, so they need no disk
 // store. The caller holds whatever guards the graph (the diagram's mutex).
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,3 +27,13 @@ bool getFullPath(qk::Vertex* vertex, qk::Vertex* root, qk::Graph* graph, std::ws
 // the root for a path that is only the drive; null when a name is missing. An element "."
 // ends the walk.
 qk::Vertex* findVertexByPath(const std::wstring& path, qk::Graph* graph, qk::Vertex* root);
+
+// A folder's FullPath value, the path cache that the searches fill on their threads while the
+// main thread reads it (lists of earlier results). Every read and write of the value goes
+// through these two, which copy the text under one process-wide lock; fullPathIndex is the
+// value's position in the folder's set.
+// The cached path; empty when none was built yet.
+std::wstring readFullPath(qk::Vertex* folder, std::uint64_t fullPathIndex);
+// The cached path; when it is empty, the path from the root in the graph (getFullPath) is
+// built and stored first. Empty when the folder is not below the root.
+std::wstring cachedFullPath(qk::Vertex* folder, qk::Vertex* root, qk::Graph* graph, std::uint64_t fullPathIndex);

@@ -1,0 +1,97 @@
+#pragma once
+// ContentListCtrl: the report list of every list of files and folders (the contents pane
+// derives from it; the result tabs each own one). Every row's item data is a FileOrFolderPtr
+// that the list owns: removeRow, removeRows, deleteAllRows and the destructor free it, so an
+// owner never deletes row data itself. The list handles its keys, double click and context
+// menu; the menu's commands travel to the owner (its parent window), which handles them.
+//
+// Commands shared by every window: 6064 select in the diagram, 6042 move to the trash,
+// 6044 delete permanently, 6065 open, 6066 open with, 6063 open the containing folder.
+#include <vector>
+
+#include <wx/listctrl.h>
+
+class FileOrFolderPtr;
+class wxMenu;
+struct DriveRecord;
+namespace qk {
+class Graph;
+class Vertex;
+}  // namespace qk
+
+class ContentListCtrl : public wxListCtrl {
+ public:
+  enum Command {
+    selectInDiagramCommand = 6064,
+    recycleCommand = 6042,
+    deleteCommand = 6044,
+    openCommand = 6065,
+    openWithCommand = 6066,
+    openContainingFolderCommand = 6063
+  };
+
+  // Report style with horizontal and vertical rules, window name "listCtrl", white.
+  explicit ContentListCtrl(wxWindow* parent);
+  // Frees every row's data.
+  ~ContentListCtrl() override;
+
+  // Whether listed folders of the list's drive may be changed now: the drive is known, has
+  // a page with a diagram, and its scan is idle (no update scan, no search running).
+  bool canModify();
+  // Selects the selected rows' folders in the diagram; rows whose folder is gone from disk
+  // are removed.
+  void selectInDiagram();
+  // Opens the selected rows of a five-column (duplicate files) list; two or three columns:
+  // nothing.
+  void openSelected();
+  // Deletes (recycle false) or recycles the selected folder rows by the shared pattern and
+  // removes the rows of the folders that went; the list takes the focus.
+  void deleteSelected(bool recycle);
+
+  // The selected rows, ascending.
+  std::vector<long> selectedRows() const;
+  // The row's data, or null.
+  FileOrFolderPtr* rowData(long row) const;
+  // Stores the data (the list owns it from now on) in the row.
+  void setRowData(long row, FileOrFolderPtr* data);
+  // Removes one row and frees its data.
+  void removeRow(long row);
+  // Removes the given rows, highest index first, each with drawing frozen.
+  void removeRows(std::vector<long> rows);
+  // Removes every row (the columns stay) and frees the data.
+  void deleteAllRows();
+  // Removes every row and every column, freeing the data.
+  void clearList();
+
+  // The context menu for the current selection, as the list would show it; null without a
+  // selection. "Unknown ContentListCtrl" is reported for an unexpected column count and
+  // the menu is then empty. The caller owns the menu.
+  wxMenu* buildContextMenu();
+
+  // The drive of the list's disk graph (null when unknown), and its diagram's scan state.
+  DriveRecord* driveRecord() const;
+
+  qk::Vertex* rootVertex = nullptr;   // root folder of the rows' disk graph
+  qk::Vertex* shownFolder = nullptr;  // the folder the contents pane lists
+  qk::Graph* diskGraph = nullptr;     // the rows' disk graph
+
+  void onKeyUp(wxKeyEvent& event);
+  void onDoubleClick(wxMouseEvent& event);
+  void onContextMenu(wxContextMenuEvent& event);
+  void onUpdateUI(wxUpdateUIEvent& event);
+
+ protected:
+  // The box of a Delete key while the scan runs.
+  void showScanRunning();
+  // Hands the rows to the diagram's selection and drops the rows it returns.
+  void selectRowsInDiagram(const std::vector<long>& rows);
+  // The folder vertices of the rows, in order (null for rows without one).
+  std::vector<qk::Vertex*> rowFolders(const std::vector<long>& rows) const;
+  // Starts the file manager on a folder, or reports the failure in an "Error" box.
+  void openFolderInExplorer(const std::wstring& path);
+
+ private:
+  void appendMenuItems(wxMenu& menu, const std::vector<long>& rows);
+
+  wxDECLARE_EVENT_TABLE();
+};
