@@ -224,6 +224,38 @@ TEST_F(DupFileResultsPanelTest, ShowInExplorerOpensTheLocation) {
   EXPECT_EQ(readFileText(record), drives.host("b") + "\n");
 }
 
+// The folders are looked up by the rows' Location; rows whose folder is gone from disk go.
+TEST_F(DupFileResultsPanelTest, ShowInDiagramHandsTheRowsOverByPath) {
+  makeTree();
+  searchAndFill(false);
+  std::vector<long> handed;
+  bool byPath = false;
+  listServices().selectInDiskDiagram = [&](const std::vector<long>& rows, qk::Graph*, qk::Vertex*, qk::Vertex*,
+                                           wxListCtrl*, bool text, std::vector<long>& removed) {
+    handed = rows;
+    byPath = text;
+    removed = {3};
+  };
+  select({1, 3});
+  command(6064);
+  EXPECT_EQ(handed, (std::vector<long>{1, 3}));
+  EXPECT_TRUE(byPath);
+  EXPECT_EQ(column(3), (std::vector<std::wstring>{L"C:\\a", L"C:\\b", L"C:\\a", L"C:\\b", L"C:\\c"}));
+}
+
+// Open With is offered the files still on disk; one gone meanwhile is skipped silently.
+TEST_F(DupFileResultsPanelTest, OpenWithSkipsFilesNoLongerThere) {
+  makeTree();
+  searchAndFill(false);
+  std::vector<wxString> offered;
+  listServices().openWith = [&](wxWindow*, const wxString& path) { offered.push_back(path); };
+  std::filesystem::remove(drives / "b/x");
+  select({4, 5});
+  command(6066);
+  EXPECT_EQ(offered, std::vector<wxString>{"C:\\c\\x"});
+  EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(DupFileResultsPanelTest, Screenshot) {
   if (screenshotFolder() == nullptr) GTEST_SKIP() << "KESTRIX_SCREENSHOT_DIR is not set";
   makeTree();
