@@ -31,14 +31,22 @@ DriveRecord::DriveRecord()
 
 DriveRecord::~DriveRecord() {
   updateScan.stop.exchange(true);
-  search->cancel.exchange(1);
-  dupSearch->cancel.exchange(1);
+  for (DriveSearchSlot* item : {search.get(), dupSearch.get()}) {
+    item->shut.exchange(1);
+    item->cancel.exchange(1);
+  }
   int result = 0;
   if (!waitForItem(folderScan, result) || !waitForItem(updateScan, result)) return;
   while (result == waitTimedOut && !updateScan.isIdle())
     if (!waitForItem(updateScan, result)) return;
-  // A duplicate search that was started is waited for too, so its run never outlives the record.
-  if (waitForItem(*search, result) && !dupSearch->isIdle()) waitForItem(*dupSearch, result);
+  // A started search is waited for until it ends, so its run never outlives the record; the
+  // shut flag keeps it from waiting on the main thread meanwhile.
+  if (!waitForItem(*search, result)) return;
+  while (result == waitTimedOut && !search->isIdle())
+    if (!waitForItem(*search, result)) return;
+  if (dupSearch->isIdle() || !waitForItem(*dupSearch, result)) return;
+  while (result == waitTimedOut && !dupSearch->isIdle())
+    if (!waitForItem(*dupSearch, result)) return;
 }
 
 std::wstring DriveRecord::describeDevice(const std::wstring& vendor, const std::wstring& product,

@@ -26,10 +26,11 @@ struct DriveRecord {
   DriveRecord();
   DriveRecord(const DriveRecord&) = delete;
   DriveRecord& operator=(const DriveRecord&) = delete;
-  // Asks the update scan to stop and both searches to cancel, then waits up to 1000 ms each
-  // for the folder scan, the update scan, the folder search and (when it is not idle) the
-  // duplicate search, in that order, stopping at the first failed wait. An update scan that is still running after its wait is waited for
-  // until it ends, since destroying a running item would pull memory from under it.
+  // Asks the update scan to stop and both searches to cancel (and shuts their requests to the
+  // main thread), then waits up to 1000 ms each for the folder scan, the update scan, the
+  // folder search and (when it is not idle) the duplicate search, in that order, stopping at
+  // the first failed wait. An update scan or a search that is still running after its wait is
+  // waited for until it ends, since destroying a running item would pull memory from under it.
   ~DriveRecord();
 
   // Test seam: called with the result of each wait of the destructor (0 signalled or

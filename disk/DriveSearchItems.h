@@ -19,6 +19,9 @@ class DriveSearchSlot : public Assignment {
 
   std::atomic<char> cancel{0};
   std::atomic<bool> neverRun{true};
+  // Set by the record's teardown: requests the run has queued to the main thread and not yet
+  // seen served are withdrawn (a question counts as No), so the run ends without the windows.
+  std::atomic<char> shut{0};
 };
 
 enum class DriveSearchKind { folders, duplicates };

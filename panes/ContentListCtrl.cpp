@@ -156,10 +156,6 @@ void ContentListCtrl::openSelected() {
   }
 }
 
-void ContentListCtrl::showScanRunning() {
-  showMessageBox("Cannot delete while the scan is running\n\n", "Kestrix", wxOK | wxICON_INFORMATION | wxCENTRE,
-                 this);
-}
 
 void ContentListCtrl::onKeyUp(wxKeyEvent& event) {
   const int key = event.GetKeyCode();
@@ -182,14 +178,17 @@ void ContentListCtrl::onKeyUp(wxKeyEvent& event) {
     event.Skip();
     return;
   }
+  handleDeleteKey(event, [this](bool recycle) { deleteSelected(recycle); });
+}
+
+void ContentListCtrl::handleDeleteKey(wxKeyEvent& event, const std::function<void(bool recycle)>& remove) {
   if (!canModify()) {
-    showScanRunning();
-    return;
-  }
-  if (event.ShiftDown()) {
-    deleteSelected(false);
+    showMessageBox("Cannot delete while the scan is running\n\n", "Kestrix", wxOK | wxICON_INFORMATION | wxCENTRE,
+                   this);
+  } else if (event.ShiftDown()) {
+    remove(false);
   } else if (!event.ControlDown() && !event.AltDown()) {
-    deleteSelected(true);
+    remove(true);
   } else {
     event.Skip();
   }

@@ -7,6 +7,7 @@
 //
 // Commands shared by every window: 6064 select in the diagram, 6042 move to the trash,
 // 6044 delete permanently, 6065 open, 6066 open with, 6063 open the containing folder.
+#include <functional>
 #include <vector>
 
 #include <wx/listctrl.h>
@@ -81,8 +82,10 @@ class ContentListCtrl : public wxListCtrl {
   void onUpdateUI(wxUpdateUIEvent& event);
 
  protected:
-  // The box of a Delete key while the scan runs.
-  void showScanRunning();
+  // The Delete key: while the scan runs the box "Cannot delete while the scan is running";
+  // with Shift remove(false) (delete), without Ctrl, Alt and Shift remove(true) (recycle);
+  // Ctrl or Alt without Shift: skipped.
+  void handleDeleteKey(wxKeyEvent& event, const std::function<void(bool recycle)>& remove);
   // Hands the rows to the diagram's selection and drops the rows it returns.
   void selectRowsInDiagram(const std::vector<long>& rows);
   // The folder vertices of the rows, in order (null for rows without one).

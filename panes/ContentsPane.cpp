@@ -211,15 +211,7 @@ void ContentsPane::onKeyUp(wxKeyEvent& event) {
     event.Skip();
     return;
   }
-  if (!canModify()) {
-    showScanRunning();
-  } else if (event.ShiftDown()) {
-    deleteSelected(false);
-  } else if (!event.ControlDown() && !event.AltDown()) {
-    deleteSelected(true);
-  } else {
-    event.Skip();
-  }
+  handleDeleteKey(event, [this](bool recycle) { deleteSelected(recycle); });
 }
 
 void ContentsPane::onDoubleClick(wxMouseEvent&) {

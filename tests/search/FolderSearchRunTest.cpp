@@ -165,6 +165,52 @@ TEST_F(FolderSearchRun, CancelledSearches) {
   EXPECT_TRUE(search.resultsText.empty());
 }
 
+std::atomic<int> listings{0};
+std::atomic<std::atomic<char>*> cancelAtListing{nullptr};
+// Cancels the search when the 702nd folder (the root and 701 holding a match) is listed, and
+// holds that listing until the run has passed the cancel on to the predicate.
+DWORD cancelAfter700Matches(const std::wstring&) {
+  if (++listings == 702 && cancelAtListing.load() != nullptr) {
+    cancelAtListing.load()->exchange(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  return 0;
+}
+
+// Cancelled after 701 matches: Yes to the partial results leads to the question above 500;
+// No to either shows nothing.
+TEST_F(FolderSearchRun, CancelledAfter700Matches) {
+  char name[32];
+  for (int i = 0; i < 900; ++i) {
+    std::snprintf(name, sizeof name, "d%04d/x.txt", i);
+    drives.file(name, "x");
+  }
+  scan();
+  search.LookAt = 1;
+  cancelAtListing = &search.cancel;
+  FolderScan::setReadFaultHookForTests(&cancelAfter700Matches);
+  const std::vector<std::vector<bool>> answers = {{true, true}, {true, false}, {false}};
+  for (const std::vector<bool>& given : answers) {
+    listings = 0;
+    host.boxes.clear();
+    host.answers = given;
+    run(L"*.txt");
+    ASSERT_EQ(host.boxes.size(), given.size());
+    EXPECT_EQ(host.boxes[0], L"ask Incomplete Search Results: The search has already discovered 701 folders that "
+                             L"match the given criteria.\n\nWould you like to display partial search results?");
+    if (given.size() == 2) {
+      EXPECT_EQ(host.boxes[1], L"ask Find & Select Folders: The search has found 701 folders matching the criteria."
+                               L"\n\nConsider narrowing your search down. Would you like to continue and display "
+                               L"all 701 folders?");
+    }
+    const bool shown = given == std::vector<bool>{true, true};
+    EXPECT_EQ(found(), shown ? 701u : 0u);
+    EXPECT_EQ(search.resultsText.empty(), !shown);
+  }
+  FolderScan::setReadFaultHookForTests(nullptr);
+  cancelAtListing = nullptr;
+}
+
 std::atomic<DriveRecord*> scannedRecord{nullptr};
 std::atomic<bool> scanRunning{false};
 // Holds the update scan's read of the root until the scan is asked to stop.

@@ -1,0 +1,161 @@
+// The contents pane's listing of a folder as it is on disk, compared with the graph, and its
+// modes and sorting as the diagram's selection changes.
+#include "PanesFixture.h"
+
+#include <algorithm>
+
+namespace {
+
+struct ListingCase {
+  const char* label;
+  std::vector<std::wstring> removeOnDisk;  // below "a"
+  std::vector<std::wstring> createOnDisk;
+  bool hiddenChild;    // the graph has ".h" (hidden, on disk) under "a"
+  bool showHidden;
+  bool showFiles;
+  bool showSubfolders;
+  std::vector<std::wstring> rows;  // sorted
+  std::wstring line;               // the one gray line, or empty for none
+};
+
+class FolderListing : public PanesTest, public ::testing::WithParamInterface<ListingCase> {};
+
+TEST_P(FolderListing, RowsAndOneNotice) {
+  const ListingCase& test = GetParam();
+  qk::Vertex* a = diskFolder(L"a", 1);
+  diskFolder(L"a\\b", 1);
+  diskFolder(L"a\\c", 1);
+  diskFile(L"a\\f.txt", 10);
+  if (test.hiddenChild) {
+    value<filesy::AttributeFlags>(diskFolder(L"a\\.h", 1), GlobalData::vertexAttributeFlags)
+        .set(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN);
+  }
+  for (const std::wstring& gone : test.removeOnDisk) std::filesystem::remove_all(tree_ / hostPath(L"a\\" + gone));
+  for (const std::wstring& made : test.createOnDisk) tree_.folder(hostPath(L"a\\" + made));
+  setUpToDate(a, true);
+  host_.settings_.contentsPane.ShowHidden = test.showHidden;
+  host_.settings_.contentsPane.ShowFiles = test.showFiles;
+  host_.settings_.contentsPane.ShowSubfolders = test.showSubfolders;
+  showDiagram();
+  select({a});
+  std::vector<std::wstring> listed = rows();
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, test.rows) << test.label;
+  EXPECT_EQ(pane_->GetColumnCount(), 3);
+  EXPECT_EQ(pane_->mode, ContentsPane::contentsMode);
+  if (test.line.empty()) {
+    EXPECT_TRUE(grayLines_.empty()) << test.label;
+    EXPECT_TRUE(upToDate(a)) << test.label;
+  } else {
+    ASSERT_EQ(grayLines_.size(), 1u) << test.label;
+    EXPECT_EQ(grayLines_[0], test.line) << test.label;
+    EXPECT_FALSE(upToDate(a)) << test.label;
+  }
+  pane_->DisplayFileList();  // a second listing says nothing more
+  EXPECT_EQ(grayLines_.size(), test.line.empty() ? 0u : 1u) << test.label;
+}
+
+const std::wstring missingB = L"Subfolder not found in C:\\a: b. Marking C:\\a as not up-to-date.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Listing, FolderListing,
+    ::testing::Values(
+        ListingCase{"unchanged", {}, {}, false, true, true, true, {L"b", L"c", L"f.txt"}, L""},
+        ListingCase{"deleted outside", {L"b"}, {}, false, true, true, true, {L"c", L"f.txt"}, missingB},
+        ListingCase{"created outside", {}, {L"d"}, false, true, true, true, {L"b", L"c", L"f.txt"},
+                    L"New subfolder found in C:\\a: d. Marking C:\\a as not up-to-date."},
+        ListingCase{"both: the missing one is told", {L"b"}, {L"d"}, false, true, true, true, {L"c", L"f.txt"},
+                    missingB},
+        ListingCase{"new but ignored", {}, {L"TEMPx"}, false, true, true, true, {L"b", L"c", L"f.txt"}, L""},
+        ListingCase{"hidden child not listed", {}, {}, true, false, true, true, {L"b", L"c", L"f.txt"}, L""},
+        ListingCase{"hidden child gone is told", {L".h"}, {}, true, false, true, true, {L"b", L"c", L"f.txt"},
+                    L"Subfolder not found in C:\\a: .h. Marking C:\\a as not up-to-date."},
+        ListingCase{"name differs in case", {L"c"}, {L"C"}, false, true, true, true, {L"b", L"f.txt"},
+                    L"Subfolder not found in C:\\a: c. Marking C:\\a as not up-to-date."},
+        ListingCase{"folders only", {}, {}, false, true, false, true, {L"b", L"c"}, L""},
+        ListingCase{"nothing shown", {}, {}, false, true, false, false, {}, L""}));
+
+class PaneModes : public PanesTest {
+ protected:
+  void clickColumn(int column) {
+    wxListEvent event(wxEVT_LIST_COL_CLICK, pane_->GetId());
+    event.m_col = column;
+    pane_->onColumnClick(event);
+  }
+  void key(int code, int modifiers = wxMOD_NONE) {
+    wxKeyEvent event(wxEVT_KEY_UP);
+    event.m_keyCode = code;
+    event.SetControlDown(modifiers & wxMOD_CONTROL);
+    event.SetShiftDown(modifiers & wxMOD_SHIFT);
+    event.SetAltDown(modifiers & wxMOD_ALT);
+    pane_->onKeyUp(event);
+  }
+};
+
+TEST_F(PaneModes, SortingOfAFreshListing) {
+  diskFolder(L"Mid", 5000);
+  diskFile(L"big", 9000);
+  diskFile(L"alpha", 100);
+  diskFile(L"zed", 10);
+  showDiagram();
+  select({});
+  EXPECT_EQ(rows(), (std::vector<std::wstring>{L"big", L"Mid", L"alpha", L"zed"}));
+  clickColumn(1);
+  EXPECT_EQ(rows(), (std::vector<std::wstring>{L"zed", L"alpha", L"Mid", L"big"}));
+  clickColumn(0);
+  EXPECT_EQ(rows(), (std::vector<std::wstring>{L"alpha", L"big", L"Mid", L"zed"}));
+  clickColumn(0);
+  EXPECT_EQ(rows(), (std::vector<std::wstring>{L"zed", L"Mid", L"big", L"alpha"}));
+}
+
+TEST_F(PaneModes, SelectionDecidesTheMode) {
+  qk::Vertex* b = diskFolder(L"b", 1);
+  qk::Vertex* a = diskFolder(L"A", 1);
+  diskFolder(L"A\\x", 1);
+  showDiagram();
+  select({b, a});
+  EXPECT_EQ(pane_->mode, ContentsPane::folderListMode);
+  EXPECT_EQ(rows(), (std::vector<std::wstring>{L"A", L"b"}));
+  EXPECT_EQ(pane_->GetItemText(0, 2), "C:\\A");
+  qk::GraphView& view = *canvasPointer_->renderer();
+  view.deselectAllVertices();
+  view.selectVertex(view.vertexEntry(a), false);
+  view.deselectAllVertices();
+  for (const auto& [edge, entry] : view.edgeMap()) {
+    qk::ViewEntry copy = entry;
+    view.setEdgeSelected(copy, true);
+    view.collectSelectedEdges();
+    break;
+  }
+  pane_->showSelection(record_.graph, &diagram_, record_.rootVertex);
+  EXPECT_EQ(pane_->mode, ContentsPane::emptyMode);
+  EXPECT_EQ(pane_->GetItemCount(), 0);
+  EXPECT_EQ(pane_->GetColumnCount(), 0);
+}
+
+TEST_F(PaneModes, RebuildDropsConsecutiveVanishedRows) {
+  std::vector<qk::Vertex*> folders{diskFolder(L"a", 1), diskFolder(L"b", 1), diskFolder(L"c", 1), diskFolder(L"d", 1)};
+  showDiagram();
+  select(folders);
+  record_.graph->removeSubtree(folders[1]);
+  record_.graph->removeSubtree(folders[2]);
+  pane_->onDiagramUpdated(canvasPointer_->renderer());
+  EXPECT_EQ(rows(), (std::vector<std::wstring>{L"a", L"d"}));
+}
+
+TEST_F(PaneModes, BackspaceOnTheRootKeepsIt) {
+  diskFolder(L"a", 1);
+  showDiagram();
+  int asked = 0;
+  listServices().selectContainingFolder = [&asked](qk::Graph*, qk::Vertex*, qk::Vertex*) -> qk::Vertex* {
+    ++asked;
+    return nullptr;
+  };
+  select({});
+  key(WXK_BACK);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(pane_->shownFolder, record_.rootVertex);
+  EXPECT_EQ(rows(), std::vector<std::wstring>{L"a"});
+}
+
+}  // namespace
