@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <wx/filedlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/toolbar.h>
@@ -12,8 +11,8 @@
 #include "panes/ContentListCtrl.h"
 #include "panes/ListRows.h"
 #include "panes/ListServices.h"
-#include "resources/Art.h"
-#include "search/CsvText.h"
+#include "search/ResultsCsv.h"
+#include "search/ResultsToolBar.h"
 
 namespace {
 
@@ -45,7 +44,7 @@ int wxCALLBACK compareRows(wxIntPtr first, wxIntPtr second, wxIntPtr key) {
 
 wxBEGIN_EVENT_TABLE(DupFileResultsPanel, wxPanel)
   EVT_LIST_COL_CLICK(wxID_ANY, DupFileResultsPanel::onColumnClick)
-  EVT_MENU(7073, DupFileResultsPanel::saveCsv)
+  EVT_MENU(saveResultsId, DupFileResultsPanel::saveCsv)
   EVT_MENU(ContentListCtrl::selectInDiagramCommand, DupFileResultsPanel::showInDiagram)
   EVT_MENU(ContentListCtrl::recycleCommand, DupFileResultsPanel::recycleSelected)
   EVT_MENU(ContentListCtrl::deleteCommand, DupFileResultsPanel::deleteSelected)
@@ -68,14 +67,7 @@ DupFileResultsPanel::DupFileResultsPanel(DriveRecord* driveRecord, wxWindow* par
     list->rootVertex = driveRecord->rootVertex;
   }
   list->Bind(wxEVT_KEY_UP, &DupFileResultsPanel::onListKeyUp, this);
-  toolBar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_FLAT | wxTB_HORIZONTAL, "toolbar");
-  toolBar->AddTool(7073, "Save results", artBundle("qk_Table_Save"), artBundle("qk_Table_Save_Gray"), wxITEM_NORMAL,
-                   "Save results as CSV file");
-  toolBar->AddSeparator();
-  description = new wxStaticText(toolBar, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, "staticText");
-  description->SetForegroundColour(wxColour(40, 40, 40));
-  toolBar->AddControl(description);
-  toolBar->Realize();
+  toolBar = createResultsToolBar(this, description);
   auto* box = new wxBoxSizer(wxVERTICAL);
   box->Add(toolBar, 0, wxEXPAND | wxALL, 1);
   box->Add(list, 1, wxEXPAND);
@@ -140,8 +132,13 @@ void DupFileResultsPanel::showInDiagram(wxCommandEvent&) {
   list->removeRows(removed);
 }
 
-std::vector<std::vector<std::wstring>> DupFileResultsPanel::csvRecords() const {
-  std::vector<std::vector<std::wstring>> records{{L"Name", L"Size", L"#", L"Location", L"Checksum"}};
+const std::vector<std::wstring>& DupFileResultsPanel::csvHeader() {
+  static const std::vector<std::wstring> header{L"Name", L"Size", L"#", L"Location", L"Checksum"};
+  return header;
+}
+
+std::vector<std::vector<std::wstring>> DupFileResultsPanel::csvRows() const {
+  std::vector<std::vector<std::wstring>> records;
   for (long row = 0; row < list->GetItemCount(); ++row) {
     const FileOrFolderPtr* data = list->rowData(row);
     if (data == nullptr || data->isFolder) continue;
@@ -152,12 +149,6 @@ std::vector<std::vector<std::wstring>> DupFileResultsPanel::csvRecords() const {
   return records;
 }
 
-bool DupFileResultsPanel::writeCsv(const std::string& hostPath) { return writeCsvFile(hostPath, csvRecords(), this); }
-
 void DupFileResultsPanel::saveCsv(wxCommandEvent&) {
-  if (list == nullptr) return;
-  wxFileDialog dialog(this, wxString(), wxString(), wxString(), "CSV (Comma delimited) (*.csv)|*.csv",
-                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize, "filedlg");
-  if (dialog.ShowModal() != wxID_OK) return;
-  writeCsv(dialog.GetPath().utf8_string());
+  if (list != nullptr) saveCsvAs(this, csvHeader(), csvRows());
 }

@@ -46,11 +46,10 @@ class DupFileResultsPanel : public wxPanel {
   // Location and Checksum leave the order. The same column again reverses.
   void onColumnClick(wxListEvent& event);
 
-  // The CSV's records: the header, then each file row's five texts in list order.
-  std::vector<std::vector<std::wstring>> csvRecords() const;
-  // Writes the CSV file; false with a box captioned "Save results" and the reason when the
-  // file cannot be written.
-  bool writeCsv(const std::string& hostPath);
+  // The CSV's header ("Name,Size,#,Location,Checksum") and its records: each file row's five
+  // texts, in list order.
+  static const std::vector<std::wstring>& csvHeader();
+  std::vector<std::vector<std::wstring>> csvRows() const;
   // "Location", a backslash unless it ends in one, and "Name".
   std::wstring filePath(long row) const;
 

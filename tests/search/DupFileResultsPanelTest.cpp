@@ -13,28 +13,12 @@
 #include "panes/ListServices.h"
 #include "platform/Processes.h"
 #include "platform/ShellFileOperations.h"
-#include "search/CsvText.h"
 #include "search/DupFileResultsPanel.h"
+#include "search/ResultsCsv.h"
 #include "search/DupFileSearch.h"
 #include "support/FileText.h"
 
 namespace {
-
-struct CsvCase {
-  std::vector<std::wstring> fields;
-  const char* line;
-};
-
-class CsvLines : public ::testing::TestWithParam<CsvCase> {};
-
-TEST_P(CsvLines, QuoteOnlyWhatNeedsIt) { EXPECT_EQ(csvLine(GetParam().fields), GetParam().line); }
-
-INSTANTIATE_TEST_SUITE_P(
-    Fields, CsvLines,
-    ::testing::Values(CsvCase{{L"a", L"1", L""}, "a,1,\r\n"}, CsvCase{{L"a,b", L"c"}, "\"a,b\",c\r\n"},
-                      CsvCase{{L"say \"hi\""}, "\"say \"\"hi\"\"\"\r\n"},
-                      CsvCase{{L"two\nlines"}, "\"two\nlines\"\r\n"},
-                      CsvCase{{L"\u0444\u0430\u0439\u043b"}, "\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB\r\n"}));
 
 class DupFileResultsPanelTest : public DupGuiTest {
  protected:
@@ -115,14 +99,16 @@ TEST_F(DupFileResultsPanelTest, RowsAlternateByGroupAndNumberWithinIt) {
   EXPECT_EQ(panel->description->GetLabel(), "Duplicate * files, found on Disk C:\\");
 }
 
+// The CSV's lines (the file dialog is the toolkit's); with checksums off each line ends in an
+// empty field.
 TEST_F(DupFileResultsPanelTest, CsvMatchesTheGoldenFiles) {
   makeTree();
   for (bool checksums : {false, true}) {
     searchAndFill(checksums);
-    const std::string file = drives / (checksums ? "with.csv" : "without.csv");
-    EXPECT_TRUE(panel->writeCsv(file));
-    const std::string golden = std::string(KESTRIX_SEARCH_GOLDEN_DIR) + (checksums ? "/dup-checksums.csv" : "/dup.csv");
-    EXPECT_EQ(readFileText(file), readFileText(golden)) << file;
+    std::string bytes = csvLine(DupFileResultsPanel::csvHeader());
+    for (const auto& row : panel->csvRows()) bytes += csvLine(row);
+    const std::string golden = std::string(KESTRIX_SEARCH_GOLDEN) + (checksums ? "/dup-checksums.csv" : "/dup.csv");
+    EXPECT_EQ(bytes, readFileText(golden));
   }
 }
 
@@ -143,6 +129,12 @@ TEST_F(DupFileResultsPanelTest, SortsAfterTheSearchHasMovedOn) {
   click.m_col = 1;
   panel->list->GetEventHandler()->ProcessEvent(click);
   EXPECT_EQ(column(1), (std::vector<std::wstring>{L"1", L"1", L"5", L"5", L"1048576", L"1048576"}));
+  const std::vector<std::wstring> locations = column(3);
+  for (int unordered : {3, 4}) {
+    click.m_col = unordered;
+    panel->list->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(column(3), locations) << "column " << unordered << " leaves the order";
+  }
 }
 
 // The Delete keys run the tab's own deletion of files: Shift+Delete deletes one file, with
