@@ -98,7 +98,6 @@ wxMenu* DiskGraphView::contextMenuAt(const wxPoint& windowPoint) {
 
 bool DiskGraphView::beginMenu(qk::Vertex* vertex) {
   currentFolder_ = vertex;
-  currentFolderProperties_ = renderer_->vertexProperties(vertex);
   if (nameIndex_ >= vertex->ownProperties()->properties.size()) throw std::logic_error("Property does not exist");
   return driveScanIdle(driveRecord_);
 }

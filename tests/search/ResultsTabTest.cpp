@@ -12,7 +12,7 @@
 #include "SearchWindowSupport.h"
 #include "graph/DepthFirstVertexSearchVisitor.h"
 #include "panes/ContentListCtrl.h"
-#include "panes/PanesFixture.h"
+#include "panes/ListFixture.h"
 #include "search/FindAndSelectDialog.h"
 #include "search/FullPathCache.h"
 #include "search/SearchProgressDialog.h"
@@ -53,7 +53,7 @@ class SaveAs {
 
 // A results pane in the frame with the log page and one tab of the x folders, filled from a
 // depth-first search of the drive.
-class ResultsTab : public PanesTest {
+class ResultsTab : public ListTest {
  protected:
   void makeTab() {
     showDiagram();
