@@ -163,6 +163,8 @@ class DiskGraphView : public wxScrolledWindow {
   virtual void drawOnDC(wxDC& dc);
 
   std::recursive_mutex& mutex() { return mutex_; }
+  // The subgraph, the renderer's entries, the folder sets and lists and currentFolder change
+  // on the update scan's thread too (removingFolder): use them under the mutex.
   DiskGraphView_* renderer() const { return renderer_; }
   qk::InducedSubgraph* subgraph() const { return subgraph_; }
   DriveRecord* driveRecord() const { return driveRecord_; }
