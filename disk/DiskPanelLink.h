@@ -31,4 +31,7 @@ class DiskPanelLink {
   // postRepaint: queues a repaint of the drive's diagram to the main thread; any thread.
   virtual void markNotUpToDate(qk::Vertex* /*folder*/, bool /*raisePriority*/) {}
   virtual void postRepaint() {}
+  // The update scan is about to remove the folder and its subtree from the disk graph; the
+  // caller holds the diagram mutex.
+  virtual void removingFolder(qk::Vertex* /*folder*/) {}
 };
