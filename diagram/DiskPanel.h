@@ -49,6 +49,8 @@ class DiskPanel : public wxPanel, public DiskPanelLink {
   // The caller holds the diagram mutex.
   void markNotUpToDate(qk::Vertex* folder, bool raisePriority) override;
   void postRepaint() override;
+  // The caller holds the diagram mutex; the canvas lets go of the folder.
+  void removingFolder(qk::Vertex* folder) override;
 
   // Paint: the first paint arranges the diagram once more. Size: the sizer lays out.
   void onPaint(wxPaintEvent& event);

@@ -1,5 +1,7 @@
 // The diagram on a generated disk graph: the build of the shown subgraph (with its views and
-// first layout), a radial layout of the result, and marking the whole drive for rescanning.
+// first layout), a radial layout of the result, marking the whole drive for rescanning, and on
+// a drive page showing about 200 folders (depth 2, width 14): hiding 200 selected folders and
+// deleting 200 (the shell's delete answered 0 at once, so only the program's work is timed).
 // Runs under an X display (the canvas is a window):
 //   diagram_bench --folders N --depth D --width W
 #include <chrono>
@@ -17,9 +19,13 @@
 #include "diagram/DiagramHost.h"
 #include "diagram/DiskGraphView.h"
 #include "diagram/DiskGraphView_.h"
+#include "diagram/DiskPanel.h"
+#include "framework/MessageBox.h"
+#include "graph/StringProperties.h"
 #include "disk/DriveRecord.h"
 #include "disk/GlobalData.h"
 #include "disk/KestrixFormalProperties.h"
+#include "disk/ProductProperties.h"
 #include "disk/Settings.h"
 #include "graph/ActualProperties.h"
 #include "graph/EdgeFactory.h"
@@ -73,6 +79,38 @@ void generate(GlobalData& data, DriveRecord& record, int folders) {
   filesy::SubtreeSizeCalculator(record.graph, record.rootVertex).run();
 }
 
+// The first 200 folders the page shows (never the root), selected.
+void selectShown(DiskPanel& panel, DriveRecord& record) {
+  DiskGraphView_& view = *panel.diagram->renderer();
+  qk::GraphView::EntryList entries;
+  for (qk::ViewEntry* entry : view.drawSequence())
+    if (entry->vertex() != record.rootVertex && entries.size() < 200) entries.push_back(entry);
+  view.deselectAllVertices();
+  view.selectVertices(entries, false);
+}
+
+void folderOperations(BenchHost& host, DriveRecord& record, wxFrame* frame) {
+  setMessageBoxHook([](const wxString&, const wxString&, long, wxWindow*) { return wxYES; });
+  DiskGraphView::setShellOperationForTests([](SHFILEOPSTRUCTW*) { return 0; });
+  record.graph->graphProperties()->at<SubgraphDepth>(host.data->propertyIndex[GlobalData::graphSubgraphDepth]).set(2);
+  record.graph->graphProperties()->at<NumberOfSiblings>(host.data->propertyIndex[GlobalData::graphNumberOfSiblings])
+      .set(14);
+  record.graph->graphProperties()->at<ThresholdMB>(host.data->propertyIndex[GlobalData::graphThresholdMB]).set(0);
+  auto* panel = new DiskPanel(host, &record, frame);
+  selectShown(*panel, record);
+  const std::size_t count = panel->diagram->renderer()->selectedVertices().size();
+  std::printf("hide %zu selected: %.3f s\n", count, secondsOf([&] { panel->diagram->hideSelected(); }));
+  for (qk::Vertex* folder : panel->diagram->hiddenFolders()) panel->diagram->setHidden(folder, false);
+  panel->diagram->buildSubgraph(-1, -1, -1);
+  selectShown(*panel, record);
+  const std::size_t selected = panel->diagram->renderer()->selectedVertices().size();
+  const double seconds = secondsOf([&] { panel->diagram->removeSelected(false); });
+  std::printf("delete %zu selected: %.3f s\n", selected, seconds);
+  panel->Destroy();
+  DiskGraphView::setShellOperationForTests(nullptr);
+  setMessageBoxHook(nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,6 +122,9 @@ int main(int argc, char** argv) {
   }
   wxApp::SetInstance(new wxApp);
   if (!wxEntryStart(argc, argv)) return 2;
+  // The generated folders have no names: the hidden-folder menu's empty labels must not stop
+  // the run with an assertion dialog.
+  wxSetAssertHandler(nullptr);
   {
     BenchHost host;
     GlobalData data;
@@ -106,6 +147,7 @@ int main(int argc, char** argv) {
       std::printf("arrange radial: %.3f s\n", secondsOf([&] { view.radialLayout(); }));
       std::printf("mark root: %.3f s\n", secondsOf([&] { view.markNotUpToDate(record.rootVertex, false); }));
     }
+    folderOperations(host, record, frame);
     frame->Destroy();
   }
   wxEntryCleanup();

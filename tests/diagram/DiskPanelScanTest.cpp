@@ -129,8 +129,7 @@ TEST_F(PanelScan, PageClosedDuringAScanWaitsForIt) {
   EXPECT_EQ(c_->diskPanel.load(), nullptr);
   releaser.join();
   pumpEvents();
-  c_->updateScan.closeEvent();
-  c_->folderScan.closeEvent();
+  releaseScan();
 }
 
 TEST_F(PanelScan, ScreenshotDuringAScan) {

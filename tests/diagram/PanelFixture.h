@@ -97,7 +97,13 @@ class PanelTest : public ::testing::Test {
     frame_ = nullptr;
     panel_ = nullptr;
     pumpEvents();
+    releaseScan();
+  }
+  // The scan's completion event is closed only after its worker signalled it: the done flag
+  // is set just before (a wait that times out means the event was taken already).
+  void releaseScan() {
     waitIdle();
+    c_->updateScan.wait(200);
     c_->updateScan.closeEvent();
     c_->folderScan.closeEvent();
   }
