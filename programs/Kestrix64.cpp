@@ -1,4 +1,4 @@
-// The GUI program: installs the drives' searches, the pane builders and the message-box mode,
+// The GUI program: installs the drives' searches, the disk pane's builder and the message-box mode,
 // then runs the toolkit with the application object Kestrix on the X11 back end.
 #include <cstdio>
 #include <cstdlib>
@@ -6,6 +6,7 @@
 
 #include <wx/init.h>
 
+#include "app/DiagramAdapters.h"
 #include "app/Kestrix.h"
 #include "framework/MessageBox.h"
 #include "search/SearchFactory.h"
@@ -34,5 +35,6 @@ int main(int argc, char** argv) {
   setenv("GDK_BACKEND", "x11", 1);
   installMessageBoxMode();
   installDriveSearches();
+  installDiskPane();
   return wxEntry(argc, argv);
 }
