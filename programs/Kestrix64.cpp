@@ -6,6 +6,7 @@
 
 #include <wx/init.h>
 
+#include "app/DiagramAdapters.h"
 #include "app/Kestrix.h"
 #include "app/PaneBuilders.h"
 #include "framework/MessageBox.h"
@@ -41,5 +42,6 @@ int main(int argc, char** argv) {
   installContentsPaneBuilder();
   installPropertiesPaneBuilders();
   paneBuilders().results = [](wxWindow* parent) -> wxAuiNotebook* { return new ResultsPane(parent); };
+  installDiskPane();
   return wxEntry(argc, argv);
 }

@@ -2,19 +2,23 @@
 // first layout), a radial layout of the result, marking the whole drive for rescanning, and on
 // a drive page showing about 200 folders (depth 2, width 14): hiding 200 selected folders and
 // deleting 200 (the shell's delete answered 0 at once, so only the program's work is timed).
+// With --notebook P: the disk notebook over P drives of N folders each instead.
 // Runs under an X display (the canvas is a window):
-//   diagram_bench --folders N --depth D --width W
+//   diagram_bench --folders N --depth D --width W [--notebook P]
+#include <unistd.h>
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
+#include <string>
 #include <vector>
-
-#include <wx/app.h>
-#include <wx/frame.h>
-#include <wx/init.h>
 
 #include "diagram/DiagramHost.h"
 #include "diagram/DiskGraphView.h"
@@ -22,11 +26,13 @@
 #include "diagram/DiskPanel.h"
 #include "framework/MessageBox.h"
 #include "graph/StringProperties.h"
+#include "diagram/DiskPane.h"
 #include "disk/DriveRecord.h"
 #include "disk/GlobalData.h"
 #include "disk/KestrixFormalProperties.h"
 #include "disk/ProductProperties.h"
 #include "disk/Settings.h"
+#include "framework/ThreadPool.h"
 #include "graph/ActualProperties.h"
 #include "graph/EdgeFactory.h"
 #include "graph/FileSystemProperties.h"
@@ -46,6 +52,8 @@ class BenchHost : public DiagramHost {
   void queueEvent(wxEvent* event) override { delete event; }
   void autoFadingNow(wxCommandEvent&) override {}
   void logVerbose(const wxString&) override {}
+  // No page is the system drive's, so no update scan starts on the host's folders.
+  wxString systemDrive() override { return "Z:"; }
   Settings settings_;
   GlobalData* data = nullptr;
 };
@@ -109,16 +117,45 @@ void folderOperations(BenchHost& host, DriveRecord& record, wxFrame* frame) {
   panel->Destroy();
   DiskGraphView::setShellOperationForTests(nullptr);
   setMessageBoxHook(nullptr);
+// The disk notebook over `pages` generated drives: the time to build it with its pages.
+// The selected page's update scan runs on a pool over empty fixture drives, never the host's.
+void benchNotebook(BenchHost& host, GlobalData& data, int pages, int folders) {
+  char pattern[] = "/tmp/kestrix-notebook-XXXXXX";
+  const std::string empty = mkdtemp(pattern);
+  std::string drives;
+  for (int i = 0; i < pages; ++i) drives += std::string(i == 0 ? "" : ";") + char('C' + i) + "=" + empty;
+  setenv("KESTRIX_DRIVES", drives.c_str(), 1);
+  ThreadPool pool(2);
+  data.threadPool = &pool;
+  for (int i = 0; i < pages; ++i) {
+    auto record = std::make_unique<DriveRecord>();
+    record->root = std::wstring(1, static_cast<wchar_t>(L'C' + i)) + L":\\";
+    record->driveType = 3;
+    record->store = &data;
+    data.createDiskGraph(*record);
+    generate(data, *record, folders);
+    data.driveMap[std::string(1, static_cast<char>('C' + i)) + ":\\"] = std::move(record);
+  }
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "notebook bench");
+  DiskPane* pane = nullptr;
+  const double seconds = secondsOf([&] { pane = new DiskPane(host, frame, 0, 0); });
+  std::printf("notebook: %zu pages of %d folders, %.3f s\n", pane->GetPageCount(), folders, seconds);
+  for (DriveRecord* record : data.driveRecords()) record->updateScan.wait(60000);
+  delete frame;
+  data.driveMap.clear();
+  data.threadPool = nullptr;
+  rmdir(empty.c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int folders = 1000000, depth = 3, width = 20;
+  int folders = 1000000, depth = 3, width = 20, notebook = 0;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--folders") == 0) folders = std::atoi(argv[i + 1]);
     if (std::strcmp(argv[i], "--depth") == 0) depth = std::atoi(argv[i + 1]);
     if (std::strcmp(argv[i], "--width") == 0) width = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--notebook") == 0) notebook = std::atoi(argv[i + 1]);
   }
   wxApp::SetInstance(new wxApp);
   if (!wxEntryStart(argc, argv)) return 2;
@@ -135,20 +172,24 @@ int main(int argc, char** argv) {
           &data.graphEdgeProperties, &data.vertexViewProperties, &data.edgeViewProperties})
       *set = new KestrixFormalProperties;
     data.registerProperties();
-    DriveRecord record;
-    record.root = L"C:\\";
-    data.createDiskGraph(record);
-    generate(data, record, folders);
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "diagram bench");
-    {
-      DiskGraphView view(host, &record, depth, width, 0, frame);
-      const double build = secondsOf([&] { view.buildSubgraph(-1, -1, -1); });
-      std::printf("build: %llu shown, %.3f s\n", static_cast<unsigned long long>(view.subgraph()->order()), build);
-      std::printf("arrange radial: %.3f s\n", secondsOf([&] { view.radialLayout(); }));
-      std::printf("mark root: %.3f s\n", secondsOf([&] { view.markNotUpToDate(record.rootVertex, false); }));
+    if (notebook > 0) {
+      benchNotebook(host, data, notebook, folders);
+    } else {
+      DriveRecord record;
+      record.root = L"C:\\";
+      data.createDiskGraph(record);
+      generate(data, record, folders);
+      auto* frame = new wxFrame(nullptr, wxID_ANY, "diagram bench");
+      {
+        DiskGraphView view(host, &record, depth, width, 0, frame);
+        const double build = secondsOf([&] { view.buildSubgraph(-1, -1, -1); });
+        std::printf("build: %llu shown, %.3f s\n", static_cast<unsigned long long>(view.subgraph()->order()), build);
+        std::printf("arrange radial: %.3f s\n", secondsOf([&] { view.radialLayout(); }));
+        std::printf("mark root: %.3f s\n", secondsOf([&] { view.markNotUpToDate(record.rootVertex, false); }));
+      }
+      folderOperations(host, record, frame);
+      frame->Destroy();
     }
-    folderOperations(host, record, frame);
-    frame->Destroy();
   }
   wxEntryCleanup();
   return 0;
