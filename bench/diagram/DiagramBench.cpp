@@ -14,7 +14,7 @@
 #include <wx/frame.h>
 #include <wx/init.h>
 
-#include "diagram/DiagramHost.h"
+#include "bench/support/BenchHost.h"
 #include "diagram/DiskGraphView.h"
 #include "diagram/DiskGraphView_.h"
 #include "disk/DriveRecord.h"
@@ -31,24 +31,6 @@
 #include "graph/VertexFactory.h"
 
 namespace {
-
-class BenchHost : public DiagramHost {
- public:
-  Settings& settings() override { return settings_; }
-  GlobalData& globalData() override { return *data; }
-  MainFrame* mainFrame() override { return nullptr; }
-  void queueEvent(wxEvent* event) override { delete event; }
-  void autoFadingNow(wxCommandEvent&) override {}
-  void logVerbose(const wxString&) override {}
-  Settings settings_;
-  GlobalData* data = nullptr;
-};
-
-double secondsOf(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // A tree of `folders` folders below the root, each folder getting up to 30 children in
 // breadth-first order, each with a random own size up to 1 GB.
