@@ -11,6 +11,7 @@ class DiskGraphView_;
 class GlobalData;
 class MainFrame;
 class Settings;
+class wxWindow;
 
 class DiagramHost {
  public:
@@ -35,4 +36,8 @@ class DiagramHost {
   virtual void diagramUpdated(DiskGraphView_& /*renderer*/) {}
   // The properties pane shows its drive page again when it shows one.
   virtual void refreshDrivePage() {}
+  // Makes the window's docking pane the main window's active pane; nothing without one.
+  virtual void setActivePane(wxWindow* /*window*/) {}
+  // The environment's SystemDrive ("C:") as the application took it at start.
+  virtual wxString systemDrive() { return "C:"; }
 };

@@ -102,6 +102,11 @@ P& DiskGraphView::own(qk::Vertex* vertex, std::uint64_t index) const {
   return vertex->ownProperties()->at<P>(index);
 }
 
+// The folder operations (another file) read these through own.
+template Hidden& DiskGraphView::own<Hidden>(qk::Vertex*, std::uint64_t) const;
+template filesy::SubtreeSize& DiskGraphView::own<filesy::SubtreeSize>(qk::Vertex*, std::uint64_t) const;
+template filesy::UpToDate& DiskGraphView::own<filesy::UpToDate>(qk::Vertex*, std::uint64_t) const;
+
 std::uint64_t DiskGraphView::total(qk::Vertex* vertex) const {
   return own<filesy::Size>(vertex, sizeIndex_).get() + own<filesy::SubtreeSize>(vertex, subtreeSizeIndex_).get();
 }

@@ -28,6 +28,8 @@ class Vertex;
 class DiagramHost;
 class DiskGraphView_;
 struct DriveRecord;
+class wxDC;
+class wxMenu;
 
 class DiskGraphView : public wxScrolledWindow {
  public:
@@ -110,6 +112,50 @@ class DiskGraphView : public wxScrolledWindow {
   void centreDiagram(qk::Rectangle& out);
   void updateScrollbars(const qk::Rectangle* rectangle);
 
+  // Mouse, paint and context menus. Mouse positions are window pixels; adding the scroll
+  // offset gives the diagram point, and drawing contexts get the negated offset as their
+  // viewport origin.
+  enum MenuCommand {
+    recycleFolder = 6041, deleteFolder = 6043, expandFolder = 6046, collapseFolder = 6047, hideFolder = 6048,
+    rescanFolder = 6051, selectPath = 6058, selectSubtree = 6059, findAndSelect = 6060, findDupFiles = 6062,
+    openInExplorerCommand = 6063, firstCandidate = 6070, showAll = 7071, showThreeLargest = 7072
+  };
+  static constexpr int maxCandidateItems = 1000;
+  qk::Point toDiagram(const wxPoint& windowPoint) const;
+  void onSize(wxSizeEvent& event);
+  void onMouseMove(wxMouseEvent& event);
+  void onLeftDown(wxMouseEvent& event);
+  void onLeftUp(wxMouseEvent& event);
+  void onLeftDoubleClick(wxMouseEvent& event);
+  void onRightDown(wxMouseEvent& event);
+  void onRightUp(wxMouseEvent& event);
+  void onCaptureLost(wxMouseCaptureLostEvent& event);
+  void onEraseBackground(wxEraseEvent& event);
+  void onPaint(wxPaintEvent& event);
+  void onContextMenu(wxContextMenuEvent& event);
+  // Command events 6041 and 6043 whose client data is the folder (null: nothing).
+  void onRecycleCurrentFolder(wxCommandEvent& event);
+  void onDeleteCurrentFolder(wxCommandEvent& event);
+  // The context menu of the folder under the window point, built under the diagram mutex;
+  // null when no folder is there. Sets currentFolder. std::logic_error "Property does not
+  // exist" when the folder's values lack its Name.
+  wxMenu* contextMenuAt(const wxPoint& windowPoint);
+  void buildDiskMenu(wxMenu& menu, qk::Vertex* root);
+  void buildFolderMenu(wxMenu& menu, qk::Vertex* folder);
+  // Appends "Show Subfolders" and a separator when the folder has children that are not
+  // shown (at most 1000 items; subfolderCandidates holds them, largest first); false when
+  // there is no submenu.
+  bool buildShowSubfoldersMenu(wxMenu& menu, qk::Vertex* folder);
+  // Carries out a context-menu choice for currentFolder (wxID_NONE: nothing).
+  void runMenuCommand(int id);
+  // Extend the selection by the path from the root to currentFolder (root excluded), or by
+  // currentFolder's shown subtree; fading, notice, repaint.
+  void selectPathToCurrentFolder();
+  void selectSubtreeOfCurrentFolder();
+  // Draws the whole diagram on a printer's (or preview's) context with the print icons, no
+  // overlay and no fading.
+  virtual void drawOnDC(wxDC& dc);
+
   std::recursive_mutex& mutex() { return mutex_; }
   DiskGraphView_* renderer() const { return renderer_; }
   qk::InducedSubgraph* subgraph() const { return subgraph_; }
@@ -131,6 +177,10 @@ class DiskGraphView : public wxScrolledWindow {
   // The current time as a file time; tests set their own clock (null restores the system's).
   using Clock = FILETIME (*)();
   static void setClockForTests(Clock clock);
+  // Answers the context menu in place of the user (the chosen id, wxID_NONE for none); null
+  // restores the popup.
+  using MenuChooser = int (*)(wxMenu& menu);
+  static void setMenuChooserForTests(MenuChooser chooser);
   static FILETIME now();
 
  private:
@@ -143,6 +193,14 @@ class DiskGraphView : public wxScrolledWindow {
   template <class P>
   P& own(qk::Vertex* vertex, std::uint64_t index) const;
   std::uint64_t total(qk::Vertex* vertex) const;
+  // Binds the renderer's drawing tools to the context at the scroll offset and the canvas
+  // as its window; false without a renderer.
+  bool prepareRenderer(wxDC& dc);
+  int edgesShown(qk::Vertex* folder) const;
+  void popupMenuAt(const wxPoint& windowPoint);
+  // Makes the vertex the current folder for a menu; whether the drive's scan is idle.
+  bool beginMenu(qk::Vertex* vertex);
+  void applyFadingNow();
   // Parts of the folder operations.
   enum class Removal { removed, aborted, failed };
   Removal shellRemove(const std::wstring& path, bool recycle, bool single);
@@ -173,4 +231,6 @@ class DiskGraphView : public wxScrolledWindow {
   std::vector<qk::Vertex*> subfolderCandidates_;
   VertexSet addedFolders_;
   VertexSet collapsedFolders_;
+
+  wxDECLARE_EVENT_TABLE();
 };

@@ -1,0 +1,126 @@
+// Listed rows shown selected in the drive page's diagram: shown, hidden and vanished folders,
+// the user's No, and the containing folder.
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "DiagramFixture.h"
+#include "diagram/DiskPanel.h"
+#include "diagram/FileOrFolderPtr.h"
+#include "diagram/ListedSelection.h"
+#include "framework/MessageBox.h"
+#include "framework/TextConversion.h"
+#include "platform/Paths.h"
+
+namespace {
+constexpr std::uint64_t MB = 1048576;
+
+std::vector<std::string> questions;
+int answer = wxYES;
+
+class ListedSelectionTest : public DiagramTest {
+ protected:
+  ListedSelectionTest() {
+    disk_ = wxTestRoot() + "/listed-drive";
+    std::filesystem::remove_all(disk_);
+    for (const char* path : {"/shown", "/hid/sub"}) std::filesystem::create_directories(disk_ + path);
+    setenv("KESTRIX_DRIVES", ("C=" + disk_).c_str(), 1);
+    resetDriveMapForTests();
+    folder(L"shown", 900 * MB);
+    folder(L"hid\\sub", 800 * MB);
+    value<Hidden>(folder(L"hid"), GlobalData::vertexHidden).set(true);
+    folder(L"gone\\below", 10);
+    computeSizes();
+    // The store's map holds the fixture's record only for the test's length.
+    data_.driveMap[wideToUtf8(record_.root)].reset(&record_);
+    record_.driveType = 3;
+    panel_ = new DiskPanel(host_, &record_, frame_);
+    list_ = new wxListCtrl(frame_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT);
+    for (int column = 0; column < 4; ++column) list_->AppendColumn("c");
+    questions.clear();
+    setMessageBoxHook([](const wxString& text, const wxString&, long, wxWindow*) {
+      questions.push_back(text.utf8_string());
+      return answer;
+    });
+  }
+  ~ListedSelectionTest() override {
+    setMessageBoxHook(nullptr);
+    for (long row = 0; row < list_->GetItemCount(); ++row)
+      delete reinterpret_cast<FileOrFolderPtr*>(list_->GetItemData(row));
+    data_.driveMap.begin()->second.release();
+    data_.driveMap.clear();
+    unsetenv("KESTRIX_DRIVES");
+    resetDriveMapForTests();
+  }
+  long addRow(qk::Vertex* vertex) {
+    const long row = list_->InsertItem(list_->GetItemCount(), folderName(vertex));
+    list_->SetItemPtrData(row,
+                          reinterpret_cast<wxUIntPtr>(new FileOrFolderPtr(vertex, record_.graph, record_.rootVertex)));
+    return row;
+  }
+  std::vector<qk::Vertex*> selected() {
+    std::vector<qk::Vertex*> vertices;
+    for (qk::ViewEntry* entry : panel_->diagram->renderer()->selectedVertices()) vertices.push_back(entry->vertex());
+    return vertices;
+  }
+  std::vector<long> select(const std::vector<long>& rows) {
+    std::vector<long> removed;
+    selectInDiskDiagram(data_, rows, record_.graph, record_.rootVertex, nullptr, *list_, false, removed);
+    return removed;
+  }
+
+  std::string disk_;
+  DiskPanel* panel_ = nullptr;
+  wxListCtrl* list_ = nullptr;
+};
+
+TEST_F(ListedSelectionTest, YesShowsHiddenFoldersAndDropsVanishedOnes) {
+  answer = wxYES;
+  qk::Vertex* shown = folder(L"shown");
+  qk::Vertex* sub = folder(L"hid\\sub");
+  qk::Vertex* gone = folder(L"gone");
+  ASSERT_EQ(panel_->diagram->hiddenFolders(), std::vector<qk::Vertex*>{folder(L"hid")});
+  const std::vector<long> rows{addRow(shown), addRow(sub), addRow(gone)};
+  EXPECT_EQ(select(rows), std::vector<long>{rows[2]});
+  EXPECT_EQ(selected(), (std::vector<qk::Vertex*>{shown, sub}));
+  // Asked about the hidden parent only; it left the hidden list and its menu.
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_NE(questions[0].find("hid"), std::string::npos);
+  EXPECT_TRUE(panel_->diagram->hiddenFolders().empty());
+  EXPECT_FALSE(value<Hidden>(folder(L"hid"), GlobalData::vertexHidden).get());
+  EXPECT_EQ(panel_->hiddenMenu->GetMenuItemCount(), 0u);
+  EXPECT_FALSE(record_.graph->containsVertex(gone));
+  EXPECT_FALSE(record_.graph->containsVertex(folder(L"gone\\below")));
+  EXPECT_EQ(record_.graph->order(), 4u);  // the root, shown, hid and hid\sub
+}
+
+TEST_F(ListedSelectionTest, NoLeavesThatRowAndTheLaterOnesAsTheyWere) {
+  answer = wxNO;
+  qk::Vertex* shown = folder(L"shown");
+  qk::Vertex* gone = folder(L"gone");
+  const std::vector<long> rows{addRow(shown), addRow(folder(L"hid\\sub")), addRow(gone)};
+  EXPECT_TRUE(select(rows).empty());
+  EXPECT_EQ(selected(), std::vector<qk::Vertex*>{shown});
+  EXPECT_TRUE(value<Hidden>(folder(L"hid"), GlobalData::vertexHidden).get());
+  EXPECT_TRUE(record_.graph->containsVertex(gone));
+}
+
+TEST_F(ListedSelectionTest, VanishedFolderStaysWhileAScanRuns) {
+  record_.updateScan.neverRun = false;
+  record_.updateScan.done = false;
+  qk::Vertex* gone = folder(L"gone");
+  EXPECT_TRUE(select({addRow(gone)}).empty());
+  EXPECT_TRUE(record_.graph->containsVertex(gone));
+  record_.updateScan.neverRun = true;
+}
+
+TEST_F(ListedSelectionTest, ContainingFolderOfAChildOfTheRootIsTheRoot) {
+  EXPECT_EQ(findDriveRecord(data_, record_.graph), &record_);
+  EXPECT_EQ(selectContainingFolder(data_, record_.graph, record_.rootVertex, folder(L"shown")), record_.rootVertex);
+  EXPECT_EQ(selected(), std::vector<qk::Vertex*>{record_.rootVertex});
+  EXPECT_EQ(selectContainingFolder(data_, record_.graph, record_.rootVertex, nullptr), nullptr);
+}
+
+}  // namespace
