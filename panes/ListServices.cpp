@@ -2,15 +2,13 @@
 
 #include "diagram/DiagramHost.h"
 #include "diagram/DiskPanel.h"
+#include "diagram/ListedSelection.h"
 #include "disk/DiskPanelLink.h"
 #include "disk/DriveRecord.h"
 #include "disk/GlobalData.h"
 #include "framework/GuiHelpers.h"
 #include "framework/LogPosting.h"
 #include "framework/TextConversion.h"
-#include "graph/ActualProperties.h"
-#include "graph/Graph.h"
-#include "graph/NamedProperties.h"
 #include "lowlevel/ProcessHandle.h"
 #include "panes/OpenWithDialog.h"
 
@@ -18,13 +16,24 @@ namespace {
 
 DriveRecord* lookUpDriveRecord(qk::Graph* graph) {
   DiagramHost* host = listServices().host;
-  if (host == nullptr || graph == nullptr || graph->ownProperties() == nullptr) return nullptr;
-  GlobalData& store = host->globalData();
-  const std::uint64_t index = store.propertyIndex[GlobalData::graphName];
-  if (index >= graph->ownProperties()->count()) return nullptr;
-  const std::wstring& root = graph->ownProperties()->at<qk::Name>(index).get();
-  auto found = store.driveMap.find(wideToUtf8(root));
-  return found != store.driveMap.end() ? found->second.get() : nullptr;
+  return host != nullptr ? findDriveRecord(host->globalData(), graph) : nullptr;
+}
+
+void selectRowsInDiagram(const std::vector<long>& rows, qk::Graph* graph, qk::Vertex* root, qk::Vertex* anchor,
+                         wxListCtrl* list, bool byPath, std::vector<long>& removed) {
+  DiagramHost* host = listServices().host;
+  if (host != nullptr && list != nullptr)
+    selectInDiskDiagram(host->globalData(), rows, graph, root, anchor, *list, byPath, removed);
+}
+
+qk::Vertex* selectParentInDiagram(qk::Graph* graph, qk::Vertex* root, qk::Vertex* folder) {
+  DiagramHost* host = listServices().host;
+  if (host == nullptr) return nullptr;
+  try {
+    return selectContainingFolder(host->globalData(), graph, root, folder);
+  } catch (const std::runtime_error&) {
+    return nullptr;  // the diagram does not show the containing folder
+  }
 }
 
 bool runExplorer(const std::wstring& folder, std::wstring& error) {
@@ -45,9 +54,8 @@ ListServices realServices() {
     auto* panel = record != nullptr ? dynamic_cast<DiskPanel*>(record->diskPanel.load()) : nullptr;
     return panel != nullptr ? panel->diagram : nullptr;
   };
-  services.selectInDiskDiagram = [](const std::vector<long>&, qk::Graph*, qk::Vertex*, qk::Vertex*, wxListCtrl*, bool,
-                                    std::vector<long>&) {};
-  services.selectContainingFolder = [](qk::Graph*, qk::Vertex*, qk::Vertex*) -> qk::Vertex* { return nullptr; };
+  services.selectInDiskDiagram = selectRowsInDiagram;
+  services.selectContainingFolder = selectParentInDiagram;
   services.startUpdateScan = [](DriveRecord& record) { record.startUpdateScan(); };
   services.fileOperation = SHFileOperationW;
   services.startExplorer = runExplorer;

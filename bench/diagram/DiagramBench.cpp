@@ -6,9 +6,6 @@
 // Runs under an X display (the canvas is a window):
 //   diagram_bench --folders N --depth D --width W [--notebook P]
 #include <unistd.h>
-#include <wx/app.h>
-#include <wx/frame.h>
-#include <wx/init.h>
 
 #include <chrono>
 #include <cstdio>
@@ -20,13 +17,17 @@
 #include <string>
 #include <vector>
 
-#include "diagram/DiagramHost.h"
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+
+#include "bench/support/BenchHost.h"
 #include "diagram/DiskGraphView.h"
 #include "diagram/DiskGraphView_.h"
+#include "diagram/DiskPane.h"
 #include "diagram/DiskPanel.h"
 #include "framework/MessageBox.h"
 #include "graph/StringProperties.h"
-#include "diagram/DiskPane.h"
 #include "disk/DriveRecord.h"
 #include "disk/GlobalData.h"
 #include "disk/KestrixFormalProperties.h"
@@ -43,26 +44,6 @@
 #include "graph/VertexFactory.h"
 
 namespace {
-
-class BenchHost : public DiagramHost {
- public:
-  Settings& settings() override { return settings_; }
-  GlobalData& globalData() override { return *data; }
-  MainFrame* mainFrame() override { return nullptr; }
-  void queueEvent(wxEvent* event) override { delete event; }
-  void autoFadingNow(wxCommandEvent&) override {}
-  void logVerbose(const wxString&) override {}
-  // No page is the system drive's, so no update scan starts on the host's folders.
-  wxString systemDrive() override { return "Z:"; }
-  Settings settings_;
-  GlobalData* data = nullptr;
-};
-
-double secondsOf(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // A tree of `folders` folders below the root, each folder getting up to 30 children in
 // breadth-first order, each with a random own size up to 1 GB.

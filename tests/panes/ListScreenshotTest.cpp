@@ -1,0 +1,58 @@
+// Screenshots of the contents pane listing a folder and of a list's context menu, into
+// KESTRIX_SCREENSHOT_DIR (skipped without it).
+#include "ListFixture.h"
+
+#include <cstdlib>
+
+#include <wx/sizer.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+namespace {
+
+class ListScreenshots : public ListTest {
+ protected:
+  void SetUp() override {
+    folder_ = std::getenv("KESTRIX_SCREENSHOT_DIR");
+    if (folder_ == nullptr) GTEST_SKIP() << "KESTRIX_SCREENSHOT_DIR is not set";
+    diskFolder(L"Documents", 40000000);
+    diskFolder(L"Music", 9000000);
+    value<filesy::AttributeFlags>(diskFolder(L".cache", 3000000), GlobalData::vertexAttributeFlags)
+        .set(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN);
+    diskFile(L"notes.txt", 120000);
+    diskFile(L".profile", 800);
+    diskFile(L"report.pdf", 2500000);
+    showDiagram();
+    frame_->SetSize(wxSize(460, 300));
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(pane_, 1, wxEXPAND);
+    frame_->SetSizer(sizer);
+    frame_->Show();
+    frame_->Layout();
+    select({});
+    pumpEvents();
+    wxMilliSleep(300);
+    pumpEvents();
+  }
+  void shoot(const std::string& name) {
+    EXPECT_EQ(std::system(("import -window root " + std::string(folder_) + "/" + name).c_str()), 0);
+  }
+  const char* folder_ = nullptr;
+};
+
+TEST_F(ListScreenshots, PaneAndMenu) {
+  EXPECT_EQ(pane_->GetItemCount(), 6);
+  shoot("contents-pane.png");
+  selectRows({0});
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+    pumpEvents();
+    shoot("contents-menu.png");
+    wxUIActionSimulator().Char(WXK_ESCAPE);
+  });
+  timer.StartOnce(500);
+  wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, pane_->GetId(), pane_->ClientToScreen(wxPoint(60, 40)));
+  pane_->onContextMenu(menu);
+}
+
+}  // namespace
