@@ -142,13 +142,8 @@ TEST_F(ResultsTab, CsvOfThreeAsciiRowsEqualsTheGoldenFile) {
   const std::string path = csvPath("three.csv");
   SaveAs answer(path);
   command(7073);
-  std::string golden = readBytes(std::string(KESTRIX_SEARCH_GOLDEN) + "/results-three.csv");
-  for (const char* name : {"x1", "x2", "x3"}) {  // identifiers are the run's own
-    const std::wstring wide(name, name + 2);
-    const std::string id = std::to_string(folder(name == std::string("x2") ? L"a\\x2" : wide)->id());
-    golden.replace(golden.find(std::string("#") + name), 3, id);
-  }
-  EXPECT_EQ(readBytes(path), golden);
+  // The fixture numbers its folders in the order made: the root 1, x1 2, a 3, x2 4, x3 5.
+  EXPECT_EQ(readBytes(path), readBytes(std::string(KESTRIX_SEARCH_GOLDEN) + "/results-three.csv"));
 }
 
 TEST_F(ResultsTab, CsvQuotesACommaKeepsCyrillicAndReportsAnUnwritableFile) {
