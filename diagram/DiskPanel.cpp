@@ -220,7 +220,7 @@ void DiskPanel::postRepaint() {
   CallAfter([this] { diagram->Refresh(); });
 }
 
-bool DiskPanel::scanIdle() const { return driveRecord == nullptr || driveRecord->updateScan.isIdle(); }
+bool DiskPanel::scanIdle() const { return driveRecord == nullptr || driveRecord->scanIdle(); }
 
 void DiskPanel::onPaint(wxPaintEvent& event) {
   if (!arranged) {

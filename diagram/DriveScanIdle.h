@@ -4,6 +4,5 @@
 #include "disk/DriveRecord.h"
 
 inline bool driveScanIdle(const DriveRecord* record) {
-  return record != nullptr && record->updateScan.isIdle() && record->search->isIdle() &&
-         record->dupSearch->isIdle();
+  return record != nullptr && record->scanIdle();
 }
