@@ -98,6 +98,8 @@ void folderOperations(BenchHost& host, DriveRecord& record, wxFrame* frame) {
   panel->Destroy();
   DiskGraphView::setShellOperationForTests(nullptr);
   setMessageBoxHook(nullptr);
+}
+
 // The disk notebook over `pages` generated drives: the time to build it with its pages.
 // The selected page's update scan runs on a pool over empty fixture drives, never the host's.
 void benchNotebook(BenchHost& host, GlobalData& data, int pages, int folders) {
