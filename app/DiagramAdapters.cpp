@@ -161,6 +161,18 @@ void KestrixDiagramHost::runUnhide() {
   }
 }
 
+// A rebuilt diagram: the contents pane lists the new selection.
+void KestrixDiagramHost::diagramUpdated(DiskGraphView_& renderer) {
+  KestrixMainFrame* frame = frameOf(*this);
+  if (frame != nullptr && frame->contentsPane != nullptr) frame->contentsPane->onDiagramUpdated(&renderer);
+}
+
+// A drive page's values changed: the properties pane shows them when it shows the drive page.
+void KestrixDiagramHost::refreshDrivePage() {
+  KestrixMainFrame* frame = frameOf(*this);
+  if (frame != nullptr && frame->propertiesPane != nullptr) frame->propertiesPane->refreshDrivePage();
+}
+
 void KestrixDiagramHost::setActivePane(wxWindow* window) {
   if (KestrixMainFrame* frame = frameOf(*this)) frame->setActivePane(window);
 }

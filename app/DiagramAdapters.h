@@ -17,6 +17,8 @@ class KestrixDiagramHost : public DiagramHost {
   void autoFadingNow(wxCommandEvent& event) override;
   void logVerbose(const wxString& text) override;
   void runUnhide() override;
+  void diagramUpdated(DiskGraphView_& renderer) override;
+  void refreshDrivePage() override;
   void setActivePane(wxWindow* window) override;
   wxString systemDrive() override;
 
