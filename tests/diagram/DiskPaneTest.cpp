@@ -22,6 +22,9 @@ struct Kind {
 
 class DiskPaneTest : public PanelTest {
  protected:
+  // The notebook's pages use this fixture's host, which goes before the base fixture's close.
+  ~DiskPaneTest() override { closePanel(); }
+
   // Drives C: to H: with the kinds, in that order.
   void openDrives(const std::vector<Kind>& kinds) {
     std::vector<std::pair<char, std::string>> drives;
