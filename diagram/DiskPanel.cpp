@@ -63,14 +63,6 @@ const ToolSpec layoutItems[] = {
     {6021, "&Force-Directed Layout", "Force-Directed Layout", "qk_Layout_ForceDirected"},
 };
 
-// The canvas's handling of a folder the update scan removes, where the canvas has one.
-template <class View>
-auto forwardRemoving(View& view, qk::Vertex* folder, int) -> decltype(view.removingFolder(folder), void()) {
-  view.removingFolder(folder);
-}
-template <class View>
-void forwardRemoving(View&, qk::Vertex*, long) {}
-
 wxBitmap image(const char* artId) { return artBitmap(artId, wxSize(16, 16)); }
 
 template <std::size_t N>
@@ -214,7 +206,7 @@ void DiskPanel::markNotUpToDate(qk::Vertex* folder, bool raisePriority) {
   diagram->markNotUpToDate(folder, raisePriority);
 }
 
-void DiskPanel::removingFolder(qk::Vertex* folder) { forwardRemoving(*diagram, folder, 0); }
+void DiskPanel::removingFolder(qk::Vertex* folder) { diagram->removingFolder(folder); }
 
 void DiskPanel::postRepaint() {
   CallAfter([this] { diagram->Refresh(); });
