@@ -7,7 +7,7 @@ namespace {
 // Art ids whose icon file carries another name.
 wxString iconNameOf(const wxString& artId) {
   const wxString name = artId.Upper();
-  return name == "QK_QEL_PERSPECTIVE" ? wxString("QK_LAYOUT_PERSPECTIVE") : name;
+  return name == "QK_QEL_PERSPECTIVE" ? wxString("QK_PANE_LAYOUTS") : name;
 }
 
 }  // namespace
