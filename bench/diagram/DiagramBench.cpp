@@ -148,13 +148,7 @@ int main(int argc, char** argv) {
   {
     BenchHost host;
     GlobalData data;
-    host.data = &data;
-    data.settings = &host.settings_;
-    for (KestrixFormalProperties** set :
-         {&data.vertexProperties, &data.edgeProperties, &data.graphProperties, &data.graphVertexProperties,
-          &data.graphEdgeProperties, &data.vertexViewProperties, &data.edgeViewProperties})
-      *set = new KestrixFormalProperties;
-    data.registerProperties();
+    host.attach(data);
     if (notebook > 0) {
       benchNotebook(host, data, notebook, folders);
     } else {

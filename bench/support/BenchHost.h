@@ -5,6 +5,8 @@
 #include <functional>
 
 #include "diagram/DiagramHost.h"
+#include "disk/GlobalData.h"
+#include "disk/KestrixFormalProperties.h"
 #include "disk/Settings.h"
 
 class BenchHost : public DiagramHost {
@@ -17,6 +19,17 @@ class BenchHost : public DiagramHost {
   void logVerbose(const wxString&) override {}
   // No page is the system drive's, so no update scan starts on the host's folders.
   wxString systemDrive() override { return "Z:"; }
+  // Makes the store this host's, with the host's settings and its property sets registered.
+  void attach(GlobalData& store) {
+    data = &store;
+    store.settings = &settings_;
+    for (KestrixFormalProperties** set :
+         {&store.vertexProperties, &store.edgeProperties, &store.graphProperties, &store.graphVertexProperties,
+          &store.graphEdgeProperties, &store.vertexViewProperties, &store.edgeViewProperties})
+      *set = new KestrixFormalProperties;
+    store.registerProperties();
+  }
+
   Settings settings_;
   GlobalData* data = nullptr;
 };
