@@ -61,6 +61,15 @@ void createPrivateFolder(const std::wstring& path) {
   CreateDirectoryW(path.c_str(), &attributes);
 }
 
+// Creates a missing folder and its missing parents, each for the owner alone. The per-user
+// data folder need not exist on a fresh account; programs that write there create it.
+void createPrivateFolderPath(const std::wstring& path) {
+  if (path.empty() || folderExists(path)) return;
+  const std::size_t cut = path.find_last_of(L"\\/");
+  if (cut != std::wstring::npos && cut > 0 && path[cut - 1] != L':') createPrivateFolderPath(path.substr(0, cut));
+  createPrivateFolder(path);
+}
+
 // 2 for the drive's root name ("C:\"), 1 for another drive root's form ("E:\"), else 0.
 int rootNameRank(const std::wstring& name, const std::wstring& driveRoot) {
   if (name == driveRoot) return 2;
@@ -282,6 +291,7 @@ void GlobalData::save() {
   space->compact();
   std::wstring base;
   const std::wstring folder = dataFolder(base);
+  createPrivateFolderPath(base);
   if (!folderExists(base)) {
     diskLog(DiskLogKind::brown, L"Cannot find directory " + base + L": the cache was not saved");
     return;

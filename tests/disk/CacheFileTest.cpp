@@ -231,6 +231,18 @@ TEST_F(CacheFileTest, CacheFoldersAreTheOwnersAlone) {
   }
 }
 
+TEST_F(CacheFileTest, MissingDataFolderIsCreatedForTheOwner) {
+  const std::string base = appDataDir_.path() + "/fresh/.local/share";
+  ScopedEnv missing("LOCALAPPDATA", base.c_str());
+  loadedStore()->save();
+  EXPECT_TRUE(std::filesystem::exists(base + "/Brelvox/Kestrix/space.qk"));
+  for (const std::string& folder : {appDataDir_.path() + "/fresh", base}) {
+    struct stat facts {};
+    ASSERT_EQ(::stat(folder.c_str(), &facts), 0);
+    EXPECT_EQ(facts.st_mode & 0777, 0700u) << folder;
+  }
+}
+
 TEST(CacheLoadProgress, GaugeValuesNeverDivideByZero) {
   EXPECT_EQ(GlobalData::loadProgressValue(0, 0), -1);
   EXPECT_EQ(GlobalData::loadProgressValue(0, 5), -1);
