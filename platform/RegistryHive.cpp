@@ -1,5 +1,6 @@
 #include "platform/RegistryHive.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cwctype>
 #include <iterator>
@@ -12,9 +13,13 @@ namespace {
 
 const wchar_t* const kDwordPrefix = L"dword:";
 
-std::wstring upper(const std::wstring& s) {
-  std::wstring out(s);
+// Upper-cased names seen by this thread, for the test seam.
+thread_local std::size_t foldedCharacters = 0;
+
+std::wstring upper(const std::wstring& s, std::size_t from = 0, std::size_t to = std::wstring::npos) {
+  std::wstring out(s, from, to == std::wstring::npos ? std::wstring::npos : to - from);
   for (auto& c : out) c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+  foldedCharacters += out.size();
   return out;
 }
 
@@ -122,14 +127,40 @@ std::wstring trim(const std::wstring& s) {
   return s.substr(b, e - b + 1);
 }
 
-}  // namespace
+// A subkey's own entry ("name") or the block of paths below it ("name\..."), placed by
+// the upper-cased text it starts with.
+struct Place {
+  const std::wstring* name;
+  std::size_t key;
+  bool block;
+};
 
-bool RegistryHive::NoCaseLess::operator()(const std::wstring& a, const std::wstring& b) const {
-  return upper(a) < upper(b);
+long placeCharAt(const Place& p, std::size_t at) {
+  if (at < p.name->size()) return (*p.name)[at];
+  return at == p.name->size() && p.block ? L'\\' : -1;
 }
 
-RegistryHive::RegistryHive(std::wstring rootName) : rootName_(std::move(rootName)) {
-  keys_[L""] = Key{};
+bool placeLess(const Place& a, const Place& b) {
+  std::size_t at = 0;
+  while (at < a.name->size() && at < b.name->size() && (*a.name)[at] == (*b.name)[at]) ++at;
+  for (;; ++at) {
+    const long x = placeCharAt(a, at);
+    const long y = placeCharAt(b, at);
+    if (x != y || x < 0) return x < y;
+  }
+}
+
+}  // namespace
+
+std::size_t registryNameCharactersFoldedForTests() { return foldedCharacters; }
+
+RegistryHive::RegistryHive(std::wstring rootName) : rootName_(std::move(rootName)) { clear(); }
+
+void RegistryHive::clear() {
+  keys_.clear();
+  freeKeys_.clear();
+  keys_.emplace_back();
+  keys_[0].created = std::make_shared<const std::wstring>();
 }
 
 bool RegistryHive::isValidPath(const std::wstring& path) {
@@ -147,80 +178,131 @@ bool RegistryHive::isValidPath(const std::wstring& path) {
   }
 }
 
-std::wstring RegistryHive::parentOf(const std::wstring& path) {
-  size_t cut = path.rfind(L'\\');
-  return cut == std::wstring::npos ? L"" : path.substr(0, cut);
+std::size_t RegistryHive::find(const std::wstring& path) const {
+  std::size_t at = 0;
+  if (path.empty()) return at;
+  for (std::size_t start = 0;;) {
+    std::size_t end = path.find(L'\\', start);
+    if (end == std::wstring::npos) end = path.size();
+    const auto& subKeys = keys_[at].subKeys;
+    auto sub = subKeys.find(upper(path, start, end));
+    if (sub == subKeys.end()) return kNoKey;
+    at = sub->second;
+    if (end == path.size()) return at;
+    start = end + 1;
+  }
+}
+
+// Creates the missing levels of a valid path; they share one copy of it.
+std::size_t RegistryHive::ensure(const std::wstring& path) {
+  std::size_t at = 0;
+  std::shared_ptr<const std::wstring> created;
+  for (std::size_t start = 0; start < path.size();) {
+    std::size_t end = path.find(L'\\', start);
+    if (end == std::wstring::npos) end = path.size();
+    std::wstring name = upper(path, start, end);
+    auto sub = keys_[at].subKeys.find(name);
+    if (sub != keys_[at].subKeys.end()) {
+      at = sub->second;
+    } else {
+      if (!created) created = std::make_shared<const std::wstring>(path);
+      const std::size_t added = newKey(at, created, end);
+      keys_[at].subKeys.emplace(std::move(name), added);
+      at = added;
+    }
+    start = end + 1;
+  }
+  return at;
+}
+
+std::size_t RegistryHive::newKey(std::size_t parent, std::shared_ptr<const std::wstring> created,
+                                 std::size_t pathLength) {
+  std::size_t at = keys_.size();
+  if (freeKeys_.empty()) {
+    keys_.emplace_back();
+  } else {
+    at = freeKeys_.back();
+    freeKeys_.pop_back();
+  }
+  Key& key = keys_[at];
+  key.created = std::move(created);
+  key.pathLength = pathLength;
+  key.parent = parent;
+  return at;
 }
 
 bool RegistryHive::hasKey(const std::wstring& path) const {
-  return keys_.count(path) != 0;
+  return find(path) != kNoKey;
 }
 
 bool RegistryHive::createKey(const std::wstring& path) {
-  if (hasKey(path)) return false;
-  createKey(parentOf(path));
-  keys_[path].path = path;
+  if (!isValidPath(path) || hasKey(path)) return false;
+  ensure(path);
   return true;
 }
 
 bool RegistryHive::hasSubKeys(const std::wstring& path) const {
-  if (path.empty()) return keys_.size() > 1;
-  // Keys that start with "path\" sort together, the first of them at the lower bound.
-  std::wstring prefix = upper(path) + L"\\";
-  auto it = keys_.lower_bound(prefix);
-  return it != keys_.end() && upper(it->first).compare(0, prefix.size(), prefix) == 0;
+  const std::size_t at = find(path);
+  return at != kNoKey && !keys_[at].subKeys.empty();
 }
 
 const RegistryValue* RegistryHive::findValue(const std::wstring& path, const std::wstring& name) const {
-  auto key = keys_.find(path);
-  if (key == keys_.end()) return nullptr;
-  auto place = key->second.placeByFoldedName.find(upper(name));
-  return place == key->second.placeByFoldedName.end() ? nullptr : &key->second.values[place->second];
+  const std::size_t at = find(path);
+  if (at == kNoKey) return nullptr;
+  const Key& key = keys_[at];
+  auto place = key.placeByFoldedName.find(upper(name));
+  return place == key.placeByFoldedName.end() ? nullptr : &key.values[place->second];
 }
 
 bool RegistryHive::setValue(const std::wstring& path, const RegistryValue& value) {
-  auto key = keys_.find(path);
-  if (key == keys_.end()) return false;
-  Key& k = key->second;
+  const std::size_t at = find(path);
+  if (at == kNoKey) return false;
+  setValueOf(keys_[at], value);
+  return true;
+}
+
+void RegistryHive::setValueOf(Key& k, const RegistryValue& value) {
   auto [place, added] = k.placeByFoldedName.emplace(upper(value.name), k.values.size());
   if (added) {
     k.values.push_back(value);
-    return true;
+    return;
   }
   RegistryValue& v = k.values[place->second];
   std::wstring keptName = std::move(v.name);
   v = value;
   v.name = std::move(keptName);
-  return true;
 }
 
 std::vector<std::wstring> RegistryHive::subKeyNames(const std::wstring& path) const {
   std::vector<std::wstring> names;
-  const std::wstring below = path.empty() ? L"" : path + L"\\";
-  for (const auto& entry : keys_) {
-    const std::wstring& key = entry.second.path;
-    if (key.size() <= below.size() || !equalNoCase(key.substr(0, below.size()), below)) continue;
-    const std::wstring rest = key.substr(below.size());
-    if (rest.find(L'\\') == std::wstring::npos) names.push_back(rest);
+  const std::size_t at = find(path);
+  if (at == kNoKey) return names;
+  for (const auto& [folded, index] : keys_[at].subKeys) {
+    const Key& sub = keys_[index];
+    names.push_back(sub.created->substr(sub.pathLength - folded.size(), folded.size()));
   }
   return names;
 }
 
 bool RegistryHive::deleteKey(const std::wstring& path) {
-  if (path.empty() || keys_.find(path) == keys_.end()) return false;
-  const std::wstring below = path + L"\\";
-  for (auto it = keys_.begin(); it != keys_.end();) {
-    const bool inside = equalNoCase(it->first, path) ||
-                        (it->first.size() > below.size() && equalNoCase(it->first.substr(0, below.size()), below));
-    it = inside ? keys_.erase(it) : std::next(it);
+  const std::size_t at = path.empty() ? kNoKey : find(path);
+  if (at == kNoKey) return false;
+  keys_[keys_[at].parent].subKeys.erase(upper(path, path.rfind(L'\\') + 1));
+  std::vector<std::size_t> doomed{at};
+  while (!doomed.empty()) {
+    const std::size_t index = doomed.back();
+    doomed.pop_back();
+    for (const auto& entry : keys_[index].subKeys) doomed.push_back(entry.second);
+    keys_[index] = Key{};
+    freeKeys_.push_back(index);
   }
   return true;
 }
 
 bool RegistryHive::deleteValue(const std::wstring& path, const std::wstring& name) {
-  auto key = keys_.find(path);
-  if (key == keys_.end()) return false;
-  Key& k = key->second;
+  const std::size_t at = find(path);
+  if (at == kNoKey) return false;
+  Key& k = keys_[at];
   auto place = k.placeByFoldedName.find(upper(name));
   if (place == k.placeByFoldedName.end()) return false;
   const std::size_t removed = place->second;
@@ -232,36 +314,70 @@ bool RegistryHive::deleteValue(const std::wstring& path, const std::wstring& nam
   return true;
 }
 
-void RegistryHive::write(std::ostream& out) const {
-  bool first = true;
-  for (const auto& [id, key] : keys_) {
-    if (id.empty() && key.values.empty()) continue;
-    if (!first) out << '\n';
-    first = false;
-    out << '[' << toUtf8(rootName_) << (key.path.empty() ? "" : "\\") << toUtf8(key.path) << "]\n";
-    for (const auto& v : key.values) {
-      if (v.name.empty()) {
-        out << '@';
-      } else {
-        writeQuoted(out, v.name);
-      }
-      out << '=';
-      if (v.type == REG_DWORD) {
-        char digits[9];
-        std::snprintf(digits, sizeof digits, "%08x", v.number);
-        out << "dword:" << digits << '\n';
-      } else {
-        writeQuoted(out, v.text);
-        out << '\n';
-      }
+void RegistryHive::writeKey(std::ostream& out, const Key& key) const {
+  std::string line = "[" + toUtf8(rootName_);
+  if (key.pathLength > 0) line += '\\';
+  utf8::utf32to8(key.created->begin(), key.created->begin() + static_cast<std::ptrdiff_t>(key.pathLength),
+                 std::back_inserter(line));
+  out << line << "]\n";
+  for (const auto& v : key.values) {
+    if (v.name.empty()) {
+      out << '@';
+    } else {
+      writeQuoted(out, v.name);
+    }
+    out << '=';
+    if (v.type == REG_DWORD) {
+      char digits[9];
+      std::snprintf(digits, sizeof digits, "%08x", v.number);
+      out << "dword:" << digits << '\n';
+    } else {
+      writeQuoted(out, v.text);
+      out << '\n';
     }
   }
 }
 
+void RegistryHive::write(std::ostream& out) const {
+  bool first = true;
+  if (!keys_[0].values.empty()) {
+    writeKey(out, keys_[0]);
+    first = false;
+  }
+  // Keys go out in the order of their upper-cased paths. The paths below one key sort
+  // together, so each key's subkeys are ordered as entries "name" and blocks "name\...",
+  // and a block is written when its turn comes, by the same rule one level down.
+  auto placesBelow = [this](std::size_t at) {
+    std::vector<Place> places;
+    for (const auto& [folded, index] : keys_[at].subKeys) {
+      places.push_back({&folded, index, false});
+      if (!keys_[index].subKeys.empty()) places.push_back({&folded, index, true});
+    }
+    std::sort(places.begin(), places.end(), placeLess);
+    return places;
+  };
+  std::vector<std::pair<std::vector<Place>, std::size_t>> levels;
+  levels.emplace_back(placesBelow(0), 0);
+  while (!levels.empty()) {
+    auto& [places, next] = levels.back();
+    if (next == places.size()) {
+      levels.pop_back();
+      continue;
+    }
+    const Place place = places[next++];
+    if (place.block) {
+      levels.emplace_back(placesBelow(place.key), 0);
+      continue;
+    }
+    if (!first) out << '\n';
+    first = false;
+    writeKey(out, keys_[place.key]);
+  }
+}
+
 bool RegistryHive::read(std::istream& in, std::string& error) {
-  keys_.clear();
-  keys_[L""] = Key{};
-  Key* current = nullptr;
+  clear();
+  std::size_t current = kNoKey;
   std::string raw;
   for (int number = 1; std::getline(in, raw); ++number) {
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
@@ -274,14 +390,13 @@ bool RegistryHive::read(std::istream& in, std::string& error) {
       if (readLine(line, current, fault)) continue;
       error = "line " + std::to_string(number) + ": " + fault;
     }
-    keys_.clear();
-    keys_[L""] = Key{};
+    clear();
     return false;
   }
   return true;
 }
 
-bool RegistryHive::readLine(const std::wstring& rawLine, Key*& current, std::string& error) {
+bool RegistryHive::readLine(const std::wstring& rawLine, std::size_t& current, std::string& error) {
   std::wstring line = trim(rawLine);
   if (line.empty() || line[0] == L';' || line == L"REGEDIT4" ||
       line.rfind(L"Windows Registry Editor", 0) == 0) {
@@ -303,11 +418,10 @@ bool RegistryHive::readLine(const std::wstring& rawLine, Key*& current, std::str
       error = "invalid key path";
       return false;
     }
-    createKey(path);
-    current = &keys_.find(path)->second;
+    current = ensure(path);
     return true;
   }
-  if (current == nullptr) {
+  if (current == kNoKey) {
     error = "a value before the first key line";
     return false;
   }
@@ -339,6 +453,6 @@ bool RegistryHive::readLine(const std::wstring& rawLine, Key*& current, std::str
       return false;
     }
   }
-  setValue(current->path, value);
+  setValueOf(keys_[current], value);
   return true;
 }
