@@ -16,15 +16,47 @@ const wchar_t* const kDwordPrefix = L"dword:";
 // Upper-cased names seen by this thread, for the test seam.
 thread_local std::size_t foldedCharacters = 0;
 
-std::wstring upper(const std::wstring& s, std::size_t from = 0, std::size_t to = std::wstring::npos) {
-  std::wstring out(s, from, to == std::wstring::npos ? std::wstring::npos : to - from);
-  for (auto& c : out) c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
-  foldedCharacters += out.size();
+wchar_t fold(wchar_t c) {
+  return static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+}
+
+// Upper-cases `s` into `out`, reusing out's storage.
+void foldInto(std::wstring& out, std::wstring_view s) {
+  out.assign(s.begin(), s.end());
+  for (auto& c : out) c = fold(c);
+  foldedCharacters += s.size();
+}
+
+std::wstring upper(std::wstring_view s) {
+  std::wstring out;
+  foldInto(out, s);
   return out;
 }
 
-bool equalNoCase(const std::wstring& a, const std::wstring& b) {
-  return a.size() == b.size() && upper(a) == upper(b);
+bool equalNoCase(std::wstring_view a, std::wstring_view b) {
+  if (a.size() != b.size()) return false;
+  foldedCharacters += 2 * a.size();
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+// No level is empty and none holds a control character.
+bool validPath(std::wstring_view path) {
+  if (path.empty()) return true;
+  std::size_t level = 0;
+  for (wchar_t c : path) {
+    if (c == L'\\') {
+      if (level == 0) return false;
+      level = 0;
+    } else if (c < 0x20 || c == 0x7F) {
+      return false;
+    } else {
+      ++level;
+    }
+  }
+  return level > 0;
 }
 
 int hexDigit(wchar_t c) {
@@ -40,31 +72,31 @@ std::string toUtf8(const std::wstring& w) {
   return out;
 }
 
-void writeQuoted(std::ostream& out, const std::wstring& text) {
+void appendQuoted(std::string& out, const std::wstring& text) {
   static const char hex[] = "0123456789abcdef";
-  std::string escaped = "\"";
+  out += '"';
   for (wchar_t c : text) {
     switch (c) {
-      case L'\\': escaped += "\\\\"; break;
-      case L'"': escaped += "\\\""; break;
-      case L'\n': escaped += "\\n"; break;
-      case L'\r': escaped += "\\r"; break;
-      case L'\t': escaped += "\\t"; break;
+      case L'\\': out += "\\\\"; break;
+      case L'"': out += "\\\""; break;
+      case L'\n': out += "\\n"; break;
+      case L'\r': out += "\\r"; break;
+      case L'\t': out += "\\t"; break;
       default:
         if (c < 0x20 || c == 0x7F) {
-          escaped += "\\x";
-          escaped += hex[(c >> 4) & 0xF];
-          escaped += hex[c & 0xF];
+          out += "\\x";
+          out += hex[(c >> 4) & 0xF];
+          out += hex[c & 0xF];
         } else {
-          escaped += toUtf8(std::wstring(1, c));
+          utf8::append(static_cast<std::uint32_t>(c), std::back_inserter(out));
         }
     }
   }
-  out << escaped << '"';
+  out += '"';
 }
 
 // Reads a quoted, escaped text starting at line[pos] == '"'; pos ends after the closing quote.
-bool readQuoted(const std::wstring& line, size_t& pos, std::wstring& out, std::string& error) {
+bool readQuoted(std::wstring_view line, size_t& pos, std::wstring& out, std::string& error) {
   out.clear();
   if (pos >= line.size() || line[pos] != L'"') {
     error = "a quoted text is expected";
@@ -107,9 +139,9 @@ bool readQuoted(const std::wstring& line, size_t& pos, std::wstring& out, std::s
   return false;
 }
 
-bool readDword(const std::wstring& text, DWORD& value) {
+bool readDword(std::wstring_view text, DWORD& value) {
   size_t end = text.find_last_not_of(L" \t");
-  std::wstring digits = end == std::wstring::npos ? L"" : text.substr(0, end + 1);
+  std::wstring_view digits = end == std::wstring_view::npos ? std::wstring_view() : text.substr(0, end + 1);
   if (digits.empty() || digits.size() > 8) return false;
   value = 0;
   for (wchar_t c : digits) {
@@ -120,9 +152,9 @@ bool readDword(const std::wstring& text, DWORD& value) {
   return true;
 }
 
-std::wstring trim(const std::wstring& s) {
+std::wstring_view trim(std::wstring_view s) {
   size_t b = s.find_first_not_of(L" \t");
-  if (b == std::wstring::npos) return L"";
+  if (b == std::wstring_view::npos) return {};
   size_t e = s.find_last_not_of(L" \t");
   return s.substr(b, e - b + 1);
 }
@@ -163,29 +195,17 @@ void RegistryHive::clear() {
   keys_[0].created = std::make_shared<const std::wstring>();
 }
 
-bool RegistryHive::isValidPath(const std::wstring& path) {
-  if (path.empty()) return true;
-  size_t start = 0;
-  for (;;) {
-    size_t end = path.find(L'\\', start);
-    std::wstring level = path.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
-    if (level.empty()) return false;
-    for (wchar_t c : level) {
-      if (c < 0x20 || c == 0x7F) return false;
-    }
-    if (end == std::wstring::npos) return true;
-    start = end + 1;
-  }
-}
+bool RegistryHive::isValidPath(const std::wstring& path) { return validPath(path); }
 
-std::size_t RegistryHive::find(const std::wstring& path) const {
+std::size_t RegistryHive::find(std::wstring_view path) const {
   std::size_t at = 0;
   if (path.empty()) return at;
+  std::wstring name;
   for (std::size_t start = 0;;) {
-    std::size_t end = path.find(L'\\', start);
-    if (end == std::wstring::npos) end = path.size();
+    std::size_t end = std::min(path.find(L'\\', start), path.size());
+    foldInto(name, path.substr(start, end - start));
     const auto& subKeys = keys_[at].subKeys;
-    auto sub = subKeys.find(upper(path, start, end));
+    auto sub = subKeys.find(name);
     if (sub == subKeys.end()) return kNoKey;
     at = sub->second;
     if (end == path.size()) return at;
@@ -194,20 +214,20 @@ std::size_t RegistryHive::find(const std::wstring& path) const {
 }
 
 // Creates the missing levels of a valid path; they share one copy of it.
-std::size_t RegistryHive::ensure(const std::wstring& path) {
+std::size_t RegistryHive::ensure(std::wstring_view path) {
   std::size_t at = 0;
   std::shared_ptr<const std::wstring> created;
+  std::wstring name;
   for (std::size_t start = 0; start < path.size();) {
-    std::size_t end = path.find(L'\\', start);
-    if (end == std::wstring::npos) end = path.size();
-    std::wstring name = upper(path, start, end);
+    std::size_t end = std::min(path.find(L'\\', start), path.size());
+    foldInto(name, path.substr(start, end - start));
     auto sub = keys_[at].subKeys.find(name);
     if (sub != keys_[at].subKeys.end()) {
       at = sub->second;
     } else {
       if (!created) created = std::make_shared<const std::wstring>(path);
       const std::size_t added = newKey(at, created, end);
-      keys_[at].subKeys.emplace(std::move(name), added);
+      keys_[at].subKeys.emplace(name, added);
       at = added;
     }
     start = end + 1;
@@ -261,16 +281,15 @@ bool RegistryHive::setValue(const std::wstring& path, const RegistryValue& value
   return true;
 }
 
-void RegistryHive::setValueOf(Key& k, const RegistryValue& value) {
+void RegistryHive::setValueOf(Key& k, RegistryValue value) {
   auto [place, added] = k.placeByFoldedName.emplace(upper(value.name), k.values.size());
   if (added) {
-    k.values.push_back(value);
+    k.values.push_back(std::move(value));
     return;
   }
   RegistryValue& v = k.values[place->second];
-  std::wstring keptName = std::move(v.name);
-  v = value;
-  v.name = std::move(keptName);
+  value.name = std::move(v.name);
+  v = std::move(value);
 }
 
 std::vector<std::wstring> RegistryHive::subKeyNames(const std::wstring& path) const {
@@ -287,7 +306,7 @@ std::vector<std::wstring> RegistryHive::subKeyNames(const std::wstring& path) co
 bool RegistryHive::deleteKey(const std::wstring& path) {
   const std::size_t at = path.empty() ? kNoKey : find(path);
   if (at == kNoKey) return false;
-  keys_[keys_[at].parent].subKeys.erase(upper(path, path.rfind(L'\\') + 1));
+  keys_[keys_[at].parent].subKeys.erase(upper(std::wstring_view(path).substr(path.rfind(L'\\') + 1)));
   std::vector<std::size_t> doomed{at};
   while (!doomed.empty()) {
     const std::size_t index = doomed.back();
@@ -314,36 +333,36 @@ bool RegistryHive::deleteValue(const std::wstring& path, const std::wstring& nam
   return true;
 }
 
-void RegistryHive::writeKey(std::ostream& out, const Key& key) const {
-  std::string line = "[" + toUtf8(rootName_);
-  if (key.pathLength > 0) line += '\\';
+void RegistryHive::appendKey(std::string& out, const std::string& root, const Key& key) const {
+  out += '[';
+  out += root;
+  if (key.pathLength > 0) out += '\\';
   utf8::utf32to8(key.created->begin(), key.created->begin() + static_cast<std::ptrdiff_t>(key.pathLength),
-                 std::back_inserter(line));
-  out << line << "]\n";
+                 std::back_inserter(out));
+  out += "]\n";
   for (const auto& v : key.values) {
     if (v.name.empty()) {
-      out << '@';
+      out += '@';
     } else {
-      writeQuoted(out, v.name);
+      appendQuoted(out, v.name);
     }
-    out << '=';
+    out += '=';
     if (v.type == REG_DWORD) {
       char digits[9];
       std::snprintf(digits, sizeof digits, "%08x", v.number);
-      out << "dword:" << digits << '\n';
+      out += "dword:";
+      out += digits;
     } else {
-      writeQuoted(out, v.text);
-      out << '\n';
+      appendQuoted(out, v.text);
     }
+    out += '\n';
   }
 }
 
 void RegistryHive::write(std::ostream& out) const {
-  bool first = true;
-  if (!keys_[0].values.empty()) {
-    writeKey(out, keys_[0]);
-    first = false;
-  }
+  const std::string root = toUtf8(rootName_);
+  std::string text;  // one key's lines, the buffer kept from key to key
+  if (!keys_[0].values.empty()) appendKey(text, root, keys_[0]);
   // Keys go out in the order of their upper-cased paths. The paths below one key sort
   // together, so each key's subkeys are ordered as entries "name" and blocks "name\...",
   // and a block is written when its turn comes, by the same rule one level down.
@@ -369,22 +388,26 @@ void RegistryHive::write(std::ostream& out) const {
       levels.emplace_back(placesBelow(place.key), 0);
       continue;
     }
-    if (!first) out << '\n';
-    first = false;
-    writeKey(out, keys_[place.key]);
+    if (!text.empty()) {
+      out << text << '\n';
+      text.clear();
+    }
+    appendKey(text, root, keys_[place.key]);
   }
+  out << text;
 }
 
 bool RegistryHive::read(std::istream& in, std::string& error) {
   clear();
   std::size_t current = kNoKey;
   std::string raw;
+  std::wstring line;
   for (int number = 1; std::getline(in, raw); ++number) {
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-    std::wstring line;
     if (!utf8::is_valid(raw.begin(), raw.end())) {
       error = "line " + std::to_string(number) + ": invalid UTF-8";
     } else {
+      line.clear();
       utf8::utf8to32(raw.begin(), raw.end(), std::back_inserter(line));
       std::string fault;
       if (readLine(line, current, fault)) continue;
@@ -396,10 +419,9 @@ bool RegistryHive::read(std::istream& in, std::string& error) {
   return true;
 }
 
-bool RegistryHive::readLine(const std::wstring& rawLine, std::size_t& current, std::string& error) {
-  std::wstring line = trim(rawLine);
-  if (line.empty() || line[0] == L';' || line == L"REGEDIT4" ||
-      line.rfind(L"Windows Registry Editor", 0) == 0) {
+bool RegistryHive::readLine(std::wstring_view rawLine, std::size_t& current, std::string& error) {
+  const std::wstring_view line = trim(rawLine);
+  if (line.empty() || line[0] == L';' || line == L"REGEDIT4" || line.compare(0, 23, L"Windows Registry Editor") == 0) {
     return true;
   }
   if (line[0] == L'[') {
@@ -407,14 +429,14 @@ bool RegistryHive::readLine(const std::wstring& rawLine, std::size_t& current, s
       error = "a key line must end with ]";
       return false;
     }
-    std::wstring path = line.substr(1, line.size() - 2);
-    std::wstring head = path.substr(0, path.find(L'\\'));
+    std::wstring_view path = line.substr(1, line.size() - 2);
+    const std::wstring_view head = path.substr(0, path.find(L'\\'));
     if (!equalNoCase(head, rootName_)) {
       error = "the key does not belong to " + toUtf8(rootName_);
       return false;
     }
-    path = head.size() < path.size() ? path.substr(head.size() + 1) : L"";
-    if (!isValidPath(path)) {
+    path = head.size() < path.size() ? path.substr(head.size() + 1) : std::wstring_view();
+    if (!validPath(path)) {
       error = "invalid key path";
       return false;
     }
@@ -437,7 +459,7 @@ bool RegistryHive::readLine(const std::wstring& rawLine, std::size_t& current, s
     error = "= expected after the value name";
     return false;
   }
-  std::wstring rest = trim(line.substr(pos + 1));
+  const std::wstring_view rest = trim(line.substr(pos + 1));
   if (rest.compare(0, 6, kDwordPrefix) == 0) {
     value.type = REG_DWORD;
     if (!readDword(rest.substr(6), value.number)) {
@@ -453,6 +475,6 @@ bool RegistryHive::readLine(const std::wstring& rawLine, std::size_t& current, s
       return false;
     }
   }
-  setValueOf(keys_[current], value);
+  setValueOf(keys_[current], std::move(value));
   return true;
 }

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -84,14 +85,15 @@ class RegistryHive {
   };
   static constexpr std::size_t kNoKey = static_cast<std::size_t>(-1);
 
-  std::size_t find(const std::wstring& path) const;
+  std::size_t find(std::wstring_view path) const;
   // The key's index, creating it and every missing level above it.
-  std::size_t ensure(const std::wstring& path);
+  std::size_t ensure(std::wstring_view path);
   std::size_t newKey(std::size_t parent, std::shared_ptr<const std::wstring> created, std::size_t pathLength);
-  void setValueOf(Key& key, const RegistryValue& value);
+  void setValueOf(Key& key, RegistryValue value);
   void clear();
-  void writeKey(std::ostream& out, const Key& key) const;
-  bool readLine(const std::wstring& line, std::size_t& current, std::string& error);
+  // Appends the key line and the value lines of `key`; root is the root name in UTF-8.
+  void appendKey(std::string& out, const std::string& root, const Key& key) const;
+  bool readLine(std::wstring_view line, std::size_t& current, std::string& error);
 
   std::wstring rootName_;
   std::vector<Key> keys_;             // keys_[0] is the root; freed keys have no `created`
