@@ -213,14 +213,35 @@ std::size_t RegistryHive::find(std::wstring_view path) const {
   }
 }
 
-// Creates the missing levels of a valid path; they share one copy of it.
-std::size_t RegistryHive::ensure(std::wstring_view path) {
+// Creates the missing levels of a valid path; they share one copy of it. The walk starts
+// below the levels the path shares with `last`, the key line before it when reading: a
+// written hive lists keys in order, so a deep key's path is not looked up level by level
+// again for every key below it.
+std::size_t RegistryHive::ensure(std::wstring_view path, KeyPlace& last) {
+  std::wstring& folded = last.spare;
+  foldInto(folded, path);
+  const std::wstring& before = last.folded;
+  std::size_t same = static_cast<std::size_t>(
+      std::mismatch(folded.begin(), folded.end(), before.begin(), before.end()).first - folded.begin());
+  auto levelEnds = [](const std::wstring& s, std::size_t at) { return at == s.size() || s[at] == L'\\'; };
+  if (!levelEnds(folded, same) || !levelEnds(before, same)) {
+    same = same == 0 ? std::wstring::npos : folded.rfind(L'\\', same - 1);
+    if (same == std::wstring::npos) same = 0;
+  }
   std::size_t at = 0;
+  std::size_t start = 0;
+  if (same > 0) {
+    at = last.key;
+    for (std::size_t i = same; i < before.size(); ++i) {
+      if (before[i] == L'\\') at = keys_[at].parent;
+    }
+    start = same + 1;
+  }
   std::shared_ptr<const std::wstring> created;
   std::wstring name;
-  for (std::size_t start = 0; start < path.size();) {
-    std::size_t end = std::min(path.find(L'\\', start), path.size());
-    foldInto(name, path.substr(start, end - start));
+  for (; start < folded.size(); ) {
+    const std::size_t end = std::min(folded.find(L'\\', start), folded.size());
+    name.assign(folded, start, end - start);
     auto sub = keys_[at].subKeys.find(name);
     if (sub != keys_[at].subKeys.end()) {
       at = sub->second;
@@ -232,6 +253,8 @@ std::size_t RegistryHive::ensure(std::wstring_view path) {
     }
     start = end + 1;
   }
+  last.folded.swap(folded);
+  last.key = at;
   return at;
 }
 
@@ -257,7 +280,8 @@ bool RegistryHive::hasKey(const std::wstring& path) const {
 
 bool RegistryHive::createKey(const std::wstring& path) {
   if (!isValidPath(path) || hasKey(path)) return false;
-  ensure(path);
+  KeyPlace none;
+  ensure(path, none);
   return true;
 }
 
@@ -399,7 +423,7 @@ void RegistryHive::write(std::ostream& out) const {
 
 bool RegistryHive::read(std::istream& in, std::string& error) {
   clear();
-  std::size_t current = kNoKey;
+  KeyPlace current;
   std::string raw;
   std::wstring line;
   for (int number = 1; std::getline(in, raw); ++number) {
@@ -408,7 +432,7 @@ bool RegistryHive::read(std::istream& in, std::string& error) {
       error = "line " + std::to_string(number) + ": invalid UTF-8";
     } else {
       line.clear();
-      utf8::utf8to32(raw.begin(), raw.end(), std::back_inserter(line));
+      utf8::unchecked::utf8to32(raw.begin(), raw.end(), std::back_inserter(line));
       std::string fault;
       if (readLine(line, current, fault)) continue;
       error = "line " + std::to_string(number) + ": " + fault;
@@ -419,7 +443,7 @@ bool RegistryHive::read(std::istream& in, std::string& error) {
   return true;
 }
 
-bool RegistryHive::readLine(std::wstring_view rawLine, std::size_t& current, std::string& error) {
+bool RegistryHive::readLine(std::wstring_view rawLine, KeyPlace& current, std::string& error) {
   const std::wstring_view line = trim(rawLine);
   if (line.empty() || line[0] == L';' || line == L"REGEDIT4" || line.compare(0, 23, L"Windows Registry Editor") == 0) {
     return true;
@@ -440,10 +464,10 @@ bool RegistryHive::readLine(std::wstring_view rawLine, std::size_t& current, std
       error = "invalid key path";
       return false;
     }
-    current = ensure(path);
+    ensure(path, current);
     return true;
   }
-  if (current == kNoKey) {
+  if (current.key == kNoKey) {
     error = "a value before the first key line";
     return false;
   }
@@ -475,6 +499,6 @@ bool RegistryHive::readLine(std::wstring_view rawLine, std::size_t& current, std
       return false;
     }
   }
-  setValueOf(keys_[current], std::move(value));
+  setValueOf(keys_[current.key], std::move(value));
   return true;
 }

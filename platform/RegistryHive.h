@@ -85,15 +85,23 @@ class RegistryHive {
   };
   static constexpr std::size_t kNoKey = static_cast<std::size_t>(-1);
 
+  // A key found or created by its path, and that path upper-cased.
+  struct KeyPlace {
+    std::wstring folded;
+    std::size_t key = kNoKey;
+    std::wstring spare;  // the next path's folded form, its storage kept from line to line
+  };
+
   std::size_t find(std::wstring_view path) const;
-  // The key's index, creating it and every missing level above it.
-  std::size_t ensure(std::wstring_view path);
+  // The key's index, creating it and every missing level above it; `last` is the key placed
+  // before and becomes this one.
+  std::size_t ensure(std::wstring_view path, KeyPlace& last);
   std::size_t newKey(std::size_t parent, std::shared_ptr<const std::wstring> created, std::size_t pathLength);
   void setValueOf(Key& key, RegistryValue value);
   void clear();
   // Appends the key line and the value lines of `key`; root is the root name in UTF-8.
   void appendKey(std::string& out, const std::string& root, const Key& key) const;
-  bool readLine(std::wstring_view line, std::size_t& current, std::string& error);
+  bool readLine(std::wstring_view line, KeyPlace& current, std::string& error);
 
   std::wstring rootName_;
   std::vector<Key> keys_;             // keys_[0] is the root; freed keys have no `created`
