@@ -239,7 +239,7 @@ std::size_t RegistryHive::ensure(std::wstring_view path, KeyPlace& last) {
   }
   std::shared_ptr<const std::wstring> created;
   std::wstring name;
-  for (; start < folded.size(); ) {
+  while (start < folded.size()) {
     const std::size_t end = std::min(folded.find(L'\\', start), folded.size());
     name.assign(folded, start, end - start);
     auto sub = keys_[at].subKeys.find(name);
