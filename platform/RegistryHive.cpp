@@ -42,13 +42,18 @@ bool equalNoCase(std::wstring_view a, std::wstring_view b) {
   return true;
 }
 
-// No level is empty and none holds a control character.
+// A key lies at most this many levels below its root, as in the registry the programs were
+// written for. It also bounds the written text: every level of a key gets a line with its path.
+constexpr std::size_t kMaxKeyDepth = 512;
+
+// No level is empty, none holds a control character, and there are at most kMaxKeyDepth.
 bool validPath(std::wstring_view path) {
   if (path.empty()) return true;
   std::size_t level = 0;
+  std::size_t depth = 1;
   for (wchar_t c : path) {
     if (c == L'\\') {
-      if (level == 0) return false;
+      if (level == 0 || ++depth > kMaxKeyDepth) return false;
       level = 0;
     } else if (c < 0x20 || c == 0x7F) {
       return false;

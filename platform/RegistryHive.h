@@ -62,7 +62,8 @@ class RegistryHive {
   // Removes the key with every key below it. True when the key existed.
   bool deleteKey(const std::wstring& path);
 
-  // A key path is valid when no level is empty and no level holds a control character.
+  // A key path is valid when no level is empty, no level holds a control character and it
+  // has at most 512 levels.
   static bool isValidPath(const std::wstring& path);
 
  private:

@@ -119,6 +119,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadHive{"[HKEY_CURRENT_USER\\Software\n", "line 1: a key line must end with ]"},
         BadHive{"[HKEY_CURRENT_USER\\Software]\n\"\xff\"=dword:1\n", "line 2: invalid UTF-8"}));
 
+// Deeper keys would make a short file write a huge one (each level gets a line with its path).
+TEST(RegistryHive, KeysLieAtMost512LevelsDeep) {
+  std::wstring path = L"K";
+  for (int level = 2; level <= 512; ++level) path += L"\\K";
+  RegistryHive hive(L"HKEY_CURRENT_USER");
+  EXPECT_TRUE(hive.createKey(path));
+  EXPECT_FALSE(hive.createKey(path + L"\\K"));
+  EXPECT_FALSE(RegistryHive::isValidPath(path + L"\\K"));
+  std::istringstream in("[HKEY_CURRENT_USER\\" + std::string(path.begin(), path.end()) + "\\K]\n");
+  std::string error;
+  EXPECT_FALSE(hive.read(in, error));
+  EXPECT_EQ(error, "line 1: invalid key path");
+}
+
 // Names are folded once per value and kept beside it: look-ups, replacements and removals
 // in any case must keep finding the other values where they are.
 TEST(RegistryHive, ValueNamesMatchInAnyCaseAcrossSetAndDelete) {
