@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -44,7 +46,8 @@ class RegistryHive {
 
   // Key paths are relative to the root, levels separated by "\"; "" is the root itself.
   bool hasKey(const std::wstring& path) const;
-  // Creates the key and every missing level above it. True when something was added.
+  // Creates the key and every missing level above it. True when something was added; an
+  // invalid path (isValidPath) creates nothing.
   bool createKey(const std::wstring& path);
   bool hasSubKeys(const std::wstring& path) const;
   // The names of the key's direct subkeys, as created.
@@ -59,24 +62,52 @@ class RegistryHive {
   // Removes the key with every key below it. True when the key existed.
   bool deleteKey(const std::wstring& path);
 
-  // A key path is valid when no level is empty and no level holds a control character.
+  // A key path is valid when no level is empty, no level holds a control character and it
+  // has at most 512 levels.
   static bool isValidPath(const std::wstring& path);
 
  private:
-  struct NoCaseLess {
-    bool operator()(const std::wstring& a, const std::wstring& b) const;
-  };
+  // One key: its place among its parent's subkeys and its values. Keys live in keys_ and refer to
+  // each other by index, so that a hive copies member-wise and a deep chain is freed without
+  // recursion.
   struct Key {
-    std::wstring path;  // as created
+    // The path this key was created through, shared by every level created with it; this key's
+    // path is its first pathLength characters. A chain of new levels thus holds one path, not
+    // one per level.
+    std::shared_ptr<const std::wstring> created;
+    std::size_t pathLength = 0;
+    std::size_t parent = 0;
+    // Subkeys by upper-cased name, each name folded once when its key is created.
+    std::map<std::wstring, std::size_t> subKeys;
     std::vector<RegistryValue> values;  // in the order they were first set
     // Each value's upper-cased name and its place in values, so that a look-up folds only
     // the name asked for.
     std::unordered_map<std::wstring, std::size_t> placeByFoldedName;
   };
+  static constexpr std::size_t kNoKey = static_cast<std::size_t>(-1);
 
-  bool readLine(const std::wstring& line, Key*& current, std::string& error);
-  static std::wstring parentOf(const std::wstring& path);
+  // A key found or created by its path, and that path upper-cased.
+  struct KeyPlace {
+    std::wstring folded;
+    std::size_t key = kNoKey;
+    std::wstring spare;  // the next path's folded form, its storage kept from line to line
+  };
+
+  std::size_t find(std::wstring_view path) const;
+  // The key's index, creating it and every missing level above it; `last` is the key placed
+  // before and becomes this one.
+  std::size_t ensure(std::wstring_view path, KeyPlace& last);
+  std::size_t newKey(std::size_t parent, std::shared_ptr<const std::wstring> created, std::size_t pathLength);
+  void setValueOf(Key& key, RegistryValue value);
+  void clear();
+  // Appends the key line and the value lines of `key`; root is the root name in UTF-8.
+  void appendKey(std::string& out, const std::string& root, const Key& key) const;
+  bool readLine(std::wstring_view line, KeyPlace& current, std::string& error);
 
   std::wstring rootName_;
-  std::map<std::wstring, Key, NoCaseLess> keys_;
+  std::vector<Key> keys_;             // keys_[0] is the root; freed keys have no `created`
+  std::vector<std::size_t> freeKeys_;  // indices of freed keys, reused first
 };
+
+// Test seam: the characters of key and value names upper-cased so far on this thread.
+std::size_t registryNameCharactersFoldedForTests();

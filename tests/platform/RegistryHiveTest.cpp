@@ -119,6 +119,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadHive{"[HKEY_CURRENT_USER\\Software\n", "line 1: a key line must end with ]"},
         BadHive{"[HKEY_CURRENT_USER\\Software]\n\"\xff\"=dword:1\n", "line 2: invalid UTF-8"}));
 
+// Deeper keys would make a short file write a huge one (each level gets a line with its path).
+TEST(RegistryHive, KeysLieAtMost512LevelsDeep) {
+  std::wstring path = L"K";
+  for (int level = 2; level <= 512; ++level) path += L"\\K";
+  RegistryHive hive(L"HKEY_CURRENT_USER");
+  EXPECT_TRUE(hive.createKey(path));
+  EXPECT_FALSE(hive.createKey(path + L"\\K"));
+  EXPECT_FALSE(RegistryHive::isValidPath(path + L"\\K"));
+  std::istringstream in("[HKEY_CURRENT_USER\\" + std::string(path.begin(), path.end()) + "\\K]\n");
+  std::string error;
+  EXPECT_FALSE(hive.read(in, error));
+  EXPECT_EQ(error, "line 1: invalid key path");
+}
+
 // Names are folded once per value and kept beside it: look-ups, replacements and removals
 // in any case must keep finding the other values where they are.
 TEST(RegistryHive, ValueNamesMatchInAnyCaseAcrossSetAndDelete) {
@@ -141,3 +155,59 @@ TEST(RegistryHive, ValueNamesMatchInAnyCaseAcrossSetAndDelete) {
             "\"delta\"=dword:00000001\n"
             "\"Beta\"=dword:00000003\n");
 }
+
+// All paths below one key sort together, yet a sibling's longer name may sort between a key
+// and its subkeys: "AB" < "A\X" since 'B' < '\'.
+TEST(RegistryHive, WritesKeysInTheOrderOfTheirUpperCasedPaths) {
+  RegistryHive hive(L"HKEY_CURRENT_USER");
+  for (const wchar_t* path : {L"b\\c", L"A\\X", L"ab", L"A B\\c", L"a"}) hive.createKey(path);
+  EXPECT_EQ(written(hive),
+            "[HKEY_CURRENT_USER\\A]\n\n"
+            "[HKEY_CURRENT_USER\\A B]\n\n"
+            "[HKEY_CURRENT_USER\\A B\\c]\n\n"
+            "[HKEY_CURRENT_USER\\ab]\n\n"
+            "[HKEY_CURRENT_USER\\A\\X]\n\n"
+            "[HKEY_CURRENT_USER\\b]\n\n"
+            "[HKEY_CURRENT_USER\\b\\c]\n");
+  EXPECT_EQ(hive.subKeyNames(L""), (std::vector<std::wstring>{L"A", L"A B", L"ab", L"b"}));
+}
+
+// Each key and value name is upper-cased once as it is read, not again on every comparison
+// nor for every level below it, so reading folds no more characters than the text holds.
+struct HiveShape {
+  const char* what;
+  std::string text;
+};
+
+class RegistryHiveFolds : public ::testing::TestWithParam<HiveShape> {};
+
+TEST_P(RegistryHiveFolds, NoMoreCharactersThanTheTextHolds) {
+  const std::string& text = GetParam().text;
+  const std::size_t before = registryNameCharactersFoldedForTests();
+  RegistryHive hive = parsed(text);
+  EXPECT_LE(registryNameCharactersFoldedForTests() - before, 2 * text.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hostile, RegistryHiveFolds,
+    ::testing::Values(
+        HiveShape{"sibling keys", [] {
+                    std::string text;
+                    for (int i = 0; i < 10; ++i) text += "[HKEY_CURRENT_USER\\Key " + std::to_string(i) + "]\n";
+                    return text;
+                  }()},
+        HiveShape{"one deep key", [] {
+                    std::string text = "[HKEY_CURRENT_USER";
+                    for (int i = 0; i < 10; ++i) text += "\\a";
+                    return text + "]\n";
+                  }()},
+        HiveShape{"values of one key", [] {
+                    std::string text = "[HKEY_CURRENT_USER\\K]\n";
+                    for (int i = 0; i < 10; ++i) text += "\"Value " + std::to_string(i) + "\"=dword:1\n";
+                    return text;
+                  }()}),
+    [](const ::testing::TestParamInfo<HiveShape>& info) {
+      std::string name = info.param.what;
+      for (auto& c : name) c = c == ' ' ? '_' : c;
+      return name;
+    });
