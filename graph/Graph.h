@@ -60,8 +60,8 @@ class Graph : public Vertex, public Subject {
   bool isGraph() const override;
 
   // Membership. A vertex or edge added twice stays one member with its first values.
-  // addEdge sets the incidence-dirty flag and makes both endpoints members; addVertex
-  // leaves the flag alone. Every change of the member set drops the cached components.
+  // addEdge sets the incidence-dirty flag and makes both endpoints members (as this class's
+  // addVertex does); addVertex leaves the flag alone. Every change of the member set drops the cached components.
   virtual void addEdge(Edge* edge);
   virtual void addVertex(Vertex* vertex);
   // Batch removal: the given vertices with all their incident edges, and the given edges,
@@ -208,11 +208,21 @@ class Graph : public Vertex, public Subject {
     auto member = vertices_.find(vertex);
     return member != vertices_.end() ? &member->second : nullptr;
   }
-  // The readers' look-ups: add the space's vertex (edge) with this identifier through the
-  // virtual addVertex (addEdge) and answer its graph-level values; null when the space has
-  // no such element.
+  // The readers' look-ups: add the space's vertex (edge) with this identifier and answer its
+  // graph-level values; null when the space has no such element. A subclass's members are
+  // added through its addVertex (addEdge); a plain graph's directly, each looked up once.
   ActualProperties* addStoredVertex(Space& space, std::uint64_t id);
   ActualProperties* addStoredEdge(Space& space, std::uint64_t id);
+  // True for a plain graph, whose members the readers may insert without the virtual calls.
+  bool insertsMembersDirectly() const;
+  // Graph::addVertex, answering the member's record (new or not).
+  VertexRecord& insertMemberVertex(Vertex* vertex);
+  // Graph::addEdge, answering the edge's graph-level values; while appendingIncidence_ a new
+  // edge is also appended to both ends' lists.
+  ActualProperties* insertMemberEdge(Edge* edge);
+  // Empties every list; sorts every list and records them exact (IncidenceRebuild.cpp).
+  void clearIncidenceLists();
+  void finishIncidenceLists();
   // Removes the members of a collected tree; the in-edge is repaired by the caller.
   void eraseCollected(const std::vector<Vertex*>& vertices, const std::vector<Edge*>& edges);
   // Record a member change in the log (every change of the member sets goes through one).
@@ -229,6 +239,8 @@ class Graph : public Vertex, public Subject {
   VertexMap vertices_;
   EdgeMap edges_;
   bool incidenceDirty_ = false;
+  // Set while the text reader builds the lists as it adds the edges (see readEdgesText).
+  bool appendingIncidence_ = false;
   // The lists were exact at log serial incidenceSerial_, and every change of the lists since
   // then is an edge change in the log.
   bool incidenceKnown_ = false;
