@@ -14,8 +14,9 @@
 // incidence rebuild, which returns when they are done.
 #include <cstdint>
 #include <iosfwd>
-#include <unordered_map>
 #include <vector>
+
+#include <absl/container/flat_hash_map.h>
 
 #include "graph/Edge.h"
 #include "graph/MemberChangeLog.h"
@@ -44,9 +45,11 @@ struct VertexRecord {
   EdgeList incidentEdges;
 };
 
+// The member maps: open addressing over one power-of-two array of (address, value) slots
+// (Abseil's flat table), so a look-up reads the slot itself instead of a bucket and a node.
+// Inserting may move every entry: no reference into a map is kept across an insertion.
 template <class Key, class Value>
-using AddressMap = std::unordered_map<Key*, Value, PointerHash, std::equal_to<Key*>,
-                                      PoolAllocator<std::pair<Key* const, Value>>>;
+using AddressMap = absl::flat_hash_map<Key*, Value, PointerHash>;
 using VertexMap = AddressMap<Vertex, VertexRecord>;
 using EdgeMap = AddressMap<Edge, ActualProperties*>;
 
