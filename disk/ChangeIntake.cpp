@@ -78,7 +78,7 @@ class ChildFolders {
     return vertex->ownProperties()->at<qk::Name>(nameIndex_).get();
   }
 
-  // Each child's name lies five pointers away from its edge; the loads of the children a few
+  // Each child's name lies four pointers away from its edge; the loads of the children a few
   // steps ahead are started early, stage by stage, so their cache misses overlap.
   Entries index(qk::Vertex* folder) {
     Entries entries;
@@ -91,8 +91,8 @@ class ChildFolders {
       if (i + 20 < n) __builtin_prefetch(edges[i + 20]);
       if (i + 16 < n) __builtin_prefetch(edges[i + 16]->second());
       if (i + 12 < n) __builtin_prefetch(values(i + 12));
-      if (i + 8 < n) __builtin_prefetch(values(i + 8)->properties.data() + nameIndex_);
-      if (i + 4 < n) __builtin_prefetch(name(i + 4));
+      if (i + 8 < n) __builtin_prefetch(name(i + 8));
+      if (i + 4 < n) __builtin_prefetch(static_cast<const qk::Name*>(name(i + 4))->get().data());
       qk::Edge* edge = edges[i];
       if (edge->first() != folder || edge->second() == folder) continue;
       entries.emplace_back(std::hash<std::wstring_view>()(nameOf(edge->second())), edge->second());

@@ -10,11 +10,7 @@
 
 namespace qk {
 
-ActualProperties::ActualProperties(const FormalProperties& formal) {
-  // A failed clone leaves the values made so far to the base destructor.
-  properties.reserve(formal.properties.size());
-  for (const Property* prototype : formal.properties) properties.push_back(prototype->clone());
-}
+ActualProperties::ActualProperties(const FormalProperties& formal) { properties.cloneFrom(formal.properties); }
 
 std::ostream& ActualProperties::writeText(std::ostream& out) const {
   writeDecimal(out, static_cast<std::uint64_t>(properties.size()));

@@ -1,6 +1,7 @@
 #pragma once
 // qk::ActualProperties: the values of one element, a clone of every prototype of a formal
-// set in the same order; a value is reached by the index of its property in that set.
+// set in the same order; a value is reached by the index of its property in that set. The
+// values lie in one block (see qk::PropertyList).
 //
 // Text form (PropertyValueListText): the count, then ,<value> per value, then ,#
 // (no line end): 3,Data,50,50,#

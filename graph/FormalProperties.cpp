@@ -49,10 +49,6 @@ const PrototypeEntry* genericPrimitive(const std::string& name) {
 
 }  // namespace
 
-FormalProperties::~FormalProperties() {
-  for (Property* property : properties) delete property;
-}
-
 std::uint64_t FormalProperties::count() const { return properties.size(); }
 
 std::uint64_t FormalProperties::indexOf(const Property& sample) const {
@@ -62,10 +58,7 @@ std::uint64_t FormalProperties::indexOf(const Property& sample) const {
   return noPropertyIndex;
 }
 
-void FormalProperties::clear() {
-  for (Property* property : properties) delete property;
-  properties.clear();
-}
+void FormalProperties::clear() { properties.clear(); }
 
 void FormalProperties::readText(std::istream& in) {
   std::uint64_t count = readCount(in, "Failed to read formal properties count");

@@ -14,6 +14,7 @@
 
 #include "graph/Property.h"
 #include "graph/PropertyClass.h"
+#include "graph/PropertyList.h"
 #include "graph/SmallObjectPool.h"
 
 class TiXmlElement;
@@ -35,16 +36,12 @@ constexpr PrototypeEntry prototypeEntry() {
   return {&P::className, [] () -> const Property& { return prototypeOf<P>(); }};
 }
 
-// The list type of property sets: a vector of pointers whose storage comes from the pool.
-using PropertyList = std::vector<Property*, PoolAllocator<Property*>>;
-
 class FormalProperties {
  public:
   FormalProperties() = default;
   FormalProperties(const FormalProperties&) = delete;
   FormalProperties& operator=(const FormalProperties&) = delete;
-  // Deletes every property of the list.
-  virtual ~FormalProperties();
+  virtual ~FormalProperties() = default;
 
   virtual std::uint64_t count() const;
   // Position of the first property whose class is exactly the sample's class (a subclass

@@ -37,9 +37,11 @@ void Graph::releaseMemberProperties(ActualProperties* properties) {
   if (!sharesParentProperties_) delete properties;
 }
 
-void Graph::addVertex(Vertex* vertex) {
+void Graph::addVertex(Vertex* vertex) { insertMemberVertex(vertex); }
+
+VertexRecord& Graph::insertMemberVertex(Vertex* vertex) {
   auto [member, inserted] = vertices_.try_emplace(vertex);
-  if (!inserted) return;
+  if (!inserted) return member->second;
   try {
     member->second.properties = new ActualProperties(*graphVertexFormal_);
   } catch (...) {
@@ -48,14 +50,20 @@ void Graph::addVertex(Vertex* vertex) {
   }
   noteVertexAdded(vertex);
   clearComponents();
+  return member->second;
 }
 
-void Graph::addEdge(Edge* edge) {
+void Graph::addEdge(Edge* edge) { insertMemberEdge(edge); }
+
+ActualProperties* Graph::insertMemberEdge(Edge* edge) {
   incidenceDirty_ = true;
-  addVertex(edge->first());
-  addVertex(edge->second());
+  VertexRecord* first = &insertMemberVertex(edge->first());
+  const std::size_t order = vertices_.size();
+  VertexRecord* second = &insertMemberVertex(edge->second());
+  // Inserting into an open-addressing table may move the records already there.
+  if (vertices_.size() != order) first = findRecord(edge->first());
   auto [member, inserted] = edges_.try_emplace(edge, nullptr);
-  if (!inserted) return;
+  if (!inserted) return member->second;
   try {
     member->second = new ActualProperties(*graphEdgeFormal_);
   } catch (...) {
@@ -64,6 +72,11 @@ void Graph::addEdge(Edge* edge) {
   }
   noteEdgeAdded(edge);
   clearComponents();
+  if (appendingIncidence_) {
+    first->incidentEdges.push_back(edge);
+    second->incidentEdges.push_back(edge);
+  }
+  return member->second;
 }
 
 void Graph::removeEdge(Edge* edge) {

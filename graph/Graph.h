@@ -14,8 +14,9 @@
 // incidence rebuild, which returns when they are done.
 #include <cstdint>
 #include <iosfwd>
-#include <unordered_map>
 #include <vector>
+
+#include <absl/container/flat_hash_map.h>
 
 #include "graph/Edge.h"
 #include "graph/MemberChangeLog.h"
@@ -44,9 +45,11 @@ struct VertexRecord {
   EdgeList incidentEdges;
 };
 
+// The member maps: open addressing over one power-of-two array of (address, value) slots
+// (Abseil's flat table), so a look-up reads the slot itself instead of a bucket and a node.
+// Inserting may move every entry: no reference into a map is kept across an insertion.
 template <class Key, class Value>
-using AddressMap = std::unordered_map<Key*, Value, PointerHash, std::equal_to<Key*>,
-                                      PoolAllocator<std::pair<Key* const, Value>>>;
+using AddressMap = absl::flat_hash_map<Key*, Value, PointerHash>;
 using VertexMap = AddressMap<Vertex, VertexRecord>;
 using EdgeMap = AddressMap<Edge, ActualProperties*>;
 
@@ -60,8 +63,8 @@ class Graph : public Vertex, public Subject {
   bool isGraph() const override;
 
   // Membership. A vertex or edge added twice stays one member with its first values.
-  // addEdge sets the incidence-dirty flag and makes both endpoints members; addVertex
-  // leaves the flag alone. Every change of the member set drops the cached components.
+  // addEdge sets the incidence-dirty flag and makes both endpoints members (as this class's
+  // addVertex does); addVertex leaves the flag alone. Every change of the member set drops the cached components.
   virtual void addEdge(Edge* edge);
   virtual void addVertex(Vertex* vertex);
   // Batch removal: the given vertices with all their incident edges, and the given edges,
@@ -208,11 +211,21 @@ class Graph : public Vertex, public Subject {
     auto member = vertices_.find(vertex);
     return member != vertices_.end() ? &member->second : nullptr;
   }
-  // The readers' look-ups: add the space's vertex (edge) with this identifier through the
-  // virtual addVertex (addEdge) and answer its graph-level values; null when the space has
-  // no such element.
+  // The readers' look-ups: add the space's vertex (edge) with this identifier and answer its
+  // graph-level values; null when the space has no such element. A subclass's members are
+  // added through its addVertex (addEdge); a plain graph's directly, each looked up once.
   ActualProperties* addStoredVertex(Space& space, std::uint64_t id);
   ActualProperties* addStoredEdge(Space& space, std::uint64_t id);
+  // True for a plain graph, whose members the readers may insert without the virtual calls.
+  bool insertsMembersDirectly() const;
+  // Graph::addVertex, answering the member's record (new or not).
+  VertexRecord& insertMemberVertex(Vertex* vertex);
+  // Graph::addEdge, answering the edge's graph-level values; while appendingIncidence_ a new
+  // edge is also appended to both ends' lists.
+  ActualProperties* insertMemberEdge(Edge* edge);
+  // Empties every list; sorts every list and records them exact (IncidenceRebuild.cpp).
+  void clearIncidenceLists();
+  void finishIncidenceLists();
   // Removes the members of a collected tree; the in-edge is repaired by the caller.
   void eraseCollected(const std::vector<Vertex*>& vertices, const std::vector<Edge*>& edges);
   // Record a member change in the log (every change of the member sets goes through one).
@@ -229,6 +242,8 @@ class Graph : public Vertex, public Subject {
   VertexMap vertices_;
   EdgeMap edges_;
   bool incidenceDirty_ = false;
+  // Set while the text reader builds the lists as it adds the edges (see readEdgesText).
+  bool appendingIncidence_ = false;
   // The lists were exact at log serial incidenceSerial_, and every change of the lists since
   // then is an edge change in the log.
   bool incidenceKnown_ = false;

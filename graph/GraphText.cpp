@@ -4,6 +4,7 @@
 #include <istream>
 #include <ostream>
 #include <stdexcept>
+#include <typeinfo>
 
 #include "graph/ActualProperties.h"
 #include "graph/Graph.h"
@@ -86,9 +87,12 @@ void Graph::readGraphText(std::istream& in, Space& space) {
   updateIncidenceLists(true);
 }
 
+bool Graph::insertsMembersDirectly() const { return typeid(*this) == typeid(Graph); }
+
 ActualProperties* Graph::addStoredVertex(Space& space, std::uint64_t id) {
   Vertex* vertex = space.vertexFactory().find(id);
   if (vertex == nullptr) return nullptr;
+  if (insertsMembersDirectly()) return insertMemberVertex(vertex).properties;
   addVertex(vertex);
   return vertexProperties(vertex);
 }
@@ -96,6 +100,7 @@ ActualProperties* Graph::addStoredVertex(Space& space, std::uint64_t id) {
 ActualProperties* Graph::addStoredEdge(Space& space, std::uint64_t id) {
   Edge* edge = space.edgeFactory().find(id);
   if (edge == nullptr) return nullptr;
+  if (insertsMembersDirectly()) return insertMemberEdge(edge);
   addEdge(edge);
   return edgeProperties(edge);
 }
@@ -106,8 +111,25 @@ void Graph::readVerticesText(std::istream& in, Space& space) {
 }
 
 void Graph::readEdgesText(std::istream& in, Space& space) {
-  readMemberRecords(in, edges_, space.edgeFactory().registry().size(), edgeErrors,
-                    [&](std::uint64_t id) { return addStoredEdge(space, id); });
+  // A plain graph without member edges builds its lists as it adds the edges, and sorts them
+  // once at the end, instead of finding both ends of every edge again in a rebuild. Without
+  // member edges every list is empty when exact, so emptying them first makes them exact.
+  appendingIncidence_ = insertsMembersDirectly() && edges_.empty();
+  if (appendingIncidence_) clearIncidenceLists();
+  try {
+    readMemberRecords(in, edges_, space.edgeFactory().registry().size(), edgeErrors,
+                      [&](std::uint64_t id) { return addStoredEdge(space, id); });
+  } catch (...) {
+    if (appendingIncidence_) {
+      appendingIncidence_ = false;
+      markIncidenceDirty();
+    }
+    throw;
+  }
+  if (appendingIncidence_) {
+    appendingIncidence_ = false;
+    finishIncidenceLists();
+  }
 }
 
 }  // namespace qk

@@ -50,6 +50,13 @@ void runPhase(thread_pool<int>& pool, int (*function)(EdgeList**, std::uint32_t)
   for (auto& result : results) result.get();
 }
 
+std::vector<EdgeList*> memberLists(VertexMap& vertices) {
+  std::vector<EdgeList*> lists;
+  lists.reserve(vertices.size());
+  for (auto& member : vertices) lists.push_back(&member.second.incidentEdges);
+  return lists;
+}
+
 }  // namespace
 
 int clearIncidenceChunk(EdgeList** lists, std::uint32_t count) {
@@ -159,15 +166,28 @@ void Graph::updateIncidenceLists(bool rebuild) {
   if (chunks.empty()) {
     for (auto& member : vertices_) member.second.incidentEdges.clear();
     appendEdges();
+  } else {
+    thread_pool<int>& pool = rebuildPool();
+    pool.start();
+    std::vector<EdgeList*> lists = memberLists(vertices_);
+    runPhase(pool, clearIncidenceChunk, lists, chunks);
+    appendEdges();
+  }
+  finishIncidenceLists();
+}
+
+void Graph::clearIncidenceLists() {
+  for (auto& member : vertices_) member.second.incidentEdges.clear();
+}
+
+void Graph::finishIncidenceLists() {
+  std::vector<IncidenceChunk> chunks = incidenceChunks(vertices_.size());
+  if (chunks.empty()) {
     for (auto& member : vertices_) sortList(member.second.incidentEdges);
   } else {
     thread_pool<int>& pool = rebuildPool();
     pool.start();
-    std::vector<EdgeList*> lists;
-    lists.reserve(vertices_.size());
-    for (auto& member : vertices_) lists.push_back(&member.second.incidentEdges);
-    runPhase(pool, clearIncidenceChunk, lists, chunks);
-    appendEdges();
+    std::vector<EdgeList*> lists = memberLists(vertices_);
     runPhase(pool, sortIncidenceChunk, lists, chunks);
   }
   clearComponents();

@@ -14,6 +14,10 @@ namespace qk {
 
 void Property::assign(const Property&) { throw std::logic_error("Unknown property"); }
 
+std::size_t Property::placedSize() const { return 0; }
+
+Property* Property::cloneInto(void*) const { throw std::logic_error("Unknown property"); }
+
 void Property::writeText(std::ostream&) const {}
 
 void Property::readText(std::istream&, char) {}

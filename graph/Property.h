@@ -20,6 +20,13 @@ class Property {
 
   // A new object of the same class holding the same value; the caller owns it.
   virtual Property* clone() const = 0;
+  // The bytes a copy takes when placed in a block of values (a multiple of 8); 0 when the
+  // object's class cannot be placed, so that only clone() copies it. The base answers 0.
+  virtual std::size_t placedSize() const;
+  // Builds a copy in placedSize() bytes at `place` (aligned to 8) and answers it; the owner
+  // of the block ends it with its destructor, never with delete. The base throws
+  // std::logic_error "Unknown property".
+  virtual Property* cloneInto(void* place) const;
   // Copies the source's value when the source belongs to this class's accepting class
   // (or a subclass of it); any other source, and the object itself, leave the value as
   // it is. The base class throws std::logic_error "Unknown property".

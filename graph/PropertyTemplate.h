@@ -26,6 +26,8 @@ class Primitive : public Property {
   void copyValue(const Primitive& source) { value = source.value; }
 
   Property* clone() const override { return new Primitive(*this); }
+  std::size_t placedSize() const override { return placedSizeOf(*this); }
+  Property* cloneInto(void* place) const override { return qk::cloneInto(*this, place); }
   void assign(const Property& source) override {
     const auto* typed = dynamic_cast<const Primitive*>(&source);
     if (typed != nullptr && typed != this) value = typed->value;
@@ -110,6 +112,8 @@ class Atomic<bool> : public Property {
   void copyValue(const Atomic& source) { value.exchange(source.value.load()); }
 
   Property* clone() const override { return new Atomic(*this); }
+  std::size_t placedSize() const override { return placedSizeOf(*this); }
+  Property* cloneInto(void* place) const override { return qk::cloneInto(*this, place); }
   void assign(const Property& source) override;
   void writeText(std::ostream& out) const override;
   void readText(std::istream& in, char delimiter) override;

@@ -1,6 +1,6 @@
 #pragma once
-// Process-wide pool for the small, numerous objects of the graph library (property
-// values and property sets). Every folder of every disk holds a dozen such objects, so
+// Process-wide pool for the small, numerous objects of the graph library (property sets
+// and their blocks of values). Every folder of every disk holds several such objects, so
 // the pool hands out blocks of exactly the requested size (rounded to 8 bytes) from large
 // slabs instead of paying the general allocator's per-block overhead.
 //
@@ -13,8 +13,9 @@ namespace qk {
 
 class SmallObjectPool {
  public:
-  // Blocks above this size come from the general allocator.
-  static constexpr std::size_t maxPooledSize = 256;
+  // Blocks above this size come from the general allocator (a folder's block of values
+  // takes about 300 bytes).
+  static constexpr std::size_t maxPooledSize = 512;
 
   // A block of at least `size` bytes, aligned for any property object. Throws
   // std::bad_alloc when memory runs out.

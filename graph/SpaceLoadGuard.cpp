@@ -55,10 +55,7 @@ void SpaceLoadGuard::deleteKept() {
   // name vertices, so they go while those still exist.
   deleteAll(keptEdges_);
   deleteAll(keptVertices_);
-  for (PropertyList& list : keptLists_) {
-    for (Property* prototype : list) delete prototype;
-    list.clear();
-  }
+  for (PropertyList& list : keptLists_) list.clear();
 }
 
 void requireForest(const Space& space, Graph& graph) {

@@ -23,6 +23,8 @@ class String : public Property {
   void copyValue(const String& source) { set(source.value_); }
 
   Property* clone() const override { return new String(*this); }
+  std::size_t placedSize() const override { return placedSizeOf(*this); }
+  Property* cloneInto(void* place) const override { return ::new (place) String(*this); }
   // Takes the value of any qk::String (names, labels, paths).
   void assign(const Property& source) override;
   // Throws utfcpp's exception for a value that is not valid Unicode.

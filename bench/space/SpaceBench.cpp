@@ -2,11 +2,14 @@
 // kind of vertex values (a million by default), and prints the file size, the throughput
 // and the load's peak memory against the memory of the loaded space. The load checks that
 // the tree is a forest, as the cache load does. The load runs in a fresh process of this
-// program, so its memory figures start from an empty space.
+// program, so its memory figures start from an empty space. Beside each time it prints the
+// processor time the process spent (user and system, all threads), the steadier figure on a
+// busy machine.
 //
 //   taskset -c 0,1 build/default/bench/space/space_bench [folders]
 //   space_bench --save <file> [folders]    only builds and saves (the file stays)
 //   space_bench --load <file>              only loads
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -35,10 +38,23 @@ double statusBytes(const char* key) {
   return 0;
 }
 
+// Processor time of the process so far, user and system.
+double processorSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto toSeconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
+}
+
+// The last work's processor time.
+double lastProcessorSeconds = 0;
+
 template <class Work>
 double seconds(Work work) {
   auto start = std::chrono::steady_clock::now();
+  double processorStart = processorSeconds();
   work();
+  lastProcessorSeconds = processorSeconds() - processorStart;
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -61,8 +77,8 @@ int loadPhase(const std::string& path) {
   double after = statusBytes("VmRSS");
   double peak = statusBytes("VmHWM");
   double megabytes = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
-  std::printf("load: %.2f s (%.1f MB/s), %zu vertices\n", loadTime, megabytes / loadTime,
-              space.space->vertexFactory().registry().size());
+  std::printf("load: %.2f s (%.1f MB/s; processor %.2f s), %zu vertices\n", loadTime, megabytes / loadTime,
+              lastProcessorSeconds, space.space->vertexFactory().registry().size());
   std::printf("load stages (s):%s\n", stageTimes.c_str());
   std::printf("load memory: space %.1f MB, peak during the load %.1f MB (%.2f x the space)\n",
               (after - before) / 1e6, (peak - before) / 1e6, (peak - before) / (after - before));
@@ -86,9 +102,11 @@ int main(int argc, char** argv) {
     double buildTime = seconds([&] { space.folderTree(static_cast<std::uint64_t>(count)); });
     double compactTime = seconds([&] { space.space->compact(); });
     double saveTime = seconds([&] { space.space->save(path); });
+    double saveProcessor = lastProcessorSeconds;
     double megabytes = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
     std::printf("folders: %ld (built in %.2f s, compacted in %.2f s)\n", count, buildTime, compactTime);
-    std::printf("save: %.2f s, file %.1f MB (%.1f MB/s)\n", saveTime, megabytes, megabytes / saveTime);
+    std::printf("save: %.2f s (processor %.2f s), file %.1f MB (%.1f MB/s)\n", saveTime, saveProcessor, megabytes,
+                megabytes / saveTime);
   }
   if (saveOnly) return 0;
   std::fflush(stdout);

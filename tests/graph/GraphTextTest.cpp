@@ -143,6 +143,48 @@ TEST(GraphText, MembersReadBeforeAnErrorStay) {
   EXPECT_EQ(fresh.g->vertexProperties(fresh.space->vertexFactory().find(0))->at<X>(0).value, 7);
 }
 
+// Each member's list, as sorted "v<id> [<edge ids>]" lines.
+std::vector<std::string> listsOf(Graph& g) {
+  std::string text;
+  for (const auto& member : g.vertexMap())
+    text += "v" + std::to_string(member.first->id()) + " [" + idsOf(member.second.incidentEdges) + "]\n";
+  return sortedLines(text);
+}
+
+// The reader builds the lists while it adds the edges; they must equal a full rebuild's over
+// the edges that became members, whatever the order of the edge lines, a repeated line, ends
+// missing from the vertex lines, an edge section that fails half way, or edges already there.
+TEST(GraphText, ListsReadEqualARebuildOfTheMemberEdges) {
+  struct Case {
+    const char* body;
+    std::vector<std::uint64_t> edgesBefore;
+    std::vector<std::uint64_t> members;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"1,5,#\n0\n3\n2,0,#\n1,0,#\n0,0,#", {}, {0, 1, 2}, false},
+      {"1,5,#\n1\n3,1,4,#\n4\n2,0,#\n2,0,#\n1,0,#\n0,0,#", {}, {0, 1, 2}, false},
+      {"1,5,#\n0\n3\n2,0,#\n1,0,#\n9,0,#", {}, {1, 2}, true},
+      {"1,5,#\n0\n1\n0,0,#", {2}, {0, 2}, false},
+  };
+  for (const Case& c : cases) {
+    Fresh fresh, expected;
+    for (std::uint64_t id : c.edgesBefore) fresh.g->addEdge(fresh.space->edgeFactory().find(id));
+    for (std::uint64_t id : c.members) expected.g->addEdge(expected.space->edgeFactory().find(id));
+    expected.g->updateIncidenceLists(true);
+    std::istringstream in(c.body);
+    if (c.fails) {
+      EXPECT_THROW(fresh.g->readGraphText(in, *fresh.space), std::runtime_error) << c.body;
+      EXPECT_TRUE(fresh.g->incidenceDirty()) << c.body;
+      fresh.g->updateIncidenceLists(true);
+    } else {
+      fresh.g->readGraphText(in, *fresh.space);
+    }
+    EXPECT_FALSE(fresh.g->incidenceDirty()) << c.body;
+    EXPECT_EQ(listsOf(*fresh.g), listsOf(*expected.g)) << c.body;
+  }
+}
+
 TEST(GraphXml, ElementRoundTripsIntoAFreshSpace) {
   Stored s;
   TiXmlDocument document;
