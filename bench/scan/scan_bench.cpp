@@ -2,6 +2,8 @@
 // or the mount table) and times the initial scan, printing one line per phase:
 //   PHASE: N folders, N files, N bytes, T s
 //   memory: N bytes resident, N bytes per folder
+// (per folder: the growth of the resident size over the scan, from the store set up and
+// empty to the scan's end, divided by the folders scanned)
 //
 // scan_bench [--depth N] [--full] [--save FILE] [--touch N]
 //                                                 initial scan to depth N (default 2); with
@@ -231,9 +233,11 @@ int runLoad(const char* file, ThreadPool& pool) {
 }
 
 std::unique_ptr<Store> runPhase(const char* phase, int depth, ThreadPool& pool, const char* saveFile) {
-  const std::uint64_t before = residentBytes();
   auto owned = std::make_unique<Store>(depth, pool);
   Store& store = *owned;
+  // The resident size with the store set up and nothing scanned: the program's own, not
+  // the folders'.
+  const std::uint64_t before = residentBytes();
   const auto start = Clock::now();
   store.data().initialScan(nullptr);
   const double seconds = secondsSince(start);
