@@ -52,7 +52,9 @@ class FolderReader {
   // A child of a folder handed out before, read; reads it on this thread when no worker
   // has claimed it yet. The caller releases it when done with it.
   ReadFolder& take(ReadFolder& child);
-  static constexpr std::uint32_t defaultReadAheadLimit = 4096;
+  // Enough to keep the workers busy while the builder catches up; each folder read ahead
+  // holds its subfolders' find records and their pending reads until it is taken.
+  static constexpr std::uint32_t defaultReadAheadLimit = 256;
 
  private:
   class Worker;

@@ -170,19 +170,12 @@ std::wstring FolderScan::searchPath() const {
 int FolderScan::openFolder() {
   DWORD error = ERROR_SUCCESS;
   const int fd = parent ? openFolderBeneath(parent->get(), hostName, error) : openDriveFolder(path, error);
-  if (fd < 0) {
-    SetLastError(error == ERROR_SUCCESS ? ERROR_READ_FAULT : error);
-    return -1;
-  }
-  if (keepFolder && !folder) {
-    // O_PATH: the subfolders are opened from it, never read through it.
-    const int kept = ::openat(fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (kept >= 0) folder = std::make_shared<FolderDescriptor>(kept);
-  }
+  if (fd < 0) SetLastError(error == ERROR_SUCCESS ? ERROR_READ_FAULT : error);
   return fd;
 }
 
-bool FolderScan::openOnce(pfz::low::filesearchhandle2& listing, WIN32_FIND_DATAW* record, bool largeFetch) {
+bool FolderScan::openOnce(pfz::low::filesearchhandle2& listing, WIN32_FIND_DATAW* record, bool largeFetch,
+                          std::shared_ptr<FolderDescriptor>& held) {
   const std::wstring search = searchPath();
   const FINDEX_SEARCH_OPS operation = mode == foldersOnly ? FindExSearchLimitToDirectories : FindExSearchNameMatch;
   if (!parent && !isDriveFormPath(path))
@@ -196,19 +189,30 @@ bool FolderScan::openOnce(pfz::low::filesearchhandle2& listing, WIN32_FIND_DATAW
   }
   const int fd = openFolder();
   if (fd < 0) return false;
+  // Kept for the subfolders' scans: the listing reads through the descriptor and leaves it
+  // open, so no second descriptor of the folder is needed.
+  if (keepFolder && !folder) {
+    try {
+      held = std::make_shared<FolderDescriptor>(fd);
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
+  }
   const std::wstring wanted = pattern.empty() ? std::wstring(L"*.*") : pattern;
   // "." and ".." are never kept, so they are not asked for (no status read for them).
-  return listing.firstInFolder(fd, wanted.c_str(), record, caseSensitive, operation, false);
+  return listing.firstInFolder(fd, wanted.c_str(), record, caseSensitive, operation, false, held != nullptr);
 }
 
 // Begins the listing; false with readError set, or with nothing set when no entry matches.
-bool FolderScan::begin(pfz::low::filesearchhandle2& listing, WIN32_FIND_DATAW* record) {
+bool FolderScan::begin(pfz::low::filesearchhandle2& listing, WIN32_FIND_DATAW* record,
+                       std::shared_ptr<FolderDescriptor>& held) {
   const bool largeFetch = largeFetch_.load();
-  bool open = openOnce(listing, record, largeFetch);
+  bool open = openOnce(listing, record, largeFetch, held);
   // Nothing matching (an empty folder) is no refusal of the form: no second try for it.
   if (!open && largeFetch && GetLastError() != ERROR_FILE_NOT_FOUND) {
     // A system that refuses the basic level or large fetch: the standard form from now on.
-    open = openOnce(listing, record, false);
+    open = openOnce(listing, record, false, held);
     if (open) largeFetch_.store(false);
   }
   parent.reset();
@@ -224,28 +228,34 @@ void FolderScan::run() {
   RedirectionScope redirectionOff;
   SpareRecord spare;
   readError = ERROR_SUCCESS;
-  pfz::low::filesearchhandle2 listing;
-  if (!begin(listing, spare.get())) return;
-  do {
-    WIN32_FIND_DATAW& entry = *spare.get();
-    const DWORD attributes = entry.dwFileAttributes;
-    if (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_TEMPORARY)) continue;
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-      if (isDotName(entry.cFileName)) continue;
-      folderList.push_back(spare.get());
-      totalSize += sizeOf(entry);
-      spare.handOver();
-    } else if (mode == listFilesAndFolders) {
-      fileList.push_back(spare.get());
-      totalSize += sizeOf(entry);
-      ++fileCount;
-      spare.handOver();
-    } else if (mode == countFiles) {
-      totalSize += sizeOf(entry);
-      ++fileCount;
-      spare.clear();
+  std::shared_ptr<FolderDescriptor> held;  // outlives the listing that reads through it
+  {
+    pfz::low::filesearchhandle2 listing;
+    if (begin(listing, spare.get(), held)) {
+      do {
+        WIN32_FIND_DATAW& entry = *spare.get();
+        const DWORD attributes = entry.dwFileAttributes;
+        if (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_TEMPORARY)) continue;
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+          if (isDotName(entry.cFileName)) continue;
+          folderList.push_back(spare.get());
+          totalSize += sizeOf(entry);
+          spare.handOver();
+        } else if (mode == listFilesAndFolders) {
+          fileList.push_back(spare.get());
+          totalSize += sizeOf(entry);
+          ++fileCount;
+          spare.handOver();
+        } else if (mode == countFiles) {
+          totalSize += sizeOf(entry);
+          ++fileCount;
+          spare.clear();
+        }
+      } while (listing.next(spare.get()));
+      const DWORD end = GetLastError();
+      if (end != ERROR_NO_MORE_FILES && end != ERROR_SUCCESS) readError = end;
     }
-  } while (listing.next(spare.get()));
-  const DWORD end = GetLastError();
-  if (end != ERROR_NO_MORE_FILES && end != ERROR_SUCCESS) readError = end;
+  }
+  // A folder without subfolders has no scans to open them: its descriptor is closed here.
+  if (held && !folderList.empty()) folder = std::move(held);
 }

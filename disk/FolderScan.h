@@ -20,8 +20,8 @@
 #include "platform/Types.h"
 #include "platform/WinError.h"
 
-// An open folder (O_PATH) that the scans of its subfolders open them from, closed with its
-// last owner.
+// An open folder that the scans of its subfolders open them from, closed with its last
+// owner.
 class FolderDescriptor {
  public:
   explicit FolderDescriptor(int fd) : fd_(fd) {}
@@ -76,7 +76,7 @@ class FolderScan : public Assignment {
   // path in drive form is opened from the drive's root. Neither has a length limit.
   std::shared_ptr<const FolderDescriptor> parent;
   std::string hostName;
-  // Keep the folder open in `folder` for the scans of its subfolders.
+  // Keep the folder open in `folder` for the scans of its subfolders (when it has any).
   bool keepFolder = false;
 
   // Results, in the order the system lists the entries.
@@ -88,7 +88,7 @@ class FolderScan : public Assignment {
   // ERROR_DIRECTORY, an I/O error ...); 0 when the folder was listed to its end, also for
   // a pattern that matches nothing.
   DWORD readError = ERROR_SUCCESS;
-  // The folder read, when keepFolder was set and it could be opened.
+  // The folder read, when keepFolder was set, it could be opened and it has subfolders.
   std::shared_ptr<const FolderDescriptor> folder;
 
   // The process-wide heap of find records, created on first use (throws
@@ -111,8 +111,11 @@ class FolderScan : public Assignment {
   void releaseRecords();
   // Opens the folder from parent or its drive's root; -1 with the last error set.
   int openFolder();
-  bool openOnce(pfz::low::filesearchhandle2& listing, WIN32_FIND_DATAW* record, bool largeFetch);
-  bool begin(pfz::low::filesearchhandle2& listing, WIN32_FIND_DATAW* record);
+  // Begins the listing; with keepFolder, a folder opened by descriptor stays open in `held`
+  // after the listing (for `folder`).
+  bool openOnce(pfz::low::filesearchhandle2& listing, WIN32_FIND_DATAW* record, bool largeFetch,
+                std::shared_ptr<FolderDescriptor>& held);
+  bool begin(pfz::low::filesearchhandle2& listing, WIN32_FIND_DATAW* record, std::shared_ptr<FolderDescriptor>& held);
   void keep(WIN32_FIND_DATAW*& record);
 
   static std::atomic<bool> largeFetch_;

@@ -2,6 +2,7 @@
 // folders down to the start-up depth and creating the vertices one level further.
 #include "disk/InitialScan.h"
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -88,6 +89,9 @@ void GlobalData::initialScan(LoadingDialog* target) {
     record->folderScan.closeEvent();
     record->folderScan.folder.reset();
   }
+  // The find records the readers kept for reuse go back to the general allocator, where the
+  // graph's later growth can use them.
+  FolderScan::findDataHeap().trim(SIZE_MAX);
 }
 
 void GlobalData::startRootScan(DriveRecord& record) {
@@ -159,7 +163,8 @@ void GlobalData::buildFolder(DriveRecord& record, qk::Vertex* folder, ReadFolder
   std::vector<qk::Vertex*> children(count, nullptr);
   for (size_t i = 0; i < count; ++i) {
     const WIN32_FIND_DATAW& found = *scan.folderList[i];
-    if (!reader.ignored(found.cFileName)) {
+    // A subfolder the reader reads was matched against the ignore list already.
+    if (read.children[i] || !reader.ignored(found.cFileName)) {
       qk::Vertex* child = space->vertexFactory().createVertex();
       graph.addVertex(child);
       setFolderFromFindData(child, found);

@@ -29,11 +29,12 @@ bool filesearchhandle2::first(LPCWSTR name, WIN32_FIND_DATAW* data, bool caseSen
 }
 
 bool filesearchhandle2::firstInFolder(int folderFd, LPCWSTR pattern, WIN32_FIND_DATAW* data, bool caseSensitive,
-                                      FINDEX_SEARCH_OPS searchOp, bool dotEntries) {
+                                      FINDEX_SEARCH_OPS searchOp, bool dotEntries, bool keepFolder) {
   close();
   data_ = data;
-  const DWORD additional =
-      (caseSensitive ? FIND_FIRST_EX_CASE_SENSITIVE : 0) | (dotEntries ? 0 : FIND_IN_FOLDER_NO_DOT_ENTRIES);
+  const DWORD additional = (caseSensitive ? FIND_FIRST_EX_CASE_SENSITIVE : 0) |
+                           (dotEntries ? 0 : FIND_IN_FOLDER_NO_DOT_ENTRIES) |
+                           (keepFolder ? FIND_IN_FOLDER_KEEP_DESCRIPTOR : 0);
   handle_ = FindFirstFileInFolderW(folderFd, pattern, data_, searchOp, additional);
   return isOpen();
 }

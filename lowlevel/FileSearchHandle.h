@@ -27,10 +27,11 @@ class filesearchhandle2 {
   // folder or no match.
   virtual bool first(LPCWSTR name, WIN32_FIND_DATAW* data, bool caseSensitive, FINDEX_SEARCH_OPS searchOp,
                      bool largeFetch, bool basicInformation);
-  // As first, for the folder open at folderFd (taken over, closed also on failure) and a
-  // pattern; "." and ".." are listed only when dotEntries is set.
+  // As first, for the folder open at folderFd and a pattern; "." and ".." are listed only
+  // when dotEntries is set. The descriptor is taken over (closed also on failure) unless
+  // keepFolder is set: then the caller closes it once the listing is closed.
   bool firstInFolder(int folderFd, LPCWSTR pattern, WIN32_FIND_DATAW* data, bool caseSensitive,
-                     FINDEX_SEARCH_OPS searchOp, bool dotEntries = true);
+                     FINDEX_SEARCH_OPS searchOp, bool dotEntries = true, bool keepFolder = false);
   // Nothing when closed; throws 109 on failure and keeps the handle.
   virtual void close();
   // The flags of the listing's creation (none).

@@ -56,11 +56,11 @@ bool isDotName(const char* name) { return name[0] == '.' && (!name[1] || (name[1
 // ".." reads no status but its entries'.
 class FindSearch : public KernelObject {
  public:
-  FindSearch(int fd, std::wstring_view pattern, bool caseSensitive, bool foldersOnly, bool dotEntries)
-      : fd_(fd), buffer_(takeBuffer()), pattern_(pattern, caseSensitive), foldersOnly_(foldersOnly),
+  FindSearch(int fd, bool ownsFd, std::wstring_view pattern, bool caseSensitive, bool foldersOnly, bool dotEntries)
+      : fd_(fd), ownsFd_(ownsFd), buffer_(takeBuffer()), pattern_(pattern, caseSensitive), foldersOnly_(foldersOnly),
         dotEntries_(dotEntries) {}
   ~FindSearch() override {
-    ::close(fd_);
+    if (ownsFd_) ::close(fd_);
     if (!spareBuffer()) spareBuffer() = std::move(buffer_);
   }
 
@@ -75,6 +75,7 @@ class FindSearch : public KernelObject {
   DWORD attributesOf(const struct statx& sx, const char* name, bool dotName) const;
 
   int fd_;
+  bool ownsFd_;
   std::unique_ptr<char[]> buffer_;
   size_t position_ = 0;
   size_t length_ = 0;
@@ -213,7 +214,8 @@ HANDLE FindFirstFileExW(LPCWSTR fileName, FINDEX_INFO_LEVELS infoLevel, LPVOID f
 
 HANDLE FindFirstFileInFolderW(int folderFd, LPCWSTR pattern, WIN32_FIND_DATAW* findData, FINDEX_SEARCH_OPS searchOp,
                               DWORD additionalFlags) {
-  auto search = std::make_unique<FindSearch>(folderFd, pattern, (additionalFlags & FIND_FIRST_EX_CASE_SENSITIVE) != 0,
+  auto search = std::make_unique<FindSearch>(folderFd, (additionalFlags & FIND_IN_FOLDER_KEEP_DESCRIPTOR) == 0, pattern,
+                                             (additionalFlags & FIND_FIRST_EX_CASE_SENSITIVE) != 0,
                                              searchOp == FindExSearchLimitToDirectories,
                                              (additionalFlags & FIND_IN_FOLDER_NO_DOT_ENTRIES) == 0);
   if (!search->start()) return failWith(win32ErrorFromErrno(errno, true));

@@ -25,6 +25,9 @@ constexpr DWORD FIND_FIRST_EX_LARGE_FETCH = 0x2;
 constexpr DWORD FIND_FIRST_EX_ON_DISK_ENTRIES_ONLY = 0x4;
 // Only for FindFirstFileInFolderW: "." and ".." are left out (a scan has no use for them).
 constexpr DWORD FIND_IN_FOLDER_NO_DOT_ENTRIES = 0x10000;
+// Only for FindFirstFileInFolderW: the listing reads through the descriptor but leaves it
+// open; the caller closes it after the listing.
+constexpr DWORD FIND_IN_FOLDER_KEEP_DESCRIPTOR = 0x20000;
 
 constexpr DWORD IO_REPARSE_TAG_MOUNT_POINT = 0xA0000003u;
 constexpr DWORD IO_REPARSE_TAG_SYMLINK = 0xA000000Cu;
@@ -42,8 +45,10 @@ HANDLE FindFirstFileW(LPCWSTR fileName, WIN32_FIND_DATAW* findData);
 
 // Lists the folder open at folderFd (O_RDONLY | O_DIRECTORY) as FindFirstFileExW lists a
 // folder it opened, matching pattern ("*.*", "*.txt"); no path is involved, so there is no
-// length limit. additionalFlags as FindFirstFileExW's, and FIND_IN_FOLDER_NO_DOT_ENTRIES. The listing owns the descriptor from here on and closes it, also when this
-// fails (the errors are those of FindFirstFileExW after the folder was opened).
+// length limit. additionalFlags as FindFirstFileExW's, FIND_IN_FOLDER_NO_DOT_ENTRIES and
+// FIND_IN_FOLDER_KEEP_DESCRIPTOR. Without the latter the listing owns the descriptor from
+// here on and closes it, also when this fails (the errors are those of FindFirstFileExW
+// after the folder was opened).
 HANDLE FindFirstFileInFolderW(int folderFd, LPCWSTR pattern, WIN32_FIND_DATAW* findData, FINDEX_SEARCH_OPS searchOp,
                               DWORD additionalFlags);
 

@@ -1,7 +1,10 @@
 // The scan benchmark: builds the disk store over the drives of the drive map (KESTRIX_DRIVES
 // or the mount table) and times the initial scan, printing one line per phase:
 //   PHASE: N folders, N files, N bytes, T s
+//   processor: T s in all, T s on the thread that builds the graph
 //   memory: N bytes resident, N bytes per folder
+// (per folder: the growth of the resident size over the scan, from the store set up and
+// empty to the scan's end, divided by the folders scanned)
 //
 // scan_bench [--depth N] [--full] [--save FILE] [--touch N]
 //                                                 initial scan to depth N (default 2); with
@@ -29,6 +32,7 @@
 //                                                 root (default 1,000,000) built in memory,
 //                                                 every folder up to date; times update scans
 //                                                 that find nothing to do
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -78,6 +82,14 @@ std::uint64_t residentBytes() {
     if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
   }
   return 0;
+}
+
+// Processor time (user and system) of the calling thread or of the whole process.
+double processorSeconds(int who) {
+  struct rusage usage;
+  if (::getrusage(who, &usage) != 0) return 0;
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 double secondsSince(Clock::time_point start) {
@@ -231,14 +243,21 @@ int runLoad(const char* file, ThreadPool& pool) {
 }
 
 std::unique_ptr<Store> runPhase(const char* phase, int depth, ThreadPool& pool, const char* saveFile) {
-  const std::uint64_t before = residentBytes();
   auto owned = std::make_unique<Store>(depth, pool);
   Store& store = *owned;
+  // The resident size with the store set up and nothing scanned: the program's own, not
+  // the folders'.
+  const std::uint64_t before = residentBytes();
+  const double builderBefore = processorSeconds(RUSAGE_THREAD);
+  const double processBefore = processorSeconds(RUSAGE_SELF);
   const auto start = Clock::now();
   store.data().initialScan(nullptr);
   const double seconds = secondsSince(start);
+  const double builder = processorSeconds(RUSAGE_THREAD) - builderBefore;
+  const double all = processorSeconds(RUSAGE_SELF) - processBefore;
   const Figures figures = countGraphs(store.data());
   printPhase(phase, figures, seconds);
+  std::printf("processor: %.3f s in all, %.3f s on the thread that builds the graph\n", all, builder);
   const std::uint64_t after = residentBytes();
   std::printf("memory: %llu bytes resident, %llu bytes per folder\n", static_cast<unsigned long long>(after),
               static_cast<unsigned long long>(figures.folders ? (after - std::min(after, before)) / figures.folders : 0));

@@ -1,5 +1,6 @@
 #include "disk/FolderScan.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "DriveFixture.h"
+#include "framework/TextConversion.h"
 #include "framework/ThreadPool.h"
 #include "framework/WorkingThread.h"
 #include "platform/Names.h"
@@ -48,6 +50,24 @@ class FolderScanTest : public ::testing::Test {
 
   DriveFixture drives_;
 };
+
+// A scan keeps its folder open for its subfolders' scans only when it has subfolders; the
+// kept descriptor reaches them.
+TEST_F(FolderScanTest, KeepsTheFolderOnlyWithSubfolders) {
+  for (const auto& [path, kept] : {std::pair{L"C:\\top", true}, std::pair{L"C:\\top\\sub1", false}}) {
+    SCOPED_TRACE(wideToUtf8(path));
+    FolderScan scan;
+    scan.setup(path, L"", FolderScan::countFiles, true);
+    scan.keepFolder = true;
+    scan.execute();
+    EXPECT_FALSE(scan.readFailed());
+    ASSERT_EQ(scan.folder != nullptr, kept);
+    if (!kept) continue;
+    struct stat sub;
+    ASSERT_EQ(::fstatat(scan.folder->get(), "sub1", &sub, AT_SYMLINK_NOFOLLOW), 0);
+    EXPECT_TRUE(S_ISDIR(sub.st_mode));
+  }
+}
 
 struct ModeCase {
   int mode;

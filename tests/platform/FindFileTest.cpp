@@ -189,6 +189,30 @@ TEST_F(FindFileFixture, FolderListingWithoutDotEntries) {
   }
 }
 
+// A listing told to keep its descriptor leaves it open and usable, whether the listing
+// found entries or not.
+TEST_F(FindFileFixture, FolderListingKeepsTheDescriptorWhenAsked) {
+  tree_.folder("in/sub/empty");
+  for (const char* folder : {"in", "in/sub/empty"}) {
+    SCOPED_TRACE(folder);
+    WIN32_FIND_DATAW data;
+    const int fd = ::open((tree_ / folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    HANDLE h = FindFirstFileInFolderW(fd, L"*.*", &data, FindExSearchNameMatch,
+                                      FIND_IN_FOLDER_NO_DOT_ENTRIES | FIND_IN_FOLDER_KEEP_DESCRIPTOR);
+    if (h != INVALID_HANDLE_VALUE) {
+      while (FindNextFileW(h, &data)) {
+      }
+      EXPECT_TRUE(FindClose(h));
+    }
+    struct stat kept, named;
+    ASSERT_EQ(::fstat(fd, &kept), 0);
+    ASSERT_EQ(::stat((tree_ / folder).c_str(), &named), 0);
+    EXPECT_EQ(kept.st_ino, named.st_ino);
+    EXPECT_EQ(::close(fd), 0);
+  }
+}
+
 // Scans list folders on many threads at once.
 TEST_F(FindFileFixture, ConcurrentListingsAgree) {
   const size_t expected = list(root()).size();
