@@ -36,21 +36,39 @@ DupFileInfo DupFileSearch::sortedByFolder(const DupFileInfo& files) {
 
 bool DupFileSearch::groupBySizeAndName(DupFileSizeTable& table) {
   std::lock_guard<std::mutex> lock(keptScansMutex);
-  // A file whose size no other file has cannot have a duplicate: only sizes shared by two or
-  // more files get a name table, which keeps the tables small on real disks.
-  std::vector<std::uint64_t> sizes;
+  // A file whose size and name no other file shares cannot have a duplicate: only files
+  // whose size and name hash another file shares enter the tables, so the tables stay as
+  // small as the candidates on real disks. A flat list sorted by size and name hash finds
+  // them without an allocation per file; the tables still decide by the exact name.
+  struct Key {
+    std::uint64_t size;
+    std::uint64_t nameHash;
+    const KeptFolder* folder;
+    const KeptFile* file;
+  };
+  std::vector<Key> keys;
+  std::size_t count = 0;
+  for (const std::shared_ptr<KeptFolder>& folder : keptScans) count += folder->files.size();
+  keys.reserve(count);
   for (const std::shared_ptr<KeptFolder>& folder : keptScans)
-    for (const KeptFile& file : folder->files) sizes.push_back(file.size);
-  std::sort(sizes.begin(), sizes.end());
-  std::vector<std::uint64_t> shared;
-  for (std::size_t i = 1; i < sizes.size(); ++i)
-    if (sizes[i] == sizes[i - 1] && (shared.empty() || shared.back() != sizes[i])) shared.push_back(sizes[i]);
-  sizes.clear();
-  sizes.shrink_to_fit();
-  for (const std::shared_ptr<KeptFolder>& folder : keptScans) {
-    if (cancel.load() != 0) return false;
-    for (const KeptFile& file : folder->files)
-      if (std::binary_search(shared.begin(), shared.end(), file.size)) addEntry(table, *folder, file);
+    for (const KeptFile& file : folder->files) {
+      if (cancel.load() != 0) return false;
+      keys.push_back(Key{file.size, qk::StringHashCompare::hash(file.name), folder.get(), &file});
+    }
+  // Stable: the files of one name are added in the listings' order.
+  std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    return a.size != b.size ? a.size < b.size : a.nameHash < b.nameHash;
+  });
+  for (std::size_t first = 0, end = 0; first < keys.size(); first = end) {
+    for (end = first + 1; end < keys.size() && keys[end].size == keys[first].size &&
+                          keys[end].nameHash == keys[first].nameHash;
+         ++end) {
+    }
+    if (end - first < 2) continue;
+    for (std::size_t i = first; i < end; ++i) {
+      if (cancel.load() != 0) return false;
+      addEntry(table, *keys[i].folder, *keys[i].file);
+    }
   }
   return true;
 }
