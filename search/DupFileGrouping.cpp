@@ -1,6 +1,7 @@
 // The duplicate search's grouping: by size and exact name, then by checksum.
 #include <algorithm>
 #include <map>
+#include <string_view>
 
 #include "search/DupFileSearch.h"
 #include "search/FileChecksum.h"
@@ -13,15 +14,15 @@ std::shared_ptr<DupFileNameTable> newNameTable() {
   return table;
 }
 
-void addEntry(DupFileSizeTable& table, const KeptFolder& folder, const KeptFile& file) {
+void addEntry(DupFileSizeTable& table, const KeptFolder& folder, const KeptFileRecord& file) {
   std::shared_ptr<DupFileNameTable>& names = table[file.size];
   if (!names) names = newNameTable();
-  std::shared_ptr<DupFileInfo>& info = (*names)[file.name];
+  std::shared_ptr<DupFileInfo>& info = (*names)[qk::string_(folder.name(file))];
   if (!info) info = std::make_shared<DupFileInfo>();
   // A folder listed twice adds its files once.
   for (const DupFileCandidate& candidate : *info)
-    if (*candidate.folderPath == *folder.path) return;
-  info->push_back(DupFileCandidate{folder.path, &file});
+    if (candidate.folderPath() == *folder.path) return;
+  info->push_back(DupFileCandidate{&folder, &file});
 }
 
 }  // namespace
@@ -29,7 +30,7 @@ void addEntry(DupFileSizeTable& table, const KeptFolder& folder, const KeptFile&
 DupFileInfo DupFileSearch::sortedByFolder(const DupFileInfo& files) {
   DupFileInfo sorted = files;
   std::sort(sorted.begin(), sorted.end(), [](const DupFileCandidate& a, const DupFileCandidate& b) {
-    return *a.folderPath < *b.folderPath;
+    return a.folderPath() < b.folderPath();
   });
   return sorted;
 }
@@ -44,16 +45,16 @@ bool DupFileSearch::groupBySizeAndName(DupFileSizeTable& table) {
     std::uint64_t size;
     std::uint64_t nameHash;
     const KeptFolder* folder;
-    const KeptFile* file;
+    const KeptFileRecord* file;
   };
   std::vector<Key> keys;
   std::size_t count = 0;
   for (const std::shared_ptr<KeptFolder>& folder : keptScans) count += folder->files.size();
   keys.reserve(count);
   for (const std::shared_ptr<KeptFolder>& folder : keptScans)
-    for (const KeptFile& file : folder->files) {
+    for (const KeptFileRecord& file : folder->files) {
       if (cancel.load() != 0) return false;
-      keys.push_back(Key{file.size, qk::StringHashCompare::hash(file.name), folder.get(), &file});
+      keys.push_back(Key{file.size, qk::StringHashCompare::hash(folder->name(file)), folder.get(), &file});
     }
   // Stable: the files of one name are added in the listings' order.
   std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
@@ -93,7 +94,7 @@ bool DupFileSearch::groupByChecksum(DupFileSizeTable& table, bool calculateCheck
   for (const auto& [size, name] : candidateNames(table)) {
     std::vector<DupFileEntry> entries;
     for (const DupFileCandidate& candidate : sortedByFolder(*name->second))
-      entries.push_back(DupFileEntry{std::string(), candidate.folderPath, *candidate.file});
+      entries.push_back(DupFileEntry{std::string(), candidate.folder->path, candidate.folder->keptFile(*candidate.file)});
     std::map<std::string, std::vector<DupFileEntry>> byChecksum;
     for (DupFileEntry& entry : entries) {
       if (cancel.load() != 0) return false;

@@ -183,10 +183,8 @@ int grouping(std::uint64_t count) {
   }
   for (std::uint64_t n = 0; n < count; ++n) {
     const std::uint64_t id = n % 10 == 9 ? random() % (n + 1) : n;
-    KeptFile file;
-    file.name = L"f" + std::to_wstring(id) + L".dat";
-    file.size = id * 7919 % 65536;
-    folders[n * folders.size() / count]->files.push_back(file);
+    folders[n * folders.size() / count]->add(L"f" + std::to_wstring(id) + L".dat", id * 7919 % 65536, FILETIME{0, 0},
+                                             0);
   }
   for (auto& folder : folders) search.keepScan(folder);
   folders.clear();
