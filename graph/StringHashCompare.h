@@ -6,13 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace qk {
 
 using string_ = std::wstring;
 
 struct StringHashCompare {
-  static std::uint64_t hash(const string_& key) {
+  static std::uint64_t hash(std::wstring_view key) {
     std::uint64_t h = 5381;
     for (wchar_t unit : key) h = h * 33 + static_cast<std::uint32_t>(unit);
     return h;

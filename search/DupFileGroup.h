@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -20,11 +21,34 @@ struct KeptFile {
   DWORD attributes = 0;
 };
 
+// One file of a kept listing: its facts, its name a range of the listing's name text.
+struct KeptFileRecord {
+  std::uint64_t size = 0;
+  std::size_t nameStart = 0;
+  FILETIME lastWrite{0, 0};
+  std::uint32_t nameLength = 0;
+  DWORD attributes = 0;
+};
+
 // One folder's kept listing: its path (shared with the entries made from it) and its
-// candidate files in listing order.
+// candidate files in listing order, their names one after another in one text (two
+// allocations per folder, none per file).
 struct KeptFolder {
   std::shared_ptr<const std::wstring> path;
-  std::vector<KeptFile> files;
+  std::vector<KeptFileRecord> files;
+  std::wstring names;
+
+  std::wstring_view name(const KeptFileRecord& file) const {
+    return std::wstring_view(names).substr(file.nameStart, file.nameLength);
+  }
+  // A copy of the file's facts that outlives the listing.
+  KeptFile keptFile(const KeptFileRecord& file) const {
+    return KeptFile{std::wstring(name(file)), file.size, file.lastWrite, file.attributes};
+  }
+  void add(std::wstring_view name, std::uint64_t size, FILETIME lastWrite, DWORD attributes) {
+    files.push_back(KeptFileRecord{size, names.size(), lastWrite, static_cast<std::uint32_t>(name.size()), attributes});
+    names.append(name);
+  }
 };
 
 // One file of a duplicate candidate: its checksum (empty, or 32 lower-case hexadecimal
@@ -35,11 +59,13 @@ struct DupFileEntry {
   KeptFile file;
 };
 
-// A file of the size table: its folder's path and its facts in a kept listing (valid while
-// the listings are kept; the search empties the size table when it releases them).
+// A file of the size table: its kept listing and its record there (valid while the listings
+// are kept; the search empties the size table when it releases them).
 struct DupFileCandidate {
-  std::shared_ptr<const std::wstring> folderPath;
-  const KeptFile* file = nullptr;
+  const KeptFolder* folder = nullptr;
+  const KeptFileRecord* file = nullptr;
+
+  const std::wstring& folderPath() const { return *folder->path; }
 };
 
 // The files of one size and one exact name, in the order they were added.

@@ -1,6 +1,7 @@
 // The duplicate search's grouping: by size and exact name, then by checksum.
 #include <algorithm>
 #include <map>
+#include <string_view>
 
 #include "search/DupFileSearch.h"
 #include "search/FileChecksum.h"
@@ -13,15 +14,15 @@ std::shared_ptr<DupFileNameTable> newNameTable() {
   return table;
 }
 
-void addEntry(DupFileSizeTable& table, const KeptFolder& folder, const KeptFile& file) {
+void addEntry(DupFileSizeTable& table, const KeptFolder& folder, const KeptFileRecord& file) {
   std::shared_ptr<DupFileNameTable>& names = table[file.size];
   if (!names) names = newNameTable();
-  std::shared_ptr<DupFileInfo>& info = (*names)[file.name];
+  std::shared_ptr<DupFileInfo>& info = (*names)[qk::string_(folder.name(file))];
   if (!info) info = std::make_shared<DupFileInfo>();
   // A folder listed twice adds its files once.
   for (const DupFileCandidate& candidate : *info)
-    if (*candidate.folderPath == *folder.path) return;
-  info->push_back(DupFileCandidate{folder.path, &file});
+    if (candidate.folderPath() == *folder.path) return;
+  info->push_back(DupFileCandidate{&folder, &file});
 }
 
 }  // namespace
@@ -29,28 +30,46 @@ void addEntry(DupFileSizeTable& table, const KeptFolder& folder, const KeptFile&
 DupFileInfo DupFileSearch::sortedByFolder(const DupFileInfo& files) {
   DupFileInfo sorted = files;
   std::sort(sorted.begin(), sorted.end(), [](const DupFileCandidate& a, const DupFileCandidate& b) {
-    return *a.folderPath < *b.folderPath;
+    return a.folderPath() < b.folderPath();
   });
   return sorted;
 }
 
 bool DupFileSearch::groupBySizeAndName(DupFileSizeTable& table) {
   std::lock_guard<std::mutex> lock(keptScansMutex);
-  // A file whose size no other file has cannot have a duplicate: only sizes shared by two or
-  // more files get a name table, which keeps the tables small on real disks.
-  std::vector<std::uint64_t> sizes;
+  // A file whose size and name no other file shares cannot have a duplicate: only files
+  // whose size and name hash another file shares enter the tables, so the tables stay as
+  // small as the candidates on real disks. A flat list sorted by size and name hash finds
+  // them without an allocation per file; the tables still decide by the exact name.
+  struct Key {
+    std::uint64_t size;
+    std::uint64_t nameHash;
+    const KeptFolder* folder;
+    const KeptFileRecord* file;
+  };
+  std::vector<Key> keys;
+  std::size_t count = 0;
+  for (const std::shared_ptr<KeptFolder>& folder : keptScans) count += folder->files.size();
+  keys.reserve(count);
   for (const std::shared_ptr<KeptFolder>& folder : keptScans)
-    for (const KeptFile& file : folder->files) sizes.push_back(file.size);
-  std::sort(sizes.begin(), sizes.end());
-  std::vector<std::uint64_t> shared;
-  for (std::size_t i = 1; i < sizes.size(); ++i)
-    if (sizes[i] == sizes[i - 1] && (shared.empty() || shared.back() != sizes[i])) shared.push_back(sizes[i]);
-  sizes.clear();
-  sizes.shrink_to_fit();
-  for (const std::shared_ptr<KeptFolder>& folder : keptScans) {
-    if (cancel.load() != 0) return false;
-    for (const KeptFile& file : folder->files)
-      if (std::binary_search(shared.begin(), shared.end(), file.size)) addEntry(table, *folder, file);
+    for (const KeptFileRecord& file : folder->files) {
+      if (cancel.load() != 0) return false;
+      keys.push_back(Key{file.size, qk::StringHashCompare::hash(folder->name(file)), folder.get(), &file});
+    }
+  // Stable: the files of one name are added in the listings' order.
+  std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    return a.size != b.size ? a.size < b.size : a.nameHash < b.nameHash;
+  });
+  for (std::size_t first = 0, end = 0; first < keys.size(); first = end) {
+    for (end = first + 1; end < keys.size() && keys[end].size == keys[first].size &&
+                          keys[end].nameHash == keys[first].nameHash;
+         ++end) {
+    }
+    if (end - first < 2) continue;
+    for (std::size_t i = first; i < end; ++i) {
+      if (cancel.load() != 0) return false;
+      addEntry(table, *keys[i].folder, *keys[i].file);
+    }
   }
   return true;
 }
@@ -75,7 +94,7 @@ bool DupFileSearch::groupByChecksum(DupFileSizeTable& table, bool calculateCheck
   for (const auto& [size, name] : candidateNames(table)) {
     std::vector<DupFileEntry> entries;
     for (const DupFileCandidate& candidate : sortedByFolder(*name->second))
-      entries.push_back(DupFileEntry{std::string(), candidate.folderPath, *candidate.file});
+      entries.push_back(DupFileEntry{std::string(), candidate.folder->path, candidate.folder->keptFile(*candidate.file)});
     std::map<std::string, std::vector<DupFileEntry>> byChecksum;
     for (DupFileEntry& entry : entries) {
       if (cancel.load() != 0) return false;

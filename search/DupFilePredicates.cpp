@@ -1,6 +1,7 @@
 #include "search/DupFilePredicates.h"
 
 #include <array>
+#include <cwchar>
 
 #include "disk/ProgressThrottle.h"
 #include "framework/Wildcard.h"
@@ -20,15 +21,6 @@ ProgressThrottle& folderTextThrottle() {
   return instance;
 }
 
-KeptFile keptFileOf(const WIN32_FIND_DATAW& file) {
-  KeptFile kept;
-  kept.name = file.cFileName;
-  kept.size = findDataSize(file.nFileSizeHigh, file.nFileSizeLow);
-  kept.lastWrite = file.ftLastWriteTime;
-  kept.attributes = file.dwFileAttributes;
-  return kept;
-}
-
 }  // namespace
 
 DupFileSearch::Predicate::Predicate(const SearchCriteria& criteria, std::uint64_t fullPathIndex,
@@ -43,6 +35,13 @@ bool DupFileSearch::Predicate::test(qk::Vertex*, qk::Graph*) { return false; }
 
 bool DupFileSearch::Predicate::testName(const std::wstring& upperName) {
   return wildcardMatch(upperName.c_str(), pattern.c_str());
+}
+
+bool DupFileSearch::Predicate::testUpperName(const wchar_t* name) {
+  // One buffer per thread: the listings of a run are read on several threads at once.
+  thread_local std::wstring upper;
+  upperCaseInto(upper, name);
+  return testName(upper);
 }
 
 void DupFileSearch::Predicate::postFolder(const std::wstring& path) {
@@ -100,12 +99,20 @@ FolderListing DupFileSearch::FileSearchPredicate::listFolder(FolderScan& scan, c
   if (!listing.result) return listing;
   // Only the candidates are kept, compactly: the grouping's own check, made once, here.
   listing.kept = std::make_shared<KeptFolder>();
-  listing.kept->path = std::make_shared<const std::wstring>(fullPath);
+  KeptFolder& kept = *listing.kept;
+  kept.path = std::make_shared<const std::wstring>(fullPath);
   std::vector<const WIN32_FIND_DATAW*> candidates;
+  std::size_t nameUnits = 0;
   for (const WIN32_FIND_DATAW* file : scan.fileList)
-    if (testFile(*file)) candidates.push_back(file);
-  listing.kept->files.reserve(candidates.size());
-  for (const WIN32_FIND_DATAW* file : candidates) listing.kept->files.push_back(keptFileOf(*file));
+    if (testFile(*file)) {
+      candidates.push_back(file);
+      nameUnits += std::wcslen(file->cFileName);
+    }
+  kept.files.reserve(candidates.size());
+  kept.names.reserve(nameUnits);
+  for (const WIN32_FIND_DATAW* file : candidates)
+    kept.add(file->cFileName, findDataSize(file->nFileSizeHigh, file->nFileSizeLow), file->ftLastWriteTime,
+             file->dwFileAttributes);
   return listing;
 }
 

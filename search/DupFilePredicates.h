@@ -36,8 +36,8 @@ class DupFileSearch::Predicate : public qk::VertexSearchVisitor::VertexPredicate
   virtual bool testName(const std::wstring& upperName);
   // The class's full check of one file: its size, its date, its name.
   virtual bool testFile(const WIN32_FIND_DATAW& file) = 0;
-  // Upper-cases the name and tests it.
-  bool testUpperName(const wchar_t* name) { return testName(upperCaseCopy(name)); }
+  // Upper-cases the name and tests it (into a buffer of the thread, no allocation per name).
+  bool testUpperName(const wchar_t* name);
   // The folder path as the dialog's second line, at most once per 300 ms for all duplicate
   // searches of the process; nothing without a progress target.
   void postFolder(const std::wstring& path);

@@ -203,13 +203,13 @@ void DupFileSearch::output() {
     if (listInOutputWindow) {
       if (html.empty()) html = L"<BR><U><I>Duplicate Files:</I></U><BR>";
       html += escapeHtml(name->first) + L"<BR><FONT COLOR=\"Gray\">";
-      for (const DupFileCandidate& entry : entries) html += escapeHtml(*entry.folderPath) + L"<BR>";
+      for (const DupFileCandidate& entry : entries) html += escapeHtml(entry.folderPath()) + L"<BR>";
       html += L"</FONT><BR>";
     }
     if (!selecting) continue;
     // A folder path that no longer resolves (the disk changed meanwhile) is skipped.
     for (const DupFileCandidate& entry : entries)
-      if (qk::Vertex* folder = findVertexByPath(*entry.folderPath, driveRecord->graph, driveRecord->rootVertex))
+      if (qk::Vertex* folder = findVertexByPath(entry.folderPath(), driveRecord->graph, driveRecord->rootVertex))
         selection.take(folder);
   }
   releaseScans();

@@ -63,11 +63,11 @@ class DupFileSearch : public DriveSearchSlot {
   // Appends a kept listing (not changed afterwards); called by the predicates on the
   // traversal's thread.
   void keepScan(std::shared_ptr<KeptFolder> folder);
-  // Fills the size table from the kept listings: every kept file whose size another kept
-  // file shares, under its size and exact name; a file whose folder already has an entry of
-  // that name and size is left out. (A file of a size no other file has can be nobody's
-  // duplicate, so it gets no entry.) False when the cancel flag was set meanwhile (the table
-  // is then incomplete).
+  // Fills the size table from the kept listings: every kept file whose size and name another
+  // kept file may share (equal size and name hash), under its size and exact name; a file
+  // whose folder already has an entry of that name and size is left out. (A file of a size
+  // and name no other file has can be nobody's duplicate, so it gets no entry.) False when
+  // the cancel flag was set meanwhile (the table is then incomplete).
   bool groupBySizeAndName(DupFileSizeTable& table);
   // Fills groups from the names of the table with two or more files, in the fixed order:
   // by size, largest first, then by name (code points); entries by folder path. With

@@ -6,6 +6,11 @@ wchar_t upperUnit(wchar_t unit) { return unit >= L'a' && unit <= L'z' ? static_c
 
 }  // namespace
 
+void upperCaseInto(std::wstring& upper, const wchar_t* text) {
+  upper.assign(text);
+  for (wchar_t& unit : upper) unit = upperUnit(unit);
+}
+
 std::wstring upperCaseCopy(const std::wstring& text) {
   std::wstring upper(text);
   for (wchar_t& unit : upper) unit = upperUnit(unit);

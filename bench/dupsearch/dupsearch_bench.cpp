@@ -11,7 +11,8 @@
 //                                                 DIR as drive C, scanned whole, then the
 //                                                 search's phases (questions answered Yes):
 //                                                   scan / traversal / grouping / checksums
-//                                                 and "groups: G, files: F"
+//                                                 and "groups: G, files: F", then the whole
+//                                                 run and its time over the scan's
 // dupsearch_bench --grouping N                    grouping of N files kept in memory (1000
 //                                                 folders, every tenth name and size repeated)
 // dupsearch_bench --md5 FILE                      md5OfFile over FILE, MB/s
@@ -122,8 +123,8 @@ int searchTree(const std::string& dir, const std::wstring& findWhat, bool checks
   auto start = Clock::now();
   data->initialScan(nullptr);
   DriveRecord& record = *data->driveRecords().front();
-  std::printf("scan: %llu folders, %.3f s\n", static_cast<unsigned long long>(record.graph->order()),
-              secondsSince(start));
+  const double scanSeconds = secondsSince(start);
+  std::printf("scan: %llu folders, %.3f s\n", static_cast<unsigned long long>(record.graph->order()), scanSeconds);
   const std::uint64_t baseline = peakResidentBytes();
 
   DupFileSearch search;
@@ -169,7 +170,9 @@ int searchTree(const std::string& dir, const std::wstring& findWhat, bool checks
   search.lookIn = 1;
   start = Clock::now();
   search.execute();
-  std::printf("whole run: %.3f s%s\n", secondsSince(start), search.failed.load() ? " (failed)" : "");
+  const double runSeconds = secondsSince(start);
+  std::printf("whole run: %.3f s%s, %.2f x the scan\n", runSeconds, search.failed.load() ? " (failed)" : "",
+              runSeconds / scanSeconds);
   return 0;
 }
 
@@ -183,10 +186,8 @@ int grouping(std::uint64_t count) {
   }
   for (std::uint64_t n = 0; n < count; ++n) {
     const std::uint64_t id = n % 10 == 9 ? random() % (n + 1) : n;
-    KeptFile file;
-    file.name = L"f" + std::to_wstring(id) + L".dat";
-    file.size = id * 7919 % 65536;
-    folders[n * folders.size() / count]->files.push_back(file);
+    folders[n * folders.size() / count]->add(L"f" + std::to_wstring(id) + L".dat", id * 7919 % 65536, FILETIME{0, 0},
+                                             0);
   }
   for (auto& folder : folders) search.keepScan(folder);
   folders.clear();

@@ -118,6 +118,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"a/IMG_0001.jpg", "p"}, {"b/IMG_0001.jpg", "p"}, {"a/img_0001.JPG", "q"}, {"b/img_0001.JPG", "q"},
                    {"a/img_x.jpg", "r"}, {"b/img_x.jpg", "r"}},
                   L"img_\\d+\\.jpg", true, -1, -1, false, {"IMG_0001.jpg 1: a b", "img_0001.JPG 1: a b"}},
+        // "aB" and "b!" share their name hash: the exact name still decides.
+        GroupCase{"NameHashCollision", {{"a/aB", "1"}, {"b/aB", "1"}, {"c/b!", "1"}}, L"*", false, -1, -1, false,
+                  {"aB 1: a b"}},
         GroupCase{"LargestFirstThenName",
                   {{"a/z", "1"}, {"b/z", "1"}, {"a/y", "22"}, {"b/y", "22"}, {"a/x", "1"}, {"c/x", "1"}},
                   L"*", false, -1, -1, false, {"y 2: a b", "x 1: a c", "z 1: a b"}}),

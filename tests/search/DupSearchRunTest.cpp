@@ -58,6 +58,11 @@ TEST_F(DupSearchRun, GroupCountsAndTheFolderLimit) {
   EXPECT_EQ(search.groups.size(), 100u);
   run(L"f1*");
   EXPECT_TRUE(host.boxes.empty());
+  search.useRegEx = true;
+  run(L"f[01]\\d\\d");  // f000 ... f199: 200 groups, still no question
+  EXPECT_EQ(search.groups.size(), 200u);
+  EXPECT_TRUE(host.boxes.empty());
+  search.useRegEx = false;
   host.answer = false;
   run(L"f*");
   ASSERT_EQ(host.boxes.size(), 1u);
