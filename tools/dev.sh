@@ -14,7 +14,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libwxgtk3.2-dev libboost-dev libboost-regex-dev libboost-date-time-dev
-  libtinyxml-dev libutfcpp-dev libglib2.0-dev libglib2.0-bin
+  libtinyxml-dev libutfcpp-dev libglib2.0-dev libglib2.0-bin libabsl-dev
   xvfb xauth imagemagick xdg-utils
   gdu
 )
