@@ -12,6 +12,11 @@ std::wstring upperCaseCopy(const std::wstring& text) {
   return upper;
 }
 
+void upperCaseInto(const wchar_t* text, std::wstring& out) {
+  out.assign(text);
+  for (wchar_t& unit : out) unit = upperUnit(unit);
+}
+
 std::wstring prepareRegexPattern(const std::wstring& text) {
   std::wstring prepared;
   prepared.reserve(text.size());

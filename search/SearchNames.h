@@ -8,6 +8,8 @@
 
 // The text with a to z upper-cased; every other unit unchanged.
 std::wstring upperCaseCopy(const std::wstring& text);
+// The same into out, whose storage is reused (no allocation once it is large enough).
+void upperCaseInto(const wchar_t* text, std::wstring& out);
 
 // A regular expression's source with its literal letters upper-cased: a backslash and the
 // unit after it are copied unchanged (so \d, \w, \s and \\ keep their meaning), every other
