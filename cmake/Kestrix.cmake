@@ -24,6 +24,7 @@ endif()
 
 find_package(Threads REQUIRED)
 find_package(GTest REQUIRED)
+find_package(absl REQUIRED)
 
 # Debian's TinyXML header forces STL mode; every unit compiles the same way.
 add_compile_definitions(TIXML_USE_STL)

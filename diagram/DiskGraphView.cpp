@@ -335,31 +335,36 @@ void DiskGraphView::markNotUpToDate(qk::Vertex* folder, bool raisePriority) {
   const std::uint64_t subtreeUpToDate = index[GlobalData::vertexSubtreeUpToDate];
   const std::uint64_t priority = index[GlobalData::vertexPriority];
   qk::Vertex* root = driveRecord_->rootVertex;
-  // The walk up from the folder stops at the first ancestor already marked, so each
-  // ancestor of the subtree is climbed through once.
-  auto markAncestors = [&](qk::Vertex* vertex) {
-    while (vertex != root) {
-      qk::Edge* inEdge = nullptr;
-      for (qk::Edge* edge : graph->incidentEdges(vertex))
-        if (edge->second() == vertex && edge->first() != vertex) {
-          inEdge = edge;
-          break;
-        }
-      if (inEdge == nullptr) return;
-      vertex = inEdge->first();
-      if (!own<filesy::UpToDate>(vertex, subtreeUpToDate).value.exchange(false)) return;
-    }
-  };
+  auto subtreeFlag = [&](qk::Vertex* vertex) -> auto& { return own<filesy::UpToDate>(vertex, subtreeUpToDate).value; };
+  // Above the folder: the walk up stops at the first ancestor already marked.
+  for (qk::Vertex* vertex = folder; vertex != root;) {
+    qk::Edge* inEdge = nullptr;
+    for (qk::Edge* edge : graph->incidentEdges(vertex))
+      if (edge->second() == vertex && edge->first() != vertex) {
+        inEdge = edge;
+        break;
+      }
+    if (inEdge == nullptr) break;
+    vertex = inEdge->first();
+    if (!subtreeFlag(vertex).exchange(false)) break;
+  }
+  // Marking the root marks every folder: the stale-folder table grows once.
+  if (folder == root) driveRecord_->staleFolders.reserve(static_cast<std::size_t>(graph->order()));
+  // Below it (disk graphs are forests): each folder with a folder below it is the parent the
+  // walk up from that child would mark, so it is marked here, with no walk up.
+  const qk::VertexMap& members = graph->vertexMap();
   std::vector<qk::Vertex*> pending{folder};
   while (!pending.empty()) {
     qk::Vertex* vertex = pending.back();
     pending.pop_back();
-    if (!graph->containsVertex(vertex)) continue;
-    for (qk::Edge* edge : graph->incidentEdges(vertex))
+    const auto member = members.find(vertex);  // one look-up for membership and edges
+    if (member == members.end()) continue;
+    const std::size_t before = pending.size();
+    for (qk::Edge* edge : member->second.incidentEdges)
       if (edge->second() != vertex) pending.push_back(edge->second());
     // Through the store, so the update scan finds the folder among the stale ones.
     host_.globalData().setFolderUpToDate(*driveRecord_, vertex, false);
-    if (vertex != root) markAncestors(vertex);
+    if (pending.size() != before) subtreeFlag(vertex).store(false);
     if (raisePriority) {
       auto& value = own<Priority>(vertex, priority);
       if (value.get() <= 1) value.set(value.get() + 10);

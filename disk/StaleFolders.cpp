@@ -49,7 +49,7 @@ std::vector<qk::Vertex*> StaleFolders::current(const qk::Graph& graph, std::uint
       out.push_back(*it);
       ++it;
     } else {
-      it = folders_.erase(it);
+      folders_.erase(it++);  // erasing leaves the other iterators valid
     }
   }
   return out;

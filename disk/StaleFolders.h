@@ -6,12 +6,12 @@
 //
 // Used under the diagram's mutex of the drive, or before the drive has a diagram (start-up).
 // Entries are addresses only: a folder is never read through the set before the graph says
-// it is still a member.
+// it is still a member. The set is an open-addressing table: marking a whole drive inserts
+// every folder, and a node per entry made that the slowest part of the mark.
 #include <cstdint>
-#include <unordered_set>
 #include <vector>
 
-#include "graph/PointerHash.h"
+#include <absl/container/flat_hash_set.h>
 
 namespace qk {
 class Graph;
@@ -29,6 +29,8 @@ class StaleFolders {
   // Becomes the set of the graph's members whose first UpToDate is clear (a cache load).
   void rebuild(const qk::Graph& graph, std::uint64_t upToDateIndex);
   void clear() { folders_.clear(); }
+  // Makes room for count entries in all, so a mark of many folders grows the table once.
+  void reserve(std::size_t count) { folders_.reserve(count); }
 
   // The folders of the set that are still members of graph and not up to date; any other
   // entry is dropped.
@@ -37,5 +39,5 @@ class StaleFolders {
   std::size_t size() const { return folders_.size(); }
 
  private:
-  std::unordered_set<qk::Vertex*, qk::PointerHash> folders_;
+  absl::flat_hash_set<qk::Vertex*> folders_;
 };

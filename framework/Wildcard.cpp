@@ -8,6 +8,10 @@ struct SameCase {
   wchar_t operator()(wchar_t c) const { return c; }
 };
 
+struct AsciiUpperCase {
+  wchar_t operator()(wchar_t c) const { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
+};
+
 struct UpperCase {
   wchar_t operator()(wchar_t c) const { return upperCase(c); }
 };
@@ -51,3 +55,7 @@ bool match(const wchar_t* name, const wchar_t* pattern, Fold fold) {
 bool wildcardMatch(const wchar_t* name, const wchar_t* pattern) { return match(name, pattern, SameCase{}); }
 
 bool wildcardMatchNoCase(const wchar_t* name, const wchar_t* pattern) { return match(name, pattern, UpperCase{}); }
+
+bool wildcardMatchAsciiNoCase(const wchar_t* name, const wchar_t* pattern) {
+  return match(name, pattern, AsciiUpperCase{});
+}

@@ -11,3 +11,7 @@ bool wildcardMatch(const wchar_t* name, const wchar_t* pattern);
 // the same as find-file's, whatever the process locale); the pattern is compared unchanged,
 // so patterns are stored in upper case.
 bool wildcardMatchNoCase(const wchar_t* name, const wchar_t* pattern);
+
+// The same, with only the name's letters a to z upper-cased (by code; every other unit is
+// compared unchanged); the pattern is compared unchanged, so patterns are stored folded alike.
+bool wildcardMatchAsciiNoCase(const wchar_t* name, const wchar_t* pattern);

@@ -22,9 +22,11 @@ ProgressThrottle& folderTextThrottle() {
   return instance;
 }
 
-const std::wstring& upperNameOf(qk::Vertex* folder, std::uint64_t nameIndex) {
-  return folder->ownProperties()->at<qk::Name>(nameIndex).upper();
+const std::wstring& nameOf(qk::Vertex* folder, std::uint64_t nameIndex) {
+  return folder->ownProperties()->at<qk::Name>(nameIndex).get();
 }
+
+bool folderTextDue() { return folderTextThrottle().due(GetTickCount64(), folderTextIntervalMs); }
 
 }  // namespace
 
@@ -37,9 +39,19 @@ bool DriveGraphSearch::Predicate::testName(const std::wstring& upperName) {
   return wildcardMatch(upperName.c_str(), pattern.c_str());
 }
 
+bool DriveGraphSearch::Predicate::testNameFolding(const wchar_t* name) {
+  return wildcardMatchAsciiNoCase(name, pattern.c_str());
+}
+
 void DriveGraphSearch::Predicate::postFolder(const std::wstring& text) {
-  if (progressTarget == nullptr || !folderTextThrottle().due(GetTickCount64(), folderTextIntervalMs)) return;
+  if (progressTarget == nullptr || !folderTextDue()) return;
   progressTarget->postText(2, text);
+}
+
+void DriveGraphSearch::Predicate::postFolderOf(qk::Vertex* folder, const std::wstring& name) {
+  if (progressTarget == nullptr || !folderTextDue()) return;
+  const std::wstring path = readFullPath(folder, fullPathIndex);
+  progressTarget->postText(2, path.empty() ? upperCaseCopy(name) : path);
 }
 
 bool DriveGraphSearch::Predicate::folderPasses(qk::Vertex* folder) const {
@@ -67,7 +79,7 @@ bool DriveGraphSearch::Predicate::testFiles(const std::wstring& path) {
   if (countOnly) return scan_.fileCount > 0;
   for (const WIN32_FIND_DATAW* file : scan_.fileList) {
     if (!filePasses(*file)) continue;
-    if (!namesFilesItself() || testName(upperCaseCopy(file->cFileName))) return true;
+    if (!namesFilesItself() || testNameFolding(file->cFileName)) return true;
   }
   return false;
 }
@@ -78,12 +90,9 @@ DriveGraphSearch::FolderSearchPredicate::FolderSearchPredicate(const SearchCrite
 
 bool DriveGraphSearch::FolderSearchPredicate::test(qk::Vertex* vertex, qk::Graph*) {
   if (cancelled.load() != 0) return false;
-  const std::wstring& name = upperNameOf(vertex, indexes_.name);
-  if (showDetails) {
-    const std::wstring path = readFullPath(vertex, fullPathIndex);
-    postFolder(path.empty() ? name : path);
-  }
-  return testName(name) && folderPasses(vertex);
+  const std::wstring& name = nameOf(vertex, indexes_.name);
+  if (showDetails) postFolderOf(vertex, name);
+  return testNameFolding(name.c_str()) && folderPasses(vertex);
 }
 
 DriveGraphSearch::FileSearchPredicate::FileSearchPredicate(const SearchCriteria& criteria,
@@ -102,12 +111,9 @@ DriveGraphSearch::FileAndFolderSearchPredicate::FileAndFolderSearchPredicate(con
 
 bool DriveGraphSearch::FileAndFolderSearchPredicate::test(qk::Vertex* vertex, qk::Graph* graph) {
   if (cancelled.load() != 0) return false;
-  const std::wstring& name = upperNameOf(vertex, indexes_.name);
-  if (testName(name) && folderPasses(vertex)) {
-    if (showDetails) {
-      const std::wstring path = readFullPath(vertex, fullPathIndex);
-      postFolder(path.empty() ? name : path);
-    }
+  const std::wstring& name = nameOf(vertex, indexes_.name);
+  if (testNameFolding(name.c_str()) && folderPasses(vertex)) {
+    if (showDetails) postFolderOf(vertex, name);
     return true;
   }
   return testFiles(cachedFullPath(vertex, root_, graph, fullPathIndex));

@@ -31,9 +31,15 @@ class DriveGraphSearch::Predicate : public qk::VertexSearchVisitor::VertexPredic
   bool test(qk::Vertex* vertex, qk::Graph* graph) override;
   // The wildcard test of an upper-case name against the pattern.
   virtual bool testName(const std::wstring& upperName);
+  // testName of the name upper-cased, without keeping the upper-case copy: the wildcard
+  // classes fold while they compare, the RegEx classes into a buffer of the predicate.
+  virtual bool testNameFolding(const wchar_t* name);
   // Queues the text as the dialog's second line, at most once per 300 ms for all folder
   // searches of the process; nothing without a progress target.
   void postFolder(const std::wstring& text);
+  // postFolder of the folder's FullPath, else of its upper-case name; the text is built only
+  // when one is due.
+  void postFolderOf(qk::Vertex* folder, const std::wstring& name);
 
   std::atomic<char> cancelled{0};
   SearchProgressTarget* progressTarget = nullptr;
@@ -118,11 +124,18 @@ class RegExPredicate : public Wildcard {
     regex = compileNameExpression(this->pattern);
   }
   bool testName(const std::wstring& upperName) override { return boost::regex_match(upperName, regex); }
+  bool testNameFolding(const wchar_t* name) override {
+    upperCaseInto(folded_, name);
+    return testName(folded_);
+  }
 
   boost::wregex regex;
 
  protected:
   bool namesFilesItself() const override { return true; }
+
+ private:
+  std::wstring folded_;  // the last name tested, upper-cased
 };
 
 #define KESTRIX_FOLDER_PREDICATE(Class, Template, Wildcard) \

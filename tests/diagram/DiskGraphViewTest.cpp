@@ -214,13 +214,17 @@ TEST_F(DiagramTest, MarkingOnAnotherThreadUnderTheMutexWhileRebuilding) {
   for (int i = 0; i < 200; ++i) folder(L"f" + std::to_wstring(i % 20) + L"\\g" + std::to_wstring(i), MB + i);
   DiskGraphView& view = canvas(2, 5, 0);
   std::atomic<bool> stop{false};
+  std::atomic<int> marks{0};
   std::thread listener([&] {
     while (!stop.load()) {
       std::lock_guard<std::recursive_mutex> lock(view.mutex());
       view.markNotUpToDate(folder(L"f3"), true);
+      ++marks;
     }
   });
   for (int round = 0; round < 20; ++round) view.buildSubgraph(-1, -1, -1);
+  // On a busy machine the listener may not have run yet.
+  while (marks.load() == 0) std::this_thread::yield();
   stop = true;
   listener.join();
   EXPECT_FALSE(value<filesy::UpToDate>(folder(L"f3"), GlobalData::vertexUpToDate).get());

@@ -52,6 +52,15 @@ class FolderPredicates : public ::testing::Test {
     return predicate->test(store->folder(folder), store->record->graph);
   }
 
+  // A predicate of the family that accepts every name, posting to target.
+  std::unique_ptr<DriveGraphSearch::Predicate> acceptingAll(int lookAt, RecordingTarget& target) {
+    SearchCriteria criteria;
+    criteria.findWhat = L"*";
+    auto predicate = makeFolderSearchPredicate(lookAt, false, criteria, indexes, store->record->rootVertex);
+    predicate->progressTarget = &target;
+    return predicate;
+  }
+
   DriveFixture drives;
   std::unique_ptr<SearchStore> store;
   SearchIndexes indexes;
@@ -92,6 +101,17 @@ TEST_F(FolderPredicates, NamesOfFoldersAndFiles) {
     criteria.findWhat = c.findWhat;
     EXPECT_EQ(matches(c.lookAt, c.regex, criteria, c.folder), c.match);
   }
+}
+
+// One RegEx predicate over names of different lengths: each name is folded afresh.
+TEST_F(FolderPredicates, ARegExPredicateTestsEachNameWhole) {
+  SearchCriteria criteria;
+  criteria.findWhat = L"abc";
+  auto predicate = makeFolderSearchPredicate(0, true, criteria, indexes, store->record->rootVertex);
+  const std::pair<const wchar_t*, bool> sequence[] = {
+      {L"xabcx", false}, {L"abc", true}, {L"Program Files", false}, {L"sub\\ABC", true}, {L"123dir", false}};
+  for (const auto& [folder, match] : sequence)
+    EXPECT_EQ(predicate->test(store->folder(folder), store->record->graph), match) << testing::PrintToString(folder);
 }
 
 struct DateCase {
@@ -173,10 +193,7 @@ DWORD countListing(const std::wstring&) {
 
 TEST_F(FolderPredicates, CancelledPredicatesNeitherListNorPost) {
   RecordingTarget target;
-  SearchCriteria criteria;
-  criteria.findWhat = L"*";
-  auto predicate = makeFolderSearchPredicate(2, false, criteria, indexes, store->record->rootVertex);
-  predicate->progressTarget = &target;
+  auto predicate = acceptingAll(2, target);
   FolderScan::setReadFaultHookForTests(&countListing);
   listings = 0;
   predicate->cancelled.exchange(1);
@@ -188,10 +205,7 @@ TEST_F(FolderPredicates, CancelledPredicatesNeitherListNorPost) {
 
 TEST_F(FolderPredicates, FolderTextsOnlyWithDetailsAndAtMostOnePer300Ms) {
   RecordingTarget target;
-  SearchCriteria criteria;
-  criteria.findWhat = L"*";
-  auto predicate = makeFolderSearchPredicate(1, false, criteria, indexes, store->record->rootVertex);
-  predicate->progressTarget = &target;
+  auto predicate = acceptingAll(1, target);
   predicate->showDetails = false;
   std::this_thread::sleep_for(std::chrono::milliseconds(320));
   for (const auto& [path, folder] : store->byPath) predicate->test(folder, store->record->graph);
@@ -203,6 +217,18 @@ TEST_F(FolderPredicates, FolderTextsOnlyWithDetailsAndAtMostOnePer300Ms) {
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(target.count(L"text2"), elapsed < std::chrono::milliseconds(300) ? 1u : target.count(L"text2"));
   EXPECT_GE(target.count(L"text2"), 1u);
+}
+
+// A folder's text is its FullPath, or its upper-case name while it has none.
+TEST_F(FolderPredicates, FolderTextIsThePathElseTheUpperCaseName) {
+  RecordingTarget target;
+  auto predicate = acceptingAll(0, target);
+  std::this_thread::sleep_for(std::chrono::milliseconds(320));
+  predicate->test(store->folder(L"Program Files"), store->record->graph);
+  store->value<filesy::FullPath>(L"abc", GlobalData::vertexFullPath).set(L"C:\\abc");
+  std::this_thread::sleep_for(std::chrono::milliseconds(320));
+  predicate->test(store->folder(L"abc"), store->record->graph);
+  EXPECT_EQ(target.events(), (std::vector<std::wstring>{L"text2 PROGRAM FILES", L"text2 C:\\abc"}));
 }
 
 }  // namespace

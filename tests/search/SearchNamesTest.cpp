@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/Wildcard.h"
+
 namespace {
 
 struct NameCase {
@@ -24,6 +26,31 @@ TEST(SearchNames, UpperCasingAndPreparedExpressions) {
     EXPECT_EQ(upperCaseCopy(c.text), c.upper);
     EXPECT_EQ(prepareRegexPattern(c.text), c.prepared);
   }
+}
+
+// The searches match names by folding them while they compare (or into a reused buffer):
+// the answers are those of matching the upper-cased copy against the upper-cased pattern.
+TEST(SearchNames, FoldingWhileMatchingAgreesWithTheUpperCasedCopy) {
+  const wchar_t* names[] = {L"Program Files", L"program files", L"PROGRAM", L"\u00e9t\u00e9", L"\u00c9t\u00e9",
+                            L"xabcx", L"aBc", L"", L"z{", L"Z[", L"`@"};
+  const wchar_t* patterns[] = {L"program*", L"*FILES", L"?bc", L"*abc*", L"\u00e9t\u00e9", L"\u00c9T\u00c9",
+                               L"*", L"", L"z?", L"Z[", L"`@", L"{*"};
+  for (const wchar_t* name : names)
+    for (const wchar_t* pattern : patterns) {
+      SCOPED_TRACE(testing::PrintToString(std::wstring(name) + L" / " + pattern));
+      const std::wstring upperPattern = upperCaseCopy(pattern);
+      EXPECT_EQ(wildcardMatchAsciiNoCase(name, upperPattern.c_str()),
+                wildcardMatch(upperCaseCopy(name).c_str(), upperPattern.c_str()));
+    }
+}
+
+TEST(SearchNames, UpperCasingIntoABufferLeavesNothingOfTheLastName) {
+  std::wstring buffer;
+  upperCaseInto(buffer, L"a much longer name");
+  upperCaseInto(buffer, L"\u00e9b");
+  EXPECT_EQ(buffer, L"\u00e9B");
+  upperCaseInto(buffer, L"");
+  EXPECT_EQ(buffer, L"");
 }
 
 TEST(SearchNames, ExpressionsMatchWholeUpperCasedNames) {
