@@ -64,8 +64,9 @@ bool folderExists(const std::wstring& path) {
 // One call's work on the diagram.
 class ListedSelection {
  public:
-  ListedSelection(GlobalData& store, DriveRecord& record, const Page& page, qk::Graph* graph, qk::Vertex* root)
-      : store_(store), record_(record), page_(page), graph_(graph), root_(root) {}
+  ListedSelection(GlobalData& store, DriveRecord& record, const Page& page, qk::Graph* graph, qk::Vertex* root,
+                  const ListRowData& rowData)
+      : store_(store), record_(record), page_(page), graph_(graph), root_(root), rowData_(rowData) {}
 
   // False when the user declined to unhide, which ends the rows.
   bool selectRow(long row, wxListCtrl& list, bool byPath, std::vector<long>& removed);
@@ -85,12 +86,13 @@ class ListedSelection {
   Page page_;
   qk::Graph* graph_;
   qk::Vertex* root_;
+  const ListRowData& rowData_;
   bool cleared_ = false;
   std::vector<qk::Vertex*> added_;
 };
 
 qk::Vertex* ListedSelection::rowVertex(long row, wxListCtrl& list, bool byPath) {
-  auto* data = reinterpret_cast<FileOrFolderPtr*>(list.GetItemData(row));
+  FileOrFolderPtr* data = rowData_ ? rowData_(row) : reinterpret_cast<FileOrFolderPtr*>(list.GetItemData(row));
   if (data == nullptr || (!byPath && !data->isFolder)) return nullptr;
   if (!byPath) return data->vertex();
   std::lock_guard<std::recursive_mutex> lock(page_.canvas->mutex());
@@ -235,11 +237,12 @@ DriveRecord* findDriveRecord(GlobalData& store, qk::Graph* diskGraph) {
 }
 
 void selectInDiskDiagram(GlobalData& store, const std::vector<long>& rows, qk::Graph* diskGraph, qk::Vertex* root,
-                         qk::Vertex* anchor, wxListCtrl& list, bool byPath, std::vector<long>& removed) {
+                         qk::Vertex* anchor, wxListCtrl& list, bool byPath, std::vector<long>& removed,
+                         const ListRowData& rowData) {
   DriveRecord* record = findDriveRecord(store, diskGraph);
   const Page page = pageOf(record);
   if (page.view == nullptr) return;
-  ListedSelection selection(store, *record, page, diskGraph, root);
+  ListedSelection selection(store, *record, page, diskGraph, root, rowData);
   for (long row : rows)
     if (!selection.selectRow(row, list, byPath, removed)) break;
   selection.finish(anchor);

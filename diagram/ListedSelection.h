@@ -3,8 +3,10 @@
 // diagram: the drive record of a disk graph, and selecting listed folders in the diagram of
 // that drive's page. Main thread only; the diagram's mutex guards every read and change of
 // the disk graph.
+#include <functional>
 #include <vector>
 
+class FileOrFolderPtr;
 class GlobalData;
 class wxListCtrl;
 struct DriveRecord;
@@ -17,8 +19,11 @@ class Vertex;
 // record has that root.
 DriveRecord* findDriveRecord(GlobalData& store, qk::Graph* diskGraph);
 
-// Selects in the drive's diagram the folders of the rows (items whose data are
-// FileOrFolderPtr): their vertices, or with byPath the folder at the path in column 3 (file
+// The data of a list's row (null for none).
+using ListRowData = std::function<FileOrFolderPtr*(long row)>;
+
+// Selects in the drive's diagram the folders of the rows (their data are FileOrFolderPtr, read
+// by rowData, or without it the rows' item data): their vertices, or with byPath the folder at the path in column 3 (file
 // rows included). The earlier selection goes at the first folder found. A folder the diagram
 // does not show is shown with its path after the user agreed to unhide each hidden folder on
 // it (a No ends the rows; what was done stays). A folder no longer on disk leaves the graph,
@@ -26,7 +31,8 @@ DriveRecord* findDriveRecord(GlobalData& store, qk::Graph* diskGraph);
 // Added folders get their icons and the anchor's place (when given); the diagram is laid out
 // again. Nothing without a page or diagram for the graph.
 void selectInDiskDiagram(GlobalData& store, const std::vector<long>& rows, qk::Graph* diskGraph, qk::Vertex* root,
-                         qk::Vertex* anchor, wxListCtrl& list, bool byPath, std::vector<long>& removed);
+                         qk::Vertex* anchor, wxListCtrl& list, bool byPath, std::vector<long>& removed,
+                         const ListRowData& rowData = {});
 
 // Selects, alone, the folder that contains the vertex and returns it; null for a null vertex,
 // the root, or a graph without a page or diagram. std::runtime_error when the diagram does not

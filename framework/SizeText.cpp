@@ -1,14 +1,19 @@
 #include "framework/SizeText.h"
 
-#include <iomanip>
-#include <sstream>
+#include <charconv>
 
 namespace {
 
+// The value in fixed notation (as printf's "%.*f" would write it, whatever the locale), then
+// the unit; no stream, so a long list's sizes cost little.
 std::wstring fixed(float value, int precision, const wchar_t* unit) {
-  std::wostringstream out;
-  out << std::fixed << std::setprecision(precision < 0 ? 0 : precision) << value << unit;
-  return out.str();
+  char digits[64];
+  const auto written =
+      std::to_chars(digits, digits + sizeof digits, static_cast<double>(value), std::chars_format::fixed,
+                    precision < 0 ? 0 : precision);
+  std::wstring text(digits, written.ptr);
+  text += unit;
+  return text;
 }
 
 }  // namespace

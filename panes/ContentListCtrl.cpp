@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr long listStyle = wxLC_REPORT | wxLC_HRULES | wxLC_VRULES;
+constexpr long listStyle = wxLC_REPORT | wxLC_VIRTUAL | wxLC_HRULES | wxLC_VRULES;
 
 wxWindow* mainWindow() {
   DiagramHost* host = listServices().host;
@@ -45,9 +45,7 @@ ContentListCtrl::ContentListCtrl(wxWindow* parent)
   Thaw();
 }
 
-ContentListCtrl::~ContentListCtrl() {
-  for (long row = 0; row < GetItemCount(); ++row) delete rowData(row);
-}
+ContentListCtrl::~ContentListCtrl() { deleteAllRows(); }
 
 DriveRecord* ContentListCtrl::driveRecord() const {
   return diskGraph != nullptr ? listServices().findDriveRecord(diskGraph) : nullptr;
@@ -62,40 +60,122 @@ bool ContentListCtrl::canModify() {
 
 std::vector<long> ContentListCtrl::selectedRows() const {
   std::vector<long> rows;
-  for (long row = 0; row < GetItemCount(); ++row)
-    if (GetItemState(row, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED) rows.push_back(row);
+  for (long row = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row != -1;
+       row = GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+    rows.push_back(row);
   return rows;
 }
 
+long ContentListCtrl::appendRow(FileOrFolderPtr* data, std::vector<wxString> texts, const wxItemAttr& look) {
+  auto row = std::make_unique<ContentListRow>();
+  row->data.reset(data);
+  row->texts = std::move(texts);
+  row->look = look;
+  rows_.push_back(std::move(row));
+  SetItemCount(static_cast<long>(rows_.size()));
+  return static_cast<long>(rows_.size()) - 1;
+}
+
+void ContentListCtrl::insertRows(long position, std::vector<ContentListRow> rows) {
+  if (rows.empty()) return;
+  const auto at = static_cast<std::size_t>(std::clamp<long>(position, 0, static_cast<long>(rows_.size())));
+  keepingSelection([&] {
+    std::vector<std::unique_ptr<ContentListRow>> added;
+    added.reserve(rows.size());
+    for (ContentListRow& row : rows) added.push_back(std::make_unique<ContentListRow>(std::move(row)));
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(added.begin()),
+                 std::make_move_iterator(added.end()));
+  });
+}
+
 FileOrFolderPtr* ContentListCtrl::rowData(long row) const {
-  return reinterpret_cast<FileOrFolderPtr*>(GetItemData(row));
+  return row >= 0 && static_cast<std::size_t>(row) < rows_.size() ? rows_[static_cast<std::size_t>(row)]->data.get()
+                                                                    : nullptr;
 }
 
 void ContentListCtrl::setRowData(long row, FileOrFolderPtr* data) {
-  SetItemPtrData(row, reinterpret_cast<wxUIntPtr>(data));
+  std::unique_ptr<FileOrFolderPtr> owned(data);
+  if (row >= 0 && static_cast<std::size_t>(row) < rows_.size()) rows_[static_cast<std::size_t>(row)]->data = std::move(owned);
+}
+
+const wxString& ContentListCtrl::rowText(long row, int column) const {
+  static const wxString none;
+  if (row < 0 || static_cast<std::size_t>(row) >= rows_.size() || column < 0) return none;
+  const std::vector<wxString>& texts = rows_[static_cast<std::size_t>(row)]->texts;
+  return static_cast<std::size_t>(column) < texts.size() ? texts[static_cast<std::size_t>(column)] : none;
+}
+
+void ContentListCtrl::setRowText(long row, int column, const wxString& text) {
+  if (row < 0 || static_cast<std::size_t>(row) >= rows_.size() || column < 0) return;
+  std::vector<wxString>& texts = rows_[static_cast<std::size_t>(row)]->texts;
+  if (texts.size() <= static_cast<std::size_t>(column)) texts.resize(static_cast<std::size_t>(column) + 1);
+  texts[static_cast<std::size_t>(column)] = text;
+  RefreshItem(row);
+}
+
+void ContentListCtrl::setRowLook(long row, const wxItemAttr& look) {
+  if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return;
+  rows_[static_cast<std::size_t>(row)]->look = look;
+  RefreshItem(row);
+}
+
+wxString ContentListCtrl::OnGetItemText(long item, long column) const { return rowText(item, static_cast<int>(column)); }
+
+wxItemAttr* ContentListCtrl::OnGetItemAttr(long item) const {
+  if (item < 0 || static_cast<std::size_t>(item) >= rows_.size()) return nullptr;
+  wxItemAttr& look = rows_[static_cast<std::size_t>(item)]->look;
+  return look.IsDefault() ? nullptr : &look;
+}
+
+int ContentListCtrl::OnGetItemColumnImage(long, long) const { return -1; }
+
+void ContentListCtrl::keepingSelection(const std::function<void()>& change) {
+  const std::vector<long> selected = selectedRows();
+  const long focused = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+  std::vector<const ContentListRow*> marked;
+  for (long row : selected) marked.push_back(rows_[static_cast<std::size_t>(row)].get());
+  const ContentListRow* focusedRow =
+      focused >= 0 && static_cast<std::size_t>(focused) < rows_.size() ? rows_[static_cast<std::size_t>(focused)].get() : nullptr;
+  change();
+  SetItemCount(static_cast<long>(rows_.size()));
+  if (!marked.empty() || focusedRow != nullptr) {
+    std::sort(marked.begin(), marked.end());
+    if (!marked.empty()) SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+    for (std::size_t row = 0; row < rows_.size(); ++row) {
+      const ContentListRow* current = rows_[row].get();
+      const long index = static_cast<long>(row);
+      if (std::binary_search(marked.begin(), marked.end(), current))
+        SetItemState(index, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+      if (current == focusedRow) SetItemState(index, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+    }
+  }
+  Refresh();
+}
+
+void ContentListCtrl::sortRowsBy(int (*compare)(const FileOrFolderPtr*, const FileOrFolderPtr*, long), long key) {
+  keepingSelection([&] {
+    std::stable_sort(rows_.begin(), rows_.end(),
+                     [compare, key](const std::unique_ptr<ContentListRow>& first, const std::unique_ptr<ContentListRow>& second) {
+                       return compare(first->data.get(), second->data.get(), key) < 0;
+                     });
+  });
 }
 
 void ContentListCtrl::removeRow(long row) {
-  std::unique_ptr<FileOrFolderPtr> data(rowData(row));
-  DeleteItem(row);
+  if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return;
+  DeleteItem(row);  // the toolkit lets go of the row before its data goes
+  rows_.erase(rows_.begin() + row);
 }
 
 void ContentListCtrl::removeRows(std::vector<long> rows) {
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-  for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
-    Freeze();
-    removeRow(*row);
-    Thaw();
-  }
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row) removeRow(*row);
 }
 
 void ContentListCtrl::deleteAllRows() {
-  for (long row = 0; row < GetItemCount(); ++row) {
-    delete rowData(row);
-    SetItemPtrData(row, 0);
-  }
   DeleteAllItems();
+  rows_.clear();
 }
 
 void ContentListCtrl::clearList() {
@@ -142,9 +222,9 @@ void ContentListCtrl::openSelected() {
   for (long row : selectedRows()) {
     std::wstring path;
     if (columns == 5) {
-      path = GetItemText(row, 3).ToStdWstring();
+      path = rowText(row, 3).ToStdWstring();
       if (path.empty() || path.back() != L'\\') path += L'\\';
-      path += GetItemText(row, 0).ToStdWstring();
+      path += rowText(row, 0).ToStdWstring();
     }
     FileOrFolderPtr* data = rowData(row);
     if (path.empty() || data == nullptr || !itemExists(path)) continue;

@@ -18,16 +18,6 @@
 
 namespace {
 
-int wxCALLBACK contentsOrder(wxIntPtr first, wxIntPtr second, wxIntPtr column) {
-  return compareContentsItems(reinterpret_cast<const FileOrFolderPtr*>(first),
-                              reinterpret_cast<const FileOrFolderPtr*>(second), static_cast<long>(column));
-}
-
-int wxCALLBACK folderListOrder(wxIntPtr first, wxIntPtr second, wxIntPtr column) {
-  return compareResultItems(reinterpret_cast<const FileOrFolderPtr*>(first),
-                            reinterpret_cast<const FileOrFolderPtr*>(second), static_cast<long>(column));
-}
-
 wxWindow* mainWindow() {
   DiagramHost* host = listServices().host;
   return host != nullptr ? static_cast<wxWindow*>(host->mainFrame()) : nullptr;
@@ -157,9 +147,10 @@ void ContentsPane::onDiagramUpdated(qk::GraphView* renderer) {
 
 void ContentsPane::sortRows() {
   if (mode == contentsMode) {
-    SortItems(contentsOrder, (contentsSortColumn + 1) * contentsSortSigns[static_cast<std::size_t>(contentsSortColumn)]);
+    sortRowsBy(compareContentsItems,
+               (contentsSortColumn + 1) * contentsSortSigns[static_cast<std::size_t>(contentsSortColumn)]);
   } else if (mode == folderListMode) {
-    SortItems(folderListOrder, (listSortColumn + 1) * listSortSigns[static_cast<std::size_t>(listSortColumn)]);
+    sortRowsBy(compareResultItems, (listSortColumn + 1) * listSortSigns[static_cast<std::size_t>(listSortColumn)]);
   }
 }
 
@@ -256,7 +247,7 @@ void ContentsPane::onOpen(wxCommandEvent&) {
     FileOrFolderPtr* data = rowData(row);
     if (data == nullptr) continue;
     if (mode == contentsMode) {
-      const std::wstring path = folderPathWithSlash() + GetItemText(row, 0).ToStdWstring();
+      const std::wstring path = folderPathWithSlash() + rowText(row, 0).ToStdWstring();
       if (!itemExists(path)) continue;
       if (data->isFolder) {
         openFolderInExplorer(path);
@@ -278,7 +269,7 @@ void ContentsPane::onOpenWith(wxCommandEvent&) {
   for (long row : selectedRows()) {
     FileOrFolderPtr* data = rowData(row);
     if (data == nullptr || data->isFolder) continue;
-    const std::wstring path = folderPathWithSlash() + GetItemText(row, 0).ToStdWstring();
+    const std::wstring path = folderPathWithSlash() + rowText(row, 0).ToStdWstring();
     if (itemExists(path)) listServices().openWith(mainWindow(), path);
   }
 }

@@ -83,8 +83,8 @@ class ContentsPane : public ContentListCtrl, public SelectionPaneLink {
   wxFont underlinedItalicFont;
 
  private:
-  // Gives a row its text colour, background and font by the item's attributes.
-  void styleRow(long row, DWORD attributes, bool folder);
+  // A row's text colour, background and font by the item's attributes.
+  wxItemAttr rowLook(DWORD attributes, bool folder) const;
   // Adds a folder row (mode 1 or 2) or a file row (mode 1) at the end.
   long addFolderRow(qk::Vertex* folder, const wxString& thirdColumn);
   long addFileRow(const WIN32_FIND_DATAW& file);

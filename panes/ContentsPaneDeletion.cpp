@@ -67,7 +67,7 @@ void ContentsPane::deleteFolderItems(bool recycle) {
   std::uint64_t removedBytes = 0;
   std::vector<long> goneRows;
   for (long row : rows) {
-    const std::wstring name = GetItemText(row, 0).ToStdWstring();
+    const std::wstring name = rowText(row, 0).ToStdWstring();
     if (!shellDeleteItem(folderPath + name, recycle, many, false)) continue;
     try {
       auto lock = diagramLock(record);

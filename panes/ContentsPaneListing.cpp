@@ -48,7 +48,7 @@ bool matchesAny(const std::wstring& name, const std::vector<std::wstring>& patte
 
 }  // namespace
 
-void ContentsPane::styleRow(long row, DWORD attributes, bool folder) {
+wxItemAttr ContentsPane::rowLook(DWORD attributes, bool folder) const {
   const bool system = attributes & FILE_ATTRIBUTE_SYSTEM;
   const bool readOnly = attributes & FILE_ATTRIBUTE_READONLY;
   const wxFont* font = &normalFont;
@@ -61,29 +61,25 @@ void ContentsPane::styleRow(long row, DWORD attributes, bool folder) {
   } else if (attributes & FILE_ATTRIBUTE_TEMPORARY) {
     font = &smallerFont;
   }
-  SetItemFont(row, *font);
-  if (folder) SetItemTextColour(row, folderColour);
-  if (attributes & FILE_ATTRIBUTE_HIDDEN) SetItemBackgroundColour(row, hiddenColour);
+  wxItemAttr look;
+  look.SetFont(*font);
+  if (folder) look.SetTextColour(folderColour);
+  if (attributes & FILE_ATTRIBUTE_HIDDEN) look.SetBackgroundColour(hiddenColour);
+  return look;
 }
 
 long ContentsPane::addFolderRow(qk::Vertex* folder, const wxString& thirdColumn) {
   auto data = std::make_unique<FileOrFolderPtr>(folder, diskGraph, rootVertex);
-  const long row = InsertItem(GetItemCount(), wxString(folderName(folder)));
-  SetItem(row, 1, formatSize(listItemSize(data.get()), 2));
-  SetItem(row, 2, thirdColumn);
-  styleRow(row, listItemAttributes(data.get()), true);
-  setRowData(row, data.release());
-  return row;
+  const wxString size = formatSize(listItemSize(data.get()), 2);
+  const wxItemAttr look = rowLook(listItemAttributes(data.get()), true);
+  return appendRow(data.release(), {wxString(folderName(folder)), size, thirdColumn}, look);
 }
 
 long ContentsPane::addFileRow(const WIN32_FIND_DATAW& file) {
   auto data = std::make_unique<FileOrFolderPtr>(&file);
-  const long row = InsertItem(GetItemCount(), wxString(file.cFileName));
-  SetItem(row, 1, formatSize(listItemSize(data.get()), 2));
-  SetItem(row, 2, timeText(file.ftLastWriteTime));
-  styleRow(row, file.dwFileAttributes, false);
-  setRowData(row, data.release());
-  return row;
+  const wxString size = formatSize(listItemSize(data.get()), 2);
+  return appendRow(data.release(), {wxString(file.cFileName), size, timeText(file.ftLastWriteTime)},
+                   rowLook(file.dwFileAttributes, false));
 }
 
 void ContentsPane::enterMode(int newMode) {

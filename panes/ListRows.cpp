@@ -1,5 +1,6 @@
 #include "panes/ListRows.h"
 
+#include <string_view>
 #include <vector>
 
 #include "diagram/FileOrFolderPtr.h"
@@ -46,6 +47,23 @@ std::wstring rowFullPath(const FileOrFolderPtr* row) {
   return path;
 }
 
+// The row's name without a copy (sorting compares many pairs).
+std::wstring_view nameOf(const FileOrFolderPtr* row) {
+  if (row == nullptr) return std::wstring_view();
+  if (!row->isFolder) return row->findData() != nullptr ? std::wstring_view(row->findData()->cFileName) : std::wstring_view();
+  return folderName(row->vertex());
+}
+
+int compareViewsNoCase(std::wstring_view first, std::wstring_view second) {
+  const std::size_t common = std::min(first.size(), second.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const wchar_t a = upperCase(first[i]);
+    const wchar_t b = upperCase(second[i]);
+    if (a != b) return a < b ? -1 : 1;
+  }
+  return threeWay(first.size(), second.size());
+}
+
 // The key shared by both comparators; negative keys reverse.
 int signedResult(int result, long column) { return column < 0 ? -result : result; }
 
@@ -63,11 +81,7 @@ std::uint64_t listItemOwnSize(const FileOrFolderPtr* row) {
   return folderSize<filesy::Size>(row);
 }
 
-std::wstring listItemName(const FileOrFolderPtr* row) {
-  if (row == nullptr) return std::wstring();
-  if (!row->isFolder) return row->findData() != nullptr ? std::wstring(row->findData()->cFileName) : std::wstring();
-  return folderName(row->vertex());
-}
+std::wstring listItemName(const FileOrFolderPtr* row) { return std::wstring(nameOf(row)); }
 
 DWORD listItemAttributes(const FileOrFolderPtr* row) {
   if (row == nullptr) return 0;
@@ -84,19 +98,13 @@ FILETIME listItemTime(const FileOrFolderPtr* row) {
 }
 
 int compareNamesNoCase(const std::wstring& first, const std::wstring& second) {
-  const std::size_t common = std::min(first.size(), second.size());
-  for (std::size_t i = 0; i < common; ++i) {
-    const wchar_t a = upperCase(first[i]);
-    const wchar_t b = upperCase(second[i]);
-    if (a != b) return a < b ? -1 : 1;
-  }
-  return threeWay(first.size(), second.size());
+  return compareViewsNoCase(first, second);
 }
 
 int compareContentsItems(const FileOrFolderPtr* first, const FileOrFolderPtr* second, long column) {
   int result = 0;
   switch (column < 0 ? -column : column) {
-    case 1: result = compareNamesNoCase(listItemName(first), listItemName(second)); break;
+    case 1: result = compareViewsNoCase(nameOf(first), nameOf(second)); break;
     case 2: result = threeWay(listItemSize(first), listItemSize(second)); break;
     case 3: {
       const FILETIME a = listItemTime(first);
@@ -113,7 +121,7 @@ int compareContentsItems(const FileOrFolderPtr* first, const FileOrFolderPtr* se
 int compareResultItems(const FileOrFolderPtr* first, const FileOrFolderPtr* second, long column) {
   int result = 0;
   switch (column < 0 ? -column : column) {
-    case 1: result = compareNamesNoCase(listItemName(first), listItemName(second)); break;
+    case 1: result = compareViewsNoCase(nameOf(first), nameOf(second)); break;
     case 2: result = threeWay(listItemSize(first), listItemSize(second)); break;
     case 3: result = threeWay(listItemOwnSize(first), listItemOwnSize(second)); break;
     case 4:
@@ -126,5 +134,5 @@ int compareResultItems(const FileOrFolderPtr* first, const FileOrFolderPtr* seco
 }
 
 bool compareByNameNoCase(const FileOrFolderPtr* first, const FileOrFolderPtr* second) {
-  return compareNamesNoCase(listItemName(first), listItemName(second)) < 0;
+  return compareViewsNoCase(nameOf(first), nameOf(second)) < 0;
 }

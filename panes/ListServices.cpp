@@ -10,6 +10,7 @@
 #include "framework/LogPosting.h"
 #include "framework/TextConversion.h"
 #include "lowlevel/ProcessHandle.h"
+#include "panes/ContentListCtrl.h"
 #include "panes/OpenWithDialog.h"
 
 namespace {
@@ -22,8 +23,11 @@ DriveRecord* lookUpDriveRecord(qk::Graph* graph) {
 void selectRowsInDiagram(const std::vector<long>& rows, qk::Graph* graph, qk::Vertex* root, qk::Vertex* anchor,
                          wxListCtrl* list, bool byPath, std::vector<long>& removed) {
   DiagramHost* host = listServices().host;
-  if (host != nullptr && list != nullptr)
-    selectInDiskDiagram(host->globalData(), rows, graph, root, anchor, *list, byPath, removed);
+  if (host == nullptr || list == nullptr) return;
+  auto* rowList = dynamic_cast<ContentListCtrl*>(list);
+  ListRowData rowData;
+  if (rowList != nullptr) rowData = [rowList](long row) { return rowList->rowData(row); };
+  selectInDiskDiagram(host->globalData(), rows, graph, root, anchor, *list, byPath, removed, rowData);
 }
 
 qk::Vertex* selectParentInDiagram(qk::Graph* graph, qk::Vertex* root, qk::Vertex* folder) {

@@ -79,7 +79,7 @@ bool DupFileResultsPanel::removeFile(long row, bool recycle, bool many) {
   qk::Vertex* folder = nullptr;
   {
     auto lock = diagramLock(driveRecord);
-    folder = findVertexByPath(list->GetItemText(row, locationColumn).ToStdWstring(), driveRecord->graph,
+    folder = findVertexByPath(list->rowText(row, locationColumn).ToStdWstring(), driveRecord->graph,
                               driveRecord->rootVertex);
   }
   if (!shellDeleteItem(path, recycle, many)) return false;
@@ -113,7 +113,7 @@ void DupFileResultsPanel::exploreSelected(wxCommandEvent&) {
   for (long row : list->selectedRows()) {
     if (list->rowData(row) == nullptr) continue;
     std::wstring error;
-    if (!listServices().startExplorer(list->GetItemText(row, locationColumn).ToStdWstring(), error))
+    if (!listServices().startExplorer(list->rowText(row, locationColumn).ToStdWstring(), error))
       showMessageBox(error, "Error", wxOK, this);
   }
 }

@@ -35,11 +35,6 @@ WIN32_FIND_DATAW findRecord(const KeptFile& file) {
   return record;
 }
 
-int wxCALLBACK compareRows(wxIntPtr first, wxIntPtr second, wxIntPtr key) {
-  return compareResultItems(reinterpret_cast<const FileOrFolderPtr*>(first),
-                            reinterpret_cast<const FileOrFolderPtr*>(second), static_cast<long>(key));
-}
-
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(DupFileResultsPanel, wxPanel)
@@ -79,19 +74,23 @@ void DupFileResultsPanel::fill(const std::wstring& title, const std::vector<DupF
   Freeze();
   description->SetLabel(title);
   toolBar->Realize();
+  wxItemAttr looks[2];
+  for (int i = 0; i < 2; ++i) {
+    looks[i].SetTextColour(rowTextColour);
+    looks[i].SetBackgroundColour(i == 0 ? firstBackground : secondBackground);
+  }
   for (std::size_t group = 0; group < groups.size(); ++group) {
     const DupFileGroup& files = groups[group];
     for (std::size_t i = 0; i < files.entries.size(); ++i) {
       const DupFileEntry& entry = files.entries[i];
-      const long row = list->InsertItem(list->GetItemCount(), files.name);
-      list->SetItem(row, sizeColumn, std::to_wstring(files.size));
-      list->SetItem(row, numberColumn, std::to_wstring(i + 1));
-      list->SetItem(row, locationColumn, *entry.folderPath);
-      list->SetItem(row, checksumColumn, wxString::FromUTF8(entry.checksum));
+      std::vector<wxString> texts(columnCount);
+      texts[nameColumn] = files.name;
+      texts[sizeColumn] = std::to_wstring(files.size);
+      texts[numberColumn] = std::to_wstring(i + 1);
+      texts[locationColumn] = *entry.folderPath;
+      texts[checksumColumn] = wxString::FromUTF8(entry.checksum);
       const WIN32_FIND_DATAW record = findRecord(entry.file);
-      list->setRowData(row, new FileOrFolderPtr(&record));
-      list->SetItemTextColour(row, rowTextColour);
-      list->SetItemBackgroundColour(row, group % 2 == 0 ? firstBackground : secondBackground);
+      list->appendRow(new FileOrFolderPtr(&record), std::move(texts), looks[group % 2]);
     }
   }
   Thaw();
@@ -106,7 +105,7 @@ void DupFileResultsPanel::onColumnClick(wxListEvent& event) {
     sortColumn = column;
   }
   // The result lists' keys: 1 name, 2 and 3 sizes, 4 folder paths (files compare equal).
-  list->SortItems(compareRows, static_cast<wxIntPtr>((column + 1) * sortDirections[column]));
+  list->sortRowsBy(compareResultItems, (column + 1) * sortDirections[column]);
 }
 
 std::vector<long> DupFileResultsPanel::selectedFileRows() const {
@@ -119,9 +118,9 @@ std::vector<long> DupFileResultsPanel::selectedFileRows() const {
 }
 
 std::wstring DupFileResultsPanel::filePath(long row) const {
-  std::wstring path = list->GetItemText(row, locationColumn).ToStdWstring();
+  std::wstring path = list->rowText(row, locationColumn).ToStdWstring();
   if (path.empty() || path.back() != L'\\') path += L'\\';
-  return path + list->GetItemText(row, nameColumn).ToStdWstring();
+  return path + list->rowText(row, nameColumn).ToStdWstring();
 }
 
 void DupFileResultsPanel::showInDiagram(wxCommandEvent&) {
@@ -143,7 +142,7 @@ std::vector<std::vector<std::wstring>> DupFileResultsPanel::csvRows() const {
     const FileOrFolderPtr* data = list->rowData(row);
     if (data == nullptr || data->isFolder) continue;
     std::vector<std::wstring> fields;
-    for (int column = 0; column < columnCount; ++column) fields.push_back(list->GetItemText(row, column).ToStdWstring());
+    for (int column = 0; column < columnCount; ++column) fields.push_back(list->rowText(row, column).ToStdWstring());
     records.push_back(std::move(fields));
   }
   return records;

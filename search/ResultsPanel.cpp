@@ -1,5 +1,7 @@
 #include "search/ResultsPanel.h"
 
+#include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 #include <wx/listctrl.h>
@@ -28,11 +30,6 @@ namespace {
 
 constexpr int folderColumn = 0;
 constexpr int pathColumn = 1;
-
-int wxCALLBACK resultOrder(wxIntPtr first, wxIntPtr second, wxIntPtr key) {
-  return compareResultItems(reinterpret_cast<const FileOrFolderPtr*>(first),
-                            reinterpret_cast<const FileOrFolderPtr*>(second), static_cast<long>(key));
-}
 
 wxWindow* mainWindow() {
   DiagramHost* host = listServices().host;
@@ -79,13 +76,19 @@ void ResultsPanel::fill(const wxString& title, qk::VertexSearchVisitor* visitor,
     toolBar->Realize();
     const std::uint64_t fullPath =
         record != nullptr && record->store != nullptr ? record->store->propertyIndex[GlobalData::vertexFullPath] : 0;
+    std::vector<ContentListRow> rows;
+    wxItemAttr look;
+    look.SetTextColour(rowTextColour);
     for (qk::Vertex* folder = visitor->first(); folder != nullptr; folder = visitor->next()) {
-      const long row = list->InsertItem(0, folderName(folder));
-      list->SetItem(row, pathColumn, readFullPath(folder, fullPath));
-      list->setRowData(row, new FileOrFolderPtr(folder, record != nullptr ? record->graph : nullptr,
-                                                record != nullptr ? record->rootVertex : nullptr));
-      list->SetItemTextColour(row, rowTextColour);
+      ContentListRow row;
+      row.texts = {wxString(folderName(folder)), readFullPath(folder, fullPath)};
+      row.look = look;
+      row.data = std::make_unique<FileOrFolderPtr>(folder, record != nullptr ? record->graph : nullptr,
+                                                   record != nullptr ? record->rootVertex : nullptr);
+      rows.push_back(std::move(row));
     }
+    std::reverse(rows.begin(), rows.end());  // each result goes on top of the ones before
+    list->insertRows(0, std::move(rows));
   }
   Thaw();
 }
@@ -97,7 +100,7 @@ void sortResultRows(ContentListCtrl& list, int column, int& sortColumn, std::vec
   } else {
     sortColumn = column;
   }
-  list.SortItems(resultOrder, (column + 1) * sortDirections[static_cast<std::size_t>(column)]);
+  list.sortRowsBy(compareResultItems, (column + 1) * sortDirections[static_cast<std::size_t>(column)]);
 }
 
 void ResultsPanel::onColumnClick(wxListEvent& event) {
@@ -109,8 +112,8 @@ std::vector<std::vector<std::wstring>> ResultsPanel::csvRows() const {
   for (long row = 0; row < list->GetItemCount(); ++row) {
     const FileOrFolderPtr* data = list->rowData(row);
     if (data == nullptr || !data->isFolder) continue;
-    rows.push_back({list->GetItemText(row, folderColumn).ToStdWstring(),
-                    list->GetItemText(row, pathColumn).ToStdWstring(), std::to_wstring(data->vertex()->id())});
+    rows.push_back({list->rowText(row, folderColumn).ToStdWstring(),
+                    list->rowText(row, pathColumn).ToStdWstring(), std::to_wstring(data->vertex()->id())});
   }
   return rows;
 }
@@ -145,7 +148,7 @@ void ResultsPanel::removeSelected(bool recycle) {
 
 void ResultsPanel::openSelected(wxCommandEvent&) {
   for (long row : list->selectedRows()) {
-    const std::wstring path = list->GetItemText(row, pathColumn).ToStdWstring();
+    const std::wstring path = list->rowText(row, pathColumn).ToStdWstring();
     const FileOrFolderPtr* data = list->rowData(row);
     if (path.empty() || data == nullptr || !itemExists(path)) continue;
     if (!data->isFolder) {

@@ -1,6 +1,6 @@
 // The contents pane on generated data: listing one folder of many files (read from disk,
-// compared with the graph, sorted by size), sorting it by name, and listing many selected
-// folders at once. Runs under an X display (the pane is a window):
+// compared with the graph, sorted by size; and the same folder's read alone, for reference),
+// sorting it by name, and listing many selected folders at once. Runs under an X display (the pane is a window):
 //   contents_bench --files N --folders M
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,6 +20,7 @@
 
 #include "bench/support/BenchHost.h"
 #include "disk/DriveRecord.h"
+#include "disk/FolderScan.h"
 #include "disk/GlobalData.h"
 #include "disk/KestrixFormalProperties.h"
 #include "disk/Settings.h"
@@ -82,6 +83,9 @@ int main(int argc, char** argv) {
     pane->rootVertex = record.rootVertex;
     pane->shownFolder = many;
     std::printf("DisplayFileList of %d files: %.3f s\n", files, secondsOf([&] { pane->DisplayFileList(); }));
+    FolderScan scan;
+    scan.setup(L"C:\\many", std::wstring(), FolderScan::listFilesAndFolders, true);
+    std::printf("  of which the folder read alone: %.3f s\n", secondsOf([&] { scan.run(); }));
     pane->contentsSortColumn = 0;
     std::printf("sort by name: %.3f s\n", secondsOf([&] { pane->sortRows(); }));
     std::printf("DisplayGroup of %d folders: %.3f s\n", folders, secondsOf([&] { pane->DisplayGroup(selected); }));

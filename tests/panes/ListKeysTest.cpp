@@ -35,16 +35,16 @@ class ListKeys : public ListTest {
     for (int i = 0; i < columns; ++i) list_->AppendColumn(wxString::Format("c%d", i));
     list_->diskGraph = record_.graph;
     list_->rootVertex = record_.rootVertex;
-    for (const wchar_t* name : {L"a", L"b"}) {
-      const long row = list_->InsertItem(list_->GetItemCount(), name);
-      if (columns > 3) list_->SetItem(row, 3, L"C:\\");
-      list_->setRowData(row, new FileOrFolderPtr(folder(name), record_.graph, record_.rootVertex));
-    }
+    auto texts = [columns](const wchar_t* name) {
+      std::vector<wxString> row{name};
+      if (columns > 3) row = {name, "", "", L"C:\\"};
+      return row;
+    };
+    for (const wchar_t* name : {L"a", L"b"})
+      list_->appendRow(new FileOrFolderPtr(folder(name), record_.graph, record_.rootVertex), texts(name));
     WIN32_FIND_DATAW file{};
     file.cFileName[0] = L'f';
-    const long row = list_->InsertItem(list_->GetItemCount(), L"f");
-    if (columns > 3) list_->SetItem(row, 3, L"C:\\");
-    list_->setRowData(row, new FileOrFolderPtr(&file));
+    list_->appendRow(new FileOrFolderPtr(&file), texts(L"f"));
     return *list_;
   }
   void selectIn(ContentListCtrl& list, const std::vector<long>& rows) {

@@ -15,21 +15,20 @@ class ListScreenshots : public ListTest {
   void SetUp() override {
     folder_ = std::getenv("KESTRIX_SCREENSHOT_DIR");
     if (folder_ == nullptr) GTEST_SKIP() << "KESTRIX_SCREENSHOT_DIR is not set";
-    diskFolder(L"Documents", 40000000);
-    diskFolder(L"Music", 9000000);
-    value<filesy::AttributeFlags>(diskFolder(L".cache", 3000000), GlobalData::vertexAttributeFlags)
-        .set(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN);
-    diskFile(L"notes.txt", 120000);
-    diskFile(L".profile", 800);
-    diskFile(L"report.pdf", 2500000);
+  }
+  // The pane alone in the frame, following the diagram with no selection (the root listed).
+  void showPane(const wxSize& size) {
     showDiagram();
-    frame_->SetSize(wxSize(460, 300));
+    frame_->SetSize(size);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(pane_, 1, wxEXPAND);
     frame_->SetSizer(sizer);
     frame_->Show();
     frame_->Layout();
     select({});
+    settle();
+  }
+  void settle() {
     pumpEvents();
     wxMilliSleep(300);
     pumpEvents();
@@ -41,6 +40,14 @@ class ListScreenshots : public ListTest {
 };
 
 TEST_F(ListScreenshots, PaneAndMenu) {
+  diskFolder(L"Documents", 40000000);
+  diskFolder(L"Music", 9000000);
+  value<filesy::AttributeFlags>(diskFolder(L".cache", 3000000), GlobalData::vertexAttributeFlags)
+      .set(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN);
+  diskFile(L"notes.txt", 120000);
+  diskFile(L".profile", 800);
+  diskFile(L"report.pdf", 2500000);
+  showPane(wxSize(460, 300));
   EXPECT_EQ(pane_->GetItemCount(), 6);
   shoot("contents-pane.png");
   selectRows({0});
@@ -56,3 +63,19 @@ TEST_F(ListScreenshots, PaneAndMenu) {
 }
 
 }  // namespace
+
+// A long folder scrolled to its middle, sorted by name, two rows selected.
+TEST_F(ListScreenshots, LongListScrolled) {
+  for (int i = 0; i < 40; ++i) diskFolder(L"folder" + std::to_wstring(100 + i), 1000000 * (i + 1));
+  for (int i = 0; i < 400; ++i) diskFile(L"file" + std::to_wstring(1000 + i) + L".dat", 1000 * i);
+  showPane(wxSize(460, 400));
+  ASSERT_EQ(pane_->GetItemCount(), 440);
+  wxListEvent byName(wxEVT_LIST_COL_CLICK, pane_->GetId());
+  byName.m_col = 0;
+  pane_->GetEventHandler()->ProcessEvent(byName);
+  selectRows({30, 31});
+  pane_->EnsureVisible(45);
+  settle();
+  EXPECT_EQ(pane_->GetItemText(30, 0), "file1030.dat");
+  shoot("contents-pane-long.png");
+}
