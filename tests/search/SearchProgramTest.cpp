@@ -1,7 +1,7 @@
 // The program as a user drives it: Kestrix64 in its own process on the test's X server with a
 // fixture drive C; Ctrl+F, a folder's name typed into the find dialog, Enter. The search runs,
 // its name goes into the history the program saves at exit, nothing goes wrong on the way
-// (no error box), and a screenshot (KESTRIX_SCREENSHOT_DIR, "search-launch-program.png")
+// (no box: it was found), and a screenshot (KESTRIX_SCREENSHOT_DIR, "search-launch-program.png")
 // shows the result tab and the folder selected in the diagram. Keys are typed with xdotool.
 #include <gtest/gtest.h>
 
@@ -30,11 +30,14 @@ class SearchProgramTest : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "kestrix-search-program-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
-    for (const char* folder : {"home", "config", "data", "tmp", "sys", "c/projects/alpha", "c/projects/gamma",
-                               "c/music/jazz", "c/docs/reports"})
+    for (const char* folder : {"home", "config", "data", "tmp", "sys", "c/gamma", "c/music/jazz", "c/docs/reports"})
       fs::create_directories(root_ / folder);
-    std::ofstream(root_ / "c/projects/gamma/notes.txt") << std::string(4096, 'g');
-    std::ofstream(root_ / "c/music/jazz/take.txt") << std::string(8192, 'j');
+    // Large enough (sparse) for the diagram's default size threshold of 10 MB, so both show
+    // after the first scan.
+    for (const char* file : {"c/gamma/notes.bin", "c/music/take.bin"}) {
+      std::ofstream(root_ / file).put('x');
+      fs::resize_file(root_ / file, 12u << 20);
+    }
     display_ = XOpenDisplay(nullptr);
     ASSERT_NE(display_, nullptr);
   }
@@ -110,7 +113,11 @@ TEST_F(SearchProgramTest, CtrlFTypedNameEnterShowsTheResultTab) {
   ASSERT_EQ(keys("Find & Select Folders", "type --delay 50 gamma"), 0);
   ASSERT_EQ(keys("Find & Select Folders", "key Return"), 0);
   ASSERT_TRUE(waitFor("Find & Select Folders", false, 30s)) << "Enter ends the dialog with Find";
+  std::this_thread::sleep_for(1500ms);  // the progress window, if still there, is up by now
   ASSERT_TRUE(waitFor("Searching...", false, 30s));
+  // The Output pane (hidden in the default layout) shown through its tool, the fourth of the
+  // view tool bar at the top left of the window.
+  EXPECT_EQ(keys("Brelvox Kestrix", "mousemove --window %1 92 37 click 1"), 0);
   std::this_thread::sleep_for(2s);  // the tab and the diagram painted
   if (const char* folder = std::getenv("KESTRIX_SCREENSHOT_DIR")) {
     const std::string command = "import -window root " + std::string(folder) + "/search-launch-program.png";
