@@ -2,12 +2,15 @@
 // DiagramHost: what the diagram reaches of the application: the settings record, the disk
 // store, the main window (null when there is none) and the events it queues there. The
 // program supplies one; tests fake it.
+#include <functional>
+
 #include <wx/event.h>
 #include <wx/string.h>
 
 #include "framework/LogPosting.h"
 
 class DiskGraphView_;
+class DiskPanel;
 class GlobalData;
 class MainFrame;
 class Settings;
@@ -40,4 +43,12 @@ class DiagramHost {
   virtual void setActivePane(wxWindow* /*window*/) {}
   // The environment's SystemDrive ("C:") as the application took it at start.
   virtual wxString systemDrive() { return "C:"; }
+
+  // The launchers of the page's two searches, find and select (6026) and find duplicate files
+  // (6061), with the page and the command event (its client data the folder to search, or
+  // null). The searches' windows live above the diagram, so the program installs them
+  // (search/SearchLauncher.h); while none is installed the command does nothing.
+  using SearchLauncher = std::function<void(DiskPanel& page, wxCommandEvent& event)>;
+  SearchLauncher findAndSelect;
+  SearchLauncher findDuplicateFiles;
 };

@@ -83,6 +83,10 @@ class DiskPanel : public wxPanel, public DiskPanelLink {
   void refresh(wxCommandEvent& event);
   void pauseScan(wxCommandEvent& event);
   void continueScan(wxCommandEvent& event);
+  // 6026 and 6061: the host's search launcher with the event; nothing without one. They
+  // return when the search has ended.
+  void findAndSelect(wxCommandEvent& event);
+  void findDuplicateFiles(wxCommandEvent& event);
 
   // Update-UI: rule A enables an item while the scan is idle; rule B by the item's id.
   void onUpdateUINoScan(wxUpdateUIEvent& event);

@@ -57,6 +57,8 @@ wxBEGIN_EVENT_TABLE(DiskPanel, wxPanel)
   EVT_MENU(6056, DiskPanel::refresh)
   EVT_MENU(6055, DiskPanel::pauseScan)
   EVT_MENU(6054, DiskPanel::continueScan)
+  EVT_MENU(6026, DiskPanel::findAndSelect)
+  EVT_MENU(6061, DiskPanel::findDuplicateFiles)
   EVT_UPDATE_UI(8508, DiskPanel::onUpdateUINoScan)
   EVT_UPDATE_UI(6056, DiskPanel::onUpdateUINoScan)
   EVT_UPDATE_UI(6054, DiskPanel::onUpdateUINoScan)
@@ -278,6 +280,20 @@ void DiskPanel::rescanSelected(wxCommandEvent& event) {
 void DiskPanel::pauseScan(wxCommandEvent&) { driveRecord->updateScan.pause.exchange(1); }
 
 void DiskPanel::continueScan(wxCommandEvent&) { driveRecord->startUpdateScan(); }
+
+// The launcher is copied first: it runs a nested event loop, during which the host's hook
+// could be replaced.
+void DiskPanel::findAndSelect(wxCommandEvent& event) {
+  if (application == nullptr || !application->findAndSelect) return;
+  const DiagramHost::SearchLauncher launch = application->findAndSelect;
+  launch(*this, event);
+}
+
+void DiskPanel::findDuplicateFiles(wxCommandEvent& event) {
+  if (application == nullptr || !application->findDuplicateFiles) return;
+  const DiagramHost::SearchLauncher launch = application->findDuplicateFiles;
+  launch(*this, event);
+}
 
 void DiskPanel::onUpdateUINoScan(wxUpdateUIEvent& event) { event.Enable(scanIdle()); }
 

@@ -1,5 +1,6 @@
-// The GUI program: installs the drives' searches, the pane builders and the message-box mode,
-// then runs the toolkit with the application object Kestrix on the X11 back end.
+// The GUI program: installs the drives' searches, the pane builders, the drive pages' search
+// launchers and the message-box mode, then runs the toolkit with the application object
+// Kestrix on the X11 back end.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "panes/PropertiesPaneBuilders.h"
 #include "search/ResultsPane.h"
 #include "search/SearchFactory.h"
+#include "search/SearchLauncher.h"
 
 wxIMPLEMENT_APP_NO_MAIN(Kestrix);
 
@@ -43,5 +45,6 @@ int main(int argc, char** argv) {
   installPropertiesPaneBuilders();
   paneBuilders().results = [](wxWindow* parent) -> wxAuiNotebook* { return new ResultsPane(parent); };
   installDiskPane();
+  installSearchLaunchers(KestrixDiagramHost::instance());
   return wxEntry(argc, argv);
 }

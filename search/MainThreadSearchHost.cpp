@@ -28,7 +28,30 @@ struct Request {
   bool withdrawn = false;
 };
 
+// The count of queued requests and its wake-up for a waiting main thread.
+std::mutex queuedMutex;
+std::condition_variable queuedChanged;
+std::uint64_t queuedCount = 0;
+
+void countQueued() {
+  {
+    std::lock_guard<std::mutex> lock(queuedMutex);
+    ++queuedCount;
+  }
+  queuedChanged.notify_all();
+}
+
 }  // namespace
+
+std::uint64_t mainThreadRequestsQueued() {
+  std::lock_guard<std::mutex> lock(queuedMutex);
+  return queuedCount;
+}
+
+bool waitForMainThreadRequest(std::uint64_t seen, std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(queuedMutex);
+  return queuedChanged.wait_for(lock, timeout, [seen] { return queuedCount != seen; });
+}
 
 int callOnMainThread(const std::function<int()>& request, const std::atomic<char>& shut, int withdrawn) {
   if (wxThread::IsMain()) return request();
@@ -45,6 +68,8 @@ int callOnMainThread(const std::function<int()>& request, const std::atomic<char
     state->done = true;
     state->served.notify_all();
   });
+  // Counted after it is queued, so the waiter that sees the count finds the request.
+  countQueued();
   std::unique_lock<std::mutex> lock(state->mutex);
   while (!state->done) {
     // Once shut, even a request being served (a box shown) is given up: the teardown that

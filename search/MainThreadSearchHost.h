@@ -6,6 +6,8 @@
 // counts as No, a notice is skipped, and the search goes on to its end. Log lines go through
 // the log's own thread-safe posters.
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 
 #include <wx/weakref.h>
@@ -20,6 +22,13 @@ class DriveSearchSlot;
 // A request withdrawn while it runs (its box shown) finishes later without waking anyone, so
 // it must reach nothing but what it captured by value.
 int callOnMainThread(const std::function<int()>& request, const std::atomic<char>& shut, int withdrawn);
+
+// How many requests callOnMainThread has queued so far (it only grows). A main thread that
+// waits for a search reads it, then waits for a later request and serves it at once, so a
+// search's steps on the main thread are not held up by the wait's slices.
+std::uint64_t mainThreadRequestsQueued();
+// Waits up to `timeout` until more than `seen` requests have been queued; true when so.
+bool waitForMainThreadRequest(std::uint64_t seen, std::chrono::milliseconds timeout);
 
 class MainThreadSearchHost : public SearchHost {
  public:

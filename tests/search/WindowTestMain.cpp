@@ -1,6 +1,8 @@
-// Test program main for the folder search's windows: a temporary home and system root, the X11
-// back end at scale 1, and one application object (its log reaches a main frame the tests
-// make) for the whole run.
+// Test program main for the search windows: a temporary home and system root, the X11 back end
+// at scale 1, and one application object (its log reaches a main frame the tests make) for the
+// whole run. With KESTRIX_SEARCH_TEST_PROGRAM_APP the object is of the program's own class, so
+// the program's main window reaches the drives the tests lend its disk store; its start-up and
+// exit are the framework's only (settings, pool, print data), not the program's.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,9 +13,25 @@
 
 #include "SearchWindowSupport.h"
 
+#ifdef KESTRIX_SEARCH_TEST_PROGRAM_APP
+#include "app/Kestrix.h"
+#endif
+
 namespace {
+
 std::string testRoot;
-}
+
+#ifdef KESTRIX_SEARCH_TEST_PROGRAM_APP
+class TestApplication : public Kestrix {
+ public:
+  bool OnInit() override { return Application::OnInit(); }
+  int OnExit() override { return Application::OnExit(); }
+};
+#else
+using TestApplication = SearchTestApplication;
+#endif
+
+}  // namespace
 
 const std::string& wxTestRoot() { return testRoot; }
 
@@ -39,7 +57,7 @@ int main(int argc, char** argv) {
   setenv("GDK_SCALE", "1", 1);
   setenv("LC_ALL", "C", 1);
   ::testing::InitGoogleTest(&argc, argv);
-  wxApp::SetInstance(new SearchTestApplication);
+  wxApp::SetInstance(new TestApplication);
   if (!wxEntryStart(argc, argv)) return 2;
   wxTheApp->CallOnInit();
   delete wxLog::SetActiveTarget(new wxLogStderr);  // messages on standard error, never in a box
