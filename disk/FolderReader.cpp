@@ -7,6 +7,26 @@
 #include "framework/WorkingThread.h"
 #include "platform/Names.h"
 
+namespace {
+
+// Whether folder a comes after folder b in the builder's order: depth first, a folder before
+// the folders below it, children in listing order. Both lie in one reader's tree, and every
+// folder above a queued one is still held by the tree.
+bool comesAfter(const ReadFolder* a, const ReadFolder* b) {
+  const ReadFolder* x = a;
+  const ReadFolder* y = b;
+  while (x->level > y->level) x = x->up;
+  while (y->level > x->level) y = y->up;
+  if (x == y) return a->level > b->level;  // one lies below the other
+  while (x->up != y->up) {
+    x = x->up;
+    y = y->up;
+  }
+  return x->position > y->position;
+}
+
+}  // namespace
+
 // A pool item that runs the reader's loop until nothing is left to read.
 class FolderReader::Worker : public Assignment {
  public:
@@ -20,7 +40,8 @@ class FolderReader::Worker : public Assignment {
 FolderReader::FolderReader(ThreadPool& pool, std::uint32_t workers, std::vector<std::wstring> ignorePatterns,
                            std::int64_t limit, std::uint32_t readAheadLimit)
     : pool_(pool), workerCount_(std::max<std::uint32_t>(workers, 1)), ignorePatterns_(std::move(ignorePatterns)),
-      limit_(limit), readAheadLimit_(std::max<std::uint32_t>(readAheadLimit, 1)) {}
+      limit_(limit), readAheadLimit_(std::max<std::uint32_t>(readAheadLimit, 1)),
+      resumeAt_(readAheadLimit_ - std::max<std::uint32_t>(readAheadLimit_ / 4, 1)) {}
 
 FolderReader::~FolderReader() {
   {
@@ -54,7 +75,7 @@ ReadFolder& FolderReader::adopt(FolderScan& scan, int level) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     queueChildren(*top);
-    queued = !stack_.empty();
+    queued = !queue_.empty();
   }
   if (queued) startWorkers();
   return *top;
@@ -83,6 +104,8 @@ void FolderReader::expand(ReadFolder& folder) {
     child->ownScan = std::make_unique<FolderScan>();
     child->scan = child->ownScan.get();
     child->level = folder.level + 1;
+    child->up = &folder;
+    child->position = static_cast<std::uint32_t>(i);
     FolderScan& childScan = *child->ownScan;
     childScan.path = scan.path;
     if (childScan.path.empty() || childScan.path.back() != L'\\') childScan.path += L'\\';
@@ -113,9 +136,10 @@ void FolderReader::readFolder(ReadFolder& folder) {
 
 void FolderReader::queueChildren(ReadFolder& folder) {
   std::uint32_t queued = 0;
-  for (auto it = folder.children.rbegin(); it != folder.children.rend(); ++it) {
-    if (*it) {
-      stack_.push_back(it->get());
+  for (auto& child : folder.children) {
+    if (child) {
+      queue_.push_back(child.get());
+      std::push_heap(queue_.begin(), queue_.end(), comesAfter);
       ++queued;
     }
   }
@@ -126,13 +150,24 @@ void FolderReader::queueChildren(ReadFolder& folder) {
   }
 }
 
+void FolderReader::unqueue(ReadFolder& folder) {
+  // The builder only reads a folder itself when it is the first it needs: the queue's front.
+  if (queue_.front() == &folder) {
+    std::pop_heap(queue_.begin(), queue_.end(), comesAfter);
+    queue_.pop_back();
+    return;
+  }
+  queue_.erase(std::find(queue_.begin(), queue_.end(), &folder));
+  std::make_heap(queue_.begin(), queue_.end(), comesAfter);
+}
+
 void FolderReader::work() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     if (closing_) return;
-    if (!stack_.empty() && readAhead_ < readAheadLimit_) {
-      ReadFolder* folder = stack_.back();
-      stack_.pop_back();
+    if (!queue_.empty() && readAhead_ < readAheadLimit_) {
+      ReadFolder* folder = queue_.front();
+      unqueue(*folder);
       folder->state = ReadFolder::reading;
       ++reading_;
       lock.unlock();
@@ -147,7 +182,7 @@ void FolderReader::work() {
       continue;
     }
     // Nothing queued and nobody reading: nothing can come any more.
-    if (stack_.empty() && reading_ == 0) {
+    if (queue_.empty() && reading_ == 0) {
       workQueued_.notify_all();
       return;
     }
@@ -161,7 +196,7 @@ ReadFolder& FolderReader::take(ReadFolder& child) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (child.state == ReadFolder::pending) {
     // Not claimed yet: read it here rather than wait for a worker.
-    stack_.erase(std::find(stack_.rbegin(), stack_.rend(), &child).base() - 1);
+    unqueue(child);
     child.state = ReadFolder::reading;
     ++reading_;
     lock.unlock();
@@ -177,7 +212,8 @@ ReadFolder& FolderReader::take(ReadFolder& child) {
   awaited_ = nullptr;
   if (child.readAhead) {
     child.readAhead = false;
-    if (readAhead_-- == readAheadLimit_ && idleWorkers_ > 0) workQueued_.notify_all();
+    // Workers paused at the window go on once a quarter of it is free, not at every folder.
+    if (--readAhead_ == resumeAt_ && idleWorkers_ > 0) workQueued_.notify_all();
   }
   return child;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // FolderReader: reads the folders of a subtree ahead of the one thread that builds its graph.
 //
-// A few pool workers take folders from a shared stack (most recent first, so reading runs
-// depth first, in the order the builder walks), read each with a counting FolderScan and
-// push its subfolders that are not ignored while they lie within the depth limit. The
+// A few pool workers take folders from a shared queue, always the one the builder will come
+// to first (depth first, children in listing order), read each with a counting FolderScan
+// and queue its subfolders that are not ignored while they lie within the depth limit. The
 // builder asks for each folder in its own order (take): a folder no worker has claimed yet
 // it reads itself, a folder being read it waits for. Workers never wait for each other and
 // keep going without a hand-over per folder; they stop reading ahead when many read folders
@@ -25,6 +25,8 @@ struct ReadFolder {
   FolderScan* scan = nullptr;  // own, or the caller's finished scan of the subtree's top
   std::unique_ptr<FolderScan> ownScan;
   int level = 0;
+  ReadFolder* up = nullptr;    // the folder that lists this one; null for the top
+  std::uint32_t position = 0;  // its index in up->children
   enum State { pending, reading, read } state = pending;
   bool readAhead = false;  // read by a worker and not taken yet
   std::vector<std::unique_ptr<ReadFolder>> children;
@@ -34,8 +36,8 @@ class FolderReader {
  public:
   // Folders at levels up to limit are read; ignorePatterns are upper-case wildcard patterns
   // (a matching subfolder gets no vertex and is not read). workers pool items are started
-  // when the top has subfolders to read; they pause while readAheadLimit folders they read
-  // wait for the builder.
+  // when the top has subfolders to read; they pause when readAheadLimit folders they read
+  // wait for the builder, and go on once it has taken a quarter of them.
   FolderReader(ThreadPool& pool, std::uint32_t workers, std::vector<std::wstring> ignorePatterns, std::int64_t limit,
                std::uint32_t readAheadLimit = defaultReadAheadLimit);
   // Stops the workers and waits for them.
@@ -63,6 +65,8 @@ class FolderReader {
   void expand(ReadFolder& folder);
   // Queues the folder's children (under the lock) and wakes idle workers for them.
   void queueChildren(ReadFolder& folder);
+  // Takes the folder out of the queue (under the lock).
+  void unqueue(ReadFolder& folder);
   void readFolder(ReadFolder& folder);
   // The workers' loop; returns when the reader closes or nothing is left to read.
   void work();
@@ -73,11 +77,13 @@ class FolderReader {
   const std::vector<std::wstring> ignorePatterns_;
   const std::int64_t limit_;
   const std::uint32_t readAheadLimit_;
+  const std::uint32_t resumeAt_;  // folders read ahead at which paused workers go on
 
   std::mutex mutex_;
   std::condition_variable workQueued_;  // workers wait here for folders to read
   std::condition_variable folderRead_;  // the builder waits here for the folder it takes
-  std::vector<ReadFolder*> stack_;
+  // Folders not claimed yet: a heap whose front the builder comes to first.
+  std::vector<ReadFolder*> queue_;
   std::uint32_t reading_ = 0;        // folders being read now
   std::uint32_t readAhead_ = 0;      // folders read by workers and not taken yet
   std::uint32_t idleWorkers_ = 0;    // workers waiting on workQueued_

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -106,6 +109,84 @@ TEST_F(FolderReaderTest, LeftEarlyStopsItsWorkers) {
   // 4 workers pausing at 3 folders read ahead, the builder's one: far from the 4 + 16 + 64
   // folders below the root, with the "$skip" folders.
   EXPECT_LT(read, 4 + 16 + 64);
+}
+
+// The folders listed, in the order their listings began. The listings of A (the root's first
+// subfolder in listing order), B (its second) and A's first subfolder are held, so that two
+// workers meet a fixed interleaving.
+struct ListingOrder {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::wstring> folders;
+  std::wstring a, b, a0, a1;  // a1: A's second subfolder
+
+  bool listed(const std::wstring& folder) const {
+    return std::find(folders.begin(), folders.end(), folder) != folders.end();
+  }
+};
+ListingOrder order;
+
+DWORD holdListings(const std::wstring& searchPath) {
+  const std::wstring folder = searchPath.substr(0, searchPath.size() - 4);  // without "\\*.*"
+  std::unique_lock<std::mutex> lock(order.mutex);
+  order.folders.push_back(folder);
+  order.changed.notify_all();
+  const auto until = [&lock](auto ready) { order.changed.wait_for(lock, std::chrono::seconds(5), ready); };
+  if (folder == order.a) until([] { return order.listed(order.b); });
+  if (folder == order.b) until([] { return order.listed(order.a0); });
+  if (folder == order.a0) until([] { return order.folders.size() >= 4; });
+  return 0;
+}
+
+// The subfolders of path that the reader reads (not ignored), in listing order.
+std::vector<std::wstring> readSubfolders(const std::wstring& path) {
+  FolderScan scan;
+  scan.setup(path, L"", FolderScan::countFiles, true);
+  scan.run();
+  std::vector<std::wstring> names;
+  for (const WIN32_FIND_DATAW* found : scan.folderList)
+    if (found->cFileName[0] != L'$') names.push_back(path + (path.back() == L'\\' ? L"" : L"\\") + found->cFileName);
+  return names;
+}
+
+// Workers read the folder the builder comes to first, not the last one queued: one worker
+// reads A and goes on to A's first subfolder while the other still reads B; when B's
+// subfolders are queued, the next folder read is A's second subfolder, which the builder
+// needs long before any of B's.
+TEST_F(FolderReaderTest, WorkersReadInTheBuildersOrder) {
+  ThreadPool pool(4);
+  const std::vector<std::wstring> below = readSubfolders(L"C:\\");
+  ASSERT_EQ(below.size(), 4u);
+  const std::vector<std::wstring> belowA = readSubfolders(below[0]);
+  ASSERT_EQ(belowA.size(), 4u);
+  order.a = below[0];
+  order.b = below[1];
+  order.a0 = belowA[0];
+  order.a1 = belowA[1];
+  order.folders.clear();
+  FolderScan top;
+  top.setup(L"C:\\", L"", FolderScan::countFiles, true);
+  top.run();
+  FolderScan::setReadFaultHookForTests(holdListings);
+  std::vector<std::wstring> paths;
+  std::uint64_t bytes = 0;
+  {
+    FolderReader reader(pool, 2, {L"$*"}, 3, 4096);
+    ReadFolder& root = reader.adopt(top, 0);
+    {
+      // The builder takes nothing before the workers have met: it would read A itself.
+      std::unique_lock<std::mutex> lock(order.mutex);
+      order.changed.wait_for(lock, std::chrono::seconds(5), [] { return order.folders.size() >= 4; });
+    }
+    walk(reader, root, paths, bytes);
+  }
+  FolderScan::setReadFaultHookForTests(nullptr);
+  EXPECT_EQ(paths.size(), 1u + 4 + 16 + 64);
+  ASSERT_GE(order.folders.size(), 4u);
+  EXPECT_EQ(order.folders[0], order.a);
+  EXPECT_EQ(order.folders[1], order.b);
+  EXPECT_EQ(order.folders[2], order.a0);
+  EXPECT_EQ(order.folders[3], order.a1);
 }
 
 }  // namespace
