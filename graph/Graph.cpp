@@ -40,10 +40,15 @@ void Graph::releaseMemberProperties(ActualProperties* properties) {
 void Graph::addVertex(Vertex* vertex) { insertMemberVertex(vertex); }
 
 VertexRecord& Graph::insertMemberVertex(Vertex* vertex) {
+  std::unique_ptr<ActualProperties> fresh;
+  return insertMemberVertex(vertex, fresh);
+}
+
+VertexRecord& Graph::insertMemberVertex(Vertex* vertex, std::unique_ptr<ActualProperties>& values) {
   auto [member, inserted] = vertices_.try_emplace(vertex);
   if (!inserted) return member->second;
   try {
-    member->second.properties = new ActualProperties(*graphVertexFormal_);
+    member->second.properties = values ? values.release() : new ActualProperties(*graphVertexFormal_);
   } catch (...) {
     vertices_.erase(member);
     throw;
@@ -56,6 +61,11 @@ VertexRecord& Graph::insertMemberVertex(Vertex* vertex) {
 void Graph::addEdge(Edge* edge) { insertMemberEdge(edge); }
 
 ActualProperties* Graph::insertMemberEdge(Edge* edge) {
+  std::unique_ptr<ActualProperties> fresh;
+  return insertMemberEdge(edge, fresh);
+}
+
+ActualProperties* Graph::insertMemberEdge(Edge* edge, std::unique_ptr<ActualProperties>& values) {
   incidenceDirty_ = true;
   VertexRecord* first = &insertMemberVertex(edge->first());
   const std::size_t order = vertices_.size();
@@ -65,7 +75,7 @@ ActualProperties* Graph::insertMemberEdge(Edge* edge) {
   auto [member, inserted] = edges_.try_emplace(edge, nullptr);
   if (!inserted) return member->second;
   try {
-    member->second = new ActualProperties(*graphEdgeFormal_);
+    member->second = values ? values.release() : new ActualProperties(*graphEdgeFormal_);
   } catch (...) {
     edges_.erase(member);
     throw;

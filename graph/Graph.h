@@ -14,6 +14,7 @@
 // incidence rebuild, which returns when they are done.
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
@@ -218,11 +219,20 @@ class Graph : public Vertex, public Subject {
   ActualProperties* addStoredEdge(Space& space, std::uint64_t id);
   // True for a plain graph, whose members the readers may insert without the virtual calls.
   bool insertsMembersDirectly() const;
-  // Graph::addVertex, answering the member's record (new or not).
+  // Graph::addVertex, answering the member's record (new or not). A new member takes
+  // `values` as its graph-level set when one is given (else a fresh set); a member already
+  // there leaves `values` alone.
   VertexRecord& insertMemberVertex(Vertex* vertex);
+  VertexRecord& insertMemberVertex(Vertex* vertex, std::unique_ptr<ActualProperties>& values);
   // Graph::addEdge, answering the edge's graph-level values; while appendingIncidence_ a new
-  // edge is also appended to both ends' lists.
+  // edge is also appended to both ends' lists. `values` as for insertMemberVertex.
   ActualProperties* insertMemberEdge(Edge* edge);
+  ActualProperties* insertMemberEdge(Edge* edge, std::unique_ptr<ActualProperties>& values);
+  // A plain graph's readers of a section whose map is empty when it begins (GraphText.cpp):
+  // each line's values go into a fresh set, and the lines are inserted in their order a
+  // batch at a time, with the memory each insertion needs fetched ahead.
+  void readNewVertices(std::istream& in, Space& space);
+  void readNewEdges(std::istream& in, Space& space);
   // Empties every list; sorts every list and records them exact (IncidenceRebuild.cpp).
   void clearIncidenceLists();
   void finishIncidenceLists();

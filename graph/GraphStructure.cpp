@@ -1,5 +1,6 @@
 // The structural questions of qk::Graph: its traversal flag, its weakly connected
 // components, whether it is a forest, the path from an ancestor and its spanning trees.
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -11,6 +12,73 @@
 #include "graph/VisitedFlags.h"
 
 namespace qk {
+namespace {
+
+constexpr std::uint32_t noMember = 0xFFFFFFFFu;
+
+// Positions of the member vertices indexed by identifier, when the identifiers are distinct
+// and span little more than the members (as after a load or a compaction); else empty.
+// `offset` is the smallest identifier.
+std::vector<std::uint32_t> positionsById(const std::vector<Vertex*>& members, std::uint64_t& offset) {
+  if (members.size() >= noMember) return {};
+  std::uint64_t low = ~std::uint64_t{0}, high = 0;
+  for (Vertex* vertex : members) {
+    low = std::min(low, vertex->id());
+    high = std::max(high, vertex->id());
+  }
+  if (high - low > 4 * static_cast<std::uint64_t>(members.size()) + 1024) return {};
+  std::vector<std::uint32_t> positions(static_cast<std::size_t>(high - low + 1), noMember);
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    std::uint32_t& position = positions[static_cast<std::size_t>(members[i]->id() - low)];
+    if (position != noMember) return {};
+    position = static_cast<std::uint32_t>(i);
+  }
+  offset = low;
+  return positions;
+}
+
+// Whether the members form a forest, found through the edges' ends by identifier without a
+// look-up in the member map: every vertex has at most one in-edge (a self-loop counts), and
+// following in-edges upward from any vertex ends at a vertex without one. -1 when the
+// identifiers do not allow it (see positionsById).
+int forestByIdentifiers(const VertexMap& vertexMap, const EdgeMap& edgeMap) {
+  std::vector<Vertex*> members;
+  members.reserve(vertexMap.size());
+  for (const auto& member : vertexMap) members.push_back(member.first);
+  std::uint64_t offset = 0;
+  std::vector<std::uint32_t> positions = positionsById(members, offset);
+  if (positions.empty()) return -1;
+  auto positionOf = [&](Vertex* vertex) {
+    std::uint64_t index = vertex->id() - offset;
+    return index < positions.size() ? positions[static_cast<std::size_t>(index)] : noMember;
+  };
+  std::vector<std::uint32_t> parent(members.size(), noMember);
+  for (const auto& member : edgeMap) {
+    std::uint32_t child = positionOf(member.first->second());
+    std::uint32_t from = positionOf(member.first->first());
+    if (child == noMember || from == noMember) return -1;
+    if (parent[child] != noMember) return 0;
+    parent[child] = from;
+  }
+  // 1: on the climb under way; 2: the climb from there ends at a vertex without an in-edge.
+  std::vector<std::uint8_t> state(members.size(), 0);
+  for (std::uint32_t start = 0; start < members.size(); ++start) {
+    std::uint32_t at = start;
+    while (state[at] == 0) {
+      state[at] = 1;
+      if (parent[at] == noMember) {
+        state[at] = 2;
+        break;
+      }
+      at = parent[at];
+    }
+    if (state[at] == 1) return 0;  // the climb came back to itself
+    for (at = start; state[at] == 1; at = parent[at]) state[at] = 2;
+  }
+  return 1;
+}
+
+}  // namespace
 
 std::uint64_t Graph::visitedIndex() const {
   std::uint64_t index = graphVertexFormal_->indexOf(prototypeOf<_V1>());
@@ -51,6 +119,8 @@ bool Graph::isForest() {
     return false;
   }
   updateIncidenceLists(true);
+  int byIdentifiers = forestByIdentifiers(vertices_, edges_);
+  if (byIdentifiers >= 0) return byIdentifiers == 1;
   // Every vertex needs at most one in-edge; those without one are the roots.
   std::vector<Vertex*> pending;
   for (const auto& member : vertices_) {

@@ -2,6 +2,7 @@
 // their graph-level values, one record per line.
 #include <algorithm>
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <typeinfo>
@@ -55,7 +56,91 @@ void readMemberRecords(std::istream& in, Map& members, std::uint64_t registered,
   }
 }
 
+// A member line read ahead of its insertion: the element and its values.
+template <class Element>
+struct MemberLine {
+  Element* element;
+  std::unique_ptr<ActualProperties> values;
+};
+
+// Lines read before their batch is inserted: enough to overlap the cache misses of the
+// insertions, few enough that what was fetched ahead is still in the cache.
+constexpr std::size_t memberBatch = 32;
+
+// The member records after the count line of a section whose map was empty when it
+// began, read as readMemberRecords reads them and with the same faults, but inserted a batch at a time:
+// `fetch` is called as each line is read, `insert` on each batch in line order (also on the
+// lines read before a fault, the faulty one included, as the one-by-one reader leaves them).
+// A second line for an element flushes the batch and reads into the set `addOne` answers
+// for it, as the one-by-one reader does.
+template <class Element, class Fetch, class Insert, class AddOne>
+void readMemberBatches(std::istream& in, std::uint64_t count, const std::vector<Element*>& registry,
+                       const FormalProperties& formal, const MemberErrors& errors, Fetch fetch, Insert insert,
+                       AddOne addOne) {
+  std::vector<bool> listed(registry.size());
+  std::vector<MemberLine<Element>> lines;
+  lines.reserve(memberBatch);
+  auto flush = [&] {
+    insert(lines);
+    lines.clear();
+  };
+  try {
+    for (std::uint64_t i = 0; i < count; ++i) {
+      std::uint64_t id = readNumber(in, ',', errors.id);
+      Element* element = id < registry.size() ? registry[static_cast<std::size_t>(id)] : nullptr;
+      if (element == nullptr) throw std::runtime_error(errors.id);
+      if (listed[static_cast<std::size_t>(id)]) {
+        flush();
+        addOne(element)->readValues(in, readNumber(in, ',', errors.valueCount));
+        continue;
+      }
+      listed[static_cast<std::size_t>(id)] = true;
+      fetch(element);
+      lines.push_back({element, std::make_unique<ActualProperties>(formal)});
+      lines.back().values->readValues(in, readNumber(in, ',', errors.valueCount));
+      if (lines.size() == memberBatch) flush();
+    }
+  } catch (...) {
+    flush();
+    throw;
+  }
+  flush();
+}
+
 }  // namespace
+
+void Graph::readNewVertices(std::istream& in, Space& space) {
+  const std::vector<Vertex*>& registry = space.vertexFactory().registry();
+  std::uint64_t count = readNumber(in, '\n', vertexErrors.count);
+  reserveMembers(vertices_, count, registry.size());
+  readMemberBatches(
+      in, count, registry, *graphVertexFormal_, vertexErrors, [this](Vertex* vertex) { vertices_.prefetch(vertex); },
+      [this](std::vector<MemberLine<Vertex>>& lines) {
+        for (MemberLine<Vertex>& line : lines) insertMemberVertex(line.element, line.values);
+      },
+      [this](Vertex* vertex) { return insertMemberVertex(vertex).properties; });
+}
+
+void Graph::readNewEdges(std::istream& in, Space& space) {
+  const std::vector<Edge*>& registry = space.edgeFactory().registry();
+  std::uint64_t count = readNumber(in, '\n', edgeErrors.count);
+  reserveMembers(edges_, count, registry.size());
+  readMemberBatches(
+      in, count, registry, *graphEdgeFormal_, edgeErrors,
+      [this](Edge* edge) {
+        __builtin_prefetch(edge);
+        edges_.prefetch(edge);
+      },
+      [this](std::vector<MemberLine<Edge>>& lines) {
+        // The ends are known only once the edge has arrived: fetch their slots first.
+        for (MemberLine<Edge>& line : lines) {
+          vertices_.prefetch(line.element->first());
+          vertices_.prefetch(line.element->second());
+        }
+        for (MemberLine<Edge>& line : lines) insertMemberEdge(line.element, line.values);
+      },
+      [this](Edge* edge) { return insertMemberEdge(edge); });
+}
 
 void Graph::writeGraphText(std::ostream& out) const {
   writeDecimal(out, id());
@@ -106,8 +191,11 @@ ActualProperties* Graph::addStoredEdge(Space& space, std::uint64_t id) {
 }
 
 void Graph::readVerticesText(std::istream& in, Space& space) {
-  readMemberRecords(in, vertices_, space.vertexFactory().registry().size(), vertexErrors,
-                    [&](std::uint64_t id) { return addStoredVertex(space, id); });
+  if (insertsMembersDirectly() && vertices_.empty())
+    readNewVertices(in, space);
+  else
+    readMemberRecords(in, vertices_, space.vertexFactory().registry().size(), vertexErrors,
+                      [&](std::uint64_t id) { return addStoredVertex(space, id); });
 }
 
 void Graph::readEdgesText(std::istream& in, Space& space) {
@@ -117,8 +205,11 @@ void Graph::readEdgesText(std::istream& in, Space& space) {
   appendingIncidence_ = insertsMembersDirectly() && edges_.empty();
   if (appendingIncidence_) clearIncidenceLists();
   try {
-    readMemberRecords(in, edges_, space.edgeFactory().registry().size(), edgeErrors,
-                      [&](std::uint64_t id) { return addStoredEdge(space, id); });
+    if (appendingIncidence_)
+      readNewEdges(in, space);
+    else
+      readMemberRecords(in, edges_, space.edgeFactory().registry().size(), edgeErrors,
+                        [&](std::uint64_t id) { return addStoredEdge(space, id); });
   } catch (...) {
     if (appendingIncidence_) {
       appendingIncidence_ = false;

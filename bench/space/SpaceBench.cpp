@@ -58,12 +58,16 @@ double seconds(Work work) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Stage reports of the load with the time they arrived.
+// Stage reports of the load with the time they arrived, and the processor time by then.
 std::chrono::steady_clock::time_point loadStart;
+double loadProcessorStart = 0;
 std::string stageTimes;
 void recordStage(std::uint64_t, std::uint64_t, const std::wstring& stage) {
   double at = std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart).count();
-  if (!stage.empty()) stageTimes += " " + std::string(stage.begin(), stage.end()) + "@" + std::to_string(at).substr(0, 5);
+  double processor = processorSeconds() - loadProcessorStart;
+  if (!stage.empty())
+    stageTimes += " " + std::string(stage.begin(), stage.end()) + "@" + std::to_string(at).substr(0, 5) + "(" +
+                  std::to_string(processor).substr(0, 5) + ")";
 }
 
 int loadPhase(const std::string& path) {
@@ -72,6 +76,7 @@ int loadPhase(const std::string& path) {
   qk::spaceProgressCallback = &recordStage;
   qk::spaceProgressMode = 3;
   loadStart = std::chrono::steady_clock::now();
+  loadProcessorStart = processorSeconds();
   double before = statusBytes("VmRSS");
   double loadTime = seconds([&] { space.space->load(path); });
   double after = statusBytes("VmRSS");
@@ -79,7 +84,7 @@ int loadPhase(const std::string& path) {
   double megabytes = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
   std::printf("load: %.2f s (%.1f MB/s; processor %.2f s), %zu vertices\n", loadTime, megabytes / loadTime,
               lastProcessorSeconds, space.space->vertexFactory().registry().size());
-  std::printf("load stages (s):%s\n", stageTimes.c_str());
+  std::printf("load stages (s, processor in brackets):%s\n", stageTimes.c_str());
   std::printf("load memory: space %.1f MB, peak during the load %.1f MB (%.2f x the space)\n",
               (after - before) / 1e6, (peak - before) / 1e6, (peak - before) / (after - before));
   std::fflush(stdout);

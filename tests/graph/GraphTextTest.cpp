@@ -185,6 +185,60 @@ TEST(GraphText, ListsReadEqualARebuildOfTheMemberEdges) {
   }
 }
 
+// "<id>,1,<10 * id>,#\n" for each identifier in [first, last), or "<id>,0,#\n" without a value.
+std::string memberLines(int first, int last, bool withValue) {
+  std::string lines;
+  for (int id = first; id < last; ++id)
+    lines += std::to_string(id) + (withValue ? ",1," + std::to_string(10 * id) + ",#\n" : ",0,#\n");
+  return lines;
+}
+
+// A plain graph reads its member lines in batches. Over more lines than a batch holds, a
+// repeated line (read into the member's set, the last values winning, whether its first
+// line's batch was inserted yet or not) and a fault late in a section (the members before
+// it and the faulty line's own stay) must end as reading the lines one by one does.
+TEST(GraphText, ManyMemberLinesEndAsReadOneByOne) {
+  constexpr int unset = -1;
+  struct Case {
+    const char* name;
+    std::string body;
+    bool fails;
+    std::uint64_t order, edgeCount;
+    std::vector<std::pair<std::uint64_t, int>> values;  // vertex id, its X (unset: the default)
+  };
+  const Case cases[] = {
+      {"repeats", "0,#\n43\n" + memberLines(0, 40, true) + "3,1,777,#\n35,1,888,#\n35,1,999,#\n36\n" +
+                      memberLines(0, 35, false) + "5,0,#\n",
+       false, 40, 35, {{3, 777}, {35, 999}, {34, 340}, {0, 0}}},
+      {"vertex fault", "0,#\n40\n" + memberLines(0, 37, true) + "37,1,x,#\n" + memberLines(38, 40, true) + "0\n",
+       true, 38, 0, {{36, 360}, {37, unset}}},
+      {"edge fault", "0,#\n0\n40\n" + memberLines(0, 36, false) + "99,0,#\n", true, 37, 36, {{36, unset}}},
+  };
+  for (const Case& c : cases) {
+    TestSpace t;
+    std::vector<Vertex*> v;
+    for (int i = 0; i < 50; ++i) v.push_back(t.vertex());
+    Graph* g = t.graph();
+    for (int i = 0; i + 1 < 50; ++i) t.edge(v[i], v[i + 1]);
+    std::istringstream in(c.body);
+    if (c.fails)
+      EXPECT_THROW(g->readGraphText(in, *t.space), std::runtime_error) << c.name;
+    else
+      EXPECT_NO_THROW(g->readGraphText(in, *t.space)) << c.name;
+    EXPECT_EQ(g->order(), c.order) << c.name;
+    EXPECT_EQ(g->edgeCount(), c.edgeCount) << c.name;
+    const int defaultValue = ActualProperties(t.graphVertexFormal).at<X>(0).value;
+    for (const auto& [id, value] : c.values)
+      EXPECT_EQ(g->vertexProperties(v[id])->at<X>(0).value, value == unset ? defaultValue : value)
+          << c.name << " v" << id;
+    g->updateIncidenceLists(true);
+    std::vector<std::string> lists = listsOf(*g);
+    g->markIncidenceDirty();
+    g->updateIncidenceLists(true);
+    EXPECT_EQ(lists, listsOf(*g)) << c.name;
+  }
+}
+
 TEST(GraphXml, ElementRoundTripsIntoAFreshSpace) {
   Stored s;
   TiXmlDocument document;

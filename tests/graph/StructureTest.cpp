@@ -70,6 +70,19 @@ TEST_P(Forests, IsForest) {
   EXPECT_EQ(f.graph->isForest(), GetParam().forest);
 }
 
+// The same answers when the members' identifiers lie far apart (other vertices between
+// them), where the check cannot index the members by identifier.
+TEST_P(Forests, IsForestWithIdentifiersFarApart) {
+  FolderGraph f;
+  for (int i = 0; i < GetParam().vertexCount; ++i) {
+    f.vertices(1);
+    for (int unused = 0; unused < 3000; ++unused) f.space->vertexFactory().createVertex();
+  }
+  for (const auto& edge : GetParam().edges) f.link(edge.first, edge.second);
+  for (int i = 0; i < GetParam().vertexCount; ++i) f.graph->addVertex(f.v[i]);
+  EXPECT_EQ(f.graph->isForest(), GetParam().forest);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Graph, Forests,
     ::testing::Values(ForestCase{"TwoTrees", 6, {{0, 1}, {0, 2}, {1, 3}, {4, 5}}, true},
