@@ -101,7 +101,8 @@ class CountingTarget : public SearchProgressTarget {
     times_.clear();
     std::fill(kinds_, kinds_ + kindCount, 0);
   }
-  // "N in T s: ..., at most K in any one second".
+  // The count by kind, the most within one second, and the rate of the two kinds that
+  // are posted while the traversal runs (the others come once at the start and the end).
   void print(double runSeconds) {
     std::lock_guard<std::mutex> lock(mutex_);
     std::size_t busiest = 0;
@@ -111,9 +112,9 @@ class CountingTarget : public SearchProgressTarget {
       busiest = std::max(busiest, static_cast<std::size_t>(end - times_.begin()) - i);
     }
     std::printf("progress events: %zu in %.3f s (%zu status lines, %zu folder texts, %zu count lines, %zu gauge "
-                "ticks), at most %zu in any one second\n",
+                "ticks), at most %zu in any one second; folder texts and count lines %.1f per second\n",
                 times_.size(), runSeconds, kinds_[status], kinds_[folderText], kinds_[countLine], kinds_[gauge],
-                busiest);
+                busiest, static_cast<double>(kinds_[folderText] + kinds_[countLine]) / runSeconds);
   }
 
  private:
