@@ -31,7 +31,10 @@ bool folderTextDue() { return folderTextThrottle().due(GetTickCount64(), folderT
 }  // namespace
 
 DriveGraphSearch::Predicate::Predicate(const SearchCriteria& criteria, const SearchIndexes& indexes)
-    : pattern(upperCaseCopy(criteria.findWhat)), fullPathIndex(indexes.fullPath), indexes_(indexes) {}
+    : pattern(upperCaseCopy(criteria.findWhat)),
+      fullPathIndex(indexes.fullPath),
+      indexes_(indexes),
+      namePattern_(pattern) {}
 
 bool DriveGraphSearch::Predicate::test(qk::Vertex*, qk::Graph*) { return false; }
 
@@ -40,7 +43,7 @@ bool DriveGraphSearch::Predicate::testName(const std::wstring& upperName) {
 }
 
 bool DriveGraphSearch::Predicate::testNameFolding(const wchar_t* name) {
-  return wildcardMatchAsciiNoCase(name, pattern.c_str());
+  return namePattern_.matchesAsciiNoCase(name);
 }
 
 void DriveGraphSearch::Predicate::postFolder(const std::wstring& text) {
@@ -48,8 +51,11 @@ void DriveGraphSearch::Predicate::postFolder(const std::wstring& text) {
   progressTarget->postText(2, text);
 }
 
-void DriveGraphSearch::Predicate::postFolderOf(qk::Vertex* folder, const std::wstring& name) {
-  if (progressTarget == nullptr || !folderTextDue()) return;
+void DriveGraphSearch::Predicate::postFolderOfIfDue(qk::Vertex* folder, const std::wstring& name) {
+  if (!folderTextDue()) {
+    clockSkips_ = foldersPerClockReading - 1;
+    return;
+  }
   const std::wstring path = readFullPath(folder, fullPathIndex);
   progressTarget->postText(2, path.empty() ? upperCaseCopy(name) : path);
 }

@@ -21,6 +21,7 @@
 #include "search/DriveGraphSearch.h"
 #include "search/SearchCriteria.h"
 #include "search/SearchNames.h"
+#include "search/WildcardPattern.h"
 
 class SearchProgressTarget;
 
@@ -38,8 +39,17 @@ class DriveGraphSearch::Predicate : public qk::VertexSearchVisitor::VertexPredic
   // searches of the process; nothing without a progress target.
   void postFolder(const std::wstring& text);
   // postFolder of the folder's FullPath, else of its upper-case name; the text is built only
-  // when one is due.
-  void postFolderOf(qk::Vertex* folder, const std::wstring& name);
+  // when one is due. Reading the clock costs more than a name test: after a reading that
+  // found no text due, the next foldersPerClockReading - 1 calls post nothing without one.
+  void postFolderOf(qk::Vertex* folder, const std::wstring& name) {
+    if (progressTarget == nullptr) return;
+    if (clockSkips_ > 0) {
+      --clockSkips_;
+      return;
+    }
+    postFolderOfIfDue(folder, name);
+  }
+  static constexpr int foldersPerClockReading = 256;
 
   std::atomic<char> cancelled{0};
   SearchProgressTarget* progressTarget = nullptr;
@@ -57,9 +67,15 @@ class DriveGraphSearch::Predicate : public qk::VertexSearchVisitor::VertexPredic
   bool testFiles(const std::wstring& path);
 
   SearchIndexes indexes_;
+  WildcardPattern namePattern_;  // the upper-case pattern, for testNameFolding
   const SearchDates* dates_ = nullptr;
   const SearchSizes* sizes_ = nullptr;
   FolderScan scan_;  // reused by every file test of this predicate
+
+ private:
+  void postFolderOfIfDue(qk::Vertex* folder, const std::wstring& name);
+
+  int clockSkips_ = 0;  // calls of postFolderOf left before the next clock reading
 };
 
 class DriveGraphSearch::FolderSearchPredicate : public Predicate {

@@ -3,13 +3,18 @@
 //
 // search_bench --graph N [--find P] [--regex]
 //     N folders in memory (ten children each, named d<n>); the accept-all walk, the
-//     search's first and second run, a cancelled run, the progress events per second and
-//     the resident bytes per folder. Default P: *12345 (a handful of matches).
+//     search's first and second run, a cancelled run, the progress events of the first run
+//     and the resident bytes per folder. Default P: *12345 (a handful of matches).
+//     Beside each time the processor time of the process (the walk runs on the main thread,
+//     the search's traversal on a pool thread while the others wait), which a busy machine
+//     disturbs less than the elapsed time.
 // search_bench --tree DIR --find P [--look-at K] [--regex]
 //     DIR as drive C, scanned whole, then one search (questions answered Yes).
 // Each search prints "matches: N" and "search: T s".
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -19,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,6 +52,26 @@ using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+double processorSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Elapsed and processor seconds of one step.
+struct Timing {
+  double seconds;
+  double processor;
+};
+
+template <class Step>
+Timing timed(Step step) {
+  const auto start = Clock::now();
+  const double processorAtStart = processorSeconds();
+  step();
+  return {secondsSince(start), processorSeconds() - processorAtStart};
+}
+
 std::uint64_t residentBytes(const char* field) {
   std::ifstream status("/proc/self/status");
   std::string line;
@@ -62,11 +88,45 @@ class YesHost : public SearchHost {
   SearchDiagram* diagram() override { return nullptr; }
 };
 
+// Records when each event came, by kind. Events come from the run's thread and from the
+// traversal's, never at the same time as they are read.
 class CountingTarget : public SearchProgressTarget {
  public:
-  void postProgress(int) override { ++events; }
-  void postText(int, const std::wstring&) override { ++events; }
-  std::atomic<std::uint64_t> events{0};
+  void postProgress(int) override { record(gauge); }
+  void postText(int line, const std::wstring& text) override {
+    record(line == 2 ? folderText : text.rfind(L"Searching (", 0) == 0 ? countLine : status);
+  }
+  void clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    times_.clear();
+    std::fill(kinds_, kinds_ + kindCount, 0);
+  }
+  // The count by kind, the most within one second, and the rate of the two kinds that
+  // are posted while the traversal runs (the others come once at the start and the end).
+  void print(double runSeconds) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::size_t busiest = 0;
+    for (std::size_t i = 0; i < times_.size(); ++i) {
+      const auto end = std::lower_bound(times_.begin() + static_cast<std::ptrdiff_t>(i), times_.end(),
+                                        times_[i] + std::chrono::seconds(1));
+      busiest = std::max(busiest, static_cast<std::size_t>(end - times_.begin()) - i);
+    }
+    std::printf("progress events: %zu in %.3f s (%zu status lines, %zu folder texts, %zu count lines, %zu gauge "
+                "ticks), at most %zu in any one second; folder texts and count lines %.1f per second\n",
+                times_.size(), runSeconds, kinds_[status], kinds_[folderText], kinds_[countLine], kinds_[gauge],
+                busiest, static_cast<double>(kinds_[folderText] + kinds_[countLine]) / runSeconds);
+  }
+
+ private:
+  enum Kind { status, folderText, countLine, gauge, kindCount };
+  void record(Kind kind) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    times_.push_back(Clock::now());
+    ++kinds_[kind];
+  }
+  std::mutex mutex_;
+  std::vector<Clock::time_point> times_;
+  std::size_t kinds_[kindCount] = {};
 };
 
 class AcceptAll : public qk::VertexSearchVisitor::VertexPredicate {
@@ -81,26 +141,22 @@ struct Store {
   DriveRecord* record = nullptr;
 };
 
-double acceptAllWalk(Store& store) {
+Timing acceptAllWalk(Store& store) {
   AcceptAll all;
-  const auto start = Clock::now();
   qk::DirectedDepthFirstVertexSearchVisitor walk(store.record->graph, store.record->rootVertex,
                                                   store.data.propertyIndex[GlobalData::graphVertexVisited], &all, 0);
-  walk.first();
-  const double seconds = secondsSince(start);
-  std::printf("accept-all walk: %llu folders, %.3f s\n", static_cast<unsigned long long>(walk.count()), seconds);
-  return seconds;
+  const Timing timing = timed([&] { walk.first(); });
+  std::printf("accept-all walk: %llu folders, %.3f s (processor %.3f s)\n",
+              static_cast<unsigned long long>(walk.count()), timing.seconds, timing.processor);
+  return timing;
 }
 
-double runSearch(Store& store, DriveGraphSearch& search, const char* label) {
-  const auto start = Clock::now();
-  search.execute();
-  const double seconds = secondsSince(start);
-  std::printf("%s matches: %llu%s\nsearch: %.3f s\n", label,
+Timing runSearch(DriveGraphSearch& search, const char* label) {
+  const Timing timing = timed([&] { search.execute(); });
+  std::printf("%s matches: %llu%s\nsearch: %.3f s (processor %.3f s)\n", label,
               static_cast<unsigned long long>(search.visitor ? search.visitor->count() : 0),
-              search.failed.load() ? " (failed)" : "", seconds);
-  (void)store;
-  return seconds;
+              search.failed.load() ? " (failed)" : "", timing.seconds, timing.processor);
+  return timing;
 }
 
 void prepare(Store& store, DriveGraphSearch& search, YesHost& host, const std::wstring& find, bool regex, int lookAt) {
@@ -137,16 +193,19 @@ int graphBench(std::uint64_t count, const std::wstring& find, bool regex) {
   record->graph->updateIncidenceLists(true);
   std::printf("graph: %llu folders, %.0f resident bytes per folder\n", static_cast<unsigned long long>(count),
               static_cast<double>(residentBytes("VmRSS:") - before) / static_cast<double>(count));
-  const double walk = acceptAllWalk(store);
+  const Timing walk = acceptAllWalk(store);
   YesHost host;
   DriveGraphSearch search;
   prepare(store, search, host, find, regex, 0);
   CountingTarget target;
   search.progressTarget = &target;
-  const double first = runSearch(store, search, "first run");
-  std::printf("progress events: %.1f per second\n", static_cast<double>(target.events.load()) / first);
-  const double second = runSearch(store, search, "second run");
-  std::printf("ratio to the walk: first %.2f, second %.2f\n", first / walk, second / walk);
+  const Timing first = runSearch(search, "first run");
+  target.print(first.seconds);
+  target.clear();
+  const Timing second = runSearch(search, "second run");
+  std::printf("ratio to the walk: first %.2f, second %.2f (processor: first %.2f, second %.2f)\n",
+              first.seconds / walk.seconds, second.seconds / walk.seconds, first.processor / walk.processor,
+              second.processor / walk.processor);
   // A run cancelled while it walks: the time from the flag to the run's end.
   search.findWhat = regex ? L".*" : L"*";
   search.ShowMoreDetails = false;
@@ -161,7 +220,7 @@ int graphBench(std::uint64_t count, const std::wstring& find, bool regex) {
   const auto endedAt = Clock::now();
   canceller.join();
   std::printf("cancel to run end: %.3f s (walk %.3f s)\n",
-              std::chrono::duration<double>(endedAt - cancelledAt).count(), walk);
+              std::chrono::duration<double>(endedAt - cancelledAt).count(), walk.seconds);
   record.reset();
   return 0;
 }
@@ -186,8 +245,8 @@ int treeBench(const std::string& dir, const std::wstring& find, int lookAt, bool
   DriveGraphSearch search;
   prepare(store, search, host, find, regex, lookAt);
   search.ShowMoreDetails = false;
-  runSearch(store, search, "first run");
-  runSearch(store, search, "second run");
+  runSearch(search, "first run");
+  runSearch(search, "second run");
   return 0;
 }
 
