@@ -23,9 +23,9 @@ Graph::~Graph() {
   clearComponents();
   for (SpanningTree* tree : spanningTrees_) delete tree;
   if (!sharesParentProperties_) {
-    for (auto& member : edges_) delete member.second;
-    for (auto& member : vertices_) delete member.second.properties;
-    delete graphProperties_;
+    for (auto& member : edges_) ActualProperties::release(member.second);
+    for (auto& member : vertices_) ActualProperties::release(member.second.properties);
+    ActualProperties::release(graphProperties_);
   }
 }
 
@@ -34,7 +34,7 @@ void Graph::accept(Visitor& visitor) { visitor.visitGraph(this); }
 bool Graph::isGraph() const { return true; }
 
 void Graph::releaseMemberProperties(ActualProperties* properties) {
-  if (!sharesParentProperties_) delete properties;
+  if (!sharesParentProperties_) ActualProperties::release(properties);
 }
 
 void Graph::addVertex(Vertex* vertex) { insertMemberVertex(vertex); }
@@ -43,7 +43,7 @@ VertexRecord& Graph::insertMemberVertex(Vertex* vertex) {
   auto [member, inserted] = vertices_.try_emplace(vertex);
   if (!inserted) return member->second;
   try {
-    member->second.properties = new ActualProperties(*graphVertexFormal_);
+    member->second.properties = ActualProperties::create(*graphVertexFormal_).release();
   } catch (...) {
     vertices_.erase(member);
     throw;
@@ -65,7 +65,7 @@ ActualProperties* Graph::insertMemberEdge(Edge* edge) {
   auto [member, inserted] = edges_.try_emplace(edge, nullptr);
   if (!inserted) return member->second;
   try {
-    member->second = new ActualProperties(*graphEdgeFormal_);
+    member->second = ActualProperties::create(*graphEdgeFormal_).release();
   } catch (...) {
     edges_.erase(member);
     throw;
@@ -231,8 +231,8 @@ void Graph::eraseCollected(const std::vector<Vertex*>& vertices, const std::vect
 
 void Graph::clear() {
   if (!sharesParentProperties_) {
-    for (auto& member : edges_) delete member.second;
-    for (auto& member : vertices_) delete member.second.properties;
+    for (auto& member : edges_) ActualProperties::release(member.second);
+    for (auto& member : vertices_) ActualProperties::release(member.second.properties);
   }
   edges_.clear();
   vertices_.clear();
