@@ -10,7 +10,25 @@
 
 namespace qk {
 
+namespace {
+
+// Never destroyed: elements may still end while static objects are torn down.
+ActualProperties* sharedEmptySet() {
+  static ActualProperties* const empty = new ActualProperties(FormalProperties());
+  return empty;
+}
+
+}  // namespace
+
 ActualProperties::ActualProperties(const FormalProperties& formal) { properties.cloneFrom(formal.properties); }
+
+ActualProperties::Owned ActualProperties::create(const FormalProperties& formal) {
+  return Owned(formal.properties.empty() ? sharedEmptySet() : new ActualProperties(formal));
+}
+
+void ActualProperties::release(ActualProperties* values) noexcept {
+  if (values != sharedEmptySet()) delete values;
+}
 
 std::ostream& ActualProperties::writeText(std::ostream& out) const {
   writeDecimal(out, static_cast<std::uint64_t>(properties.size()));

@@ -9,6 +9,7 @@
 // property, holding the value's text.
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 
 #include "graph/FormalProperties.h"
 
@@ -18,6 +19,17 @@ class ActualProperties : public FormalProperties {
  public:
   // Clones every property of the formal set, in order (values start as the prototypes').
   explicit ActualProperties(const FormalProperties& formal);
+
+  // Ends a set from create(): deletes it unless it is the shared empty set.
+  static void release(ActualProperties* values) noexcept;
+  struct Release {
+    void operator()(ActualProperties* values) const noexcept { release(values); }
+  };
+  using Owned = std::unique_ptr<ActualProperties, Release>;
+  // The values of a new element of the formal set. Every element of a kind without
+  // properties (each edge of a disk graph, at two levels) gets the one shared empty set
+  // instead of a set of its own; it has nothing to change, and only release() ends it.
+  static Owned create(const FormalProperties& formal);
 
   std::ostream& writeText(std::ostream& out) const override;
   void writeXml(TiXmlElement& element) const override;

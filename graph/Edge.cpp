@@ -14,7 +14,7 @@ namespace qk {
 
 void Edge::accept(Visitor& visitor) { visitor.visitEdge(this); }
 
-Edge::~Edge() { delete ownProperties_; }
+Edge::~Edge() { ActualProperties::release(ownProperties_); }
 
 void Edge::writeText(std::ostream& out) const {
   writeDecimal(out, id_);

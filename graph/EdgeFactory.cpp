@@ -20,7 +20,7 @@ Edge* EdgeFactory::createEdge(Vertex* first, Vertex* second) {
 }
 
 Edge* EdgeFactory::createEdgeUnlocked(Vertex* first, Vertex* second) {
-  std::unique_ptr<ActualProperties> properties(new ActualProperties(*formal_));
+  ActualProperties::Owned properties = ActualProperties::create(*formal_);
   std::unique_ptr<Edge> edge(new Edge(first, second, registry_.size(), properties.get()));
   properties.release();
   registry_.push_back(edge.get());

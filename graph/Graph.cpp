@@ -23,9 +23,9 @@ Graph::~Graph() {
   clearComponents();
   for (SpanningTree* tree : spanningTrees_) delete tree;
   if (!sharesParentProperties_) {
-    for (auto& member : edges_) delete member.second;
-    for (auto& member : vertices_) delete member.second.properties;
-    delete graphProperties_;
+    for (auto& member : edges_) ActualProperties::release(member.second);
+    for (auto& member : vertices_) ActualProperties::release(member.second.properties);
+    ActualProperties::release(graphProperties_);
   }
 }
 
@@ -34,21 +34,21 @@ void Graph::accept(Visitor& visitor) { visitor.visitGraph(this); }
 bool Graph::isGraph() const { return true; }
 
 void Graph::releaseMemberProperties(ActualProperties* properties) {
-  if (!sharesParentProperties_) delete properties;
+  if (!sharesParentProperties_) ActualProperties::release(properties);
 }
 
 void Graph::addVertex(Vertex* vertex) { insertMemberVertex(vertex); }
 
 VertexRecord& Graph::insertMemberVertex(Vertex* vertex) {
-  std::unique_ptr<ActualProperties> fresh;
+  ActualProperties::Owned fresh;
   return insertMemberVertex(vertex, fresh);
 }
 
-VertexRecord& Graph::insertMemberVertex(Vertex* vertex, std::unique_ptr<ActualProperties>& values) {
+VertexRecord& Graph::insertMemberVertex(Vertex* vertex, ActualProperties::Owned& values) {
   auto [member, inserted] = vertices_.try_emplace(vertex);
   if (!inserted) return member->second;
   try {
-    member->second.properties = values ? values.release() : new ActualProperties(*graphVertexFormal_);
+    member->second.properties = values ? values.release() : ActualProperties::create(*graphVertexFormal_).release();
   } catch (...) {
     vertices_.erase(member);
     throw;
@@ -61,11 +61,11 @@ VertexRecord& Graph::insertMemberVertex(Vertex* vertex, std::unique_ptr<ActualPr
 void Graph::addEdge(Edge* edge) { insertMemberEdge(edge); }
 
 ActualProperties* Graph::insertMemberEdge(Edge* edge) {
-  std::unique_ptr<ActualProperties> fresh;
+  ActualProperties::Owned fresh;
   return insertMemberEdge(edge, fresh);
 }
 
-ActualProperties* Graph::insertMemberEdge(Edge* edge, std::unique_ptr<ActualProperties>& values) {
+ActualProperties* Graph::insertMemberEdge(Edge* edge, ActualProperties::Owned& values) {
   incidenceDirty_ = true;
   VertexRecord* first = &insertMemberVertex(edge->first());
   const std::size_t order = vertices_.size();
@@ -75,7 +75,7 @@ ActualProperties* Graph::insertMemberEdge(Edge* edge, std::unique_ptr<ActualProp
   auto [member, inserted] = edges_.try_emplace(edge, nullptr);
   if (!inserted) return member->second;
   try {
-    member->second = values ? values.release() : new ActualProperties(*graphEdgeFormal_);
+    member->second = values ? values.release() : ActualProperties::create(*graphEdgeFormal_).release();
   } catch (...) {
     edges_.erase(member);
     throw;
@@ -241,8 +241,8 @@ void Graph::eraseCollected(const std::vector<Vertex*>& vertices, const std::vect
 
 void Graph::clear() {
   if (!sharesParentProperties_) {
-    for (auto& member : edges_) delete member.second;
-    for (auto& member : vertices_) delete member.second.properties;
+    for (auto& member : edges_) ActualProperties::release(member.second);
+    for (auto& member : vertices_) ActualProperties::release(member.second.properties);
   }
   edges_.clear();
   vertices_.clear();

@@ -19,6 +19,7 @@
 
 #include <absl/container/flat_hash_map.h>
 
+#include "graph/ActualProperties.h"
 #include "graph/Edge.h"
 #include "graph/MemberChangeLog.h"
 #include "graph/PointerHash.h"
@@ -30,7 +31,6 @@ class TiXmlElement;
 
 namespace qk {
 
-class ActualProperties;
 class Component;
 class FormalProperties;
 class Property;
@@ -223,11 +223,11 @@ class Graph : public Vertex, public Subject {
   // `values` as its graph-level set when one is given (else a fresh set); a member already
   // there leaves `values` alone.
   VertexRecord& insertMemberVertex(Vertex* vertex);
-  VertexRecord& insertMemberVertex(Vertex* vertex, std::unique_ptr<ActualProperties>& values);
+  VertexRecord& insertMemberVertex(Vertex* vertex, ActualProperties::Owned& values);
   // Graph::addEdge, answering the edge's graph-level values; while appendingIncidence_ a new
   // edge is also appended to both ends' lists. `values` as for insertMemberVertex.
   ActualProperties* insertMemberEdge(Edge* edge);
-  ActualProperties* insertMemberEdge(Edge* edge, std::unique_ptr<ActualProperties>& values);
+  ActualProperties* insertMemberEdge(Edge* edge, ActualProperties::Owned& values);
   // A plain graph's readers of a section whose map is empty when it begins (GraphText.cpp):
   // each line's values go into a fresh set, and the lines are inserted in their order a
   // batch at a time, with the memory each insertion needs fetched ahead.

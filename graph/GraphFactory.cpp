@@ -21,8 +21,8 @@ GraphFactory::~GraphFactory() = default;
 
 Graph* GraphFactory::createGraph() {
   std::vector<Vertex*>& registry = vertexFactory_->registry();
-  std::unique_ptr<ActualProperties> own(new ActualProperties(*vertexFactory_->formalProperties()));
-  std::unique_ptr<ActualProperties> values(new ActualProperties(*graphFormal_));
+  ActualProperties::Owned own = ActualProperties::create(*vertexFactory_->formalProperties());
+  ActualProperties::Owned values = ActualProperties::create(*graphFormal_);
   std::unique_ptr<Graph> graph(
       new Graph(registry.size(), own.get(), values.get(), graphVertexFormal_, graphEdgeFormal_));
   own.release();

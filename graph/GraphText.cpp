@@ -60,7 +60,7 @@ void readMemberRecords(std::istream& in, Map& members, std::uint64_t registered,
 template <class Element>
 struct MemberLine {
   Element* element;
-  std::unique_ptr<ActualProperties> values;
+  ActualProperties::Owned values;
 };
 
 // Lines read before their batch is inserted: enough to overlap the cache misses of the
@@ -96,7 +96,7 @@ void readMemberBatches(std::istream& in, std::uint64_t count, const std::vector<
       }
       listed[static_cast<std::size_t>(id)] = true;
       fetch(element);
-      lines.push_back({element, std::make_unique<ActualProperties>(formal)});
+      lines.push_back({element, ActualProperties::create(formal)});
       lines.back().values->readValues(in, readNumber(in, ',', errors.valueCount));
       if (lines.size() == memberBatch) flush();
     }

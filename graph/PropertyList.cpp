@@ -1,5 +1,6 @@
 #include "graph/PropertyList.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -38,72 +39,79 @@ PropertyList::~PropertyList() { clear(); }
 
 void PropertyList::swap(PropertyList& other) noexcept {
   std::swap(data_, other.data_);
-  std::swap(size_, other.size_);
-  std::swap(capacity_, other.capacity_);
-  const PropertyLayout* layout = layout_.load(std::memory_order_relaxed);
+  const std::uintptr_t layout = layout_.load(std::memory_order_relaxed);
   layout_.store(other.layout_.load(std::memory_order_relaxed), std::memory_order_relaxed);
   other.layout_.store(layout, std::memory_order_relaxed);
 }
 
 void PropertyList::clear() {
-  if (capacity_ == placed) {
-    for (std::size_t i = 0; i < size_; ++i) placedAt(i)->~Property();
-    SmallObjectPool::deallocate(data_, layout_.load(std::memory_order_relaxed)->bytes);
-  } else {
-    for (std::size_t i = 0; i < size_; ++i) delete static_cast<Property**>(data_)[i];
-    SmallObjectPool::deallocate(data_, capacity_ * sizeof(Property*));
+  const std::size_t count = size();
+  if (isPlaced()) {
+    const PropertyLayout* layout = placedLayout(layout_.load(std::memory_order_relaxed));
+    for (std::size_t i = 0; i < count; ++i) (*this)[i]->~Property();
+    SmallObjectPool::deallocate(data_, layout->bytes);
+  } else if (data_ != nullptr) {
+    for (std::size_t i = 0; i < count; ++i) delete slots()[i];
+    SmallObjectPool::deallocate(data_, sizeof(ArrayHeader) + capacity() * sizeof(Property*));
   }
   data_ = nullptr;
-  size_ = capacity_ = 0;
-  layout_.store(nullptr, std::memory_order_relaxed);
+  layout_.store(0, std::memory_order_relaxed);
 }
 
 void PropertyList::growTo(std::size_t capacity) {
-  if (capacity >= placed) throw std::length_error("Too many properties");
-  auto* grown = static_cast<Property**>(SmallObjectPool::allocate(capacity * sizeof(Property*)));
-  for (std::size_t i = 0; i < size_; ++i) grown[i] = static_cast<Property**>(data_)[i];
-  SmallObjectPool::deallocate(data_, capacity_ * sizeof(Property*));
+  if (capacity > UINT32_MAX) throw std::length_error("Too many properties");
+  const std::size_t count = size();
+  void* grown = SmallObjectPool::allocate(sizeof(ArrayHeader) + capacity * sizeof(Property*));
+  auto* grownSlots = reinterpret_cast<Property**>(static_cast<char*>(grown) + sizeof(ArrayHeader));
+  for (std::size_t i = 0; i < count; ++i) grownSlots[i] = slots()[i];
+  if (data_ != nullptr) SmallObjectPool::deallocate(data_, sizeof(ArrayHeader) + this->capacity() * sizeof(Property*));
   data_ = grown;
-  capacity_ = static_cast<std::uint32_t>(capacity);
+  *header() = {static_cast<std::uint32_t>(count), static_cast<std::uint32_t>(capacity)};
 }
 
 void PropertyList::reserve(std::size_t count) {
-  if (capacity_ != placed && count > capacity_) growTo(count);
+  if (!isPlaced() && count > capacity()) growTo(count);
 }
 
 void PropertyList::push_back(Property* value) {
-  if (capacity_ == placed) unplace();
-  if (size_ == capacity_) growTo(capacity_ == 0 ? 4 : 2 * static_cast<std::size_t>(capacity_));
-  static_cast<Property**>(data_)[size_++] = value;
-  layout_.store(nullptr, std::memory_order_relaxed);
+  if (isPlaced()) unplace();
+  const std::size_t count = size();
+  if (count == capacity()) growTo(count == 0 ? 4 : 2 * count);
+  slots()[count] = value;
+  ++header()->size;
+  layout_.store(0, std::memory_order_relaxed);
 }
 
 void PropertyList::pop_back() {
-  if (capacity_ == placed) unplace();
-  --size_;
-  layout_.store(nullptr, std::memory_order_relaxed);
+  if (isPlaced()) unplace();
+  --header()->size;
+  layout_.store(0, std::memory_order_relaxed);
 }
 
 void PropertyList::unplace() {
   PropertyList separate;
-  separate.reserve(size_);
-  for (std::size_t i = 0; i < size_; ++i) {
-    std::unique_ptr<Property> copy(placedAt(i)->clone());
+  separate.reserve(size());
+  for (std::size_t i = 0; i < size(); ++i) {
+    std::unique_ptr<Property> copy((*this)[i]->clone());
     separate.push_back(copy.get());
     copy.release();
   }
   swap(separate);
 }
 
+
 const PropertyLayout* PropertyList::cloneLayout() const {
-  if (capacity_ == placed) return layout_.load(std::memory_order_relaxed);
-  if (const PropertyLayout* known = layout_.load(std::memory_order_acquire))
-    return known != &unplaceable ? known : nullptr;
+  const std::uintptr_t known = layout_.load(std::memory_order_acquire);
+  if ((known & placedTag) != 0) return placedLayout(known);
+  if (known != 0) {
+    const auto* layout = reinterpret_cast<const PropertyLayout*>(known);
+    return layout != &unplaceable ? layout : nullptr;
+  }
   PropertyLayout wanted;
   for (const Property* value : *this) {
     std::size_t bytes = value->placedSize();
     if (bytes == 0) {
-      layout_.store(&unplaceable, std::memory_order_release);
+      layout_.store(reinterpret_cast<std::uintptr_t>(&unplaceable), std::memory_order_release);
       return nullptr;
     }
     wanted.types.push_back(&typeid(*value));
@@ -111,7 +119,7 @@ const PropertyLayout* PropertyList::cloneLayout() const {
     wanted.bytes += bytes;
   }
   const PropertyLayout* layout = internLayout(std::move(wanted));
-  layout_.store(layout, std::memory_order_release);
+  layout_.store(reinterpret_cast<std::uintptr_t>(layout), std::memory_order_release);
   return layout;
 }
 
@@ -137,9 +145,7 @@ void PropertyList::cloneFrom(const PropertyList& source) {
     throw;
   }
   data_ = block;
-  size_ = static_cast<std::uint32_t>(made);
-  capacity_ = placed;
-  layout_.store(layout, std::memory_order_relaxed);
+  layout_.store(reinterpret_cast<std::uintptr_t>(layout) | placedTag, std::memory_order_relaxed);
 }
 
 }  // namespace qk

@@ -62,15 +62,22 @@ class PropertyList {
   // Destroys the values.
   ~PropertyList();
 
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
+  std::size_t size() const {
+    const std::uintptr_t layout = layout_.load(std::memory_order_relaxed);
+    if ((layout & placedTag) != 0) return placedLayout(layout)->offsets.size();
+    return data_ != nullptr ? header()->size : 0;
+  }
+  bool empty() const { return size() == 0; }
   Property* operator[](std::size_t index) const {
-    return capacity_ == placed ? placedAt(index) : static_cast<Property* const*>(data_)[index];
+    const std::uintptr_t layout = layout_.load(std::memory_order_relaxed);
+    if ((layout & placedTag) != 0)
+      return reinterpret_cast<Property*>(static_cast<char*>(data_) + placedLayout(layout)->offsets[index]);
+    return slots()[index];
   }
   Property* front() const { return (*this)[0]; }
-  Property* back() const { return (*this)[size_ - 1]; }
+  Property* back() const { return (*this)[size() - 1]; }
   const_iterator begin() const { return {this, 0}; }
-  const_iterator end() const { return {this, size_}; }
+  const_iterator end() const { return {this, size()}; }
 
   // Appends a value, which the list owns once the call returns (on an exception the caller
   // still does). Placed values first move to objects of their own.
@@ -88,13 +95,21 @@ class PropertyList {
   void cloneFrom(const PropertyList& source);
 
  private:
-  // capacity_ of a list whose values lie in one block.
-  static constexpr std::uint32_t placed = 0xFFFFFFFFu;
+  // The low bit of layout_ marks a list whose values lie in one block.
+  static constexpr std::uintptr_t placedTag = 1;
+  // The counts in front of a pointer array.
+  struct ArrayHeader {
+    std::uint32_t size;
+    std::uint32_t capacity;
+  };
 
-  Property* placedAt(std::size_t index) const {
-    const PropertyLayout* layout = layout_.load(std::memory_order_relaxed);
-    return reinterpret_cast<Property*>(static_cast<char*>(data_) + layout->offsets[index]);
+  static const PropertyLayout* placedLayout(std::uintptr_t layout) {
+    return reinterpret_cast<const PropertyLayout*>(layout & ~placedTag);
   }
+  bool isPlaced() const { return (layout_.load(std::memory_order_relaxed) & placedTag) != 0; }
+  ArrayHeader* header() const { return static_cast<ArrayHeader*>(data_); }
+  Property** slots() const { return reinterpret_cast<Property**>(static_cast<char*>(data_) + sizeof(ArrayHeader)); }
+  std::size_t capacity() const { return data_ != nullptr ? header()->capacity : 0; }
   // The layout of clones of this list (computed once, kept until the list changes); null
   // when some class cannot be placed.
   const PropertyLayout* cloneLayout() const;
@@ -102,12 +117,12 @@ class PropertyList {
   void unplace();
   void growTo(std::size_t capacity);
 
-  // The pointer array, or the block of placed values.
+  // Null for an empty list; else the block of placed values, or an ArrayHeader followed by
+  // the pointer array.
   void* data_ = nullptr;
-  // For placed values their layout; otherwise the cached layout of clones (or null).
-  mutable std::atomic<const PropertyLayout*> layout_{nullptr};
-  std::uint32_t size_ = 0;
-  std::uint32_t capacity_ = 0;
+  // For placed values their layout with placedTag; otherwise the cached layout of clones
+  // (or 0). A set takes two words, which matters with two sets per folder.
+  mutable std::atomic<std::uintptr_t> layout_{0};
 };
 
 }  // namespace qk

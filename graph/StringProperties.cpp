@@ -41,22 +41,6 @@ void String::readText(std::istream& in, char delimiter) {
 QK_PROPERTY_CLASS_NAME(String, "String")
 QK_PROPERTY_CLASS_NAME(Name, "Name")
 
-void Name::set(std::wstring newValue) {
-  value_ = std::move(newValue);
-  upper_.reset();
-}
-
-const std::wstring& Name::upper() const {
-  if (value_.empty()) return value_;
-  if (!upper_) {
-    auto copy = std::make_unique<std::wstring>(value_);
-    for (wchar_t& unit : *copy)
-      if (unit >= L'a' && unit <= L'z') unit = static_cast<wchar_t>(unit - L'a' + L'A');
-    upper_ = std::move(copy);
-  }
-  return *upper_;
-}
-
 void TempString::assign(const Property& source) {
   const auto* typed = dynamic_cast<const TempString*>(&source);
   if (typed != nullptr && typed != this) copyValue(*typed);

@@ -6,7 +6,6 @@
 // most 1023 bytes. A stored field enclosed in double quotes reads without them; a value
 // that itself begins and ends with a double quote is written inside one more pair of
 // quotes, so that it reads back unchanged.
-#include <memory>
 #include <string>
 
 #include "graph/PropertyClass.h"
@@ -41,23 +40,15 @@ class String : public Property {
   std::wstring value_;
 };
 
-// The name of a vertex. Beside the name it caches the name's upper-case form for the name
-// searches; every change of the name empties the cache, and copies start without it.
+// The name of a vertex. It keeps no upper-case copy: the name searches fold case as they
+// compare, and every folder would otherwise pay a pointer for the cache.
 class Name : public NamedProperty<Name, String> {
  public:
   Name() = default;
   explicit Name(std::wstring initial) { value_ = std::move(initial); }
-  Name(const Name& source) : NamedProperty(source) {}
-
-  void set(std::wstring newValue) override;
-  // The name upper-cased (only a to z change), computed on first use and kept; the name
-  // itself when it is empty. Not safe for two threads at once on one object.
-  const std::wstring& upper() const;
+  Name(const Name& source) = default;
 
   static const std::string& className();
-
- private:
-  mutable std::unique_ptr<std::wstring> upper_;
 };
 
 // Abstract base of strings that live in memory only (filesy::FullPath): written as an

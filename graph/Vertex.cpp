@@ -13,7 +13,7 @@ namespace qk {
 
 void Vertex::accept(Visitor& visitor) { visitor.visitVertex(this); }
 
-Vertex::~Vertex() { delete ownProperties_; }
+Vertex::~Vertex() { ActualProperties::release(ownProperties_); }
 
 void Vertex::writeText(std::ostream& out) const {
   writeDecimal(out, id_);

@@ -19,7 +19,7 @@ Vertex* VertexFactory::createVertex() {
 }
 
 Vertex* VertexFactory::createVertexUnlocked() {
-  std::unique_ptr<ActualProperties> properties(new ActualProperties(*formal_));
+  ActualProperties::Owned properties = ActualProperties::create(*formal_);
   std::unique_ptr<Vertex> vertex(new Vertex(registry_.size(), properties.get()));
   properties.release();
   registry_.push_back(vertex.get());

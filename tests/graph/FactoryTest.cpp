@@ -127,6 +127,33 @@ TEST(Factories, EdgeCompactionAndClear) {
   EXPECT_EQ(s.vertex()->id(), 0u);
 }
 
+// Elements of a kind without properties (every edge of a disk graph, at both levels) all
+// write an empty value list; a record with a value for them fails without changing what the
+// other elements write, and removing, clearing and tearing down such elements stays clean.
+TEST(Factories, ElementsOfAKindWithoutPropertiesStayEmptyThroughEveryChange) {
+  TestSpace s;
+  s.edgeFormal.clear();
+  Vertex* v = s.vertex();
+  Vertex* w = s.vertex();
+  Graph* g = s.graph();
+  Edge* kept = s.edge(v, w);
+  Edge* removed = s.edge(w, v);
+  g->addEdge(kept);
+  g->addEdge(removed);
+  std::istringstream field("5,#\n");
+  EXPECT_THROW(removed->ownProperties()->readValues(field, 1), std::logic_error);
+  EXPECT_THROW(g->edgeProperties(kept)->readValues(field, 1), std::logic_error);
+  g->removeEdge(removed);
+  s.space->edgeFactory().compact({0, 2}, 1);
+  EXPECT_EQ(sectionText(s.space->edgeFactory()), "1\n0,0,1,0,#");
+  std::ostringstream member;
+  g->edgeProperties(kept)->writeText(member);
+  EXPECT_EQ(member.str(), "0,#");
+  g->clear();
+  s.space->edgeFactory().clear();
+  EXPECT_EQ(sectionText(s.space->edgeFactory()), "0");
+}
+
 TEST(Factories, ConcurrentCreationGivesEveryIdentifierOnce) {
   TestSpace s;
   constexpr int perThread = 2000;

@@ -177,22 +177,22 @@ TEST(PropertyWrite, StringErrorsComeFromTheUtf8Library) {
   }
 }
 
-TEST(PropertyValues, NameKeepsAnUpperCaseCopyThatEveryChangeEmpties) {
+TEST(PropertyValues, NameTakesEveryChangeAndCopiesCarryIt) {
   Name name(L"Data\u00e9");
-  EXPECT_EQ(name.upper(), L"DATA\u00e9") << "only a to z change";
+  EXPECT_EQ(textOf(name), "Data\xC3\xA9");
   name.set(L"music");
-  EXPECT_EQ(name.upper(), L"MUSIC");
+  EXPECT_EQ(name.get(), L"music");
   Name other(L"films");
   name.assign(other);
-  EXPECT_EQ(name.upper(), L"FILMS");
+  EXPECT_EQ(name.get(), L"films");
   std::istringstream in("docs,");
   name.readText(in, ',');
-  EXPECT_EQ(name.upper(), L"DOCS");
+  EXPECT_EQ(name.get(), L"docs");
   std::unique_ptr<Property> copy(name.clone());
   EXPECT_EQ(static_cast<Name&>(*copy).get(), L"docs");
   name.set(L"");
-  EXPECT_EQ(name.upper(), L"");
-  EXPECT_EQ(textOf(name), "") << "the upper-case copy is not part of the text form";
+  EXPECT_EQ(textOf(name), "");
+  EXPECT_EQ(static_cast<Name&>(*copy).get(), L"docs") << "the copy is independent";
 }
 
 TEST(PropertyValues, AssignTakesOnlyTheAcceptingClass) {
