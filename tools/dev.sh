@@ -16,7 +16,7 @@ PACKAGES=(
   libwxgtk3.2-dev libboost-dev libboost-regex-dev libboost-date-time-dev
   libtinyxml-dev libutfcpp-dev libabsl-dev libglib2.0-dev libglib2.0-bin
   xvfb xauth imagemagick xdg-utils xdotool
-  gdu
+  gdu lld
 )
 
 # ccache: paths inside this clone are hashed relative to its top folder and the build folder's
@@ -75,9 +75,17 @@ run_fuzzers() {
   done
 }
 
+# KESTRIX_CMAKE_ARGS: extra configure arguments for every preset (CI leaves the benchmarks out
+# and links faster with less debug information; see .ci/run).
+configure() {
+  local preset=$1
+  # shellcheck disable=SC2086  # the arguments are split on purpose
+  cmake --preset "$preset" ${KESTRIX_CMAKE_ARGS:-} >/dev/null
+}
+
 build() {
   local preset=$1
-  cmake --preset "$preset" >/dev/null
+  configure "$preset"
   cmake --build --preset "$preset" -j "$(jobs)"
 }
 
@@ -94,7 +102,7 @@ case "${1:-test}" in
         UBSAN_OPTIONS=print_stacktrace=1 run_tests asan ;;
   tsan) install_deps; build tsan
         TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tools/tsan.supp" run_tests tsan ;;
-  tsan-threaded) install_deps; cmake --preset tsan >/dev/null
+  tsan-threaded) install_deps; configure tsan
         cmake --build --preset tsan -j "$(jobs)" --target "${TSAN_THREADED[@]}"
         TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tools/tsan.supp" \
           ctest --preset tsan -j "$(jobs)" -R "^($(IFS='|'; echo "${TSAN_THREADED[*]}"))\$" ;;
