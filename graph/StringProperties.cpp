@@ -112,23 +112,26 @@ void String::release() {
   std::memset(bytes_, 0, sizeof bytes_);
 }
 
-void String::storeBytes(const char* text, std::size_t count, unsigned char flags) {
-  if (count <= inlineCapacity) {
-    unsigned char next[sizeof bytes_] = {};
-    std::memcpy(next, text, count);
-    next[inlineCapacity] = static_cast<unsigned char>(flags | count);
-    release();
-    std::memcpy(bytes_, next, sizeof bytes_);
-    return;
+char* String::replaceStorage(std::size_t count, unsigned char flags) {
+  char* block = nullptr;
+  if (count > inlineCapacity) {
+    if (count > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("qk::String value too long");
+    block = new char[count];
   }
-  if (count > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("qk::String value too long");
-  char* block = new char[count];
-  std::memcpy(block, text, count);
   release();
+  if (block == nullptr) {
+    bytes_[inlineCapacity] = static_cast<unsigned char>(flags | count);
+    return reinterpret_cast<char*>(bytes_);
+  }
   const auto count32 = static_cast<std::uint32_t>(count);
   std::memcpy(bytes_, &block, sizeof block);
   std::memcpy(bytes_ + sizeof block, &count32, sizeof count32);
   bytes_[inlineCapacity] = static_cast<unsigned char>(flags | onHeap);
+  return block;
+}
+
+void String::storeBytes(const char* text, std::size_t count, unsigned char flags) {
+  std::memcpy(replaceStorage(count, flags), text, count);
 }
 
 void String::store(std::wstring_view text) {
@@ -140,19 +143,8 @@ void String::store(std::wstring_view text) {
     if (!isUnicode(u)) flags |= raw;
     count += encodedLength(u);
   }
-  if (flags & ascii) {
-    // One byte a unit: narrowed in place or through one buffer.
-    char small[inlineCapacity];
-    std::string large;
-    char* out = count <= inlineCapacity ? small : (large.resize(count), large.data());
-    for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<char>(text[i]);
-    storeBytes(out, count, flags);
-    return;
-  }
-  std::string encoded(count, '\0');
-  char* out = encoded.data();
+  char* out = replaceStorage(count, flags);
   for (const wchar_t unit : text) out = encodeUnit(out, static_cast<std::uint32_t>(unit));
-  storeBytes(encoded.data(), count, flags);
 }
 
 void String::copyValue(const String& source) {
@@ -164,7 +156,9 @@ void String::getInto(std::wstring& target) const {
   const char* text = data();
   const std::size_t count = size();
   if (tag() & ascii) {
-    target.assign(text, text + count);
+    // Widened in place: assign() from a char range would build a temporary string.
+    target.resize(count);
+    for (std::size_t i = 0; i < count; ++i) target[i] = static_cast<wchar_t>(text[i]);
     return;
   }
   target.clear();

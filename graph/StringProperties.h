@@ -60,7 +60,10 @@ class String : public Property {
   unsigned char tag() const { return bytes_[inlineCapacity]; }
   const char* data() const;
   std::size_t size() const;
-  // Replaces the value by `count` bytes of the compact form, with the given tag flags.
+  // Ends the value and makes room for `count` bytes of the compact form with the given tag
+  // flags; answers where to write them. The old value stays when the allocation fails.
+  char* replaceStorage(std::size_t count, unsigned char flags);
+  // Replaces the value by `count` bytes of the compact form (never the value's own bytes).
   void storeBytes(const char* text, std::size_t count, unsigned char flags);
   void release();
 
