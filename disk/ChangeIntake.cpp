@@ -74,12 +74,15 @@ class ChildFolders {
 
   static bool byHash(const Entry& a, const Entry& b) { return a.first < b.first; }
 
-  const std::wstring& nameOf(qk::Vertex* vertex) const {
-    return vertex->ownProperties()->at<qk::Name>(nameIndex_).get();
+  // The name, decoded into name_ (reused: no allocation per child).
+  const std::wstring& nameOf(qk::Vertex* vertex) {
+    vertex->ownProperties()->at<qk::Name>(nameIndex_).getInto(name_);
+    return name_;
   }
 
-  // Each child's name lies four pointers away from its edge; the loads of the children a few
-  // steps ahead are started early, stage by stage, so their cache misses overlap.
+  // Each child's name lies three pointers away from its edge (one more for a name of over 15
+  // UTF-8 bytes); the loads of the children a few steps ahead are started early, stage by
+  // stage, so their cache misses overlap.
   Entries index(qk::Vertex* folder) {
     Entries entries;
     const qk::EdgeList& edges = graph_.incidentEdges(folder);
@@ -92,7 +95,6 @@ class ChildFolders {
       if (i + 16 < n) __builtin_prefetch(edges[i + 16]->second());
       if (i + 12 < n) __builtin_prefetch(values(i + 12));
       if (i + 8 < n) __builtin_prefetch(name(i + 8));
-      if (i + 4 < n) __builtin_prefetch(static_cast<const qk::Name*>(name(i + 4))->get().data());
       qk::Edge* edge = edges[i];
       if (edge->first() != folder || edge->second() == folder) continue;
       entries.emplace_back(std::hash<std::wstring_view>()(nameOf(edge->second())), edge->second());
@@ -104,6 +106,7 @@ class ChildFolders {
   qk::Graph& graph_;
   std::uint64_t nameIndex_;
   std::unordered_map<qk::Vertex*, Entries> children_;
+  std::wstring name_;
 };
 
 bool firstUpToDate(GlobalData& data, qk::Vertex* folder) {

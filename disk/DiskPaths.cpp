@@ -9,8 +9,6 @@
 
 namespace {
 
-const std::wstring noName;
-
 std::mutex& fullPathMutex() {
   static std::mutex instance;
   return instance;
@@ -43,11 +41,11 @@ std::vector<std::wstring> pathElements(const std::wstring& path) {
 
 }  // namespace
 
-const std::wstring& folderName(const qk::Vertex* vertex) {
-  if (vertex == nullptr || vertex->ownProperties() == nullptr) return noName;
+std::wstring folderName(const qk::Vertex* vertex) {
+  if (vertex == nullptr || vertex->ownProperties() == nullptr) return {};
   const qk::ActualProperties& values = *vertex->ownProperties();
   const std::uint64_t index = values.indexOf(qk::Name());
-  if (index >= values.count()) return noName;
+  if (index >= values.count()) return {};
   return values.at<qk::Name>(index).get();
 }
 

@@ -13,7 +13,7 @@ class Vertex;
 }  // namespace qk
 
 // The vertex's own name ("" for a vertex without one).
-const std::wstring& folderName(const qk::Vertex* vertex);
+std::wstring folderName(const qk::Vertex* vertex);
 
 // name: the vertex's Name. path: for the root its name, otherwise the names on the
 // ancestor path from the root, joined with "\" (none added after a name ending in "\");

@@ -7,6 +7,7 @@
 // that itself begins and ends with a double quote is written inside one more pair of
 // quotes, so that it reads back unchanged.
 #include <string>
+#include <string_view>
 
 #include "graph/PropertyClass.h"
 
@@ -15,11 +16,16 @@ namespace qk {
 class String : public Property {
  public:
   String() = default;
-  explicit String(std::wstring initial) : value_(std::move(initial)) {}
+  explicit String(std::wstring_view initial) { store(initial); }
+  ~String() override { release(); }
 
-  const std::wstring& get() const { return value_; }
-  virtual void set(std::wstring newValue) { value_ = std::move(newValue); }
-  void copyValue(const String& source) { set(source.value_); }
+  // The value, decoded from its compact form: hold the result, never a reference into it.
+  std::wstring get() const;
+  // Replaces target by the value; reuses target's storage (for loops over many values).
+  void getInto(std::wstring& target) const;
+  bool empty() const { return (tag() & (onHeap | inlineSize)) == 0; }
+  virtual void set(std::wstring newValue) { store(newValue); }
+  void copyValue(const String& source);
 
   Property* clone() const override { return new String(*this); }
   std::size_t placedSize() const override { return placedSizeOf(*this); }
@@ -35,9 +41,33 @@ class String : public Property {
   static const std::string& className();
 
  protected:
-  String(const String&) = default;
+  String(const String& source);
 
-  std::wstring value_;
+  void store(std::wstring_view text);
+
+ private:
+  // The value is kept as UTF-8 (a unit outside Unicode, such as a lone surrogate, in the
+  // same scheme extended to any 32-bit value, and the value marked raw): up to 15 bytes in
+  // place, a longer one in one heap block. Folder names are mostly short, so most values
+  // cost no allocation. The last byte is the tag; inline, bytes 0..14 hold the text;
+  // on the heap, bytes 0..7 hold the block's address and bytes 8..11 the byte count.
+  static constexpr std::size_t inlineCapacity = 15;
+  static constexpr unsigned char onHeap = 0x80;     // the text is in a heap block
+  static constexpr unsigned char raw = 0x40;        // holds a unit outside Unicode
+  static constexpr unsigned char ascii = 0x20;      // every byte is below 0x80
+  static constexpr unsigned char inlineSize = 0x0F; // the byte count of an inline text
+
+  unsigned char tag() const { return bytes_[inlineCapacity]; }
+  const char* data() const;
+  std::size_t size() const;
+  // Ends the value and makes room for `count` bytes of the compact form with the given tag
+  // flags; answers where to write them. The old value stays when the allocation fails.
+  char* replaceStorage(std::size_t count, unsigned char flags);
+  // Replaces the value by `count` bytes of the compact form (never the value's own bytes).
+  void storeBytes(const char* text, std::size_t count, unsigned char flags);
+  void release();
+
+  alignas(8) unsigned char bytes_[16] = {};
 };
 
 // The name of a vertex. It keeps no upper-case copy: the name searches fold case as they
@@ -45,7 +75,7 @@ class String : public Property {
 class Name : public NamedProperty<Name, String> {
  public:
   Name() = default;
-  explicit Name(std::wstring initial) { value_ = std::move(initial); }
+  explicit Name(std::wstring_view initial) { store(initial); }
   Name(const Name& source) = default;
 
   static const std::string& className();

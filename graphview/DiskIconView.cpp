@@ -41,7 +41,7 @@ void DiskIconView::draw(qk::Vertex& vertex, qk::GraphView& view, qk::ActualPrope
   const qk::Point at = positionOf(vertex, view, values);
   drawIcon(*tools, at.x, at.y);
   const qk::Name* name = findName(vertex.ownProperties());
-  if (name == nullptr || name->get().empty()) return;
+  if (name == nullptr || name->empty()) return;
   tools->selectFont(labelFace, labelFontSize);
   const qk::Size extent = tools->getTextSizeSelectedFont(name->get());
   const auto w = static_cast<std::int32_t>(extent.width), t = static_cast<std::int32_t>(extent.height);

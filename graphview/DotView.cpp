@@ -117,7 +117,7 @@ void DotView::draw(Vertex& vertex, GraphView& view, ActualProperties* values, Po
     drawShape(*tools, at.x, at.y);
   }
   const Name* name = findShown<Name>(nameIndices_, vertex, view.graph(), values);
-  if (name != nullptr && !name->get().empty()) drawName(*tools, at.x, at.y, labelFontSize, *name);
+  if (name != nullptr && !name->empty()) drawName(*tools, at.x, at.y, labelFontSize, *name);
   const Weight* weight = findShown<Weight>(weightIndices_, vertex, view.graph(), values);
   if (weight != nullptr) drawWeight(*tools, at.x, at.y, labelFontSize, *weight);
 }

@@ -124,7 +124,7 @@ void IconView::draw(Vertex& vertex, GraphView& view, ActualProperties* values, P
   const std::int32_t i = icon_.getSize();
   tools->drawIcon(icon_, {x - i / 2, y - i / 2}, {i, i});
   const Name* name = findName(vertex, view, values);
-  if (name == nullptr || name->get().empty()) return;
+  if (name == nullptr || name->empty()) return;
   tools->selectFont(labelFace, labelFontSize);
   const Size extent = tools->getTextSizeSelectedFont(name->get());
   tools->setPenColor(parameters_.nameColor);

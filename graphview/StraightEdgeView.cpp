@@ -226,7 +226,7 @@ void StraightEdgeView::drawLines(DrawingTools& tools, const Geometry& g) const {
 
 void StraightEdgeView::drawLabels(DrawingTools& tools, const Geometry& g, Name* name, Weight* weight) const {
   const Point* p = g.labelPoints;
-  if (name != nullptr && !name->get().empty()) {
+  if (name != nullptr && !name->empty()) {
     const Size extent = tools.getTextExtent(name->get(), labelFace, labelFontSize);
     tools.setPenColor({64, 64, 64});
     tools.drawText(name->get(), labelFace, labelFontSize, labelRectangle(p[0], p[1], p[2], extent, -1));
@@ -285,7 +285,7 @@ Rectangle StraightEdgeView::getRectangleAt(Edge& edge, GraphView& view, ActualPr
   for (Point p : g.arrow) cover(p);
   const Name* name = nameOf(edge, view, values);
   const Weight* weight = weightOf(edge, view, values);
-  const bool named = name != nullptr && !name->get().empty();
+  const bool named = name != nullptr && !name->empty();
   if (named || weight != nullptr) {
     const std::int64_t nameChars = name != nullptr ? static_cast<std::int64_t>(name->get().size()) : 0;
     const std::int64_t weightChars = weight != nullptr ? static_cast<std::int64_t>(weightText(*weight).size()) : 0;

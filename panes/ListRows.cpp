@@ -47,11 +47,14 @@ std::wstring rowFullPath(const FileOrFolderPtr* row) {
   return path;
 }
 
-// The row's name without a copy (sorting compares many pairs).
-std::wstring_view nameOf(const FileOrFolderPtr* row) {
+// The row's name: a file's read in place, a folder's decoded into the buffer.
+std::wstring_view nameOf(const FileOrFolderPtr* row, std::wstring& buffer) {
   if (row == nullptr) return std::wstring_view();
   if (!row->isFolder) return row->findData() != nullptr ? std::wstring_view(row->findData()->cFileName) : std::wstring_view();
-  return folderName(row->vertex());
+  const auto* name = folderValue<qk::Name>(row);
+  if (name == nullptr) return std::wstring_view();
+  name->getInto(buffer);
+  return buffer;
 }
 
 int compareViewsNoCase(std::wstring_view first, std::wstring_view second) {
@@ -62,6 +65,14 @@ int compareViewsNoCase(std::wstring_view first, std::wstring_view second) {
     if (a != b) return a < b ? -1 : 1;
   }
   return threeWay(first.size(), second.size());
+}
+
+// The rows' names compared without case; the names are decoded into buffers kept by the
+// thread, so that sorting many pairs allocates nothing per comparison.
+int compareRowNames(const FileOrFolderPtr* first, const FileOrFolderPtr* second) {
+  thread_local std::wstring firstName;
+  thread_local std::wstring secondName;
+  return compareViewsNoCase(nameOf(first, firstName), nameOf(second, secondName));
 }
 
 // The key shared by both comparators; negative keys reverse.
@@ -81,7 +92,10 @@ std::uint64_t listItemOwnSize(const FileOrFolderPtr* row) {
   return folderSize<filesy::Size>(row);
 }
 
-std::wstring listItemName(const FileOrFolderPtr* row) { return std::wstring(nameOf(row)); }
+std::wstring listItemName(const FileOrFolderPtr* row) {
+  std::wstring name;
+  return std::wstring(nameOf(row, name));
+}
 
 DWORD listItemAttributes(const FileOrFolderPtr* row) {
   if (row == nullptr) return 0;
@@ -104,7 +118,7 @@ int compareNamesNoCase(const std::wstring& first, const std::wstring& second) {
 int compareContentsItems(const FileOrFolderPtr* first, const FileOrFolderPtr* second, long column) {
   int result = 0;
   switch (column < 0 ? -column : column) {
-    case 1: result = compareViewsNoCase(nameOf(first), nameOf(second)); break;
+    case 1: result = compareRowNames(first, second); break;
     case 2: result = threeWay(listItemSize(first), listItemSize(second)); break;
     case 3: {
       const FILETIME a = listItemTime(first);
@@ -121,7 +135,7 @@ int compareContentsItems(const FileOrFolderPtr* first, const FileOrFolderPtr* se
 int compareResultItems(const FileOrFolderPtr* first, const FileOrFolderPtr* second, long column) {
   int result = 0;
   switch (column < 0 ? -column : column) {
-    case 1: result = compareViewsNoCase(nameOf(first), nameOf(second)); break;
+    case 1: result = compareRowNames(first, second); break;
     case 2: result = threeWay(listItemSize(first), listItemSize(second)); break;
     case 3: result = threeWay(listItemOwnSize(first), listItemOwnSize(second)); break;
     case 4:
@@ -134,5 +148,5 @@ int compareResultItems(const FileOrFolderPtr* first, const FileOrFolderPtr* seco
 }
 
 bool compareByNameNoCase(const FileOrFolderPtr* first, const FileOrFolderPtr* second) {
-  return compareViewsNoCase(nameOf(first), nameOf(second)) < 0;
+  return compareRowNames(first, second) < 0;
 }

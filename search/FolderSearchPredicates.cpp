@@ -22,8 +22,10 @@ ProgressThrottle& folderTextThrottle() {
   return instance;
 }
 
-const std::wstring& nameOf(qk::Vertex* folder, std::uint64_t nameIndex) {
-  return folder->ownProperties()->at<qk::Name>(nameIndex).get();
+// The folder's name, decoded into the buffer (reused: no allocation per folder).
+const std::wstring& nameOf(qk::Vertex* folder, std::uint64_t nameIndex, std::wstring& buffer) {
+  folder->ownProperties()->at<qk::Name>(nameIndex).getInto(buffer);
+  return buffer;
 }
 
 bool folderTextDue() { return folderTextThrottle().due(GetTickCount64(), folderTextIntervalMs); }
@@ -96,7 +98,7 @@ DriveGraphSearch::FolderSearchPredicate::FolderSearchPredicate(const SearchCrite
 
 bool DriveGraphSearch::FolderSearchPredicate::test(qk::Vertex* vertex, qk::Graph*) {
   if (cancelled.load() != 0) return false;
-  const std::wstring& name = nameOf(vertex, indexes_.name);
+  const std::wstring& name = nameOf(vertex, indexes_.name, name_);
   if (showDetails) postFolderOf(vertex, name);
   return testNameFolding(name.c_str()) && folderPasses(vertex);
 }
@@ -117,7 +119,7 @@ DriveGraphSearch::FileAndFolderSearchPredicate::FileAndFolderSearchPredicate(con
 
 bool DriveGraphSearch::FileAndFolderSearchPredicate::test(qk::Vertex* vertex, qk::Graph* graph) {
   if (cancelled.load() != 0) return false;
-  const std::wstring& name = nameOf(vertex, indexes_.name);
+  const std::wstring& name = nameOf(vertex, indexes_.name, name_);
   if (testNameFolding(name.c_str()) && folderPasses(vertex)) {
     if (showDetails) postFolderOf(vertex, name);
     return true;

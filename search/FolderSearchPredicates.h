@@ -71,6 +71,7 @@ class DriveGraphSearch::Predicate : public qk::VertexSearchVisitor::VertexPredic
   const SearchDates* dates_ = nullptr;
   const SearchSizes* sizes_ = nullptr;
   FolderScan scan_;  // reused by every file test of this predicate
+  std::wstring name_;  // the folder name under test, decoded into one reused buffer
 
  private:
   void postFolderOfIfDue(qk::Vertex* folder, const std::wstring& name);

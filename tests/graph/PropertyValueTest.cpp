@@ -2,7 +2,10 @@
 #include <tinyxml.h>
 #include <utf8.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
@@ -16,6 +19,7 @@ namespace {
 
 using test::makeProperty;
 using test::textOf;
+using namespace std::string_literals;
 
 // Reading one field: the class (by registered name), the stored field, and either the
 // value's text after the read or the exact error text (the value must then be unchanged).
@@ -174,6 +178,61 @@ TEST(PropertyWrite, StringErrorsComeFromTheUtf8Library) {
     std::istringstream in(field);
     EXPECT_THROW(kept.readText(in, ','), utf8::exception) << field;
     EXPECT_EQ(kept.get(), L"kept");
+  }
+}
+
+// Values kept in place (up to 15 UTF-8 bytes) and in a heap block, on both sides of the
+// boundary, and units outside Unicode, which are kept as set and only fail when written.
+TEST(PropertyValues, StringKeepsEveryValueInPlaceAndOnTheHeap) {
+  const std::wstring e(1, L'\u00e9');
+  const std::wstring cases[] = {L"",
+                                L"d7",
+                                std::wstring(15, L'a'),
+                                std::wstring(16, L'a'),
+                                std::wstring(7, L'\u00e9') + L"a",  // 15 bytes
+                                std::wstring(8, L'\u00e9'),         // 16 bytes
+                                L"\U0001F600\U0001F600\U0001F600x", // 13 bytes
+                                L"\U0001F600\U0001F600\U0001F600\U0001F600",
+                                std::wstring(300, L'\u4e2d'),  // 900 bytes, within a text field
+                                L"\0inner\0"s,
+                                std::wstring{L'a', static_cast<wchar_t>(0xD800), L'b'},
+                                std::wstring{static_cast<wchar_t>(0xDFFF)},
+                                std::wstring{static_cast<wchar_t>(0xFFFE), static_cast<wchar_t>(0xFFFF)},
+                                std::wstring{static_cast<wchar_t>(0x110000), static_cast<wchar_t>(0x1FFFFF)},
+                                std::wstring{static_cast<wchar_t>(0x200000), static_cast<wchar_t>(0x7FFFFFFF)},
+                                std::wstring(20, static_cast<wchar_t>(-1)),
+                                std::wstring{static_cast<wchar_t>(INT32_MIN)}};
+  std::wstring reused = L"left over from before";
+  for (const std::wstring& value : cases) {
+    SCOPED_TRACE(testing::PrintToString(value.substr(0, 20)));
+    const bool unicode = std::all_of(value.begin(), value.end(), [](wchar_t c) {
+      const auto u = static_cast<std::uint32_t>(c);
+      return u < 0xD800u || (u >= 0xE000u && u <= 0x10FFFFu && u != 0xFFFEu && u != 0xFFFFu);
+    });
+    Name name(value);
+    EXPECT_EQ(name.get(), value);
+    EXPECT_EQ(name.empty(), value.empty());
+    name.getInto(reused);
+    EXPECT_EQ(reused, value);
+    std::unique_ptr<Property> copy(name.clone());
+    EXPECT_EQ(static_cast<Name&>(*copy).get(), value);
+    String other(L"a value that lives on the heap");
+    other.assign(name);
+    EXPECT_EQ(other.get(), value);
+    other.set(L"short");
+    EXPECT_EQ(static_cast<Name&>(*copy).get(), value) << "copies are independent";
+    if (!unicode) {
+      std::ostringstream out;
+      EXPECT_THROW(name.writeText(out), utf8::invalid_code_point);
+      EXPECT_EQ(out.str(), "");
+    } else if (value.find(L'\0') == std::wstring::npos) {  // the text reader ends a field at a NUL
+      std::istringstream in(textOf(name) + ",");
+      String read(L"a value that lives on the heap");
+      read.readText(in, ',');
+      EXPECT_EQ(read.get(), value);
+    }
+    name.set(e);
+    EXPECT_EQ(name.get(), e);
   }
 }
 
