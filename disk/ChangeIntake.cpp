@@ -86,13 +86,13 @@ class ChildFolders {
     const std::size_t n = edges.size();
     entries.reserve(n);
     const auto values = [&](std::size_t i) { return edges[i]->second()->ownProperties(); };
-    const auto name = [&](std::size_t i) { return values(i)->properties[static_cast<std::size_t>(nameIndex_)]; };
+    const auto name = [&](std::size_t i) { return &values(i)->at<qk::Name>(nameIndex_); };
     for (std::size_t i = 0; i < n; ++i) {
       if (i + 20 < n) __builtin_prefetch(edges[i + 20]);
       if (i + 16 < n) __builtin_prefetch(edges[i + 16]->second());
       if (i + 12 < n) __builtin_prefetch(values(i + 12));
       if (i + 8 < n) __builtin_prefetch(name(i + 8));
-      if (i + 4 < n) __builtin_prefetch(static_cast<const qk::Name*>(name(i + 4))->get().data());
+      if (i + 4 < n) __builtin_prefetch(name(i + 4)->get().data());
       qk::Edge* edge = edges[i];
       if (edge->first() != folder || edge->second() == folder) continue;
       entries.emplace_back(std::hash<std::wstring_view>()(nameOf(edge->second())), edge->second());

@@ -22,8 +22,7 @@ class String : public Property {
   void copyValue(const String& source) { set(source.value_); }
 
   Property* clone() const override { return new String(*this); }
-  std::size_t placedSize() const override { return placedSizeOf(*this); }
-  Property* cloneInto(void* place) const override { return ::new (place) String(*this); }
+  const PlacedClass* placedClass() const override { return placedClassOf(*this); }
   // Takes the value of any qk::String (names, labels, paths).
   void assign(const Property& source) override;
   // Throws utfcpp's exception for a value that is not valid Unicode.
@@ -36,6 +35,8 @@ class String : public Property {
 
  protected:
   String(const String&) = default;
+  template <class C>
+  friend struct placed::Whole;
 
   std::wstring value_;
 };

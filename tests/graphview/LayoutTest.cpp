@@ -14,9 +14,9 @@ struct BareLayout : Layout {
 
 // The value of class P in a set, or null.
 template <class P>
-P* find(ActualProperties* values) {
-  for (Property* value : values->properties)
-    if (auto* typed = dynamic_cast<P*>(value)) return typed;
+qk::Placed<P>* find(ActualProperties* values) {
+  for (const PropertyRef value : values->properties)
+    if (auto* typed = value.as<P>()) return typed;
   return nullptr;
 }
 
