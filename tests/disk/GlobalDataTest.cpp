@@ -21,7 +21,7 @@ void createSets(GlobalData& data) { data.createFormalSets(); }
 
 std::vector<std::string> namesOf(const KestrixFormalProperties* set) {
   std::vector<std::string> names;
-  for (const qk::Property* property : set->properties) names.push_back(property->name());
+  for (const qk::PropertyRef property : set->properties) names.push_back(property->name());
   return names;
 }
 
