@@ -30,9 +30,9 @@ constexpr std::uint64_t bytesPerMB = 1048576;
 // The value of class P at the index of the set, or null when the index lies outside it or
 // the value there has another class.
 template <class P>
-P* valueIfPresent(qk::ActualProperties* values, std::uint64_t index) {
+qk::Placed<P>* valueIfPresent(qk::ActualProperties* values, std::uint64_t index) {
   if (values == nullptr || index >= values->properties.size()) return nullptr;
-  return dynamic_cast<P*>(values->properties[static_cast<std::size_t>(index)]);
+  return values->properties[static_cast<std::size_t>(index)].as<P>();
 }
 }  // namespace
 
@@ -98,14 +98,14 @@ void DiskGraphView::writeGraphState() {
 }
 
 template <class P>
-P& DiskGraphView::own(qk::Vertex* vertex, std::uint64_t index) const {
+qk::Placed<P>& DiskGraphView::own(qk::Vertex* vertex, std::uint64_t index) const {
   return vertex->ownProperties()->at<P>(index);
 }
 
 // The folder operations (another file) read these through own.
-template Hidden& DiskGraphView::own<Hidden>(qk::Vertex*, std::uint64_t) const;
-template filesy::SubtreeSize& DiskGraphView::own<filesy::SubtreeSize>(qk::Vertex*, std::uint64_t) const;
-template filesy::UpToDate& DiskGraphView::own<filesy::UpToDate>(qk::Vertex*, std::uint64_t) const;
+template qk::Placed<Hidden>& DiskGraphView::own<Hidden>(qk::Vertex*, std::uint64_t) const;
+template qk::Placed<filesy::SubtreeSize>& DiskGraphView::own<filesy::SubtreeSize>(qk::Vertex*, std::uint64_t) const;
+template qk::Placed<filesy::UpToDate>& DiskGraphView::own<filesy::UpToDate>(qk::Vertex*, std::uint64_t) const;
 
 std::uint64_t DiskGraphView::total(qk::Vertex* vertex) const {
   return own<filesy::Size>(vertex, sizeIndex_).get() + own<filesy::SubtreeSize>(vertex, subtreeSizeIndex_).get();

@@ -15,6 +15,7 @@
 #include <wx/scrolwin.h>
 
 #include "graph/Geometry.h"
+#include "graph/Property.h"
 #include "graph/PointerHash.h"
 #include "platform/ShellFileOperations.h"
 #include "platform/Types.h"
@@ -204,7 +205,7 @@ class DiskGraphView : public wxScrolledWindow {
   // One layout run of the given kind; start: the radial run before a first force-directed one.
   void runLayout(int command, bool start);
   template <class P>
-  P& own(qk::Vertex* vertex, std::uint64_t index) const;
+  qk::Placed<P>& own(qk::Vertex* vertex, std::uint64_t index) const;
   std::uint64_t total(qk::Vertex* vertex) const;
   // Binds the renderer's drawing tools to the context at the scroll offset and the canvas
   // as its window; false without a renderer.

@@ -35,7 +35,7 @@ constexpr std::size_t progressFrom = 31;
 std::atomic<DiskGraphView::ShellOperation> shellOperation{nullptr};
 
 template <class P>
-P& ownValue(qk::Vertex* vertex, std::uint64_t index) {
+qk::Placed<P>& ownValue(qk::Vertex* vertex, std::uint64_t index) {
   return vertex->ownProperties()->at<P>(index);
 }
 

@@ -77,7 +77,7 @@ class ListedSelection {
   void select(qk::Vertex* vertex);
   void removeVanished(qk::Vertex* folder);
   bool unhidePath(const FullPath& path, wxListCtrl& list);
-  Hidden& hidden(qk::Vertex* vertex) {
+  qk::Placed<Hidden>& hidden(qk::Vertex* vertex) {
     return vertex->ownProperties()->at<Hidden>(store_.propertyIndex[GlobalData::vertexHidden]);
   }
 
@@ -229,7 +229,7 @@ DriveRecord* findDriveRecord(GlobalData& store, qk::Graph* diskGraph) {
   if (diskGraph == nullptr || diskGraph->graphProperties() == nullptr) return nullptr;
   const std::uint64_t index = store.propertyIndex[GlobalData::graphName];
   auto* name = index < diskGraph->graphProperties()->properties.size()
-                   ? dynamic_cast<qk::Name*>(diskGraph->graphProperties()->properties[static_cast<std::size_t>(index)])
+                   ? diskGraph->graphProperties()->properties[static_cast<std::size_t>(index)].as<qk::Name>()
                    : nullptr;
   if (name == nullptr) return nullptr;
   const auto found = store.driveMap.find(wideToUtf8(name->get()));

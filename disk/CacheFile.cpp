@@ -84,7 +84,7 @@ SetNames namesOf(const std::vector<const qk::FormalProperties*>& sets) {
   for (const qk::FormalProperties* set : sets) {
     names.emplace_back();
     if (set != nullptr)
-      for (const qk::Property* property : set->properties) names.back().push_back(property->name());
+      for (const qk::PropertyRef property : set->properties) names.back().push_back(property->name());
   }
   return names;
 }

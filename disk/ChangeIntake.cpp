@@ -89,7 +89,7 @@ class ChildFolders {
     const std::size_t n = edges.size();
     entries.reserve(n);
     const auto values = [&](std::size_t i) { return edges[i]->second()->ownProperties(); };
-    const auto name = [&](std::size_t i) { return values(i)->properties[static_cast<std::size_t>(nameIndex_)]; };
+    const auto name = [&](std::size_t i) { return &values(i)->at<qk::Name>(nameIndex_); };
     for (std::size_t i = 0; i < n; ++i) {
       if (i + 20 < n) __builtin_prefetch(edges[i + 20]);
       if (i + 16 < n) __builtin_prefetch(edges[i + 16]->second());

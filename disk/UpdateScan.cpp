@@ -302,17 +302,17 @@ bool GlobalData::acceptFolderRead(qk::Vertex* folder, FolderScan& scan, DriveRec
 
 void GlobalData::storeRescanValues(qk::Vertex* folder, const FolderScan& scan) {
   qk::ActualProperties& values = *folder->ownProperties();
-  filesy::Size& size = values.at<filesy::Size>(propertyIndex[vertexSize]);
+  auto& size = values.at<filesy::Size>(propertyIndex[vertexSize]);
   if (scan.totalSize != size.get()) {
     size.set(scan.totalSize);
-    LastScanSize& lastSize = values.at<LastScanSize>(propertyIndex[vertexLastScanSize]);
+    auto& lastSize = values.at<LastScanSize>(propertyIndex[vertexLastScanSize]);
     if (static_cast<std::int64_t>(scan.totalSize - lastSize.get()) < 1) {
       lastSize.set(scan.totalSize);
       values.at<LastScanTime>(propertyIndex[vertexLastScanTime])
           .set(values.at<filesy::ModificationTime>(propertyIndex[vertexModificationTime]).get());
     }
   }
-  filesy::FileCount& count = values.at<filesy::FileCount>(propertyIndex[vertexFileCount]);
+  auto& count = values.at<filesy::FileCount>(propertyIndex[vertexFileCount]);
   const int files = static_cast<int>(static_cast<std::uint32_t>(scan.fileCount));
   if (count.get() != files) count.set(files);
 }

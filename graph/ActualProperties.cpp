@@ -32,7 +32,7 @@ void ActualProperties::release(ActualProperties* values) noexcept {
 
 std::ostream& ActualProperties::writeText(std::ostream& out) const {
   writeDecimal(out, static_cast<std::uint64_t>(properties.size()));
-  for (const Property* value : properties) {
+  for (const PropertyRef value : properties) {
     out.put(',');
     value->writeText(out);
   }
@@ -41,7 +41,7 @@ std::ostream& ActualProperties::writeText(std::ostream& out) const {
 
 void ActualProperties::writeXml(TiXmlElement& element) const {
   element.SetAttribute("PropertyCount", static_cast<int>(static_cast<std::uint32_t>(properties.size())));
-  for (const Property* value : properties) {
+  for (const PropertyRef value : properties) {
     auto* child = new TiXmlElement(value->name());
     element.LinkEndChild(child);
     value->writeXml(*child);
@@ -56,7 +56,7 @@ void ActualProperties::readValues(std::istream& in, std::uint64_t count) {
   expectToken(in, "#", '\n');
 }
 
-Property* ActualProperties::find(const Property& sample) const {
+PropertyRef ActualProperties::find(const Property& sample) const {
   std::uint64_t index = indexOf(sample);
   if (index == noPropertyIndex) throw std::logic_error("Property does not exist");
   return properties[static_cast<std::size_t>(index)];

@@ -41,12 +41,13 @@ class ActualProperties : public FormalProperties {
 
   // The first value whose class is exactly the sample's; throws std::logic_error
   // "Property does not exist" when there is none. The set keeps ownership.
-  Property* find(const Property& sample) const;
+  PropertyRef find(const Property& sample) const;
 
-  // The value at `index`, as its known class (no check).
+  // The value at `index`, as its known class (no check): its value part, or the object
+  // where the class has none (see qk::PropertyList::at).
   template <class P>
-  P& at(std::uint64_t index) const {
-    return *static_cast<P*>(properties[static_cast<std::size_t>(index)]);
+  Placed<P>& at(std::uint64_t index) const {
+    return properties.at<P>(static_cast<std::size_t>(index));
   }
 };
 

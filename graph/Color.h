@@ -7,18 +7,25 @@
 
 namespace qk {
 
-class Color : public NamedProperty<Color, Property> {
+// The value part of Color: what a block of values holds for it (black when new).
+struct ColorValue {
+  std::int32_t get() const { return value; }
+  void set(std::int32_t newValue) { value = newValue; }
+  void copyValue(const ColorValue& source) { value = source.value; }
+
+  std::int32_t value = 0;
+};
+
+class Color : public NamedProperty<Color, Property>, public ColorValue {
  public:
+  using ValuePart = ColorValue;
+
   static constexpr std::int32_t black = 0;
   static constexpr std::int32_t gray = 1;
   static constexpr std::int32_t white = 2;
 
   Color() = default;
-  explicit Color(std::int32_t initial) : value(initial) {}
-
-  std::int32_t get() const { return value; }
-  void set(std::int32_t newValue) { value = newValue; }
-  void copyValue(const Color& source) { value = source.value; }
+  explicit Color(std::int32_t initial) { value = initial; }
 
   // "Black", "Gray" or "White"; nothing for any other code.
   void writeText(std::ostream& out) const override;
@@ -27,8 +34,6 @@ class Color : public NamedProperty<Color, Property> {
   void readText(std::istream& in, char delimiter) override;
 
   static const std::string& className();
-
-  std::int32_t value = black;
 };
 
 }  // namespace qk

@@ -14,10 +14,21 @@
 
 namespace filesy {
 
+// The value part of FileTime: what a block of values holds for it.
+struct FileTimeValue {
+  FILETIME get() const { return value; }
+  void set(FILETIME newValue) { value = newValue; }
+  void copyValue(const FileTimeValue& source) { value = source.value; }
+
+  FILETIME value{0, 0};
+};
+
 // Abstract base of the time properties: a Windows file time (100 ns units since 1601),
 // written as "<low word>:<high word>" in decimal (0:0 when new).
-class FileTime : public qk::Property {
+class FileTime : public qk::Property, public FileTimeValue {
  public:
+  using ValuePart = FileTimeValue;
+
   qk::Property* clone() const override = 0;
   void assign(const qk::Property& source) override;
   void writeText(std::ostream& out) const override;
@@ -25,12 +36,6 @@ class FileTime : public qk::Property {
   // decimal. A malformed word throws std::runtime_error "Failed to read a value of type
   // 'unsigned int'" (a low word already read stays).
   void readText(std::istream& in, char delimiter) override;
-
-  FILETIME get() const { return value; }
-  void set(FILETIME newValue) { value = newValue; }
-  void copyValue(const FileTime& source) { value = source.value; }
-
-  FILETIME value{0, 0};
 
  protected:
   FileTime() = default;

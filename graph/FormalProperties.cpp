@@ -54,7 +54,7 @@ std::uint64_t FormalProperties::count() const { return properties.size(); }
 std::uint64_t FormalProperties::indexOf(const Property& sample) const {
   const std::type_info& wanted = typeid(sample);
   for (std::size_t i = 0; i < properties.size(); ++i)
-    if (typeid(*properties[i]) == wanted) return i;
+    if (properties[i].type() == wanted) return i;
   return noPropertyIndex;
 }
 
@@ -84,13 +84,13 @@ void FormalProperties::readXml(const TiXmlElement& element) {
 
 std::ostream& FormalProperties::writeText(std::ostream& out) const {
   out << properties.size();
-  for (const Property* property : properties) out << ",\"" << property->name() << '"';
+  for (const PropertyRef property : properties) out << ",\"" << property->name() << '"';
   return out << ",#";
 }
 
 void FormalProperties::writeXml(TiXmlElement& element) const {
   element.SetAttribute("Count", static_cast<int>(static_cast<std::uint32_t>(properties.size())));
-  for (const Property* property : properties) element.LinkEndChild(new TiXmlElement(property->name()));
+  for (const PropertyRef property : properties) element.LinkEndChild(new TiXmlElement(property->name()));
 }
 
 void FormalProperties::addPropertyByName(const std::string& name) {

@@ -8,32 +8,22 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "graph/PropertyList.h"
 #include "graph/SmallObjectPool.h"
 
 namespace qk {
 
 void Property::assign(const Property&) { throw std::logic_error("Unknown property"); }
 
-std::size_t Property::placedSize() const { return 0; }
-
-Property* Property::cloneInto(void*) const { throw std::logic_error("Unknown property"); }
+const PlacedClass* Property::placedClass() const { return nullptr; }
 
 void Property::writeText(std::ostream&) const {}
 
 void Property::readText(std::istream&, char) {}
 
-void Property::readXml(const TiXmlElement& element) {
-  const TiXmlNode* child = element.FirstChild();
-  if (child == nullptr || child->ToText() == nullptr) return;
-  std::istringstream in(child->ValueStr());
-  readText(in, ',');
-}
+void Property::readXml(const TiXmlElement& element) { PropertyRef(this).readXml(element); }
 
-void Property::writeXml(TiXmlElement& element) const {
-  std::ostringstream out;
-  writeText(out);
-  element.LinkEndChild(new TiXmlText(out.str()));
-}
+void Property::writeXml(TiXmlElement& element) const { PropertyRef(const_cast<Property*>(this)).writeXml(element); }
 
 const std::string& Property::name() const { return className(); }
 

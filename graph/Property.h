@@ -7,26 +7,56 @@
 #include <cstddef>
 #include <iosfwd>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 
 class TiXmlElement;
 
 namespace qk {
 
+class Property;
+
+// How a list places the values of one exact property class in its block of values
+// (qk::PropertyList). A class with a value part (a plain struct holding its value, such as
+// PrimitiveValue<T>) is placed as that part alone, without the object's table pointer; the
+// others are placed as complete objects. One table per class, alive until the process ends.
+struct PlacedClass {
+  const std::type_info* type;
+  // The class's prototype: its names, and class tests (dynamic_cast) for value parts.
+  const Property* prototype;
+  std::size_t size;
+  std::size_t alignment;
+  // True when a slot holds a complete object, false when it holds the value part only.
+  bool whole;
+  // The slot of a value of this class: the object itself, or its value part.
+  const void* (*slotOf)(const Property& value);
+  // Builds a copy of the slot `source` at `place`; the list ends it with destroy().
+  void (*copy)(void* place, const void* source);
+  void (*destroy)(void* place) noexcept;
+  // The complete object of a whole slot (for value-part slots: null).
+  Property* (*object)(void* place);
+  // Value-part slots only: a new object holding the value; the text forms and assign(),
+  // carried out by an object of the class, so every override keeps its meaning.
+  Property* (*clone)(const void* value);
+  void (*writeText)(const void* value, std::ostream& out);
+  void (*readText)(void* value, std::istream& in, char delimiter);
+  void (*assign)(void* value, const Property& source);
+};
+
 class Property {
  public:
+  // The plain part that holds a value of the class, placed in blocks without the object
+  // (PropertyList); void for classes placed as complete objects.
+  using ValuePart = void;
+
   virtual ~Property() = default;
   Property& operator=(const Property&) = delete;
 
   // A new object of the same class holding the same value; the caller owns it.
   virtual Property* clone() const = 0;
-  // The bytes a copy takes when placed in a block of values (a multiple of 8); 0 when the
-  // object's class cannot be placed, so that only clone() copies it. The base answers 0.
-  virtual std::size_t placedSize() const;
-  // Builds a copy in placedSize() bytes at `place` (aligned to 8) and answers it; the owner
-  // of the block ends it with its destructor, never with delete. The base throws
-  // std::logic_error "Unknown property".
-  virtual Property* cloneInto(void* place) const;
+  // How a block of values holds this object's exact class; null when the class cannot be
+  // placed, so that only clone() copies it. The base answers null.
+  virtual const PlacedClass* placedClass() const;
   // Copies the source's value when the source belongs to this class's accepting class
   // (or a subclass of it); any other source, and the object itself, leave the value as
   // it is. The base class throws std::logic_error "Unknown property".
@@ -60,6 +90,11 @@ class Property {
   Property() = default;
   Property(const Property&) = default;
 };
+
+// What a typed look-up in a set of values answers for class P: its value part, or the
+// object where the class has none.
+template <class P>
+using Placed = std::conditional_t<std::is_void_v<typename P::ValuePart>, P, typename P::ValuePart>;
 
 // The readable (demangled) name of a run-time type.
 std::string readableTypeName(const std::type_info& type);

@@ -1,9 +1,12 @@
 #include "graph/PropertyList.h"
 
+#include <tinyxml.h>
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <sstream>
 #include <stdexcept>
 
 #include "graph/SmallObjectPool.h"
@@ -21,7 +24,7 @@ const PropertyLayout* internLayout(PropertyLayout&& wanted) {
   static auto* const layouts = new std::vector<std::unique_ptr<PropertyLayout>>();
   std::lock_guard<std::mutex> lock(mutex);
   for (const auto& layout : *layouts)
-    if (layout->types == wanted.types) return layout.get();
+    if (layout->classes == wanted.classes) return layout.get();
   layouts->push_back(std::make_unique<PropertyLayout>(std::move(wanted)));
   return layouts->back().get();
 }
@@ -48,7 +51,7 @@ void PropertyList::clear() {
   const std::size_t count = size();
   if (isPlaced()) {
     const PropertyLayout* layout = placedLayout(layout_.load(std::memory_order_relaxed));
-    for (std::size_t i = 0; i < count; ++i) (*this)[i]->~Property();
+    for (std::size_t i = 0; i < count; ++i) layout->classes[i]->destroy(static_cast<char*>(data_) + layout->offsets[i]);
     SmallObjectPool::deallocate(data_, layout->bytes);
   } else if (data_ != nullptr) {
     for (std::size_t i = 0; i < count; ++i) delete slots()[i];
@@ -108,16 +111,26 @@ const PropertyLayout* PropertyList::cloneLayout() const {
     return layout != &unplaceable ? layout : nullptr;
   }
   PropertyLayout wanted;
-  for (const Property* value : *this) {
-    std::size_t bytes = value->placedSize();
-    if (bytes == 0) {
+  for (std::size_t i = 0; i < size(); ++i) {
+    const PlacedClass* placed = slots()[i]->placedClass();
+    if (placed == nullptr) {
       layout_.store(reinterpret_cast<std::uintptr_t>(&unplaceable), std::memory_order_release);
       return nullptr;
     }
-    wanted.types.push_back(&typeid(*value));
-    wanted.offsets.push_back(static_cast<std::uint32_t>(wanted.bytes));
-    wanted.bytes += bytes;
+    wanted.classes.push_back(placed);
   }
+  // The widest alignments first, so that the values pack without gaps; the order of the
+  // entries stays that of the list.
+  wanted.offsets.resize(wanted.classes.size());
+  for (std::size_t alignment = 8; alignment > 0; alignment /= 2) {
+    for (std::size_t i = 0; i < wanted.classes.size(); ++i) {
+      const PlacedClass* placed = wanted.classes[i];
+      if (placed->alignment != alignment) continue;
+      wanted.offsets[i] = static_cast<std::uint32_t>(wanted.bytes);
+      wanted.bytes += placed->size;
+    }
+  }
+  wanted.bytes = (wanted.bytes + 7) / 8 * 8;
   const PropertyLayout* layout = internLayout(std::move(wanted));
   layout_.store(reinterpret_cast<std::uintptr_t>(layout), std::memory_order_release);
   return layout;
@@ -128,7 +141,7 @@ void PropertyList::cloneFrom(const PropertyList& source) {
   const PropertyLayout* layout = source.cloneLayout();
   if (layout == nullptr || source.empty()) {
     reserve(source.size());
-    for (const Property* value : source) {
+    for (const PropertyRef value : source) {
       std::unique_ptr<Property> copy(value->clone());
       push_back(copy.get());
       copy.release();
@@ -138,14 +151,56 @@ void PropertyList::cloneFrom(const PropertyList& source) {
   char* block = static_cast<char*>(SmallObjectPool::allocate(layout->bytes));
   std::size_t made = 0;
   try {
-    for (; made < source.size(); ++made) source[made]->cloneInto(block + layout->offsets[made]);
+    for (; made < source.size(); ++made) layout->classes[made]->copy(block + layout->offsets[made], source[made].slot());
   } catch (...) {
-    while (made > 0) reinterpret_cast<Property*>(block + layout->offsets[--made])->~Property();
+    while (made > 0) {
+      --made;
+      layout->classes[made]->destroy(block + layout->offsets[made]);
+    }
     SmallObjectPool::deallocate(block, layout->bytes);
     throw;
   }
   data_ = block;
   layout_.store(reinterpret_cast<std::uintptr_t>(layout) | placedTag, std::memory_order_relaxed);
+}
+
+Property* PropertyRef::clone() const { return object_ != nullptr ? object_->clone() : placed_->clone(value_); }
+
+void PropertyRef::assign(const Property& source) const {
+  if (object_ != nullptr) object_->assign(source);
+  else placed_->assign(value_, source);
+}
+
+void PropertyRef::assign(const PropertyRef& source) const {
+  if (source.object_ != nullptr) {
+    assign(*source.object_);
+    return;
+  }
+  std::unique_ptr<Property> copy(source.clone());
+  assign(*copy);
+}
+
+void PropertyRef::writeText(std::ostream& out) const {
+  if (object_ != nullptr) object_->writeText(out);
+  else placed_->writeText(value_, out);
+}
+
+void PropertyRef::readText(std::istream& in, char delimiter) const {
+  if (object_ != nullptr) object_->readText(in, delimiter);
+  else placed_->readText(value_, in, delimiter);
+}
+
+void PropertyRef::readXml(const TiXmlElement& element) const {
+  const TiXmlNode* child = element.FirstChild();
+  if (child == nullptr || child->ToText() == nullptr) return;
+  std::istringstream in(child->ValueStr());
+  readText(in, ',');
+}
+
+void PropertyRef::writeXml(TiXmlElement& element) const {
+  std::ostringstream out;
+  writeText(out);
+  element.LinkEndChild(new TiXmlText(out.str()));
 }
 
 }  // namespace qk

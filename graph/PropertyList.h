@@ -5,15 +5,19 @@
 // one pool object per value behind an array of pointers. Built by cloneFrom (actual sets),
 // it places every value in one block, at the offsets of a PropertyLayout shared by all the
 // lists cloned from the same sequence of classes: one allocation per set instead of one per
-// value, and no pointer per value. Either way an entry is a complete qk::Property object
-// that stays at its address until the list changes, so callers see no difference.
+// value, and no pointer per value. A class with a value part (qk::PlacedClass) is placed as
+// that part alone, without the object's table pointer; the others as complete objects.
+// Entries are reached through qk::PropertyRef, which carries out the generic operations
+// either way, and typed through at<P>(), which answers the value part (or the object).
 //
 // Thread safety: as a standard container; in addition several threads may clone from one
 // list at the same time.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <iterator>
+#include <string>
 #include <typeinfo>
 #include <vector>
 
@@ -22,11 +26,75 @@
 namespace qk {
 
 // Where the values of one sequence of property classes lie in a block: one offset per
-// entry, every offset a multiple of 8. Layouts are shared and live until the process ends.
+// entry, each aligned for its class; the block's size is a multiple of 8. Layouts are
+// shared and live until the process ends.
 struct PropertyLayout {
-  std::vector<const std::type_info*> types;
+  std::vector<const PlacedClass*> classes;
   std::vector<std::uint32_t> offsets;
   std::size_t bytes = 0;
+};
+
+// One entry of a PropertyList: a complete object, or a value part placed in a block with
+// the table of its class. Used like a pointer to the property (ref->writeText(out)); it
+// stays valid while the list is unchanged.
+class PropertyRef {
+ public:
+  // No entry (a null pointer's counterpart).
+  PropertyRef() = default;
+  explicit PropertyRef(Property* object) : object_(object) {}
+  PropertyRef(const PlacedClass* placed, void* value) : placed_(placed), value_(value) {}
+
+  const PropertyRef* operator->() const { return this; }
+  explicit operator bool() const { return object_ != nullptr || value_ != nullptr; }
+  // The same entry.
+  bool operator==(const PropertyRef& other) const { return object_ == other.object_ && value_ == other.value_; }
+  bool operator!=(const PropertyRef& other) const { return !(*this == other); }
+  const PropertyRef& operator*() const { return *this; }
+
+  // The complete object; null for a placed value part.
+  Property* object() const { return object_; }
+  // The exact class.
+  const std::type_info& type() const { return object_ != nullptr ? typeid(*object_) : *placed_->type; }
+  // An object of the exact class: the entry itself, or its class's prototype (for its
+  // names and class tests, never its value).
+  const Property& classObject() const { return object_ != nullptr ? *object_ : *placed_->prototype; }
+  const PlacedClass* placedClass() const { return object_ != nullptr ? object_->placedClass() : placed_; }
+  // The slot a block copies: the object, or the value part.
+  const void* slot() const { return object_ != nullptr ? object_->placedClass()->slotOf(*object_) : value_; }
+
+  // The operations of qk::Property, with the same meaning.
+  Property* clone() const;
+  void assign(const Property& source) const;
+  void assign(const PropertyRef& source) const;
+  void writeText(std::ostream& out) const;
+  void readText(std::istream& in, char delimiter) const;
+  void readXml(const TiXmlElement& element) const;
+  void writeXml(TiXmlElement& element) const;
+  const std::string& name() const { return classObject().name(); }
+  const std::string& valueTypeName() const { return classObject().valueTypeName(); }
+  const std::string& typeName() const { return classObject().typeName(); }
+  bool isSystem() const { return classObject().isSystem(); }
+
+  // The entry as class P (or a subclass of it), as dynamic_cast answers; null otherwise
+  // (and for no entry). A value of exactly class P is settled by one type comparison.
+  template <class P>
+  Placed<P>* as() const {
+    if (object_ != nullptr) {
+      if (typeid(*object_) == typeid(P)) return static_cast<P*>(object_);
+      return dynamic_cast<P*>(object_);
+    }
+    if (value_ == nullptr) return nullptr;
+    if constexpr (!std::is_void_v<typename P::ValuePart>)
+      if (*placed_->type == typeid(P)) return static_cast<Placed<P>*>(value_);
+    if (dynamic_cast<const P*>(placed_->prototype) == nullptr) return nullptr;
+    if constexpr (std::is_void_v<typename P::ValuePart>) return static_cast<P*>(placed_->object(value_));
+    else return static_cast<Placed<P>*>(value_);
+  }
+
+ private:
+  Property* object_ = nullptr;
+  const PlacedClass* placed_ = nullptr;
+  void* value_ = nullptr;
 };
 
 class PropertyList {
@@ -34,13 +102,13 @@ class PropertyList {
   class const_iterator {
    public:
     using iterator_category = std::forward_iterator_tag;
-    using value_type = Property*;
+    using value_type = PropertyRef;
     using difference_type = std::ptrdiff_t;
-    using pointer = Property* const*;
-    using reference = Property*;
+    using pointer = const PropertyRef*;
+    using reference = PropertyRef;
 
     const_iterator(const PropertyList* list, std::size_t index) : list_(list), index_(index) {}
-    Property* operator*() const { return (*list_)[index_]; }
+    PropertyRef operator*() const { return (*list_)[index_]; }
     const_iterator& operator++() {
       ++index_;
       return *this;
@@ -68,14 +136,34 @@ class PropertyList {
     return data_ != nullptr ? header()->size : 0;
   }
   bool empty() const { return size() == 0; }
-  Property* operator[](std::size_t index) const {
+  PropertyRef operator[](std::size_t index) const {
     const std::uintptr_t layout = layout_.load(std::memory_order_relaxed);
-    if ((layout & placedTag) != 0)
-      return reinterpret_cast<Property*>(static_cast<char*>(data_) + placedLayout(layout)->offsets[index]);
-    return slots()[index];
+    if ((layout & placedTag) != 0) {
+      const PropertyLayout* placed = placedLayout(layout);
+      const PlacedClass* entry = placed->classes[index];
+      void* slot = static_cast<char*>(data_) + placed->offsets[index];
+      if (entry->whole) return PropertyRef(entry->object(slot));
+      return PropertyRef(entry, slot);
+    }
+    return PropertyRef(slots()[index]);
   }
-  Property* front() const { return (*this)[0]; }
-  Property* back() const { return (*this)[size() - 1]; }
+  PropertyRef front() const { return (*this)[0]; }
+  PropertyRef back() const { return (*this)[size() - 1]; }
+
+  // The value at `index` as its known class P (no check): the value part, or the object
+  // where P has none.
+  template <class P>
+  Placed<P>& at(std::size_t index) const {
+    const std::uintptr_t layout = layout_.load(std::memory_order_relaxed);
+    if ((layout & placedTag) != 0) {
+      const PropertyLayout* placed = placedLayout(layout);
+      void* slot = static_cast<char*>(data_) + placed->offsets[index];
+      // A whole object starts with its qk::Property (see placed::Whole).
+      if constexpr (std::is_void_v<typename P::ValuePart>) return *static_cast<P*>(static_cast<Property*>(slot));
+      else return *static_cast<Placed<P>*>(slot);
+    }
+    return *static_cast<P*>(slots()[index]);
+  }
   const_iterator begin() const { return {this, 0}; }
   const_iterator end() const { return {this, size()}; }
 

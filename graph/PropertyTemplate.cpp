@@ -117,12 +117,12 @@ template <> const char* valueTypeText<void*>() { return nullptr; }
 
 template <class T>
 void Primitive<T>::writeText(std::ostream& out) const {
-  writeValue(out, value);
+  writeValue(out, this->value);
 }
 
 template <class T>
 void Primitive<T>::readText(std::istream& in, char delimiter) {
-  readValue(readField(in, valueFieldSize, delimiter), value);
+  readValue(readField(in, valueFieldSize, delimiter), this->value);
 }
 
 template <class T>

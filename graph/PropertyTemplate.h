@@ -10,27 +10,33 @@
 
 namespace qk::PropertyTemplate {
 
+// The value part of Primitive<T>: what a block of values holds for it.
+template <class T>
+struct PrimitiveValue {
+  T get() const { return value; }
+  void set(T newValue) { value = newValue; }
+  void copyValue(const PrimitiveValue& source) { value = source.value; }
+
+  T value{};
+};
+
 // One value of type T (zero, false or null when built). Concrete for char, unsigned int,
 // int64_t and uint64_t; only a base for int, bool, double and void*. Its assign() takes
 // the value of any Primitive<T> (so a Bool takes the value of any flag property).
 template <class T>
-class Primitive : public Property {
+class Primitive : public Property, public PrimitiveValue<T> {
  public:
   using ValueType = T;
+  using ValuePart = PrimitiveValue<T>;
 
   Primitive() = default;
-  explicit Primitive(T initial) : value(initial) {}
-
-  T get() const { return value; }
-  void set(T newValue) { value = newValue; }
-  void copyValue(const Primitive& source) { value = source.value; }
+  explicit Primitive(T initial) { this->value = initial; }
 
   Property* clone() const override { return new Primitive(*this); }
-  std::size_t placedSize() const override { return placedSizeOf(*this); }
-  Property* cloneInto(void* place) const override { return qk::cloneInto(*this, place); }
+  const PlacedClass* placedClass() const override { return placedClassOf(*this); }
   void assign(const Property& source) override {
     const auto* typed = dynamic_cast<const Primitive*>(&source);
-    if (typed != nullptr && typed != this) value = typed->value;
+    if (typed != nullptr && typed != this) this->value = typed->value;
   }
   void writeText(std::ostream& out) const override;
   void readText(std::istream& in, char delimiter) override;
@@ -43,8 +49,6 @@ class Primitive : public Property {
   // "int", "unsigned int", "unsigned __int64", "__int64", "bool", "char", "double",
   // or the run-time name of an untyped pointer.
   static const std::string& valueType();
-
-  T value{};
 };
 
 extern template class Primitive<char>;
@@ -98,22 +102,32 @@ class Pointer : public PropertyClass<Pointer, Primitive<void*>> {
 template <class T>
 class Atomic;
 
-// A flag that several threads may read and write at once: writes are sequentially
-// consistent exchanges, reads atomic loads.
-template <>
-class Atomic<bool> : public Property {
- public:
-  Atomic() = default;
-  explicit Atomic(bool initial) : value(initial) {}
-  Atomic(const Atomic& source) : Property(source), value(source.value.load()) {}
+// The value part of Atomic<bool>: a flag that several threads may read and write at once:
+// writes are sequentially consistent exchanges, reads atomic loads.
+struct AtomicBoolValue {
+  AtomicBoolValue() = default;
+  explicit AtomicBoolValue(bool initial) : value(initial) {}
+  AtomicBoolValue(const AtomicBoolValue& source) : value(source.value.load()) {}
+  AtomicBoolValue& operator=(const AtomicBoolValue&) = delete;
 
   bool get() const { return value.load(); }
   void set(bool newValue) { value.exchange(newValue); }
-  void copyValue(const Atomic& source) { value.exchange(source.value.load()); }
+  void copyValue(const AtomicBoolValue& source) { value.exchange(source.value.load()); }
+
+  std::atomic<bool> value{false};
+};
+
+template <>
+class Atomic<bool> : public Property, public AtomicBoolValue {
+ public:
+  using ValuePart = AtomicBoolValue;
+
+  Atomic() = default;
+  explicit Atomic(bool initial) : AtomicBoolValue(initial) {}
+  Atomic(const Atomic& source) = default;
 
   Property* clone() const override { return new Atomic(*this); }
-  std::size_t placedSize() const override { return placedSizeOf(*this); }
-  Property* cloneInto(void* place) const override { return qk::cloneInto(*this, place); }
+  const PlacedClass* placedClass() const override { return placedClassOf(*this); }
   void assign(const Property& source) override;
   void writeText(std::ostream& out) const override;
   void readText(std::istream& in, char delimiter) override;
@@ -122,8 +136,6 @@ class Atomic<bool> : public Property {
   const std::string& typeName() const override;
 
   static const std::string& className();
-
-  std::atomic<bool> value{false};
 };
 
 class AtomicBool : public PropertyClass<AtomicBool, Atomic<bool>> {

@@ -28,8 +28,7 @@ class String : public Property {
   void copyValue(const String& source);
 
   Property* clone() const override { return new String(*this); }
-  std::size_t placedSize() const override { return placedSizeOf(*this); }
-  Property* cloneInto(void* place) const override { return ::new (place) String(*this); }
+  const PlacedClass* placedClass() const override { return placedClassOf(*this); }
   // Takes the value of any qk::String (names, labels, paths).
   void assign(const Property& source) override;
   // Throws utfcpp's exception for a value that is not valid Unicode.
@@ -42,6 +41,8 @@ class String : public Property {
 
  protected:
   String(const String& source);
+  template <class C>
+  friend struct placed::Whole;
 
   void store(std::wstring_view text);
 

@@ -25,7 +25,7 @@ SubtreeSizeCalculator::SubtreeSizeCalculator(qk::Graph* graph, qk::Vertex* root)
   subtreeSizeIndex_ = requiredIndex(own, SubtreeSize());
   sizesCurrentIndex_ = requiredIndex(own, UpToDate()) + 1;
   if (sizesCurrentIndex_ >= own.count() ||
-      dynamic_cast<const UpToDate*>(own.properties[static_cast<std::size_t>(sizesCurrentIndex_)]) == nullptr)
+      own.properties[static_cast<std::size_t>(sizesCurrentIndex_)].as<UpToDate>() == nullptr)
     throw std::logic_error("Property does not exist");
 }
 

@@ -59,7 +59,7 @@ const VertexRecord& VertexSearchVisitor::memberRecord(Vertex* vertex) const {
 }
 
 bool VertexSearchVisitor::markVisited(const VertexRecord& member) const {
-  Visited& flag = visitedFlag(member.properties, visitedIndex_);
+  auto& flag = visitedFlag(member.properties, visitedIndex_);
   if (flag.value) return false;
   flag.value = true;
   return true;

@@ -7,11 +7,11 @@ namespace qk {
 bool namesVisitedFlag(const Graph& graph, std::uint64_t index) {
   const FormalProperties* formal = graph.graphVertexFormalProperties();
   if (formal == nullptr || index >= formal->properties.size()) return false;
-  return dynamic_cast<const Visited*>(formal->properties[static_cast<std::size_t>(index)]) != nullptr;
+  return formal->properties[static_cast<std::size_t>(index)].as<Visited>() != nullptr;
 }
 
 bool markVisited(const Graph& graph, Vertex* vertex, std::uint64_t index) {
-  Visited& flag = visitedFlag(graph.vertexProperties(vertex), index);
+  auto& flag = visitedFlag(graph.vertexProperties(vertex), index);
   if (flag.value) return false;
   flag.value = true;
   return true;

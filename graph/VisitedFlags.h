@@ -17,7 +17,7 @@ class Vertex;
 bool namesVisitedFlag(const Graph& graph, std::uint64_t index);
 
 // The flag of a member's graph-level values at an index that namesVisitedFlag accepted.
-inline Visited& visitedFlag(ActualProperties* properties, std::uint64_t index) {
+inline Placed<Visited>& visitedFlag(ActualProperties* properties, std::uint64_t index) {
   return properties->at<Visited>(index);
 }
 

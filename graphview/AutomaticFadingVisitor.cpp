@@ -20,7 +20,7 @@ AutomaticFadingVisitor::~AutomaticFadingVisitor() = default;
 void AutomaticFadingVisitor::visitGraph(Graph*) {}
 
 bool AutomaticFadingVisitor::lower(const FadingTable& table, std::uint64_t id) {
-  Fading* fading = id < table.size() ? table[static_cast<std::size_t>(id)] : nullptr;
+  Placed<Fading>* fading = id < table.size() ? table[static_cast<std::size_t>(id)] : nullptr;
   if (fading == nullptr) return true;
   if (current_ < fading->get()) {
     fading->set(current_);

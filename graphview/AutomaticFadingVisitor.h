@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "graph/NamedProperties.h"
 #include "graph/Visitor.h"
 
 namespace qk {
@@ -27,7 +28,7 @@ class AutomaticFadingVisitor : public Visitor {
  public:
   // Each member's Fading value by vertex (edge) identifier; a null value, or an identifier
   // beyond the table, lets the pass through that element without a value.
-  using FadingTable = std::vector<Fading*>;
+  using FadingTable = std::vector<Placed<Fading>*>;
   AutomaticFadingVisitor(Graph& graph, const std::vector<Element*>& start, const FadingTable& vertexFading,
                          const FadingTable& edgeFading, std::int32_t maximum, float step);
   ~AutomaticFadingVisitor() override;

@@ -118,7 +118,7 @@ void DotView::draw(Vertex& vertex, GraphView& view, ActualProperties* values, Po
   }
   const Name* name = findShown<Name>(nameIndices_, vertex, view.graph(), values);
   if (name != nullptr && !name->empty()) drawName(*tools, at.x, at.y, labelFontSize, *name);
-  const Weight* weight = findShown<Weight>(weightIndices_, vertex, view.graph(), values);
+  const auto* weight = findShown<Weight>(weightIndices_, vertex, view.graph(), values);
   if (weight != nullptr) drawWeight(*tools, at.x, at.y, labelFontSize, *weight);
 }
 
@@ -131,9 +131,9 @@ void DotView::drawName(DrawingTools& tools, std::int32_t x, std::int32_t y, std:
 }
 
 void DotView::drawWeight(DrawingTools& tools, std::int32_t x, std::int32_t y, std::int32_t fontSize,
-                         const Weight& weight) {
+                         const Placed<Weight>& weight) {
   std::ostringstream value;
-  weight.writeText(value);
+  objectOf<Weight>(weight).writeText(value);
   const std::wstring text = L"(" + utf8ToWide(value.str()) + L")";
   const Size extent = tools.getTextExtent(text, labelFace, fontSize);
   tools.setPenColor(innerDark_);
@@ -159,7 +159,7 @@ Rectangle DotView::getTextRectangle(std::int32_t x, std::int32_t y, Size extent,
 Rectangle DotView::getRectangle(Vertex& vertex, GraphView& view, ActualProperties* values) {
   const Rectangle shape = getShapeRectangle(vertex, view, values);
   const Name* name = findShown<Name>(nameIndices_, vertex, view.graph(), values);
-  const Weight* weight = findShown<Weight>(weightIndices_, vertex, view.graph(), values);
+  const auto* weight = findShown<Weight>(weightIndices_, vertex, view.graph(), values);
   return withLabelRoom(shape, name, weight);
 }
 

@@ -58,7 +58,7 @@ void FolderIconView::bindProperties(const qk::ActualProperties& own) {
 }
 
 template <class P>
-const P* FolderIconView::valueAt(const qk::ActualProperties& own, std::uint32_t index) const {
+const qk::Placed<P>* FolderIconView::valueAt(const qk::ActualProperties& own, std::uint32_t index) const {
   if (index >= own.count()) return nullptr;
   return qk::valueAs<P>(qk::propertyAt(own, index));
 }

@@ -52,7 +52,7 @@ class FolderIconView : public FileSyIconView {
 
  private:
   template <class P>
-  const P* valueAt(const qk::ActualProperties& own, std::uint32_t index) const;
+  const qk::Placed<P>* valueAt(const qk::ActualProperties& own, std::uint32_t index) const;
   // Own files: the flag, the size of the files (0 when unknown) and, when shown, the text.
   std::uint64_t updateFiles(const qk::ActualProperties& own);
   // Subfolders: the flag and, when shown, the text; answers their size (0 when unknown).

@@ -119,7 +119,7 @@ void GraphView::buildEntries(Graph& graph, VertexEntryMap& vertices, EdgeEntryMa
     edgeSequence.push_back(&entry);
     entry.properties = new ActualProperties(*edgeViewFormal_);
     if (viewIndices_.edgeParallel < countOf(edgeViewFormal_)) {
-      if (auto* parallel = dynamic_cast<_I1*>(propertyAt(*entry.properties, viewIndices_.edgeParallel)))
+      if (auto* parallel = propertyAt(*entry.properties, viewIndices_.edgeParallel).as<_I1>())
         parallel->set(0);
     }
     entry.view = getDefaultEdgeView();
@@ -255,7 +255,7 @@ void GraphView::sendToBack(Vertex* vertex) {
 }
 
 template <class P>
-P* GraphView::vertexValue(Vertex* vertex, ActualProperties* values, std::uint64_t viewIndex,
+Placed<P>* GraphView::vertexValue(Vertex* vertex, ActualProperties* values, std::uint64_t viewIndex,
                           std::uint64_t graphIndex) const {
   if (values != nullptr && viewIndex < countOf(vertexViewFormal_))
     return valueAs<P>(propertyAt(*values, viewIndex));
@@ -264,15 +264,15 @@ P* GraphView::vertexValue(Vertex* vertex, ActualProperties* values, std::uint64_
   return nullptr;
 }
 
-X* GraphView::xProperty(Vertex* vertex, ActualProperties* values) const {
+Placed<X>* GraphView::xProperty(Vertex* vertex, ActualProperties* values) const {
   return vertexValue<X>(vertex, values, viewIndices_.x, graphIndices_.x);
 }
 
-Y* GraphView::yProperty(Vertex* vertex, ActualProperties* values) const {
+Placed<Y>* GraphView::yProperty(Vertex* vertex, ActualProperties* values) const {
   return vertexValue<Y>(vertex, values, viewIndices_.y, graphIndices_.y);
 }
 
-Z* GraphView::zProperty(Vertex* vertex, ActualProperties* values) const {
+Placed<Z>* GraphView::zProperty(Vertex* vertex, ActualProperties* values) const {
   return vertexValue<Z>(vertex, values, viewIndices_.z, graphIndices_.z);
 }
 
@@ -343,33 +343,33 @@ std::int32_t GraphView::addY(Vertex* vertex, ActualProperties* values, std::int3
 
 bool GraphView::isVertexSelected(Vertex* vertex, ActualProperties* values) const {
   try {
-    const Selected* value = vertexValue<Selected>(vertex, values, viewIndices_.selected, graphIndices_.selected);
+    const Placed<Selected>* value = vertexValue<Selected>(vertex, values, viewIndices_.selected, graphIndices_.selected);
     return value != nullptr && value->get();
   } catch (const std::exception&) {
     return false;
   }
 }
 
-Selected* GraphView::selectedValue(Vertex* vertex, ActualProperties* values) const {
+Placed<Selected>* GraphView::selectedValue(Vertex* vertex, ActualProperties* values) const {
   return vertexValue<Selected>(vertex, values, viewIndices_.selected, graphIndices_.selected);
 }
 
-Selected* GraphView::selectedValue(Edge* edge, ActualProperties* values) const {
+Placed<Selected>* GraphView::selectedValue(Edge* edge, ActualProperties* values) const {
   if (values != nullptr && viewIndices_.edgeSelected < countOf(edgeViewFormal_))
-    return dynamic_cast<Selected*>(propertyAt(*values, viewIndices_.edgeSelected));
+    return propertyAt(*values, viewIndices_.edgeSelected).as<Selected>();
   if (graph_ != nullptr && graphIndices_.edgeSelected < countOf(graph_->graphEdgeFormalProperties()))
-    return dynamic_cast<Selected*>(propertyAt(*graph_->edgeProperties(edge), graphIndices_.edgeSelected));
+    return propertyAt(*graph_->edgeProperties(edge), graphIndices_.edgeSelected).as<Selected>();
   return nullptr;
 }
 
 bool GraphView::isEdgeSelected(Edge* edge, ActualProperties* values) const {
   try {
-    const Property* value = nullptr;
+    PropertyRef value;
     if (values != nullptr && viewIndices_.edgeSelected < countOf(edgeViewFormal_))
       value = propertyAt(*values, viewIndices_.edgeSelected);
     else if (graph_ != nullptr && graphIndices_.edgeSelected < countOf(graph_->graphEdgeFormalProperties()))
       value = propertyAt(*graph_->edgeProperties(edge), graphIndices_.edgeSelected);
-    const auto* selected = dynamic_cast<const Selected*>(value);
+    const auto* selected = value.as<Selected>();
     return selected != nullptr && selected->get();
   } catch (const std::exception&) {
     return false;

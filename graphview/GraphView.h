@@ -161,11 +161,11 @@ class GraphView : public IVertexDrawSequence, public Observer, public SpaceView 
   // A vertex's X (Y, Z): the view-level value when values are given and the view-level set
   // has the property, else its graph-level value when the graph's set has it, else null.
   // A failed graph-level look-up throws as the graph does.
-  X* xProperty(Vertex* vertex, ActualProperties* values) const;
-  Y* yProperty(Vertex* vertex, ActualProperties* values) const;
-  Z* zProperty(Vertex* vertex, ActualProperties* values) const;
-  X* xProperty(const ViewEntry& entry) const { return xProperty(entry.vertex(), entry.properties); }
-  Y* yProperty(const ViewEntry& entry) const { return yProperty(entry.vertex(), entry.properties); }
+  Placed<X>* xProperty(Vertex* vertex, ActualProperties* values) const;
+  Placed<Y>* yProperty(Vertex* vertex, ActualProperties* values) const;
+  Placed<Z>* zProperty(Vertex* vertex, ActualProperties* values) const;
+  Placed<X>* xProperty(const ViewEntry& entry) const { return xProperty(entry.vertex(), entry.properties); }
+  Placed<Y>* yProperty(const ViewEntry& entry) const { return yProperty(entry.vertex(), entry.properties); }
   // The value; 0 when there is none or the look-up fails.
   std::int32_t getX(Vertex* vertex, ActualProperties* values) const;
   std::int32_t getY(Vertex* vertex, ActualProperties* values) const;
@@ -379,14 +379,14 @@ class GraphView : public IVertexDrawSequence, public Observer, public SpaceView 
   void notifySelection();
 
   template <class P>
-  P* vertexValue(Vertex* vertex, ActualProperties* values, std::uint64_t viewIndex, std::uint64_t graphIndex) const;
+  Placed<P>* vertexValue(Vertex* vertex, ActualProperties* values, std::uint64_t viewIndex, std::uint64_t graphIndex) const;
   template <class P>
   std::int32_t positionOr0(P* (GraphView::*find)(Vertex*, ActualProperties*) const, Vertex* vertex,
                            ActualProperties* values) const;
   void bindGraphProperties();
   // The Selected value isVertexSelected (isEdgeSelected) reads, or null.
-  Selected* selectedValue(Vertex* vertex, ActualProperties* values) const;
-  Selected* selectedValue(Edge* edge, ActualProperties* values) const;
+  Placed<Selected>* selectedValue(Vertex* vertex, ActualProperties* values) const;
+  Placed<Selected>* selectedValue(Edge* edge, ActualProperties* values) const;
   // Drawing steps (GraphViewDraw.cpp).
   struct DrawSwitches;
   struct PositionTable;
@@ -429,7 +429,7 @@ class GraphView : public IVertexDrawSequence, public Observer, public SpaceView 
   bool reapplyFading(const SyncResult& result);
   bool fadeAddedPieces(const SyncResult& result);
   // Sets the entry's Fading value and answers it (null when the value there is no Fading).
-  Fading* setFading(ViewEntry& entry, std::uint64_t index, std::int32_t value);
+  Placed<Fading>* setFading(ViewEntry& entry, std::uint64_t index, std::int32_t value);
   // New entries for every member of the graph, in identifier order.
   void buildEntries(Graph& graph, VertexEntryMap& vertices, EdgeEntryMap& edges, EntryList& sequence,
                     EntryList& edgeSequence);

@@ -43,13 +43,13 @@ class FadeScope {
 };
 
 template <class P>
-P* viewValue(const ViewEntry& entry, std::uint64_t index) {
+Placed<P>* viewValue(const ViewEntry& entry, std::uint64_t index) {
   return entry.properties != nullptr ? valueAs<P>(propertyAt(*entry.properties, index)) : nullptr;
 }
 
 // Fading of an element drawn not at full colour; 100 and above hide it.
 std::int32_t fadingOf(const ViewEntry& entry, std::uint64_t index) {
-  const Fading* fading = viewValue<Fading>(entry, index);
+  const Placed<Fading>* fading = viewValue<Fading>(entry, index);
   return fading != nullptr ? fading->get() : 0;
 }
 
@@ -110,7 +110,7 @@ bool GraphView::fullColour(const ViewEntry& entry, bool selected, bool fading, b
                            std::uint64_t unfadedIndex) const {
   if (selected || !fading) return true;
   if (!unfaded) return false;
-  const Unfaded* value = viewValue<Unfaded>(entry, unfadedIndex);
+  const Placed<Unfaded>* value = viewValue<Unfaded>(entry, unfadedIndex);
   return value != nullptr && value->get();
 }
 

@@ -20,7 +20,7 @@ std::uint64_t countOf(const FormalProperties* set) { return set == nullptr ? 0 :
 
 // Records the element's Fading value in the table at its identifier.
 template <class Element>
-void record(std::vector<Fading*>& table, const Element* element, Fading* fading) {
+void record(std::vector<Placed<Fading>*>& table, const Element* element, Placed<Fading>* fading) {
   const auto at = static_cast<std::size_t>(element->id());
   if (at >= table.size()) table.resize(std::max<std::size_t>(at + 1, table.size() * 2), nullptr);
   table[at] = fading;
@@ -35,7 +35,7 @@ std::vector<const Element*> elementsOf(const GraphView::EntryList& entries) {
 
 }  // namespace
 
-Fading* GraphView::setFading(ViewEntry& entry, std::uint64_t index, std::int32_t value) {
+Placed<Fading>* GraphView::setFading(ViewEntry& entry, std::uint64_t index, std::int32_t value) {
   auto* fading = valueAs<Fading>(propertyAt(*entry.properties, index));
   if (fading != nullptr) fading->set(value);
   return fading;
@@ -53,14 +53,14 @@ void GraphView::applyFading() {
   for (const ViewEntry* entry : selectedVertices_) selected.insert(entry->element);
   for (const ViewEntry* entry : selectedEdges_) selected.insert(entry->element);
   std::vector<Element*> start;
-  std::vector<Fading*> vertexFading, edgeFading;
+  std::vector<Placed<Fading>*> vertexFading, edgeFading;
   if (walk) {  // identifiers mostly stay below the counts; the tables grow when one does not
     vertexFading.assign(drawSequence_.size() + 1, nullptr);
     edgeFading.assign(edgeSequence_.size() + 1, nullptr);
   }
   for (ViewEntry* entry : drawSequence_) {
     const bool chosen = selected.count(entry->element) != 0;
-    Fading* fading = vertices ? setFading(*entry, viewIndices_.fading, chosen ? 0 : base) : nullptr;
+    Placed<Fading>* fading = vertices ? setFading(*entry, viewIndices_.fading, chosen ? 0 : base) : nullptr;
     if (!walk) continue;
     record(vertexFading, entry->vertex(), fading);
     if (chosen) start.push_back(entry->element);
@@ -68,7 +68,7 @@ void GraphView::applyFading() {
   for (ViewEntry* entry : edgeSequence_) {
     const Edge* edge = entry->edge();
     const bool chosen = selected.count(edge) != 0 || (selected.count(edge->first()) != 0 && selected.count(edge->second()) != 0);
-    Fading* fading = edges ? setFading(*entry, viewIndices_.edgeFading, chosen ? 0 : base) : nullptr;
+    Placed<Fading>* fading = edges ? setFading(*entry, viewIndices_.edgeFading, chosen ? 0 : base) : nullptr;
     if (!walk) continue;
     record(edgeFading, edge, fading);
     if (chosen) start.push_back(entry->element);
@@ -232,7 +232,7 @@ bool GraphView::fadeAddedPieces(const SyncResult& result) {
       if (twoAttachments) return false;
       if (attachment == nullptr) continue;
       auto found = vertexMap_.find(attachment);
-      const Fading* value = found == vertexMap_.end() ? nullptr
+      const Placed<Fading>* value = found == vertexMap_.end() ? nullptr
                             : valueAs<Fading>(propertyAt(*found->second.properties, viewIndices_.fading));
       if (value == nullptr || !levelPiece(attachment, value->get(), fadingMaximum, added, values, levels)) return false;
     }

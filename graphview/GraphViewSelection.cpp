@@ -14,7 +14,7 @@ namespace {
 template <class Find>
 bool assignSelected(Find find, bool value) {
   try {
-    Selected* selected = find();
+    Placed<Selected>* selected = find();
     if (selected == nullptr || selected->get() == value) return false;
     selected->set(value);
     return true;

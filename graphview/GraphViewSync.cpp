@@ -218,7 +218,7 @@ void GraphView::insertEdgeEntries(std::vector<Edge*>& added, SyncResult& result)
     ViewEntry& entry = edgeMap_.emplace(edge, ViewEntry{edge, nullptr, nullptr}).first->second;
     entry.properties = new ActualProperties(*edgeViewFormal_);
     if (viewIndices_.edgeParallel < countOf(edgeViewFormal_)) {
-      if (auto* parallel = dynamic_cast<_I1*>(propertyAt(*entry.properties, viewIndices_.edgeParallel)))
+      if (auto* parallel = propertyAt(*entry.properties, viewIndices_.edgeParallel).as<_I1>())
         parallel->set(number);
     }
     entry.view = getDefaultEdgeView();

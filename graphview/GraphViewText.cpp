@@ -52,7 +52,7 @@ void skipRecordRest(std::istream& in) { in.ignore(std::numeric_limits<std::strea
 void readEntryValues(std::istream& in, ActualProperties& values, std::uint64_t expected) {
   const std::uint64_t count = readNumber(in, ',');
   if (count != expected) throw std::runtime_error("Incorrect number of properties");
-  for (Property* value : values.properties) value->readText(in, ',');
+  for (const PropertyRef value : values.properties) value->readText(in, ',');
   expectToken(in, "#", ',');
 }
 

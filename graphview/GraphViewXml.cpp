@@ -56,7 +56,7 @@ void readValues(const TiXmlElement& element, ActualProperties& values, const cha
   if (count < 0 || static_cast<std::uint64_t>(count) != values.count())
     throw std::runtime_error("Incorrect number of properties");
   const TiXmlElement* child = list != nullptr ? list->FirstChildElement() : nullptr;
-  for (Property* value : values.properties) {
+  for (const PropertyRef value : values.properties) {
     if (child == nullptr) throw std::runtime_error(missing);
     value->readXml(*child);
     child = child->NextSiblingElement();

@@ -139,7 +139,7 @@ Rectangle IconView::getRectangle(Vertex& vertex, GraphView& view, ActualProperti
     bindShownIndices(weightIndices_, prototypeOf<Weight>(), vertex, view.graph(), values);
     weightLookedUp_ = true;
   }
-  const Weight* weight = valueAs<Weight>(findShownProperty(weightIndices_, vertex, view.graph(), values));
+  const auto* weight = valueAs<Weight>(findShownProperty(weightIndices_, vertex, view.graph(), values));
   return withLabelRoom(shape, name, weight);
 }
 

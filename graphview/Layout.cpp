@@ -40,8 +40,8 @@ bool Layout::viewLevelBound() const { return viewX_ != noPropertyIndex && viewY_
 bool Layout::graphLevelBound() const { return graphX_ != noPropertyIndex && graphY_ != noPropertyIndex; }
 
 Layout::IntValue* Layout::position(Vertex* vertex, std::uint64_t viewIndex, std::uint64_t graphIndex) {
-  if (viewLevelBound()) return &valueAt<IntValue>(*view_->vertexProperties(vertex), viewIndex);
-  if (graphLevelBound()) return &graphValue<IntValue>(vertex, graphIndex);
+  if (viewLevelBound()) return &valueAt<IntClass>(*view_->vertexProperties(vertex), viewIndex);
+  if (graphLevelBound()) return &graphValue<IntClass>(vertex, graphIndex);
   return nullptr;
 }
 

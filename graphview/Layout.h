@@ -53,9 +53,11 @@ class Layout {
   std::int32_t marginY = 50;
 
  protected:
-  using IntValue = PropertyTemplate::Primitive<int>;
-  using BoolValue = PropertyTemplate::Primitive<bool>;
-  using RealValue = PropertyTemplate::Primitive<double>;
+  // The value classes of the scratch and position values, and the values themselves.
+  using IntClass = PropertyTemplate::Primitive<int>;
+  using BoolClass = PropertyTemplate::Primitive<bool>;
+  using RealClass = PropertyTemplate::Primitive<double>;
+  using IntValue = Placed<IntClass>;
 
   // The vertex's Y at the chosen level, 0 when none is bound; errors as getX.
   std::int32_t getY(Vertex* vertex);
@@ -67,10 +69,10 @@ class Layout {
   // exist" when the set is shorter. The index was looked up in the formal set the values
   // were cloned from, so the class there is the one looked up.
   template <class V>
-  static V& valueAt(ActualProperties& values, std::uint64_t index);
+  static Placed<V>& valueAt(ActualProperties& values, std::uint64_t index);
   // The member's graph-level value at `index`; the graph's error for a non-member.
   template <class V>
-  V& graphValue(Vertex* vertex, std::uint64_t index);
+  Placed<V>& graphValue(Vertex* vertex, std::uint64_t index);
   // A graph's members in identifier order, so that every walk repeats from run to run.
   static std::vector<Vertex*> membersInIdOrder(const Graph& graph);
 
@@ -90,13 +92,13 @@ class Layout {
 };
 
 template <class V>
-V& Layout::valueAt(ActualProperties& values, std::uint64_t index) {
+Placed<V>& Layout::valueAt(ActualProperties& values, std::uint64_t index) {
   if (index >= values.properties.size()) throw std::logic_error("Property does not exist");
-  return *static_cast<V*>(values.properties[static_cast<std::size_t>(index)]);
+  return values.at<V>(index);
 }
 
 template <class V>
-V& Layout::graphValue(Vertex* vertex, std::uint64_t index) {
+Placed<V>& Layout::graphValue(Vertex* vertex, std::uint64_t index) {
   return valueAt<V>(*graph_->vertexProperties(vertex), index);
 }
 

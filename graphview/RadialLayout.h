@@ -46,11 +46,11 @@ class RadialLayout : public Layout {
 
   // Places one spanning tree from (0, 0) at its centre, then moves it right of runningX.
   void placeTree(Graph& tree, Vertex* centre, std::int32_t& runningX);
-  bool& mark(Vertex* vertex) { return graphValue<BoolValue>(vertex, visitedIndex_).value; }
-  int& partOrLeaves(Vertex* vertex) { return graphValue<IntValue>(vertex, countIndex_).value; }
-  int& depth(Vertex* vertex) { return graphValue<IntValue>(vertex, depthIndex_).value; }
-  double& sectorWidth(Vertex* vertex) { return graphValue<RealValue>(vertex, widthIndex_).value; }
-  double& sectorMiddle(Vertex* vertex) { return graphValue<RealValue>(vertex, angleIndex_).value; }
+  bool& mark(Vertex* vertex) { return graphValue<BoolClass>(vertex, visitedIndex_).value; }
+  int& partOrLeaves(Vertex* vertex) { return graphValue<IntClass>(vertex, countIndex_).value; }
+  int& depth(Vertex* vertex) { return graphValue<IntClass>(vertex, depthIndex_).value; }
+  double& sectorWidth(Vertex* vertex) { return graphValue<RealClass>(vertex, widthIndex_).value; }
+  double& sectorMiddle(Vertex* vertex) { return graphValue<RealClass>(vertex, angleIndex_).value; }
 
   std::uint64_t countIndex_;
   std::uint64_t depthIndex_;

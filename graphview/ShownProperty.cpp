@@ -8,7 +8,7 @@
 
 namespace qk {
 
-Property* propertyAt(const FormalProperties& values, std::uint64_t index) {
+PropertyRef propertyAt(const FormalProperties& values, std::uint64_t index) {
   if (index >= values.properties.size()) throw std::logic_error("Property does not exist");
   return values.properties[static_cast<std::size_t>(index)];
 }
@@ -30,12 +30,12 @@ void bind(ShownIndices& indices, const Property& sample, const ActualProperties*
 
 // The graph-level values are asked for only when the graph-level index is in range.
 template <class GraphValues>
-Property* find(const ShownIndices& indices, const ActualProperties* own, const FormalProperties* graphSet,
+PropertyRef find(const ShownIndices& indices, const ActualProperties* own, const FormalProperties* graphSet,
                GraphValues graphValues, const ActualProperties* values) {
   if (values != nullptr && indices.view < values->count()) return propertyAt(*values, indices.view);
   if (indices.graph < countOf(graphSet)) return propertyAt(*graphValues(), indices.graph);
   if (indices.own < countOf(own)) return propertyAt(*own, indices.own);
-  return nullptr;
+  return PropertyRef();
 }
 
 }  // namespace
@@ -50,13 +50,13 @@ void bindShownIndices(ShownIndices& indices, const Property& sample, const Edge&
   bind(indices, sample, edge.ownProperties(), graph ? graph->graphEdgeFormalProperties() : nullptr, values);
 }
 
-Property* findShownProperty(const ShownIndices& indices, Vertex& vertex, const Graph* graph,
+PropertyRef findShownProperty(const ShownIndices& indices, Vertex& vertex, const Graph* graph,
                             const ActualProperties* values) {
   return find(indices, vertex.ownProperties(), graph ? graph->graphVertexFormalProperties() : nullptr,
               [&] { return graph->vertexProperties(&vertex); }, values);
 }
 
-Property* findShownProperty(const ShownIndices& indices, Edge& edge, const Graph* graph,
+PropertyRef findShownProperty(const ShownIndices& indices, Edge& edge, const Graph* graph,
                             const ActualProperties* values) {
   return find(indices, edge.ownProperties(), graph ? graph->graphEdgeFormalProperties() : nullptr,
               [&] { return graph->edgeProperties(&edge); }, values);

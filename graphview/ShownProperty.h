@@ -16,7 +16,7 @@ class Graph;
 class Vertex;
 
 // The value at `index`; std::logic_error "Property does not exist" beyond the set's end.
-Property* propertyAt(const FormalProperties& values, std::uint64_t index);
+PropertyRef propertyAt(const FormalProperties& values, std::uint64_t index);
 
 struct ShownIndices {
   std::uint64_t own = noPropertyIndex;
@@ -35,24 +35,22 @@ void bindShownIndices(ShownIndices& indices, const Property& sample, const Verte
 void bindShownIndices(ShownIndices& indices, const Property& sample, const Edge& edge, const Graph* graph,
                       const ActualProperties* values);
 
-// The value by the bound indices (view level, graph level, own), or null when none is
+// The value by the bound indices (view level, graph level, own), or no entry when none is
 // there. A graph-level look-up of an element outside the graph throws as the graph does.
-Property* findShownProperty(const ShownIndices& indices, Vertex& vertex, const Graph* graph,
-                            const ActualProperties* values);
-Property* findShownProperty(const ShownIndices& indices, Edge& edge, const Graph* graph,
-                            const ActualProperties* values);
+PropertyRef findShownProperty(const ShownIndices& indices, Vertex& vertex, const Graph* graph,
+                              const ActualProperties* values);
+PropertyRef findShownProperty(const ShownIndices& indices, Edge& edge, const Graph* graph,
+                              const ActualProperties* values);
 
-// The value when it is of class P, else null: dynamic_cast<P*>, with the common case of a
-// value of exactly class P settled by one type comparison instead of the general cast.
+// The value when it is of class P (or a subclass), else null (see PropertyRef::as).
 template <class P>
-P* valueAs(Property* value) {
-  if (value != nullptr && typeid(*value) == typeid(P)) return static_cast<P*>(value);
-  return dynamic_cast<P*>(value);
+Placed<P>* valueAs(PropertyRef value) {
+  return value.as<P>();
 }
 
 // The value when it is of class P, else null.
 template <class P, class Element>
-P* findShown(ShownIndices& indices, Element& element, const Graph* graph, const ActualProperties* values) {
+Placed<P>* findShown(ShownIndices& indices, Element& element, const Graph* graph, const ActualProperties* values) {
   if (indices.allAbsent()) bindShownIndices(indices, prototypeOf<P>(), element, graph, values);
   return valueAs<P>(findShownProperty(indices, element, graph, values));
 }

@@ -85,9 +85,9 @@ VertexView& endView(GraphView& view, Vertex* vertex) {
   return *found;
 }
 
-std::wstring weightText(const Weight& weight) {
+std::wstring weightText(const Placed<Weight>& weight) {
   std::ostringstream value;
-  weight.writeText(value);
+  objectOf<Weight>(weight).writeText(value);
   return utf8ToWide(value.str());
 }
 
@@ -100,7 +100,7 @@ std::int32_t StraightEdgeView::parallelIndex(ActualProperties* values) {
     parallelIndexBound_ = true;
   }
   if (parallelIndexIndex_ >= values->count()) return 0;
-  const auto* number = dynamic_cast<const _I1*>(propertyAt(*values, parallelIndexIndex_));
+  const auto* number = propertyAt(*values, parallelIndexIndex_).as<_I1>();
   return number != nullptr ? number->get() : 0;
 }
 
@@ -183,18 +183,18 @@ void StraightEdgeView::bindIndices(Edge& edge, GraphView& view, ActualProperties
 
 Name* StraightEdgeView::nameOf(Edge& edge, GraphView& view, ActualProperties* values) {
   bindIndices(edge, view, values);
-  return dynamic_cast<Name*>(findShownProperty(nameIndices_, edge, view.graph(), values));
+  return findShownProperty(nameIndices_, edge, view.graph(), values).as<Name>();
 }
 
-Weight* StraightEdgeView::weightOf(Edge& edge, GraphView& view, ActualProperties* values) {
+Placed<Weight>* StraightEdgeView::weightOf(Edge& edge, GraphView& view, ActualProperties* values) {
   bindIndices(edge, view, values);
-  return dynamic_cast<Weight*>(findShownProperty(weightIndices_, edge, view.graph(), values));
+  return findShownProperty(weightIndices_, edge, view.graph(), values).as<Weight>();
 }
 
 void StraightEdgeView::draw(Edge& edge, GraphView& view, ActualProperties* values, Point first, Point second,
                             std::vector<Point>* polyline) {
   Name* name = nameOf(edge, view, values);
-  Weight* weight = weightOf(edge, view, values);
+  auto* weight = weightOf(edge, view, values);
   const Geometry geometry = geometryOf(edge, view, values, first, second);
   if (polyline != nullptr) polyline->insert(polyline->end(), geometry.main, geometry.main + geometry.count);
   DrawingTools* tools = view.getDrawingTools();
@@ -224,7 +224,7 @@ void StraightEdgeView::drawLines(DrawingTools& tools, const Geometry& g) const {
   tools.drawLineSelectedPen(g.arrow[2], g.arrow[1]);
 }
 
-void StraightEdgeView::drawLabels(DrawingTools& tools, const Geometry& g, Name* name, Weight* weight) const {
+void StraightEdgeView::drawLabels(DrawingTools& tools, const Geometry& g, Name* name, Placed<Weight>* weight) const {
   const Point* p = g.labelPoints;
   if (name != nullptr && !name->empty()) {
     const Size extent = tools.getTextExtent(name->get(), labelFace, labelFontSize);
@@ -284,7 +284,7 @@ Rectangle StraightEdgeView::getRectangleAt(Edge& edge, GraphView& view, ActualPr
   for (std::size_t i = 0; i < g.count; ++i) cover(g.main[i]);
   for (Point p : g.arrow) cover(p);
   const Name* name = nameOf(edge, view, values);
-  const Weight* weight = weightOf(edge, view, values);
+  const auto* weight = weightOf(edge, view, values);
   const bool named = name != nullptr && !name->empty();
   if (named || weight != nullptr) {
     const std::int64_t nameChars = name != nullptr ? static_cast<std::int64_t>(name->get().size()) : 0;

@@ -84,9 +84,9 @@ class StraightEdgeView : public EdgeView {
   // Binds the Name and Weight indices once (until invalidate).
   void bindIndices(Edge& edge, GraphView& view, ActualProperties* values);
   Name* nameOf(Edge& edge, GraphView& view, ActualProperties* values);
-  Weight* weightOf(Edge& edge, GraphView& view, ActualProperties* values);
+  Placed<Weight>* weightOf(Edge& edge, GraphView& view, ActualProperties* values);
   void drawLines(DrawingTools& tools, const Geometry& geometry) const;
-  void drawLabels(DrawingTools& tools, const Geometry& geometry, Name* name, Weight* weight) const;
+  void drawLabels(DrawingTools& tools, const Geometry& geometry, Name* name, Placed<Weight>* weight) const;
   // The arrow wings at angle phi.
   void setArrows(Geometry& geometry, double phi, bool add) const;
 

@@ -132,9 +132,9 @@ TreeLayout::Slot& TreeLayout::slot(Vertex* vertex) {
   if (found != slots_.end()) return *(lastSlot_ = &found->second);
   ActualProperties& values = *graph_->vertexProperties(vertex);
   const Slot made{vertex,
-                  &valueAt<BoolValue>(values, visitedIndex_).value,
-                  &valueAt<IntValue>(values, preliminaryIndex_).value,
-                  &valueAt<IntValue>(values, modifierIndex_).value,
+                  &valueAt<BoolClass>(values, visitedIndex_).value,
+                  &valueAt<IntClass>(values, preliminaryIndex_).value,
+                  &valueAt<IntClass>(values, modifierIndex_).value,
                   xValue(vertex),
                   {},
                   false};

@@ -24,7 +24,7 @@ namespace {
 
 // A folder's own size value of class P at the store's index; null when the set lacks it.
 template <class P>
-P* sizeValue(qk::Vertex* folder, std::uint64_t index) {
+qk::Placed<P>* sizeValue(qk::Vertex* folder, std::uint64_t index) {
   qk::ActualProperties* values = folder != nullptr ? folder->ownProperties() : nullptr;
   return values != nullptr && index < values->count() ? &values->at<P>(index) : nullptr;
 }

@@ -15,7 +15,7 @@ namespace {
 
 // The folder's own value of class P, or null.
 template <class P>
-const P* folderValue(const FileOrFolderPtr* row) {
+const qk::Placed<P>* folderValue(const FileOrFolderPtr* row) {
   const qk::Vertex* vertex = row != nullptr ? row->vertex() : nullptr;
   if (vertex == nullptr || vertex->ownProperties() == nullptr) return nullptr;
   const qk::ActualProperties& values = *vertex->ownProperties();
@@ -25,7 +25,7 @@ const P* folderValue(const FileOrFolderPtr* row) {
 
 template <class P>
 std::uint64_t folderSize(const FileOrFolderPtr* row) {
-  const P* value = folderValue<P>(row);
+  const auto* value = folderValue<P>(row);
   return value != nullptr ? value->get() : 0;
 }
 

@@ -76,7 +76,7 @@ std::wstring childPath(const std::wstring& parentPath, const std::wstring& name)
 }  // namespace
 
 template <class P>
-P& PropertiesPane::folderValue(GlobalData::PropertyIndexEntry entry) {
+qk::Placed<P>& PropertiesPane::folderValue(GlobalData::PropertyIndexEntry entry) {
   return value<P>(folder_->ownProperties(), entry);
 }
 

@@ -307,7 +307,7 @@ class MainFrameEvents : public MainFrameCommands {
     for (const auto& member : made.world.view->edgeMap()) unfaded(member.second) = value;
   }
   static bool& unfaded(const qk::ViewEntry& entry) {
-    return static_cast<qk::Unfaded*>(entry.properties->find(qk::prototypeOf<qk::Unfaded>()))->value;
+    return entry.properties->find(qk::prototypeOf<qk::Unfaded>()).as<qk::Unfaded>()->value;
   }
   size_t unfadedCount() {
     size_t count = 0;

@@ -95,7 +95,7 @@ class DiagramTest : public ::testing::Test {
   }
 
   template <class P>
-  P& value(qk::Vertex* vertex, GlobalData::PropertyIndexEntry entry) {
+  qk::Placed<P>& value(qk::Vertex* vertex, GlobalData::PropertyIndexEntry entry) {
     return vertex->ownProperties()->at<P>(data_.propertyIndex[entry]);
   }
   // The folder at a path below the root ("a\b"), made up to date with its ancestors when

@@ -73,7 +73,7 @@ class ChangeIntakeTest : public ::testing::Test {
     std::lock_guard<std::recursive_mutex> lock(panel_.diagramMutex());
     return verticesByPath(data_, *c_).at(path);
   }
-  filesy::UpToDate& flag(qk::Vertex* vertex, bool second) {
+  qk::Placed<filesy::UpToDate>& flag(qk::Vertex* vertex, bool second) {
     return valueOf<filesy::UpToDate>(data_, vertex,
                                      second ? GlobalData::vertexSubtreeUpToDate : GlobalData::vertexUpToDate);
   }

@@ -21,7 +21,7 @@ void createSets(GlobalData& data) { data.createFormalSets(); }
 
 std::vector<std::string> namesOf(const KestrixFormalProperties* set) {
   std::vector<std::string> names;
-  for (const qk::Property* property : set->properties) names.push_back(property->name());
+  for (const qk::PropertyRef property : set->properties) names.push_back(property->name());
   return names;
 }
 
@@ -53,7 +53,7 @@ TEST(GlobalDataTest, RegisterPropertiesFillsTheSetsAndTheIndexTable) {
   EXPECT_EQ(namesOf(data.graphEdgeProperties), Names{});
   EXPECT_EQ(namesOf(data.vertexViewProperties), (Names{"X", "Y", "Selected", "Fading", "Unfaded", "_V1"}));
   EXPECT_EQ(namesOf(data.edgeViewProperties), (Names{"Selected", "Fading", "Unfaded"}));
-  EXPECT_EQ(static_cast<qk::X*>(data.vertexViewProperties->properties[0])->value, 50) << "clones of the prototypes";
+  EXPECT_EQ(data.vertexViewProperties->properties[0].as<qk::X>()->value, 50) << "clones of the prototypes";
   EXPECT_NE(data.vertexProperties->properties[7], data.vertexProperties->properties[8]) << "two UpToDate objects";
 
   ASSERT_NE(data.space, nullptr);

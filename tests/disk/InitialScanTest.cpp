@@ -135,7 +135,7 @@ class InitialScanTest : public ::testing::Test {
   }
 
   template <class P>
-  P& value(qk::Vertex* vertex, GlobalData::PropertyIndexEntry entry) {
+  qk::Placed<P>& value(qk::Vertex* vertex, GlobalData::PropertyIndexEntry entry) {
     return vertex->ownProperties()->at<P>(data_.propertyIndex[entry]);
   }
 

@@ -158,12 +158,12 @@ TEST(KestrixFormalPropertiesTest, AddsByNameThroughProductFileSystemAndLibraryNa
   KestrixFormalProperties set;
   for (const char* name : {"SubgraphDepth", "LastScanTime", "UpToDate", "X", "Name"}) set.addPropertyByName(name);
   ASSERT_EQ(set.count(), 5u);
-  EXPECT_EQ(typeid(*set.properties[0]), typeid(SubgraphDepth));
-  EXPECT_EQ(static_cast<SubgraphDepth*>(set.properties[0])->value, 2);
-  EXPECT_EQ(typeid(*set.properties[1]), typeid(LastScanTime));
-  EXPECT_EQ(typeid(*set.properties[2]), typeid(filesy::UpToDate));
-  EXPECT_EQ(typeid(*set.properties[3]), typeid(qk::X));
-  EXPECT_EQ(typeid(*set.properties[4]), typeid(qk::Name));
+  EXPECT_EQ(set.properties[0].type(), typeid(SubgraphDepth));
+  EXPECT_EQ(set.properties[0].as<SubgraphDepth>()->value, 2);
+  EXPECT_EQ(set.properties[1].type(), typeid(LastScanTime));
+  EXPECT_EQ(set.properties[2].type(), typeid(filesy::UpToDate));
+  EXPECT_EQ(set.properties[3].type(), typeid(qk::X));
+  EXPECT_EQ(set.properties[4].type(), typeid(qk::Name));
   EXPECT_EQ(set.indexOf(Priority()), qk::noPropertyIndex);
 
   for (const char* name : {"Subgraphdepth", "Priority ", "Foo"}) {

@@ -113,7 +113,7 @@ inline DriveRecord& driveOf(GlobalData& data, wchar_t letter) {
 }
 
 template <class P>
-P& valueOf(GlobalData& data, qk::Vertex* vertex, GlobalData::PropertyIndexEntry entry) {
+qk::Placed<P>& valueOf(GlobalData& data, qk::Vertex* vertex, GlobalData::PropertyIndexEntry entry) {
   return vertex->ownProperties()->at<P>(data.propertyIndex[entry]);
 }
 

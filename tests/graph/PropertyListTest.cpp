@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
 #include <functional>
 #include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
 #include <typeinfo>
 
 #include "graph/ActualProperties.h"
 #include "graph/FileSystemProperties.h"
 #include "graph/NamedProperties.h"
+#include "graph/PropertyTemplate.h"
 #include "PropertyTestSupport.h"
 
 namespace qk {
@@ -37,17 +43,77 @@ TEST(PropertyList, ClonesKeepClassesAndValuesAndSurviveChanges) {
     auto values = std::make_unique<ActualProperties>(formal);
     ASSERT_EQ(values->count(), formal.count()) << c.what;
     for (std::size_t i = 0; i < formal.count(); ++i)
-      EXPECT_EQ(typeid(*values->properties[i]), typeid(*formal.properties[i])) << c.what << " " << i;
+      EXPECT_EQ(values->properties[i].type(), formal.properties[i].type()) << c.what << " " << i;
     values->at<Name>(0).set(L"b");
     ActualProperties copy(static_cast<const FormalProperties&>(*values));  // a clone of the values
     EXPECT_EQ(setText(copy), setText(*values)) << c.what;
     values->addProperty(prototypeOf<Y>());
     EXPECT_EQ(values->at<Name>(0).get(), L"b") << c.what;
     EXPECT_EQ(values->count(), formal.count() + 1) << c.what;
-    delete values->properties.back();
+    delete values->properties.back().object();
     values->properties.pop_back();
     EXPECT_EQ(setText(*values), setText(copy)) << c.what;
   }
+}
+
+// A set whose values lie in one block (value parts without their objects) answers every
+// generic operation as a set of separate objects does: text, failed reads that keep what
+// they parsed, class tests, assign's class rule, names and XML.
+TEST(PropertyList, PlacedValuesKeepEveryOperation) {
+  FormalProperties formal;
+  formal.addProperty(Name(L"n"));
+  formal.addProperty(filesy::Size());
+  formal.addProperty(filesy::SubtreeSize());
+  formal.addProperty(filesy::CreationTime());
+  formal.addProperty(_V1());
+  formal.addProperty(filesy::UpToDate());
+  formal.addProperty(filesy::FullPath());
+  const std::vector<std::function<std::string(ActualProperties&)>> steps = {
+      [](ActualProperties& v) {
+        std::istringstream in("n2,5,6,7:8,1,1,ignored,#\n");
+        v.readValues(in, 7);
+        return setText(v);
+      },
+      [](ActualProperties& v) {
+        std::istringstream in("9:x,");
+        try {
+          v.properties[3]->readText(in, ',');
+        } catch (const std::runtime_error&) {
+          return "failed " + setText(v);
+        }
+        return std::string("read");
+      },
+      [](ActualProperties& v) {
+        v.properties[1]->assign(v.properties[2]);  // a Size never takes a SubtreeSize
+        std::string refused = setText(v);
+        v.properties[1]->assign(filesy::Size());
+        v.properties[5]->assign(*v.properties[4].clone());  // nor an UpToDate a _V1
+        return refused + " " + setText(v);
+      },
+      [](ActualProperties& v) {
+        std::string answers;
+        for (const PropertyRef value : v.properties)
+          answers += value->name() + (value->isSystem() ? "!" : "") + (value.as<Visited>() ? "v" : "") +
+                     (value.as<SizeInBytes>() ? "s" : "") + (value.as<String>() ? "t" : "") + " ";
+        return answers;
+      },
+      [](ActualProperties& v) {
+        TiXmlElement element("Vertex");
+        v.writeXml(element);
+        v.properties[0]->readXml(*element.FirstChildElement()->NextSiblingElement());
+        v.at<filesy::SubtreeSize>(2).set(11);
+        std::unique_ptr<Property> clone(v.properties[2].clone());
+        return setText(v) + " " + clone->name() + " " + test::textOf(*clone);
+      },
+  };
+  ActualProperties placed(formal);
+  ActualProperties separate(formal);
+  separate.addProperty(X());  // adding moves the values to objects of their own
+  delete separate.properties.back().object();
+  separate.properties.pop_back();
+  ASSERT_EQ(placed.properties[1].object(), nullptr);
+  ASSERT_NE(separate.properties[1].object(), nullptr);
+  for (std::size_t i = 0; i < steps.size(); ++i) EXPECT_EQ(steps[i](placed), steps[i](separate)) << i;
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST(PropertySets, ActualValuesStartAsThePrototypes) {
   EXPECT_EQ(values.at<X>(0).value, 50);
   EXPECT_EQ(values.at<Weight>(1).value, 1);
   ASSERT_EQ(values.count(), 3u);
-  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(typeid(*values.properties[i]), typeid(*formal.properties[i]));
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(values.properties[i].type(), formal.properties[i].type());
 }
 
 TEST(PropertySets, IndexOfAndFindMatchTheExactClass) {
@@ -239,7 +239,7 @@ TEST(PropertyXml, FormalAndActualSetsRoundTrip) {
 
   ActualProperties readValues(readFormal);
   const TiXmlElement* child = root->FirstChildElement("Vertex")->FirstChildElement();
-  for (Property* value : readValues.properties) {
+  for (const PropertyRef value : readValues.properties) {
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->ValueStr(), value->name());
     value->readXml(*child);

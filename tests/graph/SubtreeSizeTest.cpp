@@ -74,7 +74,7 @@ TEST(SubtreeSizeCalculator, EndsOnACycleOrASelfLoopAndSaysSo) {
 
 TEST(SubtreeSizeCalculator, RefusesASetWithoutTheSizeProperties) {
   FolderGraph f;
-  delete f.vertexFormal.properties.back();  // only one UpToDate is left
+  delete f.vertexFormal.properties.back().object();  // only one UpToDate is left
   f.vertexFormal.properties.pop_back();
   Vertex* oneFlag = f.space->vertexFactory().createVertex();
   f.graph->addVertex(oneFlag);

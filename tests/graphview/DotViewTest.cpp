@@ -177,7 +177,7 @@ TEST(DotLabels, NameAndWeightAreDrawnAfterTheShape) {
   levels.vertexView.push_back(&prototypeOf<Name>());
   DotFixture fixture(levels);
   fixture.viewLevel<Name>(fixture.member).set(L"abc");
-  static_cast<Weight*>(fixture.member->ownProperties()->find(prototypeOf<Weight>()))->set(7);
+  fixture.member->ownProperties()->find(prototypeOf<Weight>()).as<Weight>()->set(7);
   const Calls calls = fixture.draw(fixture.acquire(squareDotViewClass, DotView::Blue, DotView::Red, 9, DotView::N));
   const Calls labels(calls.end() - 4, calls.end());
   EXPECT_EQ(labels, (Calls{"selectFont Tahoma 75", "drawTextSelectedFont abc (90,77,111,91) rgb(82,82,255)",
@@ -203,7 +203,7 @@ TEST_P(LabelRoom, AroundTheShape) {
   DotFixture fixture(levels);
   if (c.viewName != nullptr) fixture.viewLevel<Name>(fixture.member).set(c.viewName);
   if (c.graphName != nullptr) fixture.graphLevel<Name>(fixture.member).set(c.graphName);
-  if (c.weightSeven) static_cast<Weight*>(fixture.member->ownProperties()->find(prototypeOf<Weight>()))->set(7);
+  if (c.weightSeven) fixture.member->ownProperties()->find(prototypeOf<Weight>()).as<Weight>()->set(7);
   EXPECT_EQ(text(fixture.rectangle(fixture.acquire(squareDotViewClass, DotView::Gray, DotView::Gray, 9))),
             c.rectangle);
 }

@@ -46,7 +46,7 @@ struct FolderFixture : ViewFixture {
   ~FolderFixture() { FolderDisplayOptions::current() = FolderDisplayOptions(); }
 
   template <class P>
-  P& own(std::uint64_t index) {
+  qk::Placed<P>& own(std::uint64_t index) {
     return member->ownProperties()->at<P>(index);
   }
   void folder(const std::wstring& name, std::uint64_t files, std::uint64_t subfolders, int count, bool upToDate,

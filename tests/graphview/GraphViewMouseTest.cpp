@@ -203,7 +203,7 @@ TEST(GraphViewEdgeEnd, DropsThatChangeNothingAndOneThatDoes) {
     p.mouse().allowChange = c.allow;
     edgeViewLevel<_I1>(*p.view, p.ab).set(5);
     p.view->graph()->edgeProperties(p.ab)->at<Selected>(0).set(true);
-    static_cast<Name*>(p.ab->ownProperties()->properties[0])->set(L"link");
+    p.ab->ownProperties()->properties[0].as<Name>()->set(L"link");
     EdgeView* oldView = p.view->edgeSequence().front()->edgeView();
     const Point grab = p.firstEnd();
     p.mouse().cursors.log.clear();
@@ -215,7 +215,7 @@ TEST(GraphViewEdgeEnd, DropsThatChangeNothingAndOneThatDoes) {
     Edge* now = p.view->edgeSequence().front()->edge();
     EXPECT_EQ(p.selection(), "-" + c.edges) << c.name;
     EXPECT_EQ(edgeViewLevel<_I1>(*p.view, now).get(), 5) << c.name;
-    EXPECT_EQ(static_cast<Name*>(now->ownProperties()->properties[0])->get(), L"link") << c.name;
+    EXPECT_EQ(now->ownProperties()->properties[0].as<Name>()->get(), L"link") << c.name;
     EXPECT_EQ(p.view->edgeSequence().front()->edgeView(), oldView) << c.name;
     EXPECT_EQ(p.mouse().changed.first, now == p.ab ? nullptr : now) << c.name;
     EXPECT_EQ(p.mouse().changed.second, now == p.ab ? nullptr : p.a) << c.name;
@@ -233,7 +233,7 @@ TEST(GraphViewEdgeEnd, FailedValueCopyKeepsTheOldEdgeInGraphAndParent) {
   place(p, p.c, 100, 300);
   p.selectEdge();
   // A name too long for the reader's field fails the copy after the new edge joined.
-  static_cast<Name*>(p.ab->ownProperties()->properties[0])->set(std::wstring(2000, L'x'));
+  p.ab->ownProperties()->properties[0].as<Name>()->set(std::wstring(2000, L'x'));
   const Point grab = p.firstEnd();
   play(p, {"D " + std::to_string(grab.x) + " 100", "M 100 300"});
   EXPECT_THROW(p.view->onLeftUp({100, 300}), std::runtime_error);

@@ -58,7 +58,7 @@ TEST(GraphViewBinding, EntriesFollowIdentifierOrderWithParallelNumbersZero) {
   for (std::size_t i = 0; i < fixture.edges.size(); ++i) {
     EXPECT_EQ(fixture.view->edgeSequence()[i]->edge(), fixture.edges[i]);
     EXPECT_EQ(fixture.view->edgeProperties(fixture.edges[i])->find(stale)->name(), "_I1");
-    EXPECT_EQ(static_cast<_I1*>(fixture.view->edgeProperties(fixture.edges[i])->find(stale))->get(), 0) << i;
+    EXPECT_EQ(fixture.view->edgeProperties(fixture.edges[i])->find(stale).as<_I1>()->get(), 0) << i;
   }
   // The draw sequence points to the map's entries.
   EXPECT_EQ(fixture.view->drawSequence()[1], &fixture.view->vertexEntry(fixture.b));
@@ -208,7 +208,7 @@ TEST(GraphViewSelection, ListsAreRebuiltFromTheSelectedValues) {
   fixture.graphLevel<Selected>(fixture.c).set(true);
   fixture.graphLevel<Selected>(fixture.a).set(true);
   for (Edge* edge : {fixture.edges[3], fixture.edges[1]})
-    static_cast<Selected*>(fixture.graph->edgeProperties(edge)->find(prototypeOf<Selected>()))->set(true);
+    fixture.graph->edgeProperties(edge)->find(prototypeOf<Selected>()).as<Selected>()->set(true);
   fixture.view->setGraph(fixture.graph);
   std::string selected;
   for (const ViewEntry* entry : fixture.view->selectedVertices()) selected += fixture.name(entry->vertex());

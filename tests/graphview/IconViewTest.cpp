@@ -109,7 +109,7 @@ struct IconFixture : ViewFixture {
     view->setY(member, values, 2000);
   }
   void names(const wchar_t* own, const wchar_t* atViewLevel) {
-    static_cast<Name*>(member->ownProperties()->find(prototypeOf<Name>()))->set(own);
+    member->ownProperties()->find(prototypeOf<Name>()).as<Name>()->set(own);
     viewLevel<Name>(member).set(atViewLevel);
   }
   Calls draw(VertexView* icon, ActualProperties* at) {

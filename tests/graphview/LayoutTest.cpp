@@ -14,9 +14,9 @@ struct BareLayout : Layout {
 
 // The value of class P in a set, or null.
 template <class P>
-P* find(ActualProperties* values) {
-  for (Property* value : values->properties)
-    if (auto* typed = dynamic_cast<P*>(value)) return typed;
+qk::Placed<P>* find(ActualProperties* values) {
+  for (const PropertyRef value : values->properties)
+    if (auto* typed = value.as<P>()) return typed;
   return nullptr;
 }
 
@@ -40,7 +40,7 @@ TEST_P(LayoutLevels, ReadsAndWritesOneLevel) {
   LayoutFixture fixture(levels);
   Vertex* v = fixture.vertex();
   fixture.bind();
-  PropertyTemplate::Primitive<int>* const values[4] = {
+  PropertyTemplate::PrimitiveValue<int>* const values[4] = {
       find<X>(fixture.view->vertexProperties(v)), find<Y>(fixture.view->vertexProperties(v)),
       find<X>(fixture.graph->vertexProperties(v)), find<Y>(fixture.graph->vertexProperties(v))};
   const int initial[4] = {11, 12, 21, 22};
@@ -48,7 +48,7 @@ TEST_P(LayoutLevels, ReadsAndWritesOneLevel) {
     if (values[i] != nullptr) values[i]->set(initial[i]);
   auto current = [&values]() {
     std::vector<int> all;
-    for (const PropertyTemplate::Primitive<int>* value : values) all.push_back(value != nullptr ? value->get() : -1);
+    for (const PropertyTemplate::PrimitiveValue<int>* value : values) all.push_back(value != nullptr ? value->get() : -1);
     return all;
   };
   const std::vector<int> before = current();

@@ -40,8 +40,8 @@ struct OneEdge : ViewFixture {
   StraightEdgeView& edgeView() { return static_cast<StraightEdgeView&>(*view->edgeSequence()[0]->edgeView()); }
   ActualProperties* values() { return view->edgeProperties(e); }
   template <class P>
-  P& label() {
-    return *static_cast<P*>(graph->edgeProperties(e)->find(prototypeOf<P>()));
+  qk::Placed<P>& label() {
+    return *graph->edgeProperties(e)->find(prototypeOf<P>()).template as<P>();
   }
   StraightEdgeView::Geometry geometry(std::int32_t k) {
     return edgeView().edgeGeometry(*e, *view, view->vertexPosition(a), view->vertexPosition(b), k);

@@ -20,8 +20,8 @@ inline std::string positionText(GraphView& view, Vertex* vertex) {
 
 // The view-level value of class P of an edge.
 template <class P>
-P& edgeViewLevel(GraphView& view, Edge* edge) {
-  return *static_cast<P*>(view.edgeProperties(edge)->find(prototypeOf<P>()));
+qk::Placed<P>& edgeViewLevel(GraphView& view, Edge* edge) {
+  return *view.edgeProperties(edge)->find(prototypeOf<P>()).template as<P>();
 }
 
 // Whether a recorded call starts with the text.

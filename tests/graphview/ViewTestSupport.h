@@ -68,12 +68,12 @@ struct ViewFixture {
   }
   // The vertex's value of class P at graph level.
   template <class P>
-  P& graphLevel(Vertex* member) {
-    return *static_cast<P*>(graph->vertexProperties(member)->find(prototypeOf<P>()));
+  qk::Placed<P>& graphLevel(Vertex* member) {
+    return *graph->vertexProperties(member)->find(prototypeOf<P>()).template as<P>();
   }
   template <class P>
-  P& viewLevel(Vertex* member) {
-    return *static_cast<P*>(view->vertexProperties(member)->find(prototypeOf<P>()));
+  qk::Placed<P>& viewLevel(Vertex* member) {
+    return *view->vertexProperties(member)->find(prototypeOf<P>()).template as<P>();
   }
 
   static void fill(FormalProperties& set, const Prototypes& prototypes) {

@@ -116,11 +116,11 @@ class PropertiesTest : public ::testing::Test {
     return made;
   }
   template <class P>
-  P& value(qk::Vertex* vertex, GlobalData::PropertyIndexEntry entry) {
+  qk::Placed<P>& value(qk::Vertex* vertex, GlobalData::PropertyIndexEntry entry) {
     return vertex->ownProperties()->at<P>(data_.propertyIndex[entry]);
   }
   template <class P>
-  P& graphValue(qk::Graph* graph, GlobalData::PropertyIndexEntry entry) {
+  qk::Placed<P>& graphValue(qk::Graph* graph, GlobalData::PropertyIndexEntry entry) {
     return graph->graphProperties()->at<P>(data_.propertyIndex[entry]);
   }
   // The host folder of a path below T:'s root ("a\b").

@@ -27,7 +27,7 @@ class UnhideTest : public PropertiesTest {
   }
   void TearDown() override { dialog_.reset(); }
 
-  Hidden& hidden(const wchar_t* path) { return value<Hidden>(byPath_.at(path), GlobalData::vertexHidden); }
+  qk::Placed<Hidden>& hidden(const wchar_t* path) { return value<Hidden>(byPath_.at(path), GlobalData::vertexHidden); }
   bool shown(const wchar_t* path) { return canvas_->subgraph()->containsVertex(byPath_.at(path)); }
   // Runs the dialog; the actions run inside its modal loop.
   bool run(std::function<void()> actions) {

@@ -29,7 +29,7 @@ class SearchStore {
   // The folder at a path below the root ("" is the root, "a\b").
   qk::Vertex* folder(const std::wstring& path) const { return byPath.at(path); }
   template <class P>
-  P& value(const std::wstring& path, GlobalData::PropertyIndexEntry entry) {
+  qk::Placed<P>& value(const std::wstring& path, GlobalData::PropertyIndexEntry entry) {
     return valueOf<P>(data, folder(path), entry);
   }
 

@@ -28,7 +28,7 @@ TEST(Screenshot, GraphViewWindow) {
                      factory.acquireTriangleDotView(false, DotView::Yellow, DotView::Gray, DotView::S, DotView::W, 10));
   view.setVertexView(faded, factory.acquireSquareDotView(true, DotView::Blue, DotView::Blue, DotView::E, DotView::W, 10));
   view.selectVertex(view.vertexEntry(diamond), false);
-  static_cast<Fading*>(view.vertexProperties(faded)->find(prototypeOf<Fading>()))->set(60);
+  view.vertexProperties(faded)->find(prototypeOf<Fading>()).as<Fading>()->set(60);
   window.settle();
   const wxImage picture = window.capture();
   saveScreenshot(picture, "graphview-window.png");

@@ -41,7 +41,7 @@ struct ViewFixture {
   // A named vertex at (x, y) in the view.
   Vertex* vertex(const std::wstring& name, std::int32_t x, std::int32_t y) {
     Vertex* made = space->vertexFactory().createVertex();
-    static_cast<Name*>(made->ownProperties()->find(prototypeOf<Name>()))->set(name);
+    made->ownProperties()->find(prototypeOf<Name>()).as<Name>()->set(name);
     graph->addVertex(made);
     view->update();
     view->setX(made, view->vertexProperties(made), x);
