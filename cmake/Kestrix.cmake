@@ -36,8 +36,10 @@ find_package(absl REQUIRED)
 
 # Unity builds (CMAKE_UNITY_BUILD, CI's setting) batch a target's units into one compile. Units
 # that include X11's headers stay out: its macros (Bool, None, NoValue, ...) would rewrite the
-# names in the units batched after them. A fixture type in an anonymous namespace used by a test
-# class is the norm in a test unit; batched, each unit counts as a header, hence the -Wno.
+# names in the units batched after them. PropertyValueTest.cpp compiles alone too: batched
+# before the space tests, g++ 12 rejects FolderSpaceSupport.h's list of prototypes (not yet
+# understood). A fixture type in an anonymous namespace used by a test class is the norm in a
+# test unit; batched, each unit counts as a header and g++ would warn, hence the -Wno.
 set(KESTRIX_UNITY_SKIP
     ${PROJECT_SOURCE_DIR}/app/HelpWindow.cpp
     ${PROJECT_SOURCE_DIR}/tests/app/KestrixProgramTest.cpp

@@ -16,6 +16,7 @@ std::string text(const std::vector<Point>& points) {
   for (Point p : points) out += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
   return out;
 }
+using qk::test::text;  // the rectangle's, beside this one
 
 // Dots of half size 9 at a and b, one edge from a to b; the edge's Name and Weight at graph
 // level when asked for.
