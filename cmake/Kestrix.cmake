@@ -34,6 +34,22 @@ find_package(Threads REQUIRED)
 find_package(GTest REQUIRED)
 find_package(absl REQUIRED)
 
+# Unity builds (CMAKE_UNITY_BUILD, CI's setting) batch a target's units into one compile. Units
+# that include X11's headers stay out: its macros (Bool, None, NoValue, ...) would rewrite the
+# names in the units batched after them. PropertyValueTest.cpp compiles alone too: batched
+# before the space tests, g++ 12 rejects FolderSpaceSupport.h's list of prototypes (not yet
+# understood). A fixture type in an anonymous namespace used by a test class is the norm in a
+# test unit; batched, each unit counts as a header and g++ would warn, hence the -Wno.
+set(KESTRIX_UNITY_SKIP
+    ${PROJECT_SOURCE_DIR}/app/HelpWindow.cpp
+    ${PROJECT_SOURCE_DIR}/tests/app/KestrixProgramTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/graph/PropertyValueTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/graphview/wx/WindowCapture.cpp
+    ${PROJECT_SOURCE_DIR}/tests/search/SearchProgramTest.cpp)
+if(CMAKE_UNITY_BUILD)
+  list(APPEND KESTRIX_WARNINGS -Wno-subobject-linkage)
+endif()
+
 # Debian's TinyXML header forces STL mode; every unit compiles the same way.
 add_compile_definitions(TIXML_USE_STL)
 
@@ -50,6 +66,7 @@ separate_arguments(KESTRIX_WX_BASE_LIBS UNIX_COMMAND "${KESTRIX_WX_BASE_LIBS}")
 function(kestrix_library name)
   cmake_parse_arguments(K "" "WX" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${K_SOURCES})
+  set_source_files_properties(${KESTRIX_UNITY_SKIP} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${KESTRIX_WARNINGS})
   target_link_libraries(${name} PUBLIC ${K_DEPS} Threads::Threads)
@@ -79,6 +96,7 @@ endfunction()
 function(kestrix_test name)
   cmake_parse_arguments(K "GUI" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${K_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/TestHost.cpp)
+  set_source_files_properties(${KESTRIX_UNITY_SKIP} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   target_compile_options(${name} PRIVATE ${KESTRIX_WARNINGS})
   target_link_libraries(${name} PRIVATE ${K_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)

@@ -29,7 +29,7 @@
 #include "platform/WinError.h"
 
 namespace {
-constexpr std::uint64_t bytesPerMB = 1048576;
+constexpr std::uint64_t folderOpsBytesPerMB = 1048576;
 constexpr std::size_t progressFrom = 31;
 
 std::atomic<DiskGraphView::ShellOperation> shellOperation{nullptr};
@@ -256,7 +256,7 @@ void DiskGraphView::expandCurrentFolder() {
   {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     driveRecord_->graph->updateIncidenceLists(true);
-    collectChildren(currentFolder_, records, static_cast<std::uint64_t>(sizeThresholdMB_) * bytesPerMB);
+    collectChildren(currentFolder_, records, static_cast<std::uint64_t>(sizeThresholdMB_) * folderOpsBytesPerMB);
     subgraph_->updateIncidenceLists(true);
     if (subgraph_->containsVertex(currentFolder_)) shownEdges = subgraph_->incidentEdges(currentFolder_).size();
   }

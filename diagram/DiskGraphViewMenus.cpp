@@ -22,7 +22,7 @@
 #include "resources/Art.h"
 
 namespace {
-constexpr std::uint64_t bytesPerMB = 1048576;
+constexpr std::uint64_t menusBytesPerMB = 1048576;
 
 // Drive types as GetDriveTypeW reports them.
 constexpr int removableDrive = 2, fixedDrive = 3, cdromDrive = 5, ramDisk = 6;
@@ -115,7 +115,7 @@ void DiskGraphView::buildFolderMenu(wxMenu& menu, qk::Vertex* folder) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   const bool idle = beginMenu(folder);
   std::vector<ChildRecord> children;
-  collectChildren(folder, children, static_cast<std::uint64_t>(sizeThresholdMB_) * bytesPerMB);
+  collectChildren(folder, children, static_cast<std::uint64_t>(sizeThresholdMB_) * menusBytesPerMB);
   const int edges = edgesShown(folder);
   if (!children.empty() && edges == 1)
     appendItem(menu, expandFolder, "Expand", nullptr, idle);

@@ -49,7 +49,7 @@ void writeMembers(TiXmlElement& graph, const char* listName, const char* memberN
   }
 }
 
-struct MemberErrors {
+struct XmlMemberErrors {
   const char* members;
   const char* values;
 };
@@ -60,7 +60,7 @@ struct MemberErrors {
 // children, a malformed number or an unknown identifier throws `errors.members` after
 // the children before it were read.
 template <class Add>
-void readMembers(const TiXmlElement& graph, const char* listName, const MemberErrors& errors, Add add) {
+void readMembers(const TiXmlElement& graph, const char* listName, const XmlMemberErrors& errors, Add add) {
   const TiXmlElement* list = graph.FirstChildElement(listName);
   if (list == nullptr) return;
   std::int32_t count = 0;

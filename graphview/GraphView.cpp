@@ -13,9 +13,7 @@ namespace qk {
 
 namespace {
 
-std::uint64_t countOf(const FormalProperties* set) { return set == nullptr ? 0 : set->count(); }
-
-std::uint64_t indexIn(const FormalProperties* set, const Property& sample) {
+std::uint64_t formalIndexIn(const FormalProperties* set, const Property& sample) {
   return set == nullptr ? noPropertyIndex : set->indexOf(sample);
 }
 
@@ -57,18 +55,19 @@ GraphView::~GraphView() {
 void GraphView::bindProperties() {
   const FormalProperties* v = vertexViewFormal_;
   const FormalProperties* e = edgeViewFormal_;
-  viewIndices_ = {indexIn(v, prototypeOf<X>()),        indexIn(v, prototypeOf<Y>()),
-                  indexIn(v, prototypeOf<Z>()),        indexIn(v, prototypeOf<Selected>()),
-                  indexIn(v, prototypeOf<Fading>()),   indexIn(v, prototypeOf<Unfaded>()),
-                  indexIn(e, prototypeOf<Selected>()), indexIn(e, prototypeOf<_I1>()),
-                  indexIn(e, prototypeOf<Fading>()),   indexIn(e, prototypeOf<Unfaded>())};
+  viewIndices_ = {formalIndexIn(v, prototypeOf<X>()),        formalIndexIn(v, prototypeOf<Y>()),
+                  formalIndexIn(v, prototypeOf<Z>()),        formalIndexIn(v, prototypeOf<Selected>()),
+                  formalIndexIn(v, prototypeOf<Fading>()),   formalIndexIn(v, prototypeOf<Unfaded>()),
+                  formalIndexIn(e, prototypeOf<Selected>()), formalIndexIn(e, prototypeOf<_I1>()),
+                  formalIndexIn(e, prototypeOf<Fading>()),   formalIndexIn(e, prototypeOf<Unfaded>())};
 }
 
 void GraphView::bindGraphProperties() {
   const FormalProperties* v = graph_ != nullptr ? graph_->graphVertexFormalProperties() : nullptr;
   const FormalProperties* e = graph_ != nullptr ? graph_->graphEdgeFormalProperties() : nullptr;
-  graphIndices_ = {indexIn(v, prototypeOf<X>()), indexIn(v, prototypeOf<Y>()), indexIn(v, prototypeOf<Z>()),
-                   indexIn(v, prototypeOf<Selected>()), indexIn(e, prototypeOf<Selected>())};
+  graphIndices_ = {formalIndexIn(v, prototypeOf<X>()), formalIndexIn(v, prototypeOf<Y>()),
+                   formalIndexIn(v, prototypeOf<Z>()), formalIndexIn(v, prototypeOf<Selected>()),
+                   formalIndexIn(e, prototypeOf<Selected>())};
 }
 
 void GraphView::setGraph(Graph* graph) {

@@ -17,8 +17,6 @@ namespace {
 constexpr RgbColor black{0, 0, 0};
 constexpr RgbColor white{255, 255, 255};
 
-std::uint64_t countOf(const FormalProperties* set) { return set == nullptr ? 0 : set->count(); }
-
 // Borders included.
 bool contains(const Rectangle& r, Point p) { return r.left <= p.x && p.x <= r.right && r.top <= p.y && p.y <= r.bottom; }
 

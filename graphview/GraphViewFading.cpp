@@ -16,8 +16,6 @@ namespace qk {
 
 namespace {
 
-std::uint64_t countOf(const FormalProperties* set) { return set == nullptr ? 0 : set->count(); }
-
 // Records the element's Fading value in the table at its identifier.
 template <class Element>
 void record(std::vector<Placed<Fading>*>& table, const Element* element, Placed<Fading>* fading) {

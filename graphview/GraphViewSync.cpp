@@ -17,8 +17,6 @@ namespace qk {
 
 namespace {
 
-std::uint64_t countOf(const FormalProperties* set) { return set == nullptr ? 0 : set->count(); }
-
 template <class Element>
 bool idLess(const Element* a, const Element* b) {
   return a->id() < b->id();

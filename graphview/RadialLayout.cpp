@@ -15,7 +15,7 @@ namespace qk {
 
 namespace {
 
-const char* const requirementText =
+const char* const radialRequirementText =
     "RadialLayout requires that vertices have the following properties:\n"
     "\tX and Y at view or graph level,\n"
     "\t_I1, _I2, _R1, _R2 and _V1 system properties at graph level";
@@ -78,7 +78,7 @@ std::int32_t RadialLayout::radius(std::int32_t depth) const {
 
 void RadialLayout::arrange() {
   if (graph_ == nullptr || graph_->order() == 0) return;
-  if (!hasRequiredProperties()) throw std::runtime_error(requirementText);
+  if (!hasRequiredProperties()) throw std::runtime_error(radialRequirementText);
   completeCentres();
   graph_->buildSpanningTrees(centres);
   const std::vector<SpanningTree*>& trees = graph_->spanningTrees();

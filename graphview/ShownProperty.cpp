@@ -19,8 +19,6 @@ std::uint64_t indexIn(const FormalProperties* set, const Property& sample) {
   return set == nullptr ? noPropertyIndex : set->indexOf(sample);
 }
 
-std::uint64_t countOf(const FormalProperties* set) { return set == nullptr ? 0 : set->count(); }
-
 void bind(ShownIndices& indices, const Property& sample, const ActualProperties* own,
           const FormalProperties* graphSet, const ActualProperties* values) {
   indices.own = indexIn(own, sample);

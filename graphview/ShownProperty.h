@@ -15,6 +15,9 @@ class Edge;
 class Graph;
 class Vertex;
 
+// The number of properties in a formal set; 0 for none.
+inline std::uint64_t countOf(const FormalProperties* set) { return set == nullptr ? 0 : set->count(); }
+
 // The value at `index`; std::logic_error "Property does not exist" beyond the set's end.
 PropertyRef propertyAt(const FormalProperties& values, std::uint64_t index);
 

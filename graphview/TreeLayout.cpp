@@ -14,7 +14,7 @@ namespace qk {
 
 namespace {
 
-const char* const requirementText =
+const char* const treeRequirementText =
     "TreeLayout requires that vertices have the following properties:\n"
     "\tX and Y at view or graph level,\n"
     "\t_I1, _I2 and _V1 system properties at graph level";
@@ -42,7 +42,7 @@ bool TreeLayout::hasRequiredProperties() {
 void TreeLayout::arrange() {
   if (graph_ == nullptr || graph_->order() == 0) return;
   if (!graph_->isForest()) throw std::runtime_error("TreeLayout error: Graph is not a tree");
-  if (!hasRequiredProperties()) throw std::runtime_error(requirementText);
+  if (!hasRequiredProperties()) throw std::runtime_error(treeRequirementText);
   slots_.clear();
   lastSlot_ = nullptr;
   collectRoots();

@@ -18,7 +18,7 @@
 
 namespace {
 
-wxWindow* mainWindow() {
+wxWindow* paneMainWindow() {
   DiagramHost* host = listServices().host;
   return host != nullptr ? static_cast<wxWindow*>(host->mainFrame()) : nullptr;
 }
@@ -168,7 +168,7 @@ void ContentsPane::onColumnClick(wxListEvent& event) {
 }
 
 void ContentsPane::onChildFocus(wxChildFocusEvent& event) {
-  auto* frame = dynamic_cast<KestrixMainFrame*>(mainWindow());
+  auto* frame = dynamic_cast<KestrixMainFrame*>(paneMainWindow());
   if (frame != nullptr) frame->setActivePane(this);
   event.Skip();
 }
@@ -252,7 +252,7 @@ void ContentsPane::onOpen(wxCommandEvent&) {
       if (data->isFolder) {
         openFolderInExplorer(path);
       } else {
-        listServices().openFile(mainWindow(), path);
+        listServices().openFile(paneMainWindow(), path);
       }
     } else if (mode == folderListMode && data->isFolder) {
       std::wstring name;
@@ -270,6 +270,6 @@ void ContentsPane::onOpenWith(wxCommandEvent&) {
     FileOrFolderPtr* data = rowData(row);
     if (data == nullptr || data->isFolder) continue;
     const std::wstring path = folderPathWithSlash() + rowText(row, 0).ToStdWstring();
-    if (itemExists(path)) listServices().openWith(mainWindow(), path);
+    if (itemExists(path)) listServices().openWith(paneMainWindow(), path);
   }
 }

@@ -12,7 +12,8 @@ bool hasDot(const wchar_t* name, size_t length) { return std::find(name, name + 
 
 FindPattern::FindPattern(std::wstring_view pattern, bool caseSensitive)
     : pattern_(pattern), caseSensitive_(caseSensitive) {
-  if (!caseSensitive_) std::transform(pattern_.begin(), pattern_.end(), pattern_.begin(), upperCase);
+  if (!caseSensitive_) std::transform(pattern_.begin(), pattern_.end(), pattern_.begin(),
+                                    [](wchar_t c) { return upperCase(c); });
   all_ = pattern_ == L"*" || pattern_ == L"*.*";
   if (pattern_.size() > 2 && pattern_.compare(pattern_.size() - 2, 2, L".*") == 0)
     withoutDotTail_ = pattern_.substr(0, pattern_.size() - 2);

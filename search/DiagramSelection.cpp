@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr std::uint64_t tickEvery = 50;
+constexpr std::uint64_t selectionTickEvery = 50;
 
 }  // namespace
 
@@ -43,7 +43,7 @@ void DiagramSelection::finish(const std::function<void(const std::wstring&)>& st
   }
   status(L"Selecting vertices");
   for (qk::Vertex* folder : remembered_) {
-    if (++handled % tickEvery == 0) tick();
+    if (++handled % selectionTickEvery == 0) tick();
     // A remembered folder the diagram still does not show is left out, not an error.
     if (diagram_->shows(folder) && diagram_->select(folder)) selectionChanged = true;
   }

@@ -20,7 +20,7 @@
 
 namespace {
 
-const wchar_t* const caption = L"Find Duplicate Files";
+const wchar_t* const dupSearchCaption = L"Find Duplicate Files";
 // Workers that read folders ahead of the traversal (at most the processor count).
 constexpr unsigned prefetchWorkers = 8;
 
@@ -153,7 +153,7 @@ bool DupFileSearch::acceptTraversal() {
   const std::wstring text = L"Too many folders.\n\nThe search has found more than 1000000"
                             L" folders that contain files matching the criteria. Narrow your search down please.";
   searchLog(host, escapeHtml(text), true);
-  searchTell(host, caption, text, true, true);
+  searchTell(host, dupSearchCaption, text, true, true);
   visitor.reset();
   return false;
 }
@@ -169,7 +169,7 @@ bool DupFileSearch::groupAndAccept() {
                          L" files could not be computed; they are in no group. The first: " + firstUnreadable),
               true);
   if (groups.size() > askAboveGroups) {
-    const bool yes = searchAsk(host, caption,
+    const bool yes = searchAsk(host, dupSearchCaption,
                                L"The search has found " + std::to_wstring(groups.size()) +
                                    L" unique files matching the criteria.\n\nConsider narrowing your search down. "
                                    L"Would you like to continue and display all files?",

@@ -14,10 +14,10 @@
 
 namespace {
 
-constexpr DWORD folderTextIntervalMs = 300;
+constexpr DWORD folderSearchTextIntervalMs = 300;
 
 // One throttle for the folder texts of every folder search of the process.
-ProgressThrottle& folderTextThrottle() {
+ProgressThrottle& folderSearchTextThrottle() {
   static ProgressThrottle instance;
   return instance;
 }
@@ -28,7 +28,7 @@ const std::wstring& nameOf(qk::Vertex* folder, std::uint64_t nameIndex, std::wst
   return buffer;
 }
 
-bool folderTextDue() { return folderTextThrottle().due(GetTickCount64(), folderTextIntervalMs); }
+bool folderSearchTextDue() { return folderSearchTextThrottle().due(GetTickCount64(), folderSearchTextIntervalMs); }
 
 }  // namespace
 
@@ -49,12 +49,12 @@ bool DriveGraphSearch::Predicate::testNameFolding(const wchar_t* name) {
 }
 
 void DriveGraphSearch::Predicate::postFolder(const std::wstring& text) {
-  if (progressTarget == nullptr || !folderTextDue()) return;
+  if (progressTarget == nullptr || !folderSearchTextDue()) return;
   progressTarget->postText(2, text);
 }
 
 void DriveGraphSearch::Predicate::postFolderOfIfDue(qk::Vertex* folder, const std::wstring& name) {
-  if (!folderTextDue()) {
+  if (!folderSearchTextDue()) {
     clockSkips_ = foldersPerClockReading - 1;
     return;
   }
@@ -129,17 +129,17 @@ bool DriveGraphSearch::FileAndFolderSearchPredicate::test(qk::Vertex* vertex, qk
 
 namespace {
 
-using PredicatePtr = std::unique_ptr<DriveGraphSearch::Predicate>;
-using Maker = PredicatePtr (*)(const SearchCriteria&, const SearchIndexes&, qk::Vertex*);
+using FolderPredicatePtr = std::unique_ptr<DriveGraphSearch::Predicate>;
+using FolderPredicateMaker = FolderPredicatePtr (*)(const SearchCriteria&, const SearchIndexes&, qk::Vertex*);
 
 template <class P>
-PredicatePtr make(const SearchCriteria& criteria, const SearchIndexes& indexes, qk::Vertex* root) {
+FolderPredicatePtr make(const SearchCriteria& criteria, const SearchIndexes& indexes, qk::Vertex* root) {
   return std::make_unique<P>(criteria, indexes, root);
 }
 
 // By family, then by criteria (none, dates, sizes, both), then wildcard and RegEx.
 using S = DriveGraphSearch;
-const std::array<Maker, 24> makers = {
+const std::array<FolderPredicateMaker, 24> folderPredicateMakers = {
     make<S::FolderSearchPredicate>, make<S::FolderSearchPredicateRegEx>,
     make<S::FolderDateSearchPredicate>, make<S::FolderDateSearchPredicateRegEx>,
     make<S::FolderSizeSearchPredicate>, make<S::FolderSizeSearchPredicateRegEx>,
@@ -162,5 +162,6 @@ std::unique_ptr<DriveGraphSearch::Predicate> makeFolderSearchPredicate(int lookA
                                                                        qk::Vertex* root) {
   if (lookAt < 0 || lookAt > 2) return nullptr;
   const int kind = (criteria.hasDates() ? 1 : 0) + (criteria.hasSizes() ? 2 : 0);
-  return makers[static_cast<std::size_t>(lookAt * 8 + kind * 2 + (useRegEx ? 1 : 0))](criteria, indexes, root);
+  const auto index = static_cast<std::size_t>(lookAt * 8 + kind * 2 + (useRegEx ? 1 : 0));
+  return folderPredicateMakers[index](criteria, indexes, root);
 }

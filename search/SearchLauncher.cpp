@@ -45,7 +45,7 @@
 
 namespace {
 
-constexpr auto waitSlice = std::chrono::milliseconds(150);
+constexpr auto launcherWaitSlice = std::chrono::milliseconds(150);
 // How often a slice looks at the completion event while it waits for requests.
 constexpr auto eventPoll = std::chrono::milliseconds(10);
 constexpr int hintAfterTimeouts = 20;
@@ -196,7 +196,7 @@ class RunningSearch {
 // One slice of the wait: up to 150 ms for the completion event. The search's requests to the
 // main thread that come meanwhile are served at once. The wait's result (1 a time-out).
 int waitSlice150(DriveSearchSlot& search) {
-  const auto end = std::chrono::steady_clock::now() + waitSlice;
+  const auto end = std::chrono::steady_clock::now() + launcherWaitSlice;
   std::uint64_t seen = mainThreadRequestsQueued();
   for (;;) {
     const int result = search.wait(0);

@@ -24,7 +24,7 @@ namespace {
 
 using fakes::FakePanes;
 
-void pumpEvents() {
+void pumpMenuEvents() {
   for (int i = 0; i < 5; ++i) wxTheApp->Yield(true);
 }
 
@@ -84,7 +84,7 @@ class MainFrameMenus : public ::testing::Test {
   void SetUp() override { fakes::installFakeBuilders(made, 1); }
   void TearDown() override {
     if (frame != nullptr) frame->Destroy();
-    pumpEvents();
+    pumpMenuEvents();
     paneBuilders() = PaneBuilders();
   }
   KestrixMainFrame& newFrame(bool hasMenu) {
@@ -125,9 +125,9 @@ TEST_F(MainFrameMenus, KeysReachTheFrameWithTheMenuBarDetached) {
   KestrixMainFrame& shown = newFrame(false);
   shown.Show();
   shown.Raise();
-  pumpEvents();
+  pumpMenuEvents();
   shown.diskWindow->SetFocus();
-  pumpEvents();
+  pumpMenuEvents();
   std::vector<int> received;
   shown.Bind(wxEVT_MENU, [&received](wxCommandEvent& event) { received.push_back(event.GetId()); });
   wxUIActionSimulator keys;
@@ -136,7 +136,7 @@ TEST_F(MainFrameMenus, KeysReachTheFrameWithTheMenuBarDetached) {
   keys.Char(WXK_F9);
   keys.Char(WXK_F10);
   keys.Char(WXK_F11);
-  pumpEvents();
+  pumpMenuEvents();
   EXPECT_EQ(received, (std::vector<int>{101, 104, 7037, 6010, 6018}));
   EXPECT_EQ(shown.GetMenuBar(), nullptr);
 }
@@ -165,9 +165,9 @@ TEST_F(MainFrameMenus, ScreenshotWithMenusOpen) {
   if (folder == nullptr) GTEST_SKIP() << "KESTRIX_SCREENSHOT_DIR is not set";
   KestrixMainFrame& shown = newFrame(true);
   shown.Show();
-  pumpEvents();
+  pumpMenuEvents();
   wxMilliSleep(200);
-  pumpEvents();
+  pumpMenuEvents();
   EXPECT_EQ(std::system((std::string("import -window root ") + folder + "/main-frame.png").c_str()), 0);
   wxUIActionSimulator mouse;
   int left = 0;
@@ -175,13 +175,13 @@ TEST_F(MainFrameMenus, ScreenshotWithMenusOpen) {
     // Menu titles are about 60 pixels apart; the first starts near the window's left edge.
     mouse.MouseMove(shown.GetScreenPosition() + wxPoint(20 + left, shown.GetClientAreaOrigin().y / 2 + 10));
     mouse.MouseClick();
-    pumpEvents();
+    pumpMenuEvents();
     wxMilliSleep(300);
-    pumpEvents();
+    pumpMenuEvents();
     const std::string command = std::string("import -window root ") + folder + "/main-frame-menu-" + name + ".png";
     EXPECT_EQ(std::system(command.c_str()), 0);
     wxUIActionSimulator().Char(WXK_ESCAPE);
-    pumpEvents();
+    pumpMenuEvents();
     left += 55;
   }
   // GTK shows no pictures in menus unless the desktop asks for them: a sheet of every icon
@@ -207,9 +207,9 @@ TEST_F(MainFrameMenus, ScreenshotWithMenusOpen) {
   sheet->SetSizer(columns);
   sheet->Show();
   sheet->Layout();
-  pumpEvents();
+  pumpMenuEvents();
   wxMilliSleep(200);
-  pumpEvents();
+  pumpMenuEvents();
   const std::string command = std::string("import -window root ") + folder + "/main-frame-icons.png";
   EXPECT_EQ(std::system(command.c_str()), 0);
   sheet->Destroy();

@@ -28,11 +28,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void pumpEvents() {
+void pumpWindowEvents() {
   for (int i = 0; i < 5; ++i) wxTheApp->Yield(true);
 }
 
-struct Box {
+struct WindowBox {
   wxString text, caption;
 };
 
@@ -54,7 +54,7 @@ class MainFrameWindowTest : public ::testing::Test {
   void TearDown() override {
     setMessageBoxHook(nullptr);
     if (frame) frame->Destroy();
-    pumpEvents();
+    pumpWindowEvents();
     paneBuilders() = PaneBuilders();
     Application::get()->printData = nullptr;
     Application::get()->pageSetupData = nullptr;
@@ -68,7 +68,7 @@ class MainFrameWindowTest : public ::testing::Test {
   std::unique_ptr<wxPrintData> printData = std::make_unique<wxPrintData>();
   std::unique_ptr<wxPageSetupDialogData> pageSetupData = std::make_unique<wxPageSetupDialogData>(*printData);
   wxWeakRef<KestrixMainFrame> frame;
-  std::vector<Box> boxes;
+  std::vector<WindowBox> boxes;
 };
 
 TEST_F(MainFrameWindowTest, TogglesInvertTheirPanes) {
@@ -101,13 +101,13 @@ TEST(MainFrameWindowNoPanes, TogglesOfMissingPanesDoNothing) {
   }
   EXPECT_TRUE(frame->auiManager.GetPane(frame->contentsWindow).IsShown());
   frame->Destroy();
-  pumpEvents();
+  pumpWindowEvents();
 }
 
 TEST_F(MainFrameWindowTest, FullScreenTwiceLeavesTheChecksOff) {
   for (bool full : {true, false}) {
     command(6018);
-    pumpEvents();
+    pumpWindowEvents();
     EXPECT_EQ(frame->IsFullScreen(), full);
     EXPECT_EQ(frame->viewToolBar->GetToolToggled(6018), full);
     EXPECT_EQ(frame->viewMenu->IsChecked(6018), full);
@@ -142,7 +142,7 @@ TEST_F(MainFrameWindowTest, HelpRaisesAnOpenHelpWindowElseOpensTheFileBesideTheP
   EXPECT_EQ(boxes[0].caption, "Error");
   auto* help = new wxFrame(nullptr, wxID_ANY, "Kestrix Help");
   help->Show();
-  pumpEvents();
+  pumpWindowEvents();
   wxTheApp->Yield(true);
   command(5009);
   EXPECT_EQ(boxes.size(), 1u) << "raised, nothing opened";
@@ -266,7 +266,7 @@ TEST_F(CloseTest, WaitsForARunningScanPulsingTheExitDialog) {
   worker.join();
   EXPECT_FALSE(secondClose) << "a close during the wait is ignored";
   EXPECT_GE(counter.pulses.load(), 3);
-  pumpEvents();
+  pumpWindowEvents();
   EXPECT_FALSE(frame) << "the frame is gone";
 }
 
@@ -277,7 +277,7 @@ TEST_F(CloseTest, IdleClosesAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
   EXPECT_EQ(counter.pulses.load(), 0);
   EXPECT_EQ(scan->pause.load(), 1);
-  pumpEvents();
+  pumpWindowEvents();
   EXPECT_FALSE(frame);
 }
 
@@ -290,10 +290,10 @@ TEST_F(CloseTest, ANestedLoopDefersTheClose) {
       EXPECT_EQ(drive->search->cancel.load(), 1);
       EXPECT_EQ(drive->dupSearch->cancel.load(), 1);
     }
-    pumpEvents();
+    pumpWindowEvents();
     EXPECT_TRUE(frame) << "an outer guard still holds it";
   }
-  pumpEvents();
+  pumpWindowEvents();
   EXPECT_FALSE(frame);
 }
 

@@ -34,7 +34,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void pumpEvents() {
+void pumpDialogEvents() {
   for (int i = 0; i < 5; ++i) wxTheApp->Yield(true);
 }
 
@@ -107,7 +107,7 @@ class SettingsDialogTest : public ::testing::Test {
   void TearDown() override {
     Kestrix::get()->mainFrame = nullptr;
     frame->Destroy();
-    pumpEvents();
+    pumpDialogEvents();
     paneBuilders() = PaneBuilders();
   }
   void set(wxPropertyGridManager* manager, const char* name, wxVariant value) {
@@ -356,9 +356,9 @@ TEST_F(SettingsDialogTest, Screenshots) {
   world.poke<std::int16_t>(6, 10);
   world.installService();
   auto snap = [folder](const std::string& name) {
-    pumpEvents();
+    pumpDialogEvents();
     wxMilliSleep(300);
-    pumpEvents();
+    pumpDialogEvents();
     EXPECT_EQ(std::system(("import -window root " + std::string(folder) + "/" + name + ".png").c_str()), 0);
   };
   Settings settings;

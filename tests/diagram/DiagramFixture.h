@@ -31,6 +31,8 @@
 #include "graphview/DiskIconView.h"
 #include "graphview/wx/WxTestSupport.h"
 
+// One megabyte: the diagram's size threshold counts in these.
+inline constexpr std::uint64_t MB = 1048576;
 
 class FakeHost : public DiagramHost {
  public:

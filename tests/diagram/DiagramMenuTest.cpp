@@ -6,7 +6,6 @@
 #include "resources/Art.h"
 
 namespace {
-constexpr std::uint64_t MB = 1048576;
 
 // One line per item: "id label [icon] [off]", "-" for a separator, "> label" then the
 // submenu's lines indented for a submenu.

@@ -7,7 +7,6 @@
 #include "DiagramFixture.h"
 
 namespace {
-constexpr std::uint64_t MB = 1048576;
 
 int menusShown = 0;
 

@@ -6,7 +6,6 @@
 #include "disk/PathElements.h"
 
 namespace {
-constexpr std::uint64_t MB = 1048576;
 
 class MoveTest : public DiagramTest {
  protected:

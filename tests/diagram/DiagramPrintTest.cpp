@@ -14,7 +14,6 @@
 #include "graphview/FileSyIconView.h"
 
 namespace {
-constexpr std::uint64_t MB = 1048576;
 
 // The program's application object while it is needed (the test program runs a plain one);
 // the plain one is back after the object is gone (the toolkit's destructor clears the instance).

@@ -11,7 +11,6 @@
 #include "disk/StoreFixture.h"
 
 namespace {
-constexpr std::uint64_t MB = 1048576;
 
 class CanvasPage : public DiskPanelLink {
  public:

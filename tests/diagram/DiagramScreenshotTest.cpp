@@ -16,7 +16,6 @@ wxImage captureScreen(wxPoint at, wxSize size);
 }
 
 namespace {
-constexpr std::uint64_t MB = 1048576;
 
 TEST_F(DiagramTest, CanvasShowsTheDriveWithItsOverlay) {
   const std::pair<const wchar_t*, std::uint64_t> folders[] = {

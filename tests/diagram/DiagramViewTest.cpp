@@ -13,7 +13,6 @@
 #include "graphview/FolderIconView.h"
 
 namespace {
-constexpr std::uint64_t MB = 1048576;
 constexpr std::int64_t day = 864000000000LL;
 const std::int64_t clockNow = 133000000000000000LL;
 

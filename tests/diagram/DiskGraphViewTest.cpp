@@ -8,7 +8,6 @@
 #include "framework/MessageBox.h"
 
 namespace {
-constexpr std::uint64_t MB = 1048576;
 
 struct BuildCase {
   const char* name;

@@ -15,7 +15,6 @@
 #include "platform/Paths.h"
 
 namespace {
-constexpr std::uint64_t MB = 1048576;
 
 std::vector<std::string> questions;
 int answer = wxYES;

@@ -33,7 +33,7 @@
 namespace {
 
 // Records what the scans post; the main-thread operations are not used by them.
-class RecordingDialog : public LoadingDialog {
+class ScanRecordingDialog : public LoadingDialog {
  public:
   void setText1(const std::wstring&) override {}
   void setText2(const std::wstring&) override {}
@@ -250,7 +250,7 @@ TEST_F(InitialScanTest, ReadsFoldersBeyondTheHostPathLimit) {
 }
 
 TEST_F(InitialScanTest, NothingIsPostedWithoutATarget) {
-  RecordingDialog dialog;
+  ScanRecordingDialog dialog;
   data_.progressTarget = &dialog;
   startupPulseThrottle().reset(0);
   startupTextThrottle().reset(0);
@@ -262,7 +262,7 @@ TEST_F(InitialScanTest, NothingIsPostedWithoutATarget) {
 }
 
 TEST_F(InitialScanTest, ReportsAreThrottledByTheTimeout) {
-  RecordingDialog dialog;
+  ScanRecordingDialog dialog;
   const ULONGLONG now = GetTickCount64();
   startupPulseThrottle().reset(now);
   startupTextThrottle().reset(now);
@@ -274,7 +274,7 @@ TEST_F(InitialScanTest, ReportsAreThrottledByTheTimeout) {
 }
 
 TEST_F(InitialScanTest, PathTextsStopBelowTheThirdLevel) {
-  RecordingDialog dialog;
+  ScanRecordingDialog dialog;
   startupPulseThrottle().reset(0);
   startupTextThrottle().reset(0);
   settings_.scan.ScanProgressTimeout = 0;

@@ -46,11 +46,6 @@ struct DotFixture : ViewFixture {
   ActualProperties* values = nullptr;
 };
 
-std::string text(Rectangle r) {
-  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-         std::to_string(r.bottom);
-}
-
 struct ShapeCase {
   const char* name;
   std::int32_t classId;
@@ -112,12 +107,12 @@ TEST(DotFill, SmallDotsGetOneFillAndTinyOnesNone) {
   EXPECT_TRUE(fills(fixture.draw(fixture.acquire(diamondDotViewClass, DotView::Gray, DotView::Gray, 2))).empty());
 }
 
-struct BorderCase {
+struct DotBorderCase {
   std::int32_t classId;
   Point direction, first, second;
 };
 
-class DotBorders : public ::testing::TestWithParam<BorderCase> {};
+class DotBorders : public ::testing::TestWithParam<DotBorderCase> {};
 
 TEST_P(DotBorders, PointAndItsNeighbour) {
   DotFixture fixture;
@@ -129,15 +124,15 @@ TEST_P(DotBorders, PointAndItsNeighbour) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SizeNine, DotBorders,
-                         ::testing::Values(BorderCase{squareDotViewClass, {10000, 10000}, {10, 10}, {9, 10}},
-                                           BorderCase{squareDotViewClass, {-10000, -10000}, {-10, -10}, {-11, -10}},
-                                           BorderCase{squareDotViewClass, {5, 0}, {10, 0}, {10, 1}},
-                                           BorderCase{circleDotViewClass, {10, -20}, {5, -10}, {6, -10}},
-                                           BorderCase{squareDotViewClass, {0, 0}, {10, 10}, {10, 10}},
-                                           BorderCase{diamondDotViewClass, {0, -3}, {0, -13}, {1, -13}},
-                                           BorderCase{diamondDotViewClass, {-7, 0}, {-13, 0}, {-13, 1}},
-                                           BorderCase{diamondDotViewClass, {20, 10}, {10, 4}, {10, 5}},
-                                           BorderCase{diamondDotViewClass, {-10, 20}, {-4, 10}, {-3, 10}}));
+                         ::testing::Values(DotBorderCase{squareDotViewClass, {10000, 10000}, {10, 10}, {9, 10}},
+                                           DotBorderCase{squareDotViewClass, {-10000, -10000}, {-10, -10}, {-11, -10}},
+                                           DotBorderCase{squareDotViewClass, {5, 0}, {10, 0}, {10, 1}},
+                                           DotBorderCase{circleDotViewClass, {10, -20}, {5, -10}, {6, -10}},
+                                           DotBorderCase{squareDotViewClass, {0, 0}, {10, 10}, {10, 10}},
+                                           DotBorderCase{diamondDotViewClass, {0, -3}, {0, -13}, {1, -13}},
+                                           DotBorderCase{diamondDotViewClass, {-7, 0}, {-13, 0}, {-13, 1}},
+                                           DotBorderCase{diamondDotViewClass, {20, 10}, {10, 4}, {10, 5}},
+                                           DotBorderCase{diamondDotViewClass, {-10, 20}, {-4, 10}, {-3, 10}}));
 
 TEST(DotGeometry, ShapeSizeAndHitArea) {
   DotFixture fixture;

@@ -22,11 +22,6 @@ namespace {
 using Calls = std::vector<std::string>;
 using filesy::FileSyVertexViewFactory;
 
-std::string text(Rectangle r) {
-  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-         std::to_string(r.bottom);
-}
-
 // One folder at (100, 100) with the file-system values of its own; the display options are
 // restored afterwards.
 struct FolderFixture : ViewFixture {

@@ -16,11 +16,6 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-std::string text(Rectangle r) {
-  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-         std::to_string(r.bottom);
-}
-
 IconView::Parameters aIco() {
   IconView::Parameters p;
   p.fileName = L"a.ico";

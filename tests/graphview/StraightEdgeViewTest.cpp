@@ -16,11 +16,7 @@ std::string text(const std::vector<Point>& points) {
   for (Point p : points) out += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
   return out;
 }
-
-std::string text(Rectangle r) {
-  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-         std::to_string(r.bottom);
-}
+using qk::test::text;  // the rectangle's, beside this one
 
 // Dots of half size 9 at a and b, one edge from a to b; the edge's Name and Weight at graph
 // level when asked for.
@@ -158,30 +154,30 @@ TEST(StraightEdgeViewRectangle, WeightWidensIt) {
             "-90,-44,490,244");
 }
 
-struct LabelCase {
+struct EdgeLabelCase {
   Point p1, p2, p3;
   std::int32_t side;
   const char* rectangle;
 };
 
-class LabelRectangles : public ::testing::TestWithParam<LabelCase> {};
+class LabelRectangles : public ::testing::TestWithParam<EdgeLabelCase> {};
 
 TEST_P(LabelRectangles, StandOnTheirSide) {
   OneEdge fixture({100, 100}, {300, 100});
-  const LabelCase& c = GetParam();
+  const EdgeLabelCase& c = GetParam();
   EXPECT_EQ(text(fixture.edgeView().labelRectangle(c.p1, c.p2, c.p3, {20, 10}, c.side)), c.rectangle);
 }
 
 // Extent 20 x 10, offset 4; the anchor is the middle of p2-p3 or the point p2.
 INSTANTIATE_TEST_SUITE_P(
     Sides, LabelRectangles,
-    ::testing::Values(LabelCase{{0, 0}, {0, 0}, {-100, 0}, -1, "-61,4,-39,14"},     // leftward: Name below
-                      LabelCase{{0, 0}, {0, 0}, {0, 100}, -1, "4,44,24,56"},        // down: Name right
-                      LabelCase{{0, 0}, {0, 0}, {0, -100}, 1, "4,-56,24,-44"},      // up: Weight right
-                      LabelCase{{0, 0}, {50, 50}, {100, 0}, -1, "52,38,72,48"},     // down-right bend
-                      LabelCase{{0, 0}, {50, -50}, {100, 0}, 1, "52,-48,72,-38"},   // up-right bend
-                      LabelCase{{0, 0}, {-50, 50}, {-100, 0}, 1, "-72,38,-52,48"},  // down-left bend
-                      LabelCase{{0, 0}, {0, 0}, {100, 0}, 0, "39,-6,61,6"}));       // centred
+    ::testing::Values(EdgeLabelCase{{0, 0}, {0, 0}, {-100, 0}, -1, "-61,4,-39,14"},     // leftward: Name below
+                      EdgeLabelCase{{0, 0}, {0, 0}, {0, 100}, -1, "4,44,24,56"},        // down: Name right
+                      EdgeLabelCase{{0, 0}, {0, 0}, {0, -100}, 1, "4,-56,24,-44"},      // up: Weight right
+                      EdgeLabelCase{{0, 0}, {50, 50}, {100, 0}, -1, "52,38,72,48"},     // down-right bend
+                      EdgeLabelCase{{0, 0}, {50, -50}, {100, 0}, 1, "52,-48,72,-38"},   // up-right bend
+                      EdgeLabelCase{{0, 0}, {-50, 50}, {-100, 0}, 1, "-72,38,-52,48"},  // down-left bend
+                      EdgeLabelCase{{0, 0}, {0, 0}, {100, 0}, 0, "39,-6,61,6"}));       // centred
 
 TEST(StraightEdgeViewLabels, SideOutsideTheRangeIsRefused) {
   OneEdge fixture({100, 100}, {300, 100});

@@ -3,6 +3,7 @@
 // test; the view draws into recording tools. The fixture's destructor drops the view and
 // then the process's view factories, so every test starts with empty registries.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "graph/ActualProperties.h"
@@ -15,6 +16,12 @@
 #include "RecordingDrawingTools.h"
 
 namespace qk::test {
+
+// "left,top,right,bottom": a rectangle as the tests compare it.
+inline std::string text(Rectangle r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+         std::to_string(r.bottom);
+}
 
 class TestGraphView : public GraphView {
  public:

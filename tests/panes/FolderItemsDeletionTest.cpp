@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr std::uint64_t MB = 1024 * 1024;
 
 class FolderItemsDeletion : public ListTest {
  protected:

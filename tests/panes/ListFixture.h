@@ -28,7 +28,7 @@
 #include "support/ScopedEnv.h"
 #include "support/TempTree.h"
 
-class StandInPanel : public DiskPanelLink {
+class IdlePanel : public DiskPanelLink {
  public:
   std::recursive_mutex& diagramMutex() override { return mutex; }
   void postScanStarted() override {}
@@ -172,7 +172,7 @@ class ListTest : public DiagramTest {
 
   TempTree tree_;
   ScopedEnv drives_;
-  StandInPanel panel_;
+  IdlePanel panel_;
   DiskGraphView* canvasPointer_ = nullptr;
   StandInDiagram diagram_{canvasPointer_};
   ContentsPane* pane_ = nullptr;

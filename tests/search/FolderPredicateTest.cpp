@@ -66,7 +66,7 @@ class FolderPredicates : public ::testing::Test {
   SearchIndexes indexes;
 };
 
-struct NameCase {
+struct PredicateNameCase {
   int lookAt;
   bool regex;
   const wchar_t* findWhat;
@@ -75,7 +75,7 @@ struct NameCase {
 };
 
 TEST_F(FolderPredicates, NamesOfFoldersAndFiles) {
-  const NameCase cases[] = {
+  const PredicateNameCase cases[] = {
       {0, false, L"program*", L"Program Files", true},
       {0, false, L"*", L"abc", true},
       {0, false, L"?", L"abc", false},
@@ -95,7 +95,7 @@ TEST_F(FolderPredicates, NamesOfFoldersAndFiles) {
       {2, false, L"*.txt", L"data", true},  // the folder's name fails, its file passes
       {2, false, L"*.txt", L"empty", false},
   };
-  for (const NameCase& c : cases) {
+  for (const PredicateNameCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(c.findWhat) + L" / " + c.folder));
     SearchCriteria criteria;
     criteria.findWhat = c.findWhat;
@@ -185,9 +185,9 @@ TEST_F(FolderPredicates, SizeBoundsIn64Bits) {
   }
 }
 
-std::atomic<int> listings{0};
+std::atomic<int> predicateListings{0};
 DWORD countListing(const std::wstring&) {
-  ++listings;
+  ++predicateListings;
   return 0;
 }
 
@@ -195,11 +195,11 @@ TEST_F(FolderPredicates, CancelledPredicatesNeitherListNorPost) {
   RecordingTarget target;
   auto predicate = acceptingAll(2, target);
   FolderScan::setReadFaultHookForTests(&countListing);
-  listings = 0;
+  predicateListings = 0;
   predicate->cancelled.exchange(1);
   for (const auto& [path, folder] : store->byPath) EXPECT_FALSE(predicate->test(folder, store->record->graph));
   FolderScan::setReadFaultHookForTests(nullptr);
-  EXPECT_EQ(listings.load(), 0);
+  EXPECT_EQ(predicateListings.load(), 0);
   EXPECT_TRUE(target.events().empty());
 }
 
