@@ -36,6 +36,13 @@ char* newSlab(std::size_t bytes) {
   return static_cast<char*>(slab);
 }
 
+void deleteSlab(char* slab, std::size_t bytes) noexcept {
+  if (bytes < largeSlabBytes)
+    ::operator delete(slab);
+  else
+    ::operator delete(slab, std::align_val_t{largeSlabBytes});
+}
+
 struct FreeBlock {
   FreeBlock* next;
 };
@@ -62,6 +69,15 @@ class SizeClass {
     unlock();
     char* slab = newSlab(slabBytes);
     lock();
+    if (static_cast<std::size_t>(slabEnd_ - slabNext_) >= blockSize) {
+      // Another thread put in a slab meanwhile: serve from it and give this one back, or
+      // threads that run out together would each leave a whole slab nearly unused.
+      char* block = slabNext_;
+      slabNext_ += blockSize;
+      unlock();
+      deleteSlab(slab, slabBytes);
+      return block;
+    }
     // The old tail (smaller than one block) is abandoned; the new slab serves from here.
     char* block = slab;
     slabNext_ = slab + blockSize;
