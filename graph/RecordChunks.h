@@ -109,6 +109,9 @@ class RecordChunkReader {
   void popFront() {
     std::unique_ptr<detail::Chunk<Parsed>> chunk = std::move(chunks_.front());
     chunks_.pop_front();
+    // The text's buffer serves a later chunk.
+    spare_.push_back(std::move(chunk->text));
+    chunk.reset();
     fill();
   }
   // The stream was moved away from where the next chunk's text begins.
@@ -126,6 +129,10 @@ class RecordChunkReader {
     while (chunks_.size() < window_ && !inputEnded_ && linesCut_ < count_) {
       auto chunk = std::make_unique<detail::Chunk<Parsed>>();
       chunk->start = nextStart_;
+      if (!spare_.empty()) {
+        chunk->text = std::move(spare_.back());
+        spare_.pop_back();
+      }
       if (!cut(chunk->text)) break;
       nextStart_ += chunk->text.size();
       chunk->limit = count_ - linesCut_;
@@ -143,7 +150,7 @@ class RecordChunkReader {
   // The next chunk's text: what was left after the last cut, then whole reads up to a line
   // end (the last piece of the input may end without one). False when nothing is left.
   bool cut(std::string& text) {
-    text.swap(carry_);
+    text.assign(carry_);
     carry_.clear();
     ++reads_;
     if (streamMoved_) {
@@ -221,6 +228,7 @@ class RecordChunkReader {
   std::uint64_t readAt_;     // stream offset of the next byte to read
   std::uint64_t nextStart_;  // stream offset where the next chunk begins
   std::string carry_;
+  std::vector<std::string> spare_;  // buffers of chunks taken
   bool inputEnded_ = false;
   bool streamMoved_ = false;
   std::uint64_t reads_ = 0;
