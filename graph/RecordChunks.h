@@ -20,6 +20,7 @@
 #include <mutex>
 #include <streambuf>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -84,7 +85,11 @@ class RecordChunkReader {
     const unsigned threads = recordChunkThreads();
     window_ = 2 * static_cast<std::size_t>(threads) + 2;
     workers_.reserve(threads);
-    for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
+    try {
+      for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      // Fewer threads than asked (none at all: the chunks are parsed as they are cut).
+    }
   }
   RecordChunkReader(const RecordChunkReader&) = delete;
   RecordChunkReader& operator=(const RecordChunkReader&) = delete;
@@ -139,6 +144,11 @@ class RecordChunkReader {
       linesCut_ += static_cast<std::uint64_t>(std::count(chunk->text.begin(), chunk->text.end(), '\n'));
       detail::Chunk<Parsed>* posted = chunk.get();
       chunks_.push_back(std::move(chunk));
+      if (workers_.empty()) {
+        parseChunk(*posted);
+        posted->done = true;
+        continue;
+      }
       {
         std::lock_guard<std::mutex> lock(mutex_);
         queue_.push_back(posted);
