@@ -60,7 +60,7 @@ struct Chunk {
   std::vector<std::uint32_t> ends;  // each record's end, as an offset into the text
   std::uint64_t limit = 0;          // records to parse at most
   bool complete = false;            // the records end exactly at the text's end
-  bool done = false;                // guarded by the pool's mutex
+  bool done = false;                // guarded by the reader's mutex
 };
 
 }  // namespace detail
