@@ -36,13 +36,6 @@ char* newSlab(std::size_t bytes) {
   return static_cast<char*>(slab);
 }
 
-void deleteSlab(char* slab, std::size_t bytes) noexcept {
-  if (bytes < largeSlabBytes)
-    ::operator delete(slab);
-  else
-    ::operator delete(slab, std::align_val_t{largeSlabBytes});
-}
-
 struct FreeBlock {
   FreeBlock* next;
 };
@@ -52,36 +45,44 @@ struct FreeBlock {
 class SizeClass {
  public:
   void* allocate(std::size_t blockSize) {
-    lock();
-    if (FreeBlock* block = freeList_) {
-      freeList_ = block->next;
+    for (;;) {
+      lock();
+      if (FreeBlock* block = freeList_) {
+        freeList_ = block->next;
+        unlock();
+        return block;
+      }
+      if (static_cast<std::size_t>(slabEnd_ - slabNext_) >= blockSize) {
+        char* block = slabNext_;
+        slabNext_ += blockSize;
+        unlock();
+        return block;
+      }
+      // One thread fetches the next slab; the others wait for it instead of fetching
+      // slabs of their own that would be left nearly unused.
+      if (!refilling_) break;
       unlock();
-      return block;
+      std::this_thread::yield();
     }
-    if (static_cast<std::size_t>(slabEnd_ - slabNext_) >= blockSize) {
-      char* block = slabNext_;
-      slabNext_ += blockSize;
-      unlock();
-      return block;
-    }
+    refilling_ = true;
     std::size_t slabBytes = nextSlabBytes_;
     if (nextSlabBytes_ < largeSlabBytes) nextSlabBytes_ *= 2;
     unlock();
-    char* slab = newSlab(slabBytes);
-    lock();
-    if (static_cast<std::size_t>(slabEnd_ - slabNext_) >= blockSize) {
-      // Another thread put in a slab meanwhile: serve from it and give this one back, or
-      // threads that run out together would each leave a whole slab nearly unused.
-      char* block = slabNext_;
-      slabNext_ += blockSize;
+    char* slab = nullptr;
+    try {
+      slab = newSlab(slabBytes);
+    } catch (...) {
+      lock();
+      refilling_ = false;
       unlock();
-      deleteSlab(slab, slabBytes);
-      return block;
+      throw;
     }
+    lock();
     // The old tail (smaller than one block) is abandoned; the new slab serves from here.
     char* block = slab;
     slabNext_ = slab + blockSize;
     slabEnd_ = slab + slabBytes;
+    refilling_ = false;
     unlock();
     return block;
   }
@@ -106,6 +107,7 @@ class SizeClass {
   FreeBlock* freeList_ = nullptr;
   char* slabNext_ = nullptr;
   char* slabEnd_ = nullptr;
+  bool refilling_ = false;
   std::size_t nextSlabBytes_ = firstSlabBytes;
 };
 
