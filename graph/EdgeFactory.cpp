@@ -20,7 +20,10 @@ Edge* EdgeFactory::createEdge(Vertex* first, Vertex* second) {
 }
 
 Edge* EdgeFactory::createEdgeUnlocked(Vertex* first, Vertex* second) {
-  ActualProperties::Owned properties = ActualProperties::create(*formal_);
+  return createEdgeUnlocked(first, second, ActualProperties::create(*formal_));
+}
+
+Edge* EdgeFactory::createEdgeUnlocked(Vertex* first, Vertex* second, ActualProperties::Owned properties) {
   std::unique_ptr<Edge> edge(new Edge(first, second, registry_.size(), properties.get()));
   properties.release();
   registry_.push_back(edge.get());

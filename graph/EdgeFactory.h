@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+#include "graph/ActualProperties.h"
+
 class TiXmlElement;
 
 namespace qk {
@@ -31,6 +33,8 @@ class EdgeFactory {
   virtual Edge* createEdge(Vertex* first, Vertex* second);
   // The same without the mutex, for a caller that creates alone.
   virtual Edge* createEdgeUnlocked(Vertex* first, Vertex* second);
+  // The same with values read beforehand (from the edge formal set).
+  Edge* createEdgeUnlocked(Vertex* first, Vertex* second, ActualProperties::Owned values);
   // Under the mutex: deletes every edge and empties the registry.
   void clear();
   // Under the mutex: the registry size, then per edge "\n" and its record.

@@ -13,14 +13,17 @@
 // and the scans' order of work). The only threads a graph uses are those of the parallel
 // incidence rebuild, which returns when they are done.
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
 
 #include "graph/ActualProperties.h"
 #include "graph/Edge.h"
+#include "graph/LargeBlockAllocator.h"
 #include "graph/MemberChangeLog.h"
 #include "graph/PointerHash.h"
 #include "graph/SmallObjectPool.h"
@@ -49,8 +52,10 @@ struct VertexRecord {
 // The member maps: open addressing over one power-of-two array of (address, value) slots
 // (Abseil's flat table), so a look-up reads the slot itself instead of a bucket and a node.
 // Inserting may move every entry: no reference into a map is kept across an insertion.
+// The array comes from qk::LargeBlockAllocator: a large graph's maps lie on huge pages.
 template <class Key, class Value>
-using AddressMap = absl::flat_hash_map<Key*, Value, PointerHash>;
+using AddressMap = absl::flat_hash_map<Key*, Value, PointerHash, std::equal_to<Key*>,
+                                       LargeBlockAllocator<std::pair<Key* const, Value>>>;
 using VertexMap = AddressMap<Vertex, VertexRecord>;
 using EdgeMap = AddressMap<Edge, ActualProperties*>;
 

@@ -19,9 +19,10 @@ GraphFactory::GraphFactory(VertexFactory* vertexFactory, FormalProperties* graph
 
 GraphFactory::~GraphFactory() = default;
 
-Graph* GraphFactory::createGraph() {
+Graph* GraphFactory::createGraph() { return createGraph(ActualProperties::create(*vertexFactory_->formalProperties())); }
+
+Graph* GraphFactory::createGraph(ActualProperties::Owned own) {
   std::vector<Vertex*>& registry = vertexFactory_->registry();
-  ActualProperties::Owned own = ActualProperties::create(*vertexFactory_->formalProperties());
   ActualProperties::Owned values = ActualProperties::create(*graphFormal_);
   std::unique_ptr<Graph> graph(
       new Graph(registry.size(), own.get(), values.get(), graphVertexFormal_, graphEdgeFormal_));

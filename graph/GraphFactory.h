@@ -10,6 +10,8 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "graph/ActualProperties.h"
+
 class TiXmlElement;
 
 namespace qk {
@@ -32,6 +34,8 @@ class GraphFactory {
   // the vertex formal set and graph values from the graph formal set; appended to the
   // vertex registry and listed in the set.
   Graph* createGraph();
+  // The same with own values read beforehand (from the vertex formal set).
+  Graph* createGraph(ActualProperties::Owned own);
   // Under the mutex: the number of graphs, then per graph "\n" and its text block.
   virtual void writeText(std::ostream& out);
   // Under the mutex: attribute "Count", then each graph's "Graph" element.

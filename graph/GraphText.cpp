@@ -10,6 +10,7 @@
 #include "graph/ActualProperties.h"
 #include "graph/Graph.h"
 #include "graph/PropertyText.h"
+#include "graph/RecordChunks.h"
 #include "graph/Space.h"
 
 namespace qk {
@@ -59,7 +60,8 @@ void readMemberRecords(std::istream& in, Map& members, std::uint64_t registered,
 // A member line read ahead of its insertion: the element and its values.
 template <class Element>
 struct MemberLine {
-  Element* element;
+  Element* element = nullptr;
+  std::uint64_t id = 0;
   ActualProperties::Owned values;
 };
 
@@ -67,12 +69,26 @@ struct MemberLine {
 // insertions, few enough that what was fetched ahead is still in the cache.
 constexpr std::size_t memberBatch = 32;
 
+// A whole member line into new values of the formal set, as readMemberBatches reads a
+// first line of an element. It touches nothing but the stream, the line and what it reads
+// (the registry stays as it is while members are read): it runs on worker threads.
+template <class Element>
+void readMemberLine(std::istream& in, const std::vector<Element*>& registry, const FormalProperties& formal,
+                    const MemberErrors& errors, MemberLine<Element>& line) {
+  line.id = readNumber(in, ',', errors.id);
+  line.element = line.id < registry.size() ? registry[static_cast<std::size_t>(line.id)] : nullptr;
+  if (line.element == nullptr) throw std::runtime_error(errors.id);
+  line.values = ActualProperties::create(formal);
+  line.values->readValues(in, readNumber(in, ',', errors.valueCount));
+}
+
 // The member records after the count line of a section whose map was empty when it
 // began, read as readMemberRecords reads them and with the same faults, but inserted a batch at a time:
 // `fetch` is called as each line is read, `insert` on each batch in line order (also on the
 // lines read before a fault, the faulty one included, as the one-by-one reader leaves them).
 // A second line for an element flushes the batch and reads into the set `addOne` answers
-// for it, as the one-by-one reader does.
+// for it, as the one-by-one reader does. Long sections are parsed in parallel chunks (see
+// qk::readRecordChunks); a second line for an element is then read again from the stream.
 template <class Element, class Fetch, class Insert, class AddOne>
 void readMemberBatches(std::istream& in, std::uint64_t count, const std::vector<Element*>& registry,
                        const FormalProperties& formal, const MemberErrors& errors, Fetch fetch, Insert insert,
@@ -84,22 +100,34 @@ void readMemberBatches(std::istream& in, std::uint64_t count, const std::vector<
     insert(lines);
     lines.clear();
   };
-  try {
-    for (std::uint64_t i = 0; i < count; ++i) {
-      std::uint64_t id = readNumber(in, ',', errors.id);
-      Element* element = id < registry.size() ? registry[static_cast<std::size_t>(id)] : nullptr;
-      if (element == nullptr) throw std::runtime_error(errors.id);
-      if (listed[static_cast<std::size_t>(id)]) {
-        flush();
-        addOne(element)->readValues(in, readNumber(in, ',', errors.valueCount));
-        continue;
-      }
-      listed[static_cast<std::size_t>(id)] = true;
-      fetch(element);
-      lines.push_back({element, ActualProperties::create(formal)});
-      lines.back().values->readValues(in, readNumber(in, ',', errors.valueCount));
-      if (lines.size() == memberBatch) flush();
+  auto readOne = [&](std::uint64_t) {
+    std::uint64_t id = readNumber(in, ',', errors.id);
+    Element* element = id < registry.size() ? registry[static_cast<std::size_t>(id)] : nullptr;
+    if (element == nullptr) throw std::runtime_error(errors.id);
+    if (listed[static_cast<std::size_t>(id)]) {
+      flush();
+      addOne(element)->readValues(in, readNumber(in, ',', errors.valueCount));
+      return;
     }
+    listed[static_cast<std::size_t>(id)] = true;
+    fetch(element);
+    lines.push_back({element, id, ActualProperties::create(formal)});
+    lines.back().values->readValues(in, readNumber(in, ',', errors.valueCount));
+    if (lines.size() == memberBatch) flush();
+  };
+  auto take = [&](std::uint64_t, MemberLine<Element>& line, std::uint64_t) {
+    if (listed[static_cast<std::size_t>(line.id)]) return false;
+    listed[static_cast<std::size_t>(line.id)] = true;
+    fetch(line.element);
+    lines.push_back(std::move(line));
+    if (lines.size() == memberBatch) flush();
+    return true;
+  };
+  try {
+    readRecordChunks<MemberLine<Element>>(
+        in, count,
+        [&](std::istream& chunk, MemberLine<Element>& line) { readMemberLine(chunk, registry, formal, errors, line); },
+        take, readOne);
   } catch (...) {
     flush();
     throw;

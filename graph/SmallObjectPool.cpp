@@ -45,27 +45,44 @@ struct FreeBlock {
 class SizeClass {
  public:
   void* allocate(std::size_t blockSize) {
-    lock();
-    if (FreeBlock* block = freeList_) {
-      freeList_ = block->next;
+    for (;;) {
+      lock();
+      if (FreeBlock* block = freeList_) {
+        freeList_ = block->next;
+        unlock();
+        return block;
+      }
+      if (static_cast<std::size_t>(slabEnd_ - slabNext_) >= blockSize) {
+        char* block = slabNext_;
+        slabNext_ += blockSize;
+        unlock();
+        return block;
+      }
+      // One thread fetches the next slab; the others wait for it instead of fetching
+      // slabs of their own that would be left nearly unused.
+      if (!refilling_) break;
       unlock();
-      return block;
+      std::this_thread::yield();
     }
-    if (static_cast<std::size_t>(slabEnd_ - slabNext_) >= blockSize) {
-      char* block = slabNext_;
-      slabNext_ += blockSize;
-      unlock();
-      return block;
-    }
+    refilling_ = true;
     std::size_t slabBytes = nextSlabBytes_;
     if (nextSlabBytes_ < largeSlabBytes) nextSlabBytes_ *= 2;
     unlock();
-    char* slab = newSlab(slabBytes);
+    char* slab = nullptr;
+    try {
+      slab = newSlab(slabBytes);
+    } catch (...) {
+      lock();
+      refilling_ = false;
+      unlock();
+      throw;
+    }
     lock();
     // The old tail (smaller than one block) is abandoned; the new slab serves from here.
     char* block = slab;
     slabNext_ = slab + blockSize;
     slabEnd_ = slab + slabBytes;
+    refilling_ = false;
     unlock();
     return block;
   }
@@ -90,6 +107,7 @@ class SizeClass {
   FreeBlock* freeList_ = nullptr;
   char* slabNext_ = nullptr;
   char* slabEnd_ = nullptr;
+  bool refilling_ = false;
   std::size_t nextSlabBytes_ = firstSlabBytes;
 };
 

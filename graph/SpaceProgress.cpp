@@ -21,11 +21,17 @@ void SpaceProgress::stage(const char* name, bool viewStage) {
   report(mode_ <= 2 ? total_ + 1 : position(), name);
 }
 
+bool SpaceProgress::stepDue(std::uint64_t index, std::uint64_t width) const {
+  if (!enabled() || (mode_ != 2 && mode_ != 4)) return false;
+  return index % (width == 0 ? 1 : width) == 0;
+}
+
 void SpaceProgress::step(std::uint64_t index, std::uint64_t width) {
-  if (!enabled() || (mode_ != 2 && mode_ != 4)) return;
-  if (width == 0) width = 1;
-  if (index % width != 0) return;
-  report(mode_ == 2 ? total_ + 1 : position(), "");
+  if (stepDue(index, width)) report(mode_ == 2 ? total_ + 1 : position(), "");
+}
+
+void SpaceProgress::step(std::uint64_t index, std::uint64_t width, std::uint64_t end) {
+  if (stepDue(index, width)) report(mode_ == 2 ? total_ + 1 : position(end), "");
 }
 
 void SpaceProgress::finish() {
@@ -37,7 +43,10 @@ std::uint64_t SpaceProgress::position() {
   // tellg on a failed stream answers -1; reading has then stopped where it could.
   std::streampos here = in_.good() ? in_.tellg() : std::streampos(-1);
   if (here == std::streampos(-1)) return total_;
-  std::uint64_t offset = static_cast<std::uint64_t>(static_cast<std::streamoff>(here));
+  return position(static_cast<std::uint64_t>(static_cast<std::streamoff>(here)));
+}
+
+std::uint64_t SpaceProgress::position(std::uint64_t offset) {
   std::uint64_t done = offset >= start_ ? offset - start_ : 0;
   if (done > total_) done = total_;
   if (done < lastDone_) done = lastDone_;

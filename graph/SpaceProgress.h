@@ -36,12 +36,18 @@ class SpaceProgress {
   void stage(const char* name, bool viewStage = false);
   // A record step: reported when `index` is a multiple of `width` (width 0 counts as 1).
   void step(std::uint64_t index, std::uint64_t width);
+  // The same for a record that ends at stream offset `end`, for a reader that has read the
+  // stream ahead of its records.
+  void step(std::uint64_t index, std::uint64_t width, std::uint64_t end);
   // "Finished".
   void finish();
 
  private:
   bool enabled() const { return callback_ != nullptr && mode_ > 0; }
+  bool stepDue(std::uint64_t index, std::uint64_t width) const;
   std::uint64_t position();
+  // A stream offset as bytes read, never less than reported before.
+  std::uint64_t position(std::uint64_t offset);
   void report(std::uint64_t done, const char* stageName);
 
   SpaceProgressCallback callback_;

@@ -14,6 +14,7 @@
 #include "graph/Edge.h"
 #include "graph/Graph.h"
 #include "graph/PropertyText.h"
+#include "graph/RecordChunks.h"
 #include "graph/Space.h"
 #include "graph/SpaceLoadGuard.h"
 
@@ -26,6 +27,62 @@ constexpr std::uint64_t shortestRecord = 8;
 
 // Skips a key of the file and its comma by length; the key is not compared.
 void skipKey(std::istream& in, const char* key) { in.ignore(static_cast<std::streamsize>(std::strlen(key) + 1)); }
+
+// Number fields: up to the delimiter, a whole unsigned 64-bit decimal, else `errorText`.
+std::uint64_t readPlainNumber(std::istream& in, char delimiter, const char* errorText) {
+  std::uint64_t value = 0;
+  std::string field = readField(in, countFieldSize, delimiter);
+  // Only plain digits: no sign, no blanks.
+  if (field.empty() || field.front() < '0' || field.front() > '9' || !parseUInt64(field, value))
+    throw std::runtime_error(errorText);
+  return value;
+}
+
+// A vertex record read before its vertex is made. The record readers below touch nothing
+// but their stream, their own values and what they are given to read: the section readers
+// run them on worker threads.
+struct VertexLine {
+  bool graph = false;
+  ActualProperties::Owned values;
+};
+
+void readVertexLine(std::istream& in, const FormalProperties& formal, VertexLine& line) {
+  const std::uint64_t n = formal.count();
+  readPlainNumber(in, ',', "Failed to read vertex Id");  // the position gives the identifier
+  std::string flag = readField(in, tokenFieldSize, ',');
+  if (flag != "0" && flag != "1") throw std::runtime_error("Failed to read isGraph flag");
+  if (readPlainNumber(in, ',', "Failed to read vertex property count") != n)
+    throw std::runtime_error("Incorrect number of vertex properties");
+  line.graph = flag == "1";
+  line.values = ActualProperties::create(formal);
+  line.values->readValues(in, n);
+}
+
+struct EdgeLine {
+  Vertex* first = nullptr;
+  Vertex* second = nullptr;
+  ActualProperties::Owned values;
+};
+
+// The identifier of an edge's end, checked against the vertices read.
+Vertex* readEdgeEnd(std::istream& in, const std::vector<Vertex*>& vertices, const char* errorText,
+                    const char* rangeText) {
+  std::uint64_t id = readPlainNumber(in, ',', errorText);
+  // An edge may only join vertices of this file: an identifier beyond them is never indexed.
+  if (id >= vertices.size()) throw std::runtime_error(rangeText);
+  return vertices[static_cast<std::size_t>(id)];
+}
+
+void readEdgeLine(std::istream& in, const std::vector<Vertex*>& vertices, const FormalProperties& formal,
+                  EdgeLine& line) {
+  readPlainNumber(in, ',', "Failed to read edge Id");  // the position gives the identifier
+  line.first = readEdgeEnd(in, vertices, "Failed to read first vertex Id", "First vertex Id out of range");
+  line.second = readEdgeEnd(in, vertices, "Failed to read second vertex Id", "Second vertex Id out of range");
+  if (readPlainNumber(in, ',', "Failed to read edge property count") != formal.count())
+    throw std::runtime_error("Incorrect number of edge properties");
+  line.values = ActualProperties::create(formal);
+  line.values->readValues(in, formal.count());
+}
 
 }  // namespace
 
@@ -105,12 +162,7 @@ void SpaceTextReader::readFactories() {
 }
 
 std::uint64_t SpaceTextReader::number(char delimiter, const char* errorText) {
-  std::uint64_t value = 0;
-  std::string field = readField(in_, countFieldSize, delimiter);
-  // Only plain digits: no sign, no blanks.
-  if (field.empty() || field.front() < '0' || field.front() > '9' || !parseUInt64(field, value))
-    throw std::runtime_error(errorText);
-  return value;
+  return readPlainNumber(in_, delimiter, errorText);
 }
 
 std::uint64_t SpaceTextReader::trustedCount(std::uint64_t count) const {
@@ -125,25 +177,27 @@ void SpaceTextReader::readVertexFactory() {
     vertices.registry().reserve(static_cast<std::size_t>(trustedCount(count)));
   }
   const FormalProperties& formal = *space_.vertexFormalProperties();
+  GraphFactory& graphs = space_.graphFactory();
   const std::uint64_t width = std::max<std::uint64_t>(1, count / 100);
-  for (std::uint64_t i = 0; i < count; ++i) {
-    const std::uint64_t n = formal.count();
-    number(',', "Failed to read vertex Id");  // the position gives the identifier
-    std::string flag = readField(in_, tokenFieldSize, ',');
-    if (flag != "0" && flag != "1") throw std::runtime_error("Failed to read isGraph flag");
-    if (number(',', "Failed to read vertex property count") != n)
-      throw std::runtime_error("Incorrect number of vertex properties");
-    Vertex* vertex = flag == "1" ? space_.graphFactory().createGraph() : vertices.createVertexUnlocked();
-    vertex->ownProperties()->readValues(in_, n);
-    progress_.step(i, width);
-  }
-}
-
-std::uint64_t SpaceTextReader::vertexId(const char* errorText, const char* rangeText) {
-  std::uint64_t id = number(',', errorText);
-  // An edge may only join vertices of this file: an identifier beyond them is never indexed.
-  if (id >= space_.vertexFactory().registry().size()) throw std::runtime_error(rangeText);
-  return id;
+  auto add = [&](VertexLine& line) {
+    if (line.graph)
+      graphs.createGraph(std::move(line.values));
+    else
+      vertices.createVertexUnlocked(std::move(line.values));
+  };
+  readRecordChunks<VertexLine>(
+      in_, count, [&formal](std::istream& in, VertexLine& line) { readVertexLine(in, formal, line); },
+      [&](std::uint64_t i, VertexLine& line, std::uint64_t end) {
+        add(line);
+        progress_.step(i, width, end);
+        return true;
+      },
+      [&](std::uint64_t i) {
+        VertexLine line;
+        readVertexLine(in_, formal, line);
+        add(line);
+        progress_.step(i, width);
+      });
 }
 
 void SpaceTextReader::readEdgeFactory() {
@@ -153,20 +207,24 @@ void SpaceTextReader::readEdgeFactory() {
     std::lock_guard<std::mutex> lock(edges.mutex());
     edges.registry().reserve(static_cast<std::size_t>(trustedCount(count)));
   }
+  // The vertices stay as they are while the edges are read.
   const std::vector<Vertex*>& vertices = space_.vertexFactory().registry();
-  const std::uint64_t n = space_.edgeFormalProperties()->count();
+  const FormalProperties& formal = *space_.edgeFormalProperties();
   const std::uint64_t width = std::max<std::uint64_t>(1, count / 50);
-  for (std::uint64_t i = 0; i < count; ++i) {
-    number(',', "Failed to read edge Id");  // the position gives the identifier
-    std::uint64_t first = vertexId("Failed to read first vertex Id", "First vertex Id out of range");
-    std::uint64_t second = vertexId("Failed to read second vertex Id", "Second vertex Id out of range");
-    if (number(',', "Failed to read edge property count") != n)
-      throw std::runtime_error("Incorrect number of edge properties");
-    Edge* edge = edges.createEdgeUnlocked(vertices[static_cast<std::size_t>(first)],
-                                          vertices[static_cast<std::size_t>(second)]);
-    edge->ownProperties()->readValues(in_, n);
-    progress_.step(i, width);
-  }
+  auto add = [&](EdgeLine& line) { edges.createEdgeUnlocked(line.first, line.second, std::move(line.values)); };
+  readRecordChunks<EdgeLine>(
+      in_, count, [&](std::istream& in, EdgeLine& line) { readEdgeLine(in, vertices, formal, line); },
+      [&](std::uint64_t i, EdgeLine& line, std::uint64_t end) {
+        add(line);
+        progress_.step(i, width, end);
+        return true;
+      },
+      [&](std::uint64_t i) {
+        EdgeLine line;
+        readEdgeLine(in_, vertices, formal, line);
+        add(line);
+        progress_.step(i, width);
+      });
 }
 
 void SpaceTextReader::readGraphFactory() {

@@ -33,8 +33,6 @@ class SpaceTextReader {
   void readViewSections();
   // Number fields: up to the delimiter, a whole unsigned 64-bit decimal, else `errorText`.
   std::uint64_t number(char delimiter, const char* errorText);
-  // The identifier of an edge's end, checked against the vertices read.
-  std::uint64_t vertexId(const char* errorText, const char* rangeText);
   // Room for `count` registry entries, but never more than the input could describe.
   std::uint64_t trustedCount(std::uint64_t count) const;
   // The line on which reading stopped, and whether the input ended.

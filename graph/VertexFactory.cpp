@@ -18,8 +18,9 @@ Vertex* VertexFactory::createVertex() {
   return createVertexUnlocked();
 }
 
-Vertex* VertexFactory::createVertexUnlocked() {
-  ActualProperties::Owned properties = ActualProperties::create(*formal_);
+Vertex* VertexFactory::createVertexUnlocked() { return createVertexUnlocked(ActualProperties::create(*formal_)); }
+
+Vertex* VertexFactory::createVertexUnlocked(ActualProperties::Owned properties) {
   std::unique_ptr<Vertex> vertex(new Vertex(registry_.size(), properties.get()));
   properties.release();
   registry_.push_back(vertex.get());

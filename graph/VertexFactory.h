@@ -11,6 +11,8 @@
 #include <mutex>
 #include <vector>
 
+#include "graph/ActualProperties.h"
+
 class TiXmlElement;
 
 namespace qk {
@@ -32,6 +34,8 @@ class VertexFactory {
   Vertex* createVertex();
   // The same without the mutex, for a caller that creates alone.
   Vertex* createVertexUnlocked();
+  // The same with values read beforehand (from the vertex formal set).
+  Vertex* createVertexUnlocked(ActualProperties::Owned values);
   // Under the mutex: deletes every entry and empties the registry.
   void clear();
   // Under the mutex: the registry size, then per entry "\n" and its record.
