@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
   std::mt19937 random(42);
   for (long i = 0; i < count; ++i) {
     vertices.push_back(space.vertexFactory().createVertex());
-    static_cast<Name*>(vertices.back()->ownProperties()->find(prototypeOf<Name>()))->set(L"folder");
+    vertices.back()->ownProperties()->find(prototypeOf<Name>()).as<Name>()->set(L"folder");
     graph->addVertex(vertices.back());
     if (i > 0) graph->addEdge(space.edgeFactory().createEdge(vertices[random() % i], vertices.back()));
   }

@@ -66,7 +66,7 @@ struct Scene {
     std::vector<Vertex*>& vertices = built;
     for (long i = 0; i < count; ++i) {
       vertices.push_back(space->vertexFactory().createVertex());
-      static_cast<Name*>(vertices.back()->ownProperties()->find(prototypeOf<Name>()))
+      vertices.back()->ownProperties()->find(prototypeOf<Name>()).as<Name>()
           ->set(L"folder " + std::to_wstring(i));
       graph->addVertex(vertices.back());
       if (i == 0) continue;
@@ -198,7 +198,7 @@ FolderTimes folderRepaint(int rounds) {
     if (round > 0) plain.push_back(time);
   }
   for (Vertex* folder : scene.built)
-    static_cast<Fading*>(view.vertexProperties(folder)->find(prototypeOf<Fading>()))->set(40);
+    view.vertexProperties(folder)->find(prototypeOf<Fading>()).as<Fading>()->set(40);
   const double first = window.repaint();
   for (int round = 0; round < rounds; ++round) faded.push_back(window.repaint());
   return {median(plain), first, median(faded)};
