@@ -87,7 +87,8 @@ TEST(PropertyList, PlacedValuesKeepEveryOperation) {
         v.properties[1]->assign(v.properties[2]);  // a Size never takes a SubtreeSize
         std::string refused = setText(v);
         v.properties[1]->assign(filesy::Size());
-        v.properties[5]->assign(*v.properties[4].clone());  // nor an UpToDate a _V1
+        const std::unique_ptr<Property> visited(v.properties[4].clone());
+        v.properties[5]->assign(*visited);  // nor an UpToDate a _V1
         return refused + " " + setText(v);
       },
       [](ActualProperties& v) {
