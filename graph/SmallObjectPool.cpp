@@ -4,9 +4,7 @@
 #include <new>
 #include <thread>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "graph/LargeBlockAllocator.h"
 
 namespace qk {
 namespace {
@@ -22,19 +20,12 @@ constexpr std::size_t classCount = SmallObjectPool::maxPooledSize / granule;
 // Slabs double from the first size up to the large size, so a process with few objects
 // stays small while a large load takes few slabs.
 constexpr std::size_t firstSlabBytes = 64 * 1024;
-constexpr std::size_t largeSlabBytes = 2 * 1024 * 1024;
+constexpr std::size_t largeSlabBytes = LargeBlockAllocator<char>::largeBlock;
 
-// A new slab. Large slabs are aligned to their size and advised as huge pages where the
+// A new slab (slabs live as long as the process). Large slabs come on huge pages where the
 // system offers them: a load of millions of objects then takes a page fault per 2 MB
-// instead of per 4 KB. The advice may be ignored; the slab works either way.
-char* newSlab(std::size_t bytes) {
-  if (bytes < largeSlabBytes) return static_cast<char*>(::operator new(bytes));
-  void* slab = ::operator new(bytes, std::align_val_t{largeSlabBytes});
-#if defined(MADV_HUGEPAGE)
-  madvise(slab, bytes, MADV_HUGEPAGE);
-#endif
-  return static_cast<char*>(slab);
-}
+// instead of per 4 KB.
+char* newSlab(std::size_t bytes) { return LargeBlockAllocator<char>().allocate(bytes); }
 
 struct FreeBlock {
   FreeBlock* next;
