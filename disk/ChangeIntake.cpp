@@ -158,7 +158,7 @@ int ChangeIntake::run() {
       }
       if (stop_.load()) return 0;
       data_.ignoreOnce.purge(data_.ignoreOnceTimeout);
-      const BatchDone done = finishBatch(block, stop_);
+      const BatchDone done = finishBatch(block, stop_, announced.count);
       if (!listening(done)) return 0;
       period = done.pollingFrequency;
       counter = 0;

@@ -88,6 +88,7 @@ AnnouncedDrives takeAnnouncedDrives(SharedMemory& memory, const std::atomic<bool
   if (!out.held || !out.listening) return out;
   out.pollingFrequency = block.read<std::int16_t>(FIELD(pollingFrequency));
   const int count = clampDriveCount(block.read<std::int16_t>(FIELD(changedDriveCount)));
+  out.count = count;
   char16_t letters[26] = {};
   block.readBytes(FIELD(changedDrives), letters, sizeof(char16_t) * static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i)
@@ -95,12 +96,22 @@ AnnouncedDrives takeAnnouncedDrives(SharedMemory& memory, const std::atomic<bool
   return out;
 }
 
-BatchDone finishBatch(SharedMemory& memory, const std::atomic<bool>& stop) {
+BatchDone finishBatch(SharedMemory& memory, const std::atomic<bool>& stop, int taken) {
   SharedBlockSection block(memory, BlockLockWait::whileRunning(stop));
   BatchDone out;
   readListening(block, out);
   if (!out.held || !out.listening) return out;
-  block.write<std::int16_t>(FIELD(changedDriveCount), 0);
+  // The service announces only into an empty list, so a letter it added while an empty batch
+  // ran must survive that batch's end.
+  const int count = clampDriveCount(block.read<std::int16_t>(FIELD(changedDriveCount)));
+  const int left = std::max(0, count - std::clamp(taken, 0, 26));
+  if (left > 0) {
+    char16_t letters[26] = {};
+    block.readBytes(FIELD(changedDrives) + sizeof(char16_t) * static_cast<std::size_t>(count - left), letters,
+                    sizeof(char16_t) * static_cast<std::size_t>(left));
+    block.writeBytes(FIELD(changedDrives), letters, sizeof(char16_t) * static_cast<std::size_t>(left));
+  }
+  block.write<std::int16_t>(FIELD(changedDriveCount), static_cast<std::int16_t>(left));
   out.pollingFrequency = block.read<std::int16_t>(FIELD(pollingFrequency));
   return out;
 }

@@ -96,6 +96,7 @@ struct AnnouncedDrives {
   bool listening = false;
   bool restored = false;
   std::wstring letters;  // upper-case letters in announced order; others skipped
+  int count = 0;         // entries taken (0..26), whatever they held
   int pollingFrequency = 0;
 };
 // Reads guiListening and, while it is set, the polling period and the first changedDriveCount
@@ -108,8 +109,11 @@ struct BatchDone {
   bool restored = false;
   int pollingFrequency = 0;  // as the block holds it
 };
-// While guiListening is set: sets changedDriveCount to 0 and reads the polling period.
-BatchDone finishBatch(SharedMemory& memory, const std::atomic<bool>& stop);
+// Every announced entry, for a caller that ends the batch without having taken it.
+constexpr int allAnnounced = 26;
+// While guiListening is set: removes the first `taken` entries of changedDrives (the ones the
+// batch took; any announced since stay, moved to the front) and reads the polling period.
+BatchDone finishBatch(SharedMemory& memory, const std::atomic<bool>& stop, int taken);
 
 // Reads guiListening.
 ListenerCheck stillListening(SharedMemory& memory, const std::atomic<bool>& stop);

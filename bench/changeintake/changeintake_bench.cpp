@@ -109,8 +109,7 @@ double lockPerTick(int rounds) {
     for (int round = 0; round < rounds * 200; ++round) {
       const auto start = Clock::now();
       stillListening(memory, stop);
-      takeAnnouncedDrives(memory, stop);
-      finishBatch(memory, stop);
+      finishBatch(memory, stop, takeAnnouncedDrives(memory, stop).count);
       best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
   }

@@ -304,7 +304,9 @@ TEST_F(ChangeIntakeTest, ABlockCutWhileListeningIsRestoredAndIntakeGoesOn) {
   ASSERT_TRUE(waitFor([&] { return LogCapture::countStartingWith(L"The shared block was cut") == 1; }, 2000ms));
   writeChanges('C', {{L"C:\\a\\", 1, 0}});
   announce(L"C");
-  ASSERT_TRUE(waitFor([&] { return !exists(changeFile('C')); }, 2000ms));
+  // The file goes before the marks are made: the batch's end says both are done.
+  ASSERT_TRUE(waitFor([&] { return readServiceStatus(service_).changedDriveCount == 0; }, 3000ms));
+  EXPECT_FALSE(exists(changeFile('C')));
   EXPECT_FALSE(flag(folder(L"a"), false).get());
   EXPECT_EQ(root_.blockSize(), 10312u);
 }

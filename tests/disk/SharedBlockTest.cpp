@@ -182,18 +182,27 @@ INSTANTIATE_TEST_SUITE_P(SharedBlock, AnnouncedLetters,
                                                       L"ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
                                            LetterCase{4, u"aB[C", L"BC"}, LetterCase{2, u"CD", L"CD"}));
 
-TEST_F(SharedBlockTest, FinishBatchResetsTheCountAndReadsThePeriod) {
+TEST_F(SharedBlockTest, FinishBatchRemovesWhatTheBatchTookAndReadsThePeriod) {
+  // Letters in the block when the batch ends, entries the batch took, letters left.
+  const struct {
+    std::wstring announced;
+    int taken;
+    std::wstring left;
+  } cases[] = {{L"C", 1, L""}, {L"CD", allAnnounced, L""}, {L"C", 0, L"C"}, {L"CDE", 1, L"DE"}, {L"", 1, L""}};
   auto memory = mapped();
   ASSERT_TRUE(startListening(*memory, noStop_).held);
-  {
-    SharedBlockSection block(*memory, BlockLockWait::forever());
-    announceDrive(block, L'C');
-    block.write<std::int16_t>(6, 7);
+  for (const auto& c : cases) {
+    {
+      SharedBlockSection block(*memory, BlockLockWait::forever());
+      block.write<std::int16_t>(12, 0);
+      for (const wchar_t letter : c.announced) announceDrive(block, letter);
+      block.write<std::int16_t>(6, 7);
+    }
+    const BatchDone done = finishBatch(*memory, noStop_, c.taken);
+    EXPECT_TRUE(done.listening);
+    EXPECT_EQ(done.pollingFrequency, 7);
+    EXPECT_EQ(takeAnnouncedDrives(*memory, noStop_).letters, c.left) << c.announced << " taken " << c.taken;
   }
-  const BatchDone done = finishBatch(*memory, noStop_);
-  EXPECT_TRUE(done.listening);
-  EXPECT_EQ(done.pollingFrequency, 7);
-  EXPECT_EQ(readServiceStatus(*memory).changedDriveCount, 0);
 }
 
 TEST_F(SharedBlockTest, AStoppedListenerNeverSetsTheFlag) {

@@ -129,7 +129,7 @@ class FakeGui {
       readChangeRecords(in, records, error);
       removeOwnedFile(folder, changeFileLeafName(letter));
     }
-    finishBatch(memory_, stop_);
+    finishBatch(memory_, stop_, allAnnounced);
     return records;
   }
   SharedMemory& memory() { return memory_; }
