@@ -2,10 +2,14 @@
 
 set(KESTRIX_WARNINGS -Wall -Wextra)
 
+# The sanitizer builds compile at -O1 whatever the build type (the last -O given wins): their
+# tests run several times faster than at -O0, and with frame pointers kept and no tail calls
+# the sanitizers' stack traces keep every frame.
 if(KESTRIX_SANITIZE STREQUAL "address")
-  set(KESTRIX_SAN_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  set(KESTRIX_SAN_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+                        -O1 -fno-optimize-sibling-calls)
 elseif(KESTRIX_SANITIZE STREQUAL "thread")
-  set(KESTRIX_SAN_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+  set(KESTRIX_SAN_FLAGS -fsanitize=thread -fno-omit-frame-pointer -O1 -fno-optimize-sibling-calls)
 else()
   set(KESTRIX_SAN_FLAGS "")
 endif()
