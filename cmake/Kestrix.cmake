@@ -88,9 +88,7 @@ function(kestrix_wx_target name kind)
     target_link_libraries(${name} PUBLIC ${KESTRIX_WX_BASE_LIBS})
   else()
     target_link_libraries(${name} PUBLIC ${wxWidgets_LIBRARIES})
-    # Unity builds leave it out: a library compiles in a few batches, and making the header
-    # (about 18 s of CPU) costs more than it saves (about 1 s per compile).
-    if(KESTRIX_PCH AND NOT CMAKE_UNITY_BUILD)
+    if(KESTRIX_PCH)
       target_precompile_headers(${name} PRIVATE <wx/wx.h>)
     endif()
   endif()
