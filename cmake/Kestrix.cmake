@@ -2,10 +2,15 @@
 
 set(KESTRIX_WARNINGS -Wall -Wextra)
 
+# The ThreadSanitizer build compiles at -O1 whatever the build type (the last -O given wins;
+# 10-25% less compile time than -O2), with frame pointers kept and no tail calls, so its stack
+# traces keep every frame. The ASan
+# build stays at its build type's -O0: at -O1 its units took 55-75% more compile time, more than
+# its tests (which mostly wait) would gain.
 if(KESTRIX_SANITIZE STREQUAL "address")
   set(KESTRIX_SAN_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 elseif(KESTRIX_SANITIZE STREQUAL "thread")
-  set(KESTRIX_SAN_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+  set(KESTRIX_SAN_FLAGS -fsanitize=thread -fno-omit-frame-pointer -O1 -fno-optimize-sibling-calls)
 else()
   set(KESTRIX_SAN_FLAGS "")
 endif()
@@ -84,10 +89,65 @@ function(kestrix_wx_target name kind)
     target_link_libraries(${name} PUBLIC ${KESTRIX_WX_BASE_LIBS})
   else()
     target_link_libraries(${name} PUBLIC ${wxWidgets_LIBRARIES})
-    if(KESTRIX_PCH)
+    # In unity builds a library compiles in a few batches, too few to pay for precompiling the
+    # toolkit itself (about 18 s of CPU, 1 s saved per compile): all share one.
+    if(KESTRIX_PCH AND CMAKE_UNITY_BUILD)
+      kestrix_shared_pch(kestrix_wx_pch WX ON HEADERS <wx/wx.h>)
+      target_precompile_headers(${name} REUSE_FROM kestrix_wx_pch)
+    elseif(KESTRIX_PCH)
       target_precompile_headers(${name} PRIVATE <wx/wx.h>)
     endif()
   endif()
+  set_target_properties(${name} PROPERTIES KESTRIX_WX ON)
+endfunction()
+
+# Sets out to ON when the targets given, or the targets they pass their compile settings on
+# to, have the toolkit's compile flags (kestrix_wx_target).
+function(kestrix_uses_wx out)
+  set(todo ${ARGN})
+  set(seen "")
+  set(${out} OFF PARENT_SCOPE)
+  while(todo)
+    list(POP_FRONT todo dep)
+    if(NOT TARGET ${dep} OR dep IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${dep})
+    get_target_property(wx ${dep} KESTRIX_WX)
+    if(wx)
+      set(${out} ON PARENT_SCOPE)
+      return()
+    endif()
+    get_target_property(libs ${dep} INTERFACE_LINK_LIBRARIES)
+    if(libs)
+      list(APPEND todo ${libs})
+    endif()
+  endwhile()
+endfunction()
+
+# kestrix_shared_pch(NAME WX ON|OFF HEADERS ... [LIBS ...]): a small target NAME, made once, that
+# precompiles HEADERS for others to reuse (REUSE_FROM) with the compile settings they have: the
+# project's warnings, the toolkit's flags when WX is ON and those LIBS pass on. GCC takes a
+# precompiled header only where the macros it depends on (such as _FILE_OFFSET_BITS) are
+# defined alike, so the users' settings must match.
+function(kestrix_shared_pch name)
+  cmake_parse_arguments(K "" "WX" "HEADERS;LIBS" ${ARGN})
+  if(TARGET ${name})
+    return()
+  endif()
+  set(src ${PROJECT_BINARY_DIR}/${name}.cpp)
+  if(NOT EXISTS ${src})
+    file(WRITE ${src} "// Owner of a shared precompiled header.\n")
+  endif()
+  add_library(${name} OBJECT ${src})
+  target_compile_options(${name} PRIVATE ${KESTRIX_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${K_LIBS})
+  if(K_WX)
+    target_compile_options(${name} PRIVATE ${KESTRIX_WX_CXX_FLAGS})
+    target_compile_definitions(${name} PRIVATE ${wxWidgets_DEFINITIONS})
+    target_include_directories(${name} SYSTEM PRIVATE ${wxWidgets_INCLUDE_DIRS})
+  endif()
+  target_precompile_headers(${name} PRIVATE ${K_HEADERS})
 endfunction()
 
 # kestrix_test(NAME SOURCES ... DEPS ... [GUI])
@@ -101,8 +161,16 @@ function(kestrix_test name)
   target_link_libraries(${name} PRIVATE ${K_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   # GoogleTest's header takes a large part of a test unit's parsing. (Not the toolkit's: some GUI
-  # tests only drive the built programs and have no toolkit headers.)
-  if(KESTRIX_PCH)
+  # tests only drive the built programs and have no toolkit headers.) In unity builds a test
+  # program compiles in one or two batches, too few to pay for precompiling it itself (about
+  # 11 s of CPU, 2 s saved per compile): the programs built with the toolkit's flags share one,
+  # the others another.
+  if(KESTRIX_PCH AND CMAKE_UNITY_BUILD)
+    kestrix_uses_wx(wx ${K_DEPS})
+    kestrix_shared_pch(kestrix_test_pch_${wx} WX ${wx} LIBS GTest::gtest GTest::gmock
+                       HEADERS <gtest/gtest.h> <filesystem> <string> <vector>)
+    target_precompile_headers(${name} REUSE_FROM kestrix_test_pch_${wx})
+  elseif(KESTRIX_PCH)
     target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <filesystem> <string> <vector>)
   endif()
   if(K_GUI)

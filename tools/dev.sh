@@ -42,6 +42,11 @@ install_deps() {
 }
 
 jobs() { nproc 2>/dev/null || echo 2; }
+# Test programs spend most of their time waiting (timers, child programs, the X server;
+# platform_tests: 16 s elapsed for 2 s of processor time), so ctest runs twice as many as there
+# are cores. Each GUI test starts its own X server (xvfb-run -a tries the next display when two
+# pick the same one).
+test_jobs() { echo $(( $(jobs) * 2 )); }
 
 # What the fuzz build needs beyond PACKAGES: clang and its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
@@ -91,7 +96,7 @@ build() {
 
 run_tests() {
   local preset=$1
-  ctest --preset "$preset" -j "$(jobs)"
+  ctest --preset "$preset" -j "$(test_jobs)"
 }
 
 case "${1:-test}" in
@@ -105,7 +110,7 @@ case "${1:-test}" in
   tsan-threaded) install_deps; configure tsan
         cmake --build --preset tsan -j "$(jobs)" --target "${TSAN_THREADED[@]}"
         TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tools/tsan.supp" \
-          ctest --preset tsan -j "$(jobs)" -R "^($(IFS='|'; echo "${TSAN_THREADED[*]}"))\$" ;;
+          ctest --preset tsan -j "$(test_jobs)" -R "^($(IFS='|'; echo "${TSAN_THREADED[*]}"))\$" ;;
   fuzz) install_deps; install_fuzz_deps; build fuzz; run_fuzzers "${2:-60}" ;;
   gui)  install_deps; build default; exec ./build/default/programs/Kestrix64 "${@:2}" ;;
   *) echo "usage: tools/dev.sh test|asan|tsan|tsan-threaded|fuzz [SECONDS]|gui|deps" >&2; exit 2 ;;
