@@ -4,9 +4,8 @@ set(KESTRIX_WARNINGS -Wall -Wextra)
 
 # The ThreadSanitizer build compiles at -O1 whatever the build type (the last -O given wins;
 # 10-25% less compile time than -O2), with frame pointers kept and no tail calls, so its stack
-# traces keep every frame. The ASan
-# build stays at its build type's -O0: at -O1 its units took 55-75% more compile time, more than
-# its tests (which mostly wait) would gain.
+# traces keep every frame. The ASan build stays at its build type's -O0: at -O1 its units took
+# 55-75% more compile time, more than its tests (which mostly wait) would gain.
 if(KESTRIX_SANITIZE STREQUAL "address")
   set(KESTRIX_SAN_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 elseif(KESTRIX_SANITIZE STREQUAL "thread")
