@@ -2,6 +2,10 @@
 // folders down to the start-up depth and creating the vertices one level further.
 #include "disk/InitialScan.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -35,6 +39,16 @@ ProgressThrottle& startupTextThrottle() {
 }
 
 namespace {
+
+// Gives the free pages of every allocator arena back to the system. The scan leaves them
+// scattered: the readers' buffers and find records freed in the arenas of their threads,
+// the member maps' arrays from before each doubling in the builder's. Only whole free pages
+// go back, so nothing in use moves.
+void returnFreedMemory() {
+#if defined(__GLIBC__)
+  ::malloc_trim(0);
+#endif
+}
 
 // The fields of a folder scan as the scans set them before each start.
 void prepareCountingScan(FolderScan& scan, const std::wstring& path) {
@@ -92,6 +106,7 @@ void GlobalData::initialScan(LoadingDialog* target) {
   // The find records the readers kept for reuse go back to the general allocator, where the
   // graph's later growth can use them.
   FolderScan::findDataHeap().trim(SIZE_MAX);
+  returnFreedMemory();
 }
 
 void GlobalData::startRootScan(DriveRecord& record) {

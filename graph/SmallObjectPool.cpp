@@ -22,10 +22,15 @@ constexpr std::size_t classCount = SmallObjectPool::maxPooledSize / granule;
 constexpr std::size_t firstSlabBytes = 64 * 1024;
 constexpr std::size_t largeSlabBytes = LargeBlockAllocator<char>::largeBlock;
 
-// A new slab (slabs live as long as the process). Large slabs come on huge pages where the
-// system offers them: a load of millions of objects then takes a page fault per 2 MB
-// instead of per 4 KB.
-char* newSlab(std::size_t bytes) { return LargeBlockAllocator<char>().allocate(bytes); }
+// A new slab (slabs live as long as the process). A size class's large slabs after its
+// first come on huge pages where the system offers them: a load of millions of objects then
+// takes a page fault per 2 MB instead of per 4 KB. The first stays on small pages, which
+// are made resident as they are touched: a class that never fills it (a graph of some ten
+// thousand folders) would otherwise hold a whole 2 MB page for a few hundred kilobytes.
+char* newSlab(std::size_t bytes, bool hugePages) {
+  if (!hugePages) return static_cast<char*>(::operator new(bytes));
+  return LargeBlockAllocator<char>().allocate(bytes);
+}
 
 struct FreeBlock {
   FreeBlock* next;
@@ -57,11 +62,12 @@ class SizeClass {
     }
     refilling_ = true;
     std::size_t slabBytes = nextSlabBytes_;
+    const bool hugePages = largeSlabs_ > 0;
     if (nextSlabBytes_ < largeSlabBytes) nextSlabBytes_ *= 2;
     unlock();
     char* slab = nullptr;
     try {
-      slab = newSlab(slabBytes);
+      slab = newSlab(slabBytes, hugePages);
     } catch (...) {
       lock();
       refilling_ = false;
@@ -71,6 +77,7 @@ class SizeClass {
     lock();
     // The old tail (smaller than one block) is abandoned; the new slab serves from here.
     char* block = slab;
+    if (slabBytes >= largeSlabBytes) ++largeSlabs_;
     slabNext_ = slab + blockSize;
     slabEnd_ = slab + slabBytes;
     refilling_ = false;
@@ -100,6 +107,7 @@ class SizeClass {
   char* slabEnd_ = nullptr;
   bool refilling_ = false;
   std::size_t nextSlabBytes_ = firstSlabBytes;
+  std::size_t largeSlabs_ = 0;  // slabs of largeSlabBytes fetched
 };
 
 // Never destroyed: property objects may still be freed while static objects are torn down.
