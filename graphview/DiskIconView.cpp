@@ -54,7 +54,7 @@ void DiskIconView::draw(qk::Vertex& vertex, qk::GraphView& view, qk::ActualPrope
 qk::Rectangle DiskIconView::getRectangle(qk::Vertex& vertex, qk::GraphView& view, qk::ActualProperties* values) {
   qk::Rectangle r = getShapeRectangle(vertex, view, values);
   if (const qk::Placed<qk::Name>* name = findName(vertex.ownProperties())) {
-    const std::int32_t grow = 6 * textLength(*name);
+    const std::int32_t grow = 6 * textLength(qk::objectOf<qk::Name>(*name));
     r = {r.left - grow, r.top - 16, r.right + grow, r.bottom + 16};
   }
   return {r.left - 2, r.top - 2, r.right + 2, r.bottom + 2};
