@@ -167,6 +167,7 @@ void StringValue::getInto(std::wstring& target) const {
 }
 
 void StringValue::swapValue(StringValue& other) noexcept {
+  if (&other == this) return;
   unsigned char held[sizeof bytes_];
   std::memcpy(held, bytes_, sizeof bytes_);
   std::memcpy(bytes_, other.bytes_, sizeof bytes_);
