@@ -111,7 +111,7 @@ TEST(PropertyList, PlacedValuesKeepEveryOperation) {
         return setText(v) + " " + clone->name() + " " + test::textOf(*clone);
       },
       [](ActualProperties& v) {
-        std::istringstream in("short,\"a value, with a comma \xC3\xA9 and more than fifteen bytes\",\"\"q\"\",");
+        std::istringstream in("short,\"a value\x03 with a comma \xC3\xA9 and more than fifteen bytes\",\"\"q\"\",");
         v.properties[7]->readText(in, ',');
         v.properties[0]->readText(in, ',');
         v.properties[8]->readText(in, ',');
@@ -128,7 +128,7 @@ TEST(PropertyList, PlacedValuesKeepEveryOperation) {
         v.at<String>(7).set(std::wstring(40, L'x') + L",\u00e9");
         v.at<filesy::FullPath>(6).set(L"C:\\kept in memory only, longer than fifteen bytes");
         std::string answers;
-        std::istringstream bad("\xFF\xFEbad,");
+        std::istringstream bad("\xFF\xFE" "bad,");
         try {
           v.properties[7]->readText(bad, ',');
         } catch (const std::exception&) {
