@@ -234,8 +234,8 @@ bool GlobalData::matchCachedDisk(DriveRecord& record, qk::Graph* graph, bool str
   if (values.at<filesy::DiskCapacity>(propertyIndex[graphDiskCapacity]).get() != record.totalBytes) return false;
   const unsigned serial = values.at<qk::PropertyTemplate::UInt>(propertyIndex[graphVolumeSerial]).get();
   if (record.volumeSerial != 0 && serial != 0 && serial != record.volumeSerial) return false;
-  qk::Name& name = values.at<qk::Name>(propertyIndex[graphName]);
-  filesy::DiskLabel& label = values.at<filesy::DiskLabel>(propertyIndex[graphDiskLabel]);
+  qk::Placed<qk::Name>& name = values.at<qk::Name>(propertyIndex[graphName]);
+  qk::Placed<filesy::DiskLabel>& label = values.at<filesy::DiskLabel>(propertyIndex[graphDiskLabel]);
   if (strict) return name.get() == record.root && label.get() == record.label;
   if (name.get() != record.root) name.set(record.root);
   if (label.get() != record.label) label.set(record.label);
@@ -269,7 +269,7 @@ void GlobalData::bindCachedDisk(DriveRecord& record, qk::Graph* graph) {
     for (qk::Vertex* other : roots)
       if (other != root) removeFolderSubtree(graph, other);
   }
-  qk::Name& name = root->ownProperties()->at<qk::Name>(propertyIndex[vertexName]);
+  qk::Placed<qk::Name>& name = root->ownProperties()->at<qk::Name>(propertyIndex[vertexName]);
   if (name.get() != record.root) name.set(record.root);
   record.rootVertex = root;
   // The one walk over the loaded folders; from here on the set follows every change.

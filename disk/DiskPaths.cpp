@@ -14,7 +14,7 @@ std::mutex& fullPathMutex() {
   return instance;
 }
 
-filesy::FullPath& fullPathOf(qk::Vertex* folder, std::uint64_t index) {
+qk::Placed<filesy::FullPath>& fullPathOf(qk::Vertex* folder, std::uint64_t index) {
   return folder->ownProperties()->at<filesy::FullPath>(index);
 }
 

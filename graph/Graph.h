@@ -23,6 +23,7 @@
 
 #include "graph/ActualProperties.h"
 #include "graph/Edge.h"
+#include "graph/EdgeList.h"
 #include "graph/LargeBlockAllocator.h"
 #include "graph/MemberChangeLog.h"
 #include "graph/PointerHash.h"
@@ -40,10 +41,8 @@ class Property;
 class Space;
 class SpanningTree;
 
-// A vertex's incident edges; after a rebuild sorted by edge identifier, a self-loop twice.
-using EdgeList = std::vector<Edge*, PoolAllocator<Edge*>>;
-
-// What a graph keeps per member vertex.
+// What a graph keeps per member vertex (32 bytes with its key in a member map's slot). The
+// incident edges are sorted by edge identifier after a rebuild, a self-loop twice.
 struct VertexRecord {
   ActualProperties* properties = nullptr;  // graph-level values
   EdgeList incidentEdges;

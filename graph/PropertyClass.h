@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <string>
 #include <typeinfo>
+#include <utility>
 
 #include "graph/Property.h"
 
@@ -34,9 +35,17 @@ struct Whole {
   static Property* object(void* place) { return static_cast<C*>(place); }
 };
 
+// Whether value part V exchanges values in place (swapValue), as parts that own a heap
+// block do; the others are copied.
+template <class V, class = void>
+struct Swaps : std::false_type {};
+template <class V>
+struct Swaps<V, std::void_t<decltype(std::declval<V&>().swapValue(std::declval<V&>()))>> : std::true_type {};
+
 // The value part V of class C in a slot. The text forms and assign() run on an object of
 // C loaded with the value, whose value goes back to the slot afterwards (after a failed
-// read too, since a read may keep what it parsed before the error).
+// read too, since a read may keep what it parsed before the error). A part that swaps
+// lends its value to the object and takes it back, so that no heap block is copied.
 template <class C>
 struct Part {
   using V = typename C::ValuePart;
@@ -59,22 +68,36 @@ struct Part {
     object.copyValue(part(value));
     object.writeText(out);
   }
+  // Loads the object with the slot's value; giveBack() returns the object's value.
+  static void lend(C& object, void* value) {
+    if constexpr (Swaps<V>::value) static_cast<V&>(object).swapValue(part(value));
+    else object.copyValue(part(value));
+  }
+  static void giveBack(C& object, void* value) noexcept {
+    if constexpr (Swaps<V>::value) static_cast<V&>(object).swapValue(part(value));
+    else part(value).copyValue(object);
+  }
   static void readText(void* value, std::istream& in, char delimiter) {
     C object;
-    object.copyValue(part(value));
+    lend(object, value);
     try {
       object.readText(in, delimiter);
     } catch (...) {
-      part(value).copyValue(object);
+      giveBack(object, value);
       throw;
     }
-    part(value).copyValue(object);
+    giveBack(object, value);
   }
   static void assign(void* value, const Property& source) {
     C object;
-    object.copyValue(part(value));
-    object.assign(source);
-    part(value).copyValue(object);
+    lend(object, value);
+    try {
+      object.assign(source);
+    } catch (...) {
+      giveBack(object, value);
+      throw;
+    }
+    giveBack(object, value);
   }
 };
 

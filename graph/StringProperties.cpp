@@ -91,28 +91,26 @@ bool validUtf8(const std::string& text) {
 
 }  // namespace
 
-String::String(const String& source) : Property(source) { copyValue(source); }
-
-const char* String::data() const {
+const char* StringValue::data() const {
   if ((tag() & onHeap) == 0) return reinterpret_cast<const char*>(bytes_);
   const char* block;
   std::memcpy(&block, bytes_, sizeof block);
   return block;
 }
 
-std::size_t String::size() const {
+std::size_t StringValue::size() const {
   if ((tag() & onHeap) == 0) return tag() & inlineSize;
   std::uint32_t count;
   std::memcpy(&count, bytes_ + sizeof(char*), sizeof count);
   return count;
 }
 
-void String::release() {
+void StringValue::release() {
   if ((tag() & onHeap) != 0) delete[] data();
   std::memset(bytes_, 0, sizeof bytes_);
 }
 
-char* String::replaceStorage(std::size_t count, unsigned char flags) {
+char* StringValue::replaceStorage(std::size_t count, unsigned char flags) {
   char* block = nullptr;
   if (count > inlineCapacity) {
     if (count > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("qk::String value too long");
@@ -130,11 +128,11 @@ char* String::replaceStorage(std::size_t count, unsigned char flags) {
   return block;
 }
 
-void String::storeBytes(const char* text, std::size_t count, unsigned char flags) {
+void StringValue::storeBytes(const char* text, std::size_t count, unsigned char flags) {
   std::memcpy(replaceStorage(count, flags), text, count);
 }
 
-void String::store(std::wstring_view text) {
+void StringValue::store(std::wstring_view text) {
   std::size_t count = 0;
   unsigned char flags = ascii;
   for (const wchar_t unit : text) {
@@ -147,12 +145,12 @@ void String::store(std::wstring_view text) {
   for (const wchar_t unit : text) out = encodeUnit(out, static_cast<std::uint32_t>(unit));
 }
 
-void String::copyValue(const String& source) {
+void StringValue::copyValue(const StringValue& source) {
   if (&source == this) return;
   storeBytes(source.data(), source.size(), source.tag() & (raw | ascii));
 }
 
-void String::getInto(std::wstring& target) const {
+void StringValue::getInto(std::wstring& target) const {
   const char* text = data();
   const std::size_t count = size();
   if (tag() & ascii) {
@@ -168,7 +166,15 @@ void String::getInto(std::wstring& target) const {
   while (at != end) target.push_back(static_cast<wchar_t>(decodeUnit(at)));
 }
 
-std::wstring String::get() const {
+void StringValue::swapValue(StringValue& other) noexcept {
+  if (&other == this) return;
+  unsigned char held[sizeof bytes_];
+  std::memcpy(held, bytes_, sizeof bytes_);
+  std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+  std::memcpy(other.bytes_, held, sizeof held);
+}
+
+std::wstring StringValue::get() const {
   std::wstring value;
   getInto(value);
   return value;

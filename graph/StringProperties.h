@@ -13,19 +13,60 @@
 
 namespace qk {
 
-class String : public Property {
+// The value part of qk::String: what a block of values holds for it, 16 bytes. The value is
+// kept as UTF-8 (a unit outside Unicode, such as a lone surrogate, in the same scheme
+// extended to any 32-bit value, and the value marked raw): up to 15 bytes in place, a
+// longer one in one heap block, which the part owns. Folder names are mostly short, so most
+// values cost no allocation.
+class StringValue {
  public:
-  String() = default;
-  explicit String(std::wstring_view initial) { store(initial); }
-  ~String() override { release(); }
+  StringValue() = default;
+  StringValue(const StringValue& source) { copyValue(source); }
+  StringValue& operator=(const StringValue&) = delete;
+  ~StringValue() { release(); }
 
   // The value, decoded from its compact form: hold the result, never a reference into it.
   std::wstring get() const;
   // Replaces target by the value; reuses target's storage (for loops over many values).
   void getInto(std::wstring& target) const;
   bool empty() const { return (tag() & (onHeap | inlineSize)) == 0; }
-  virtual void set(std::wstring newValue) { store(newValue); }
-  void copyValue(const String& source);
+  void set(std::wstring_view newValue) { store(newValue); }
+  void copyValue(const StringValue& source);
+  // Exchanges the values (and their heap blocks) without copying them.
+  void swapValue(StringValue& other) noexcept;
+
+ protected:
+  static constexpr std::size_t inlineCapacity = 15;
+  static constexpr unsigned char onHeap = 0x80;     // the text is in a heap block
+  static constexpr unsigned char raw = 0x40;        // holds a unit outside Unicode
+  static constexpr unsigned char ascii = 0x20;      // every byte is below 0x80
+  static constexpr unsigned char inlineSize = 0x0F; // the byte count of an inline text
+
+  void store(std::wstring_view text);
+  // The last byte is the tag; inline, bytes 0..14 hold the text; on the heap, bytes 0..7
+  // hold the block's address and bytes 8..11 the byte count.
+  unsigned char tag() const { return bytes_[inlineCapacity]; }
+  const char* data() const;
+  std::size_t size() const;
+  // Replaces the value by `count` bytes of the compact form (never the value's own bytes).
+  void storeBytes(const char* text, std::size_t count, unsigned char flags);
+
+ private:
+  // Ends the value and makes room for `count` bytes of the compact form with the given tag
+  // flags; answers where to write them. The old value stays when the allocation fails.
+  char* replaceStorage(std::size_t count, unsigned char flags);
+  void release();
+
+  alignas(8) unsigned char bytes_[16] = {};
+};
+
+// A wide-string value. Blocks of values hold its value part (qk::StringValue) alone.
+class String : public Property, public StringValue {
+ public:
+  using ValuePart = StringValue;
+
+  String() = default;
+  explicit String(std::wstring_view initial) { store(initial); }
 
   Property* clone() const override { return new String(*this); }
   const PlacedClass* placedClass() const override { return placedClassOf(*this); }
@@ -40,35 +81,7 @@ class String : public Property {
   static const std::string& className();
 
  protected:
-  String(const String& source);
-  template <class C>
-  friend struct placed::Whole;
-
-  void store(std::wstring_view text);
-
- private:
-  // The value is kept as UTF-8 (a unit outside Unicode, such as a lone surrogate, in the
-  // same scheme extended to any 32-bit value, and the value marked raw): up to 15 bytes in
-  // place, a longer one in one heap block. Folder names are mostly short, so most values
-  // cost no allocation. The last byte is the tag; inline, bytes 0..14 hold the text;
-  // on the heap, bytes 0..7 hold the block's address and bytes 8..11 the byte count.
-  static constexpr std::size_t inlineCapacity = 15;
-  static constexpr unsigned char onHeap = 0x80;     // the text is in a heap block
-  static constexpr unsigned char raw = 0x40;        // holds a unit outside Unicode
-  static constexpr unsigned char ascii = 0x20;      // every byte is below 0x80
-  static constexpr unsigned char inlineSize = 0x0F; // the byte count of an inline text
-
-  unsigned char tag() const { return bytes_[inlineCapacity]; }
-  const char* data() const;
-  std::size_t size() const;
-  // Ends the value and makes room for `count` bytes of the compact form with the given tag
-  // flags; answers where to write them. The old value stays when the allocation fails.
-  char* replaceStorage(std::size_t count, unsigned char flags);
-  // Replaces the value by `count` bytes of the compact form (never the value's own bytes).
-  void storeBytes(const char* text, std::size_t count, unsigned char flags);
-  void release();
-
-  alignas(8) unsigned char bytes_[16] = {};
+  String(const String& source) = default;
 };
 
 // The name of a vertex. It keeps no upper-case copy: the name searches fold case as they

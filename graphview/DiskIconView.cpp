@@ -27,7 +27,7 @@ void DiskIconView::bindProperties(const qk::ActualProperties& own) {
   if (nameIndex_ == unset) nameIndex_ = static_cast<std::uint32_t>(own.indexOf(qk::prototypeOf<qk::Name>()));
 }
 
-const qk::Name* DiskIconView::findName(const qk::ActualProperties* own) {
+const qk::Placed<qk::Name>* DiskIconView::findName(const qk::ActualProperties* own) {
   if (own == nullptr) return nullptr;
   bindProperties(*own);
   if (nameIndex_ >= own->count()) return nullptr;
@@ -40,7 +40,7 @@ void DiskIconView::draw(qk::Vertex& vertex, qk::GraphView& view, qk::ActualPrope
   if (tools == nullptr) return;
   const qk::Point at = positionOf(vertex, view, values);
   drawIcon(*tools, at.x, at.y);
-  const qk::Name* name = findName(vertex.ownProperties());
+  const qk::Placed<qk::Name>* name = findName(vertex.ownProperties());
   if (name == nullptr || name->empty()) return;
   tools->selectFont(labelFace, labelFontSize);
   const qk::Size extent = tools->getTextSizeSelectedFont(name->get());
@@ -53,8 +53,8 @@ void DiskIconView::draw(qk::Vertex& vertex, qk::GraphView& view, qk::ActualPrope
 
 qk::Rectangle DiskIconView::getRectangle(qk::Vertex& vertex, qk::GraphView& view, qk::ActualProperties* values) {
   qk::Rectangle r = getShapeRectangle(vertex, view, values);
-  if (const qk::Name* name = findName(vertex.ownProperties())) {
-    const std::int32_t grow = 6 * textLength(*name);
+  if (const qk::Placed<qk::Name>* name = findName(vertex.ownProperties())) {
+    const std::int32_t grow = 6 * textLength(qk::objectOf<qk::Name>(*name));
     r = {r.left - grow, r.top - 16, r.right + grow, r.bottom + 16};
   }
   return {r.left - 2, r.top - 2, r.right + 2, r.bottom + 2};

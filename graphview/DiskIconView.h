@@ -32,7 +32,7 @@ class DiskIconView : public FileSyIconView {
 
  private:
   // The vertex's own Name, or null.
-  const qk::Name* findName(const qk::ActualProperties* own);
+  const qk::Placed<qk::Name>* findName(const qk::ActualProperties* own);
 
   std::uint32_t nameIndex_ = unset;
   static constexpr std::uint32_t unset = 0xFFFFFFFF;

@@ -116,13 +116,13 @@ void DotView::draw(Vertex& vertex, GraphView& view, ActualProperties* values, Po
     ScopedPen pen(tools);
     drawShape(*tools, at.x, at.y);
   }
-  const Name* name = findShown<Name>(nameIndices_, vertex, view.graph(), values);
+  const Placed<Name>* name = findShown<Name>(nameIndices_, vertex, view.graph(), values);
   if (name != nullptr && !name->empty()) drawName(*tools, at.x, at.y, labelFontSize, *name);
   const auto* weight = findShown<Weight>(weightIndices_, vertex, view.graph(), values);
   if (weight != nullptr) drawWeight(*tools, at.x, at.y, labelFontSize, *weight);
 }
 
-void DotView::drawName(DrawingTools& tools, std::int32_t x, std::int32_t y, std::int32_t fontSize, const Name& name) {
+void DotView::drawName(DrawingTools& tools, std::int32_t x, std::int32_t y, std::int32_t fontSize, const Placed<Name>& name) {
   tools.selectFont(labelFace, fontSize);
   const Size extent = tools.getTextSizeSelectedFont(name.get());
   tools.setPenColor(colorDark_);
@@ -158,7 +158,7 @@ Rectangle DotView::getTextRectangle(std::int32_t x, std::int32_t y, Size extent,
 
 Rectangle DotView::getRectangle(Vertex& vertex, GraphView& view, ActualProperties* values) {
   const Rectangle shape = getShapeRectangle(vertex, view, values);
-  const Name* name = findShown<Name>(nameIndices_, vertex, view.graph(), values);
+  const Placed<Name>* name = findShown<Name>(nameIndices_, vertex, view.graph(), values);
   const auto* weight = findShown<Weight>(weightIndices_, vertex, view.graph(), values);
   return withLabelRoom(shape, name, weight);
 }

@@ -57,7 +57,7 @@ class DotView : public VertexView {
   // A position outside 0..7 throws std::runtime_error
   // "Error in qk::DotView::getTextRectangle: Incorrect text position".
   Rectangle getTextRectangle(std::int32_t x, std::int32_t y, Size extent, std::int32_t position) const;
-  void drawName(DrawingTools& tools, std::int32_t x, std::int32_t y, std::int32_t fontSize, const Name& name);
+  void drawName(DrawingTools& tools, std::int32_t x, std::int32_t y, std::int32_t fontSize, const Placed<Name>& name);
   void drawWeight(DrawingTools& tools, std::int32_t x, std::int32_t y, std::int32_t fontSize, const Placed<Weight>& weight);
 
   // The parameters of an XML view element: the six children are found in order, others

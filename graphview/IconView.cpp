@@ -112,7 +112,7 @@ void IconView::bindProperties(Vertex& vertex, GraphView& view, ActualProperties*
   nameLookedUp_ = true;
 }
 
-const Name* IconView::findName(Vertex& vertex, GraphView& view, ActualProperties* values) {
+const Placed<Name>* IconView::findName(Vertex& vertex, GraphView& view, ActualProperties* values) {
   if (!nameLookedUp_) bindProperties(vertex, view, values);
   return valueAs<Name>(findShownProperty(nameIndices_, vertex, view.graph(), values));
 }
@@ -123,7 +123,7 @@ void IconView::draw(Vertex& vertex, GraphView& view, ActualProperties* values, P
   const std::int32_t x = view.getX(&vertex, values), y = view.getY(&vertex, values);
   const std::int32_t i = icon_.getSize();
   tools->drawIcon(icon_, {x - i / 2, y - i / 2}, {i, i});
-  const Name* name = findName(vertex, view, values);
+  const Placed<Name>* name = findName(vertex, view, values);
   if (name == nullptr || name->empty()) return;
   tools->selectFont(labelFace, labelFontSize);
   const Size extent = tools->getTextSizeSelectedFont(name->get());
@@ -134,7 +134,7 @@ void IconView::draw(Vertex& vertex, GraphView& view, ActualProperties* values, P
 
 Rectangle IconView::getRectangle(Vertex& vertex, GraphView& view, ActualProperties* values) {
   const Rectangle shape = getShapeRectangle(vertex, view, values);
-  const Name* name = findName(vertex, view, values);
+  const Placed<Name>* name = findName(vertex, view, values);
   if (!weightLookedUp_) {
     bindShownIndices(weightIndices_, prototypeOf<Weight>(), vertex, view.graph(), values);
     weightLookedUp_ = true;

@@ -97,7 +97,7 @@ class IconView : public VertexView {
 
  private:
   void setUpIcon();
-  const Name* findName(Vertex& vertex, GraphView& view, ActualProperties* values);
+  const Placed<Name>* findName(Vertex& vertex, GraphView& view, ActualProperties* values);
 
   Parameters parameters_;  // as requested; the icon reports its own size
   Icon icon_;

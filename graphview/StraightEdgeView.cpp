@@ -181,7 +181,7 @@ void StraightEdgeView::bindIndices(Edge& edge, GraphView& view, ActualProperties
   indicesBound_ = true;
 }
 
-Name* StraightEdgeView::nameOf(Edge& edge, GraphView& view, ActualProperties* values) {
+Placed<Name>* StraightEdgeView::nameOf(Edge& edge, GraphView& view, ActualProperties* values) {
   bindIndices(edge, view, values);
   return findShownProperty(nameIndices_, edge, view.graph(), values).as<Name>();
 }
@@ -193,7 +193,7 @@ Placed<Weight>* StraightEdgeView::weightOf(Edge& edge, GraphView& view, ActualPr
 
 void StraightEdgeView::draw(Edge& edge, GraphView& view, ActualProperties* values, Point first, Point second,
                             std::vector<Point>* polyline) {
-  Name* name = nameOf(edge, view, values);
+  Placed<Name>* name = nameOf(edge, view, values);
   auto* weight = weightOf(edge, view, values);
   const Geometry geometry = geometryOf(edge, view, values, first, second);
   if (polyline != nullptr) polyline->insert(polyline->end(), geometry.main, geometry.main + geometry.count);
@@ -224,7 +224,7 @@ void StraightEdgeView::drawLines(DrawingTools& tools, const Geometry& g) const {
   tools.drawLineSelectedPen(g.arrow[2], g.arrow[1]);
 }
 
-void StraightEdgeView::drawLabels(DrawingTools& tools, const Geometry& g, Name* name, Placed<Weight>* weight) const {
+void StraightEdgeView::drawLabels(DrawingTools& tools, const Geometry& g, Placed<Name>* name, Placed<Weight>* weight) const {
   const Point* p = g.labelPoints;
   if (name != nullptr && !name->empty()) {
     const Size extent = tools.getTextExtent(name->get(), labelFace, labelFontSize);
@@ -283,7 +283,7 @@ Rectangle StraightEdgeView::getRectangleAt(Edge& edge, GraphView& view, ActualPr
   };
   for (std::size_t i = 0; i < g.count; ++i) cover(g.main[i]);
   for (Point p : g.arrow) cover(p);
-  const Name* name = nameOf(edge, view, values);
+  const Placed<Name>* name = nameOf(edge, view, values);
   const auto* weight = weightOf(edge, view, values);
   const bool named = name != nullptr && !name->empty();
   if (named || weight != nullptr) {

@@ -83,10 +83,10 @@ class StraightEdgeView : public EdgeView {
   Geometry geometryOf(Edge& edge, GraphView& view, ActualProperties* values, Point first, Point second);
   // Binds the Name and Weight indices once (until invalidate).
   void bindIndices(Edge& edge, GraphView& view, ActualProperties* values);
-  Name* nameOf(Edge& edge, GraphView& view, ActualProperties* values);
+  Placed<Name>* nameOf(Edge& edge, GraphView& view, ActualProperties* values);
   Placed<Weight>* weightOf(Edge& edge, GraphView& view, ActualProperties* values);
   void drawLines(DrawingTools& tools, const Geometry& geometry) const;
-  void drawLabels(DrawingTools& tools, const Geometry& geometry, Name* name, Placed<Weight>* weight) const;
+  void drawLabels(DrawingTools& tools, const Geometry& geometry, Placed<Name>* name, Placed<Weight>* weight) const;
   // The arrow wings at angle phi.
   void setArrows(Geometry& geometry, double phi, bool add) const;
 

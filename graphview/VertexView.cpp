@@ -52,8 +52,8 @@ std::int32_t textBytes(const Property& property) {
 
 std::int32_t VertexView::textLength(const Property& property) { return textBytes(property); }
 
-Rectangle VertexView::withLabelRoom(Rectangle shape, const Name* name, const Placed<Weight>* weight) {
-  const std::int32_t nameWidth = name != nullptr ? 6 * textBytes(*name) : 0;
+Rectangle VertexView::withLabelRoom(Rectangle shape, const Placed<Name>* name, const Placed<Weight>* weight) {
+  const std::int32_t nameWidth = name != nullptr ? 6 * textBytes(objectOf<Name>(*name)) : 0;
   const std::int32_t weightWidth = weight != nullptr ? 6 * textBytes(objectOf<Weight>(*weight)) + 12 : 0;
   Rectangle room = shape;
   if (nameWidth != 0 || weightWidth != 0) {

@@ -66,7 +66,7 @@ class VertexView : public View {
   // The shape rectangle widened for the labels: by the larger of the name width (6 px per
   // byte of its text form) and the weight width (6 px per byte plus 12) left and right and
   // by 16 up and down when either is not 0, then by 2 on every side.
-  static Rectangle withLabelRoom(Rectangle shape, const Name* name, const Placed<Weight>* weight);
+  static Rectangle withLabelRoom(Rectangle shape, const Placed<Name>* name, const Placed<Weight>* weight);
   // The length in bytes of the value's text form.
   static std::int32_t textLength(const Property& property);
   // The ClassId and ClassName attributes, replacing existing values.

@@ -3,6 +3,8 @@
 
 #include <functional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "graph/Subgraph.h"
 #include "tests/graph/GraphTestSupport.h"
@@ -312,6 +314,41 @@ TEST(Subgraph, RefusesElementsTheParentLacks) {
   EXPECT_THROW(tree.addEdgeIfAbsent(loose), std::runtime_error);
   EXPECT_FALSE(tree.containsEdge(loose));
   EXPECT_EQ(tree.parent(), f.g);
+}
+
+// An incident-edge list keeps one edge in place of its array pointer and moves between that
+// and a pool array as it grows and shrinks: every step answers what a vector answers, and
+// copies and moves of either form are independent lists.
+TEST(EdgeList, AnswersAsAVectorAcrossInPlaceAndArrayForms) {
+  Edge* e[6];
+  for (std::size_t i = 0; i < 6; ++i) e[i] = reinterpret_cast<Edge*>(0x1000 + 16 * i);  // never dereferenced
+  const std::vector<std::function<void(EdgeList&, std::vector<Edge*>&)>> steps = {
+      [&](EdgeList& l, std::vector<Edge*>& v) { l.push_back(e[0]), v.push_back(e[0]); },
+      [&](EdgeList& l, std::vector<Edge*>& v) { l.insert(l.begin(), e[1]), v.insert(v.begin(), e[1]); },
+      [&](EdgeList& l, std::vector<Edge*>& v) { l.insert(l.end(), e[2]), v.insert(v.end(), e[2]); },
+      [&](EdgeList& l, std::vector<Edge*>& v) { l.erase(l.begin() + 1), v.erase(v.begin() + 1); },
+      [&](EdgeList& l, std::vector<Edge*>& v) {
+        for (std::size_t i = 3; i < 6; ++i) l.push_back(e[i]), v.push_back(e[i]);
+      },
+      [&](EdgeList& l, std::vector<Edge*>& v) { l.erase(l.begin(), l.end() - 1), v.erase(v.begin(), v.end() - 1); },
+      [&](EdgeList& l, std::vector<Edge*>& v) { l.clear(), v.clear(); },
+      [&](EdgeList& l, std::vector<Edge*>& v) { l.push_back(e[4]), v.push_back(e[4]); },
+  };
+  EdgeList list;
+  std::vector<Edge*> expected;
+  EdgeList single{e[5]};
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    steps[i](list, expected);
+    ASSERT_EQ(std::vector<Edge*>(list.begin(), list.end()), expected) << i;
+    EdgeList copy(list);
+    EdgeList moved(std::move(copy));
+    EXPECT_TRUE(copy.empty()) << i;
+    EXPECT_EQ(moved, list) << i;
+    moved.push_back(e[0]);
+    EXPECT_EQ(list.size(), expected.size()) << i;
+    moved = single;
+    EXPECT_EQ(std::vector<Edge*>(moved.rbegin(), moved.rend()), std::vector<Edge*>{e[5]}) << i;
+  }
 }
 
 }  // namespace

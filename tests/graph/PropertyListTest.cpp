@@ -58,7 +58,9 @@ TEST(PropertyList, ClonesKeepClassesAndValuesAndSurviveChanges) {
 
 // A set whose values lie in one block (value parts without their objects) answers every
 // generic operation as a set of separate objects does: text, failed reads that keep what
-// they parsed, class tests, assign's class rule, names and XML.
+// they parsed, class tests, assign's class rule, names and XML. The strings' parts own a
+// heap block beyond 15 bytes: long and short values replace each other, are cloned,
+// assigned and read back, and a value outside Unicode fails only when written.
 TEST(PropertyList, PlacedValuesKeepEveryOperation) {
   FormalProperties formal;
   formal.addProperty(Name(L"n"));
@@ -68,6 +70,8 @@ TEST(PropertyList, PlacedValuesKeepEveryOperation) {
   formal.addProperty(_V1());
   formal.addProperty(filesy::UpToDate());
   formal.addProperty(filesy::FullPath());
+  formal.addProperty(String());
+  formal.addProperty(filesy::DiskLabel());
   const std::vector<std::function<std::string(ActualProperties&)>> steps = {
       [](ActualProperties& v) {
         std::istringstream in("n2,5,6,7:8,1,1,ignored,#\n");
@@ -106,12 +110,53 @@ TEST(PropertyList, PlacedValuesKeepEveryOperation) {
         std::unique_ptr<Property> clone(v.properties[2].clone());
         return setText(v) + " " + clone->name() + " " + test::textOf(*clone);
       },
+      [](ActualProperties& v) {
+        std::istringstream in("short,\"a value\x03 with a comma \xC3\xA9 and more than fifteen bytes\",\"\"q\"\",");
+        v.properties[7]->readText(in, ',');
+        v.properties[0]->readText(in, ',');
+        v.properties[8]->readText(in, ',');
+        std::string text = setText(v);
+        v.properties[7]->readText(in, ',');  // at the end: an empty value
+        const std::unique_ptr<Property> clone(v.properties[0].clone());
+        v.properties[0]->assign(v.properties[7]);  // a Name never takes a plain String
+        v.properties[7]->assign(*clone);           // a String takes any string
+        v.properties[8]->assign(v.properties[0]);  // a DiskLabel never takes a Name
+        v.properties[6]->assign(*clone);           // nor a FullPath a Name
+        return text + " " + clone->name() + " " + test::textOf(*clone) + " " + setText(v);
+      },
+      [](ActualProperties& v) {
+        v.at<String>(7).set(std::wstring(40, L'x') + L",\u00e9");
+        v.at<filesy::FullPath>(6).set(L"C:\\kept in memory only, longer than fifteen bytes");
+        std::string answers;
+        std::istringstream bad("\xFF\xFE" "bad,");
+        try {
+          v.properties[7]->readText(bad, ',');
+        } catch (const std::exception&) {
+          answers += "refused ";
+        }
+        TiXmlElement element("Vertex");
+        v.writeXml(element);
+        v.at<String>(7).set(L"s");
+        const TiXmlElement* child = element.FirstChildElement();
+        for (int i = 0; i < 7; ++i) child = child->NextSiblingElement();
+        v.properties[8]->readXml(*child);
+        v.at<String>(7).set(std::wstring(1, static_cast<wchar_t>(0xD800)));  // a lone surrogate
+        try {
+          std::ostringstream out;
+          v.properties[7]->writeText(out);
+        } catch (const std::exception&) {
+          answers += "unwritable ";
+        }
+        v.at<String>(7).set(L"");
+        return answers + setText(v) + " " + (v.at<filesy::FullPath>(6).get() == L"C:\\kept in memory only, longer than fifteen bytes" ? "kept" : "lost");
+      },
   };
   ActualProperties placed(formal);
   ActualProperties separate(formal);
   separate.addProperty(X());  // adding moves the values to objects of their own
   delete separate.properties.back().object();
   separate.properties.pop_back();
+  ASSERT_EQ(placed.properties[0].object(), nullptr);
   ASSERT_EQ(placed.properties[1].object(), nullptr);
   ASSERT_NE(separate.properties[1].object(), nullptr);
   for (std::size_t i = 0; i < steps.size(); ++i) EXPECT_EQ(steps[i](placed), steps[i](separate)) << i;
