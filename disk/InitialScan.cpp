@@ -2,10 +2,6 @@
 // folders down to the start-up depth and creating the vertices one level further.
 #include "disk/InitialScan.h"
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -22,6 +18,7 @@
 #include "framework/WorkingThread.h"
 #include "graph/ActualProperties.h"
 #include "graph/FileSystemProperties.h"
+#include "graph/FreeHeap.h"
 #include "graph/Graph.h"
 #include "graph/Space.h"
 #include "graph/StringProperties.h"
@@ -39,16 +36,6 @@ ProgressThrottle& startupTextThrottle() {
 }
 
 namespace {
-
-// Gives the free pages of every allocator arena back to the system. The scan leaves them
-// scattered: the readers' buffers and find records freed in the arenas of their threads,
-// the member maps' arrays from before each doubling in the builder's. Only whole free pages
-// go back, so nothing in use moves.
-void returnFreedMemory() {
-#if defined(__GLIBC__)
-  ::malloc_trim(0);
-#endif
-}
 
 // The fields of a folder scan as the scans set them before each start.
 void prepareCountingScan(FolderScan& scan, const std::wstring& path) {
@@ -106,7 +93,9 @@ void GlobalData::initialScan(LoadingDialog* target) {
   // The find records the readers kept for reuse go back to the general allocator, where the
   // graph's later growth can use them.
   FolderScan::findDataHeap().trim(SIZE_MAX);
-  returnFreedMemory();
+  // The readers' buffers and find records freed in their threads' arenas, and the member
+  // maps' arrays from before each doubling, go back to the system.
+  qk::releaseFreeHeap();
 }
 
 void GlobalData::startRootScan(DriveRecord& record) {

@@ -1,15 +1,12 @@
 #include "graph/Space.h"
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
 
 #include "framework/TextConversion.h"
+#include "graph/FreeHeap.h"
 #include "graph/Graph.h"
 #include "graph/SpaceFiles.h"
 #include "graph/SpaceTextReader.h"
@@ -39,19 +36,6 @@ void Space::save(const std::wstring& path, SpaceView* view) {
 }
 
 void Space::readText(std::istream& in, SpaceView* view) { SpaceTextReader(*this, in, view).read(); }
-
-namespace {
-
-// Hands the C library's free heap memory back to the system. A large load frees its read
-// buffers and the temporaries of its parsing threads at the end; without this they stay
-// resident beside the loaded space (about 6 bytes per folder, for a few milliseconds).
-void releaseFreeHeap() {
-#if defined(__GLIBC__)
-  malloc_trim(0);
-#endif
-}
-
-}  // namespace
 
 void Space::load(const std::string& path, SpaceView* view) {
   std::ifstream in;
