@@ -84,6 +84,27 @@ void readEdgeLine(std::istream& in, const std::vector<Vertex*>& vertices, const 
   line.values->readValues(in, formal.count());
 }
 
+// Reads a section's count of records, in parallel chunks where it pays (readRecordChunks):
+// `read` parses one record from a stream, `add` creates its element; progress every `width`
+// records.
+template <class Line, class Read, class Add>
+void readSectionRecords(std::istream& in, SpaceProgress& progress, std::uint64_t count, std::uint64_t width, Read read,
+                        Add add) {
+  readRecordChunks<Line>(
+      in, count, read,
+      [&](std::uint64_t i, Line& line, std::uint64_t end) {
+        add(line);
+        progress.step(i, width, end);
+        return true;
+      },
+      [&](std::uint64_t i) {
+        Line line;
+        read(in, line);
+        add(line);
+        progress.step(i, width);
+      });
+}
+
 }  // namespace
 
 SpaceTextReader::Extent SpaceTextReader::measure(std::istream& in) {
@@ -185,19 +206,9 @@ void SpaceTextReader::readVertexFactory() {
     else
       vertices.createVertexUnlocked(std::move(line.values));
   };
-  readRecordChunks<VertexLine>(
-      in_, count, [&formal](std::istream& in, VertexLine& line) { readVertexLine(in, formal, line); },
-      [&](std::uint64_t i, VertexLine& line, std::uint64_t end) {
-        add(line);
-        progress_.step(i, width, end);
-        return true;
-      },
-      [&](std::uint64_t i) {
-        VertexLine line;
-        readVertexLine(in_, formal, line);
-        add(line);
-        progress_.step(i, width);
-      });
+  readSectionRecords<VertexLine>(
+      in_, progress_, count, width,
+      [&formal](std::istream& in, VertexLine& line) { readVertexLine(in, formal, line); }, add);
 }
 
 void SpaceTextReader::readEdgeFactory() {
@@ -212,19 +223,9 @@ void SpaceTextReader::readEdgeFactory() {
   const FormalProperties& formal = *space_.edgeFormalProperties();
   const std::uint64_t width = std::max<std::uint64_t>(1, count / 50);
   auto add = [&](EdgeLine& line) { edges.createEdgeUnlocked(line.first, line.second, std::move(line.values)); };
-  readRecordChunks<EdgeLine>(
-      in_, count, [&](std::istream& in, EdgeLine& line) { readEdgeLine(in, vertices, formal, line); },
-      [&](std::uint64_t i, EdgeLine& line, std::uint64_t end) {
-        add(line);
-        progress_.step(i, width, end);
-        return true;
-      },
-      [&](std::uint64_t i) {
-        EdgeLine line;
-        readEdgeLine(in_, vertices, formal, line);
-        add(line);
-        progress_.step(i, width);
-      });
+  readSectionRecords<EdgeLine>(
+      in_, progress_, count, width,
+      [&](std::istream& in, EdgeLine& line) { readEdgeLine(in, vertices, formal, line); }, add);
 }
 
 void SpaceTextReader::readGraphFactory() {
