@@ -146,10 +146,10 @@ int ChangeIntake::run() {
   if (!startListening(block, stop_).held) return 0;
   int period = 1;
   for (int counter = 0;;) {
-    if (!listening(stillListening(block, stop_))) return 0;
+    if (!listening(block, stillListening(block, stop_))) return 0;
     if (++counter >= period) {
       const AnnouncedDrives announced = takeAnnouncedDrives(block, stop_);
-      if (!listening(announced)) return 0;
+      if (!listening(block, announced)) return 0;
       data_.ignoreOnceTimeout = std::max(timeoutFloor, 3 * announced.pollingFrequency);
       try {
         processChangedDrives(block, announced.letters, folder);
@@ -159,7 +159,7 @@ int ChangeIntake::run() {
       if (stop_.load()) return 0;
       data_.ignoreOnce.purge(data_.ignoreOnceTimeout);
       const BatchDone done = finishBatch(block, stop_, announced.count);
-      if (!listening(done)) return 0;
+      if (!listening(block, done)) return 0;
       period = done.pollingFrequency;
       counter = 0;
     }
@@ -168,7 +168,7 @@ int ChangeIntake::run() {
 }
 
 void ChangeIntake::processChangedDrives(SharedMemory& block, const std::wstring& letters, const std::wstring& folder) {
-  if (!listening(stillListening(block, stop_))) return;
+  if (!listening(block, stillListening(block, stop_))) return;
   for (const wchar_t letter : letters) {
     if (stop_.load()) return;
     if (letter < L'C' || letter > L'Z') continue;

@@ -5,8 +5,8 @@
 // the named folders not up to date in the drive's disk graph, so that the next update scan
 // reads them. It logs how many changes it took in.
 //
-// It ends when the block says the GUI no longer listens, when its stop flag is set, or at once
-// when the block cannot be opened ("Change intake is off: " + why). A change file it cannot
+// It ends when its stop flag is set (a listening flag another account clears is set again), or
+// at once when the block cannot be opened ("Change intake is off: " + why). A change file it cannot
 // read or delete, or one that is malformed, is logged once and skipped; the listener goes on.
 #include <array>
 #include <atomic>
@@ -17,6 +17,7 @@
 
 #include "disk/ChangeFile.h"
 #include "disk/PathElements.h"
+#include "disk/SharedBlock.h"
 
 class GlobalData;
 class SharedMemory;
@@ -79,11 +80,17 @@ class ChangeIntake {
  private:
   void processDrive(wchar_t letter, const std::wstring& folder, DriveRecord* record);
   void logOnce(const std::wstring& text);
-  // True while the step's section says the GUI listens; logs a block found cut, once.
+  // True while the step's section says the GUI listens; logs a block found cut or cleared, once.
+  // Another account may clear the flag: while the stop flag is not set, the listener sets it
+  // again (its own exit stops it before clearing the flag, so never after that).
   template <class Step>
-  bool listening(const Step& step) {
+  bool listening(SharedMemory& block, const Step& step) {
     if (step.restored) logOnce(L"The shared block was cut by another process; its size is restored");
-    return step.held && step.listening;
+    if (!step.held) return false;
+    if (step.listening) return true;
+    if (!startListening(block, stop_).held) return false;
+    logOnce(L"The shared block's listening flag was cleared by another process; it is set again");
+    return true;
   }
   bool sleepTick(int milliseconds);
 

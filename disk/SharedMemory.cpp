@@ -1,31 +1,16 @@
 #include "disk/SharedMemory.h"
 
-#include <boost/interprocess/exceptions.hpp>
-#include <boost/interprocess/file_mapping.hpp>
-#include <boost/interprocess/mapped_region.hpp>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "framework/TextConversion.h"
-#include "lowlevel/SecurityAttributes.h"
-#include "platform/Files.h"
-#include "platform/Handles.h"
 #include "platform/LastError.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/SharedBlockLock.h"
-
-namespace bip = boost::interprocess;
-
-namespace {
-
-std::wstring libraryMessage(const std::exception& e) {
-  try {
-    return utf8ToWide(e.what());
-  } catch (...) {
-    return L"Shared memory error";
-  }
-}
-
-}  // namespace
 
 std::wstring systemErrorText(std::uint32_t code) {
   std::string text;
@@ -38,7 +23,7 @@ SharedMemory::SharedMemory(std::string name) : name_(std::move(name)) {}
 
 SharedMemory::~SharedMemory() { release(); }
 
-int SharedMemory::descriptor() const { return file_ && base_ != nullptr ? file_->get_mapping_handle().handle : -1; }
+int SharedMemory::descriptor() const { return base_ != nullptr ? fd_ : -1; }
 
 std::wstring SharedMemory::backingFile(const std::string& name) {
   RegistryKey folders(RegistryRoot::LocalMachine, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
@@ -47,68 +32,74 @@ std::wstring SharedMemory::backingFile(const std::string& name) {
   return common + L"\\Brelvox\\Shared\\" + std::wstring(name.begin(), name.end());
 }
 
-bool SharedMemory::open(std::wstring& error) {
+bool SharedMemory::open(std::wstring& error, int trustedFolder) {
   release();
-  return map(backingFile(name_), error);
+  return openFile(false, trustedFolder, error) && map(error);
 }
 
-bool SharedMemory::open_or_create(std::wstring& error) {
+bool SharedMemory::open_or_create(std::wstring& error, int trustedFolder) {
   release();
-  pfz::low::securityattributes attributes;
-  attributes.addWorld();
-  attributes.addAdministrators();
-  attributes.addLocalSystem();
-  attributes.create();
-  const std::wstring file = backingFile(name_);
-  const HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    attributes.get(), OPEN_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
+  if (!openFile(true, trustedFolder, error)) return false;
+  if (::ftruncate(fd_, static_cast<off_t>(blockSize)) != 0) {
+    setLastErrorFromErrno(errno);
     error = systemErrorText(GetLastError());
-    return false;
-  }
-  LARGE_INTEGER size{};
-  size.QuadPart = static_cast<LONGLONG>(blockSize);
-  const bool sized = SetFilePointerEx(handle, size, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
-  const DWORD sizeError = GetLastError();
-  CloseHandle(handle);
-  if (!sized) {
-    error = systemErrorText(sizeError);
-    return false;
-  }
-  return map(file, error);
-}
-
-bool SharedMemory::map(const std::wstring& file, std::wstring& error) {
-  std::string host;
-  if (!toHostPath(file, host)) {
-    error = systemErrorText(GetLastError());
-    return false;
-  }
-  try {
-    file_ = std::make_unique<bip::file_mapping>(host.c_str(), bip::read_write);
-    mapping_ = std::make_unique<bip::mapped_region>(*file_, bip::read_write);
-    if (mapping_->get_address() == nullptr) {
-      release();
-      error = L"Failed to create mapped_region";
-      return false;
-    }
-    if (!markBlockFileMapped(file_->get_mapping_handle().handle)) {
-      const DWORD code = GetLastError();
-      release();
-      error = systemErrorText(code);
-      return false;
-    }
-    base_ = mapping_->get_address();
-    return true;
-  } catch (const std::exception& e) {
     release();
-    error = libraryMessage(e);
     return false;
   }
+  return map(error);
+}
+
+bool SharedMemory::openFile(bool create, int trustedFolder, std::wstring& error) {
+  BlockFileOpen how = create ? BlockFileOpen::create : BlockFileOpen::existing;
+  int folder = trustedFolder;
+  if (trustedFolder >= 0) {
+    if (create) how = BlockFileOpen::createReplacing;
+  } else {
+    std::string host;
+    if (!toHostPath(backingFile(name_), host)) {
+      error = systemErrorText(GetLastError());
+      return false;
+    }
+    const std::size_t cut = host.rfind('/');
+    const std::string parent = cut == 0 ? "/" : cut == std::string::npos ? "." : host.substr(0, cut);
+    folder = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+      setLastErrorFromErrno(errno, true);
+      error = systemErrorText(GetLastError());
+      return false;
+    }
+  }
+  fd_ = openBlockFile(folder, name_, how);
+  const DWORD code = GetLastError();
+  if (folder != trustedFolder) ::close(folder);
+  if (fd_ < 0) {
+    error = systemErrorText(code);
+    return false;
+  }
+  return true;
+}
+
+// The mapping spans the block whatever the file's length; no field is read through it.
+bool SharedMemory::map(std::wstring& error) {
+  void* address = ::mmap(nullptr, blockSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+  if (address == MAP_FAILED) {
+    release();
+    error = L"Failed to create mapped_region";
+    return false;
+  }
+  base_ = address;
+  if (!markBlockFileMapped(fd_)) {
+    const DWORD code = GetLastError();
+    release();
+    error = systemErrorText(code);
+    return false;
+  }
+  return true;
 }
 
 void SharedMemory::release() noexcept {
+  if (base_ != nullptr) ::munmap(base_, blockSize);
   base_ = nullptr;
-  mapping_.reset();
-  file_.reset();
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 }

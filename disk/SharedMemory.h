@@ -5,13 +5,7 @@
 // written through SharedBlock.h, by offset under the block's lock, never through base(), so a
 // file another account shrank cannot fault a reader.
 #include <cstdint>
-#include <memory>
 #include <string>
-
-namespace boost::interprocess {
-class file_mapping;
-class mapped_region;
-}  // namespace boost::interprocess
 
 // The system's English message for a Windows error number, without its line end
 // ("Error N" when there is none).
@@ -27,13 +21,19 @@ class SharedMemory {
   // Unmaps the region and closes the file; the file stays.
   ~SharedMemory();
 
-  // Maps the existing file as it is. False with the library's or the system's message when
-  // it does not exist or cannot be opened or mapped; error is left alone on success.
-  bool open(std::wstring& error);
+  // The file is opened without following a link and without blocking, and used only when it
+  // is a regular file with one link owned by root or by this process's user (anything else
+  // fails as access denied). trustedFolder: a descriptor of the block's folder that the caller
+  // opened and checked (the service); the file is then opened in it and, by open_or_create,
+  // anything else under its name is replaced. Without one the folder is opened by its name.
+
+  // Maps the existing file as it is. False with the system's message when it does not exist
+  // or cannot be opened or mapped; error is left alone on success.
+  bool open(std::wstring& error, int trustedFolder = -1);
   // Creates the file when missing (every account may read and write it: 0666, whatever the
   // umask), sets its size to exactly blockSize (a longer file is cut, a shorter one extended
   // with zeros) and maps it. False with a message otherwise.
-  bool open_or_create(std::wstring& error);
+  bool open_or_create(std::wstring& error, int trustedFolder = -1);
 
   // Start of the mapping; null when not mapped.
   void* base() const { return base_; }
@@ -45,11 +45,11 @@ class SharedMemory {
   static std::wstring backingFile(const std::string& name);
 
  private:
-  bool map(const std::wstring& file, std::wstring& error);
+  bool openFile(bool create, int trustedFolder, std::wstring& error);
+  bool map(std::wstring& error);
   void release() noexcept;
 
   std::string name_;
   void* base_ = nullptr;
-  std::unique_ptr<boost::interprocess::file_mapping> file_;
-  std::unique_ptr<boost::interprocess::mapped_region> mapping_;
+  int fd_ = -1;
 };

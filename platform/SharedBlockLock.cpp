@@ -80,7 +80,59 @@ BlockLockResult takeRecordLock(int fd, const BlockLockWait& wait) {
   }
 }
 
+// A block file this process may use: nothing it did not make or root did not make, never a
+// second name of another file.
+bool isBlockFile(const struct stat& info) {
+  return S_ISREG(info.st_mode) && info.st_nlink == 1 && (info.st_uid == 0 || info.st_uid == ::geteuid());
+}
+
+// Removes what is under the name when it is neither a block file nor a folder.
+bool removeForeignBlockFile(int folderFd, const char* name) {
+  struct stat info {};
+  if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  if (isBlockFile(info) || S_ISDIR(info.st_mode)) return true;
+  return ::unlinkat(folderFd, name, 0) == 0 || errno == ENOENT;
+}
+
+int refuse(int fd, DWORD error) {
+  if (fd >= 0) ::close(fd);
+  SetLastError(error);
+  return -1;
+}
+
 }  // namespace
+
+int openBlockFile(int folderFd, const std::string& name, BlockFileOpen how) {
+  if (how == BlockFileOpen::createReplacing && !removeForeignBlockFile(folderFd, name.c_str())) {
+    setLastErrorFromErrno(errno, true);
+    return -1;
+  }
+  const int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  int fd = ::openat(folderFd, name.c_str(), flags);
+  bool made = false;
+  if (fd < 0 && errno == ENOENT && how != BlockFileOpen::existing) {
+    fd = ::openat(folderFd, name.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    made = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = ::openat(folderFd, name.c_str(), flags);
+  }
+  if (fd < 0) {
+    // A link under the name fails with ELOOP: it is not the block file.
+    if (errno == ELOOP) return refuse(-1, ERROR_ACCESS_DENIED);
+    setLastErrorFromErrno(errno, true);
+    return -1;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    const int error = errno;
+    ::close(fd);
+    setLastErrorFromErrno(error);
+    return -1;
+  }
+  if (!isBlockFile(info)) return refuse(fd, ERROR_ACCESS_DENIED);
+  // The block is every account's: a file made under a umask, or narrowed since, is opened up.
+  if ((made || info.st_uid == ::geteuid()) && (info.st_mode & 07777) != 0666) ::fchmod(fd, 0666);
+  return fd;
+}
 
 bool blockLockHeld(BlockLockResult result) {
   return result == BlockLockResult::taken || result == BlockLockResult::takenOver;

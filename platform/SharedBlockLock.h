@@ -45,6 +45,20 @@ BlockLockResult lockBlockFile(int fd, const BlockLockWait& wait);
 // held result of lockBlockFile on the same descriptor.
 void unlockBlockFile(int fd);
 
+enum class BlockFileOpen {
+  existing,        // the file must be there
+  create,          // made when missing
+  createReplacing  // made when missing; anything else under the name (a link, a FIFO, a file
+                   // of another user or with other links) is removed first. Only in a folder
+                   // no one else may write.
+};
+
+// Opens the block file name in the folder open on folderFd for reading and writing, without
+// following a link and without blocking. A file it makes gets mode 0666 whatever the umask.
+// Only a regular file with one link owned by root or by this process's user is used; anything
+// else is refused with ERROR_ACCESS_DENIED. The descriptor, or -1 with the last error set.
+int openBlockFile(int folderFd, const std::string& name, BlockFileOpen how);
+
 // Takes the mappers' shared lock on byte 4 (kept until the descriptor is closed). False with
 // the last error set when it cannot be taken (an exclusive holder is deleting the file).
 bool markBlockFileMapped(int fd);

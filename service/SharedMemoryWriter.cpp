@@ -61,15 +61,31 @@ std::wstring folderNote() {
   return folder.empty() ? std::wstring() : L" (" + folder + L")";
 }
 
+// Every account may write the block: a block found cut, or with serviceRunning cleared while
+// the service runs, is mended (the writer ends only when its engine stops) and reported once
+// for each time it was found so.
+void mendDamage(ChangeWatch& engine, SharedBlockSection& block, const ServiceTick& state) {
+  if (block.restored()) {
+    engine.reportWarning(L"The shared block was cut by another process; it is restored to its size");
+  } else if (!state.serviceRunning) {
+    engine.reportWarning(L"The shared block was cleared by another process; the service marks itself running again");
+  } else {
+    return;
+  }
+  block.write<std::uint8_t>(offsetof(SharedBlock, serviceRunning), 1);
+}
+
 // One tick under the lock; true when the thread ends normally.
 bool tick(ChangeWatch& engine, SharedBlockSection& block, RegKey* key, bool stopping, int& ticks, int& total) {
   const ServiceTick state = readServiceTick(block);
   serviceVerbose.store(state.verbose);
-  if (!state.serviceRunning || stopping) {
+  // The stop flag is set before the stop clears serviceRunning, so it is read again here.
+  if (stopping || engine.stopping().load()) {
     if (key != nullptr) saveServiceSettings(*key, block);
     block.write<std::uint8_t>(offsetof(SharedBlock, serviceRunning), 0);
     return true;
   }
+  mendDamage(engine, block, state);
   takeIgnoreList(key, block);
   ++ticks;
   ++total;
@@ -116,10 +132,12 @@ int lastPublicationTickForTests() { return lastPublicationTick.load(); }
 int openSharedBlock(SharedMemory& memory, ChangeWatch& engine, std::unique_ptr<RegKey>& key) {
   try {
     key = openServiceKey();
+    // The block is opened only in a folder no one else can write: one where another account
+    // could have planted a link or a file under the block's name is refused.
     ServiceFolder shared;
-    std::wstring why, error;
-    shared.openSharedFolder(why);  // when it fails, so does the opening below
-    if (!memory.open_or_create(error) || memory.base() == nullptr) {
+    std::wstring error;
+    if (!shared.openSharedFolder(error) || !memory.open_or_create(error, shared.descriptor()) ||
+        memory.base() == nullptr) {
       std::wstring text = L"Error in SharedMemoryWriter thread : failed to open or create shared memory";
       if (!error.empty()) text += L" " + error;
       engine.reportError(text + folderNote());
@@ -188,8 +206,9 @@ void ChangeWatch::publish(SharedBlockSection& block) {
 void ChangeWatch::clearServiceRunning() {
   try {
     SharedMemory memory;
+    ServiceFolder shared;
     std::wstring error;
-    if (!memory.open(error)) {
+    if (!shared.openSharedFolder(error) || !memory.open(error, shared.descriptor())) {
       std::wstring text = L"Cannot open shared memory when stopping ChangeWatch";
       if (!error.empty()) text += L" - " + error;
       reportWarning(text);

@@ -311,4 +311,22 @@ TEST_F(ChangeIntakeTest, ABlockCutWhileListeningIsRestoredAndIntakeGoesOn) {
   EXPECT_EQ(root_.blockSize(), 10312u);
 }
 
+// Another account clears the listening flag: the running listener sets it again and takes in
+// the next batch; once its own exit has stopped it, the flag cleared at exit stays clear.
+TEST_F(ChangeIntakeTest, AListeningFlagClearedByAnotherAccountIsSetAgain) {
+  data_.startChangeListener();
+  ASSERT_TRUE(waitFor([&] { return stillListening(service_, noStop_).listening; }, 5000ms));
+  ASSERT_TRUE(stopListening(service_, Clock::now() + 1s));
+  ASSERT_TRUE(waitFor([&] { return stillListening(service_, noStop_).listening; }, 3000ms));
+  EXPECT_EQ(LogCapture::countStartingWith(L"The shared block's listening flag was cleared"), 1u);
+  writeChanges('C', {{L"C:\\a\\", 1, 0}});
+  announce(L"C");
+  ASSERT_TRUE(waitFor([&] { return readServiceStatus(service_).changedDriveCount == 0; }, 3000ms));
+  EXPECT_FALSE(exists(changeFile('C')));
+  data_.stopChangeListener();
+  ASSERT_TRUE(stopListening(service_, Clock::now() + 1s));
+  std::this_thread::sleep_for(1200ms);
+  EXPECT_FALSE(stillListening(service_, noStop_).listening);
+}
+
 }  // namespace

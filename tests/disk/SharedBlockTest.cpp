@@ -6,6 +6,9 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <vector>
 #include <string>
 #include <thread>
 
@@ -74,6 +77,32 @@ TEST_F(SharedBlockTest, OpenOfAMissingBlockFailsWithAText) {
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(memory.base(), nullptr);
   EXPECT_EQ(memory.descriptor(), -1);
+}
+
+// Anything but a regular file with one link under the block's name is refused by both openers,
+// without blocking on a FIFO and without touching what a link or a second name leads to.
+TEST_F(SharedBlockTest, OnlyARegularFileOfItsOwnIsOpened) {
+  TempTree outside;
+  outside.file("target", "not the block");
+  const std::string target = outside / "target";
+  const std::vector<std::pair<const char*, std::function<int()>>> plants = {
+      {"link", [&] { return ::symlink(target.c_str(), root_.blockFile().c_str()); }},
+      {"hard link", [&] { return ::link(target.c_str(), root_.blockFile().c_str()); }},
+      {"FIFO", [&] { return ::mkfifo(root_.blockFile().c_str(), 0666); }},
+  };
+  for (const auto& [name, plant] : plants) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(plant(), 0);
+    SharedMemory memory;
+    std::wstring error;
+    EXPECT_FALSE(memory.open(error));
+    EXPECT_FALSE(memory.open_or_create(error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(memory.descriptor(), -1);
+    std::ifstream in(target, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not the block");
+    ::unlink(root_.blockFile().c_str());
+  }
 }
 
 TEST_F(SharedBlockTest, FieldsLandAtTheirOffsets) {

@@ -1,6 +1,13 @@
 // The writer thread and the publication: when volumes are published, the polling period, the
 // ignore list the GUI sends, and a block that cannot be made.
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
+#include <thread>
+#include <vector>
+#include <fstream>
+#include <iterator>
 
 #include "framework/RegKey.h"
 #include "service/ChangeFiles.h"
@@ -107,6 +114,84 @@ TEST_F(Writer, ABlockThatCannotBeMadeIsReportedOnceAndChangesAreStillRecorded) {
   EXPECT_EQ(engine_->writerResult(), 1);
   EXPECT_EQ(owner_.count(L"Error in SharedMemoryWriter thread : failed to open or create shared memory"), 1);
   EXPECT_EQ(owner_.count(L"Error in SharedMemoryWriter thread"), 1);
+}
+
+// Another account cuts the block or zeroes it (serviceRunning 0 among the rest): the writer
+// goes on, mends the block, says so once for each damage and publishes again.
+TEST_F(Writer, ACutOrZeroedBlockIsMendedOnceAndPublicationGoesOn) {
+  startEngine();
+  openGui();
+  const std::string block = sys_ / "sysroot/ProgramData/Brelvox/Shared/Brelvox.QEL";
+  struct Damage {
+    const char* what;
+    std::function<void()> apply;
+    const wchar_t* event;
+  };
+  const std::vector<Damage> damages = {
+      {"cut", [&] { ASSERT_EQ(::truncate(block.c_str(), 100), 0); }, L"The shared block was cut"},
+      {"zeroed",
+       [&] {
+         std::fstream out(block, std::ios::in | std::ios::out | std::ios::binary);
+         out << std::string(10312, '\0');
+       },
+       L"The shared block was cleared"},
+  };
+  int round = 0;
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.what);
+    damage.apply();
+    ASSERT_TRUE(eventually([&] { return owner_.count(damage.event) == 1; }));
+    std::this_thread::sleep_for(300ms);  // several ticks: still one event
+    EXPECT_EQ(owner_.count(damage.event), 1);
+    EXPECT_TRUE(readServiceStatus(gui_.memory()).serviceRunning);
+    EXPECT_EQ(std::filesystem::file_size(block), 10312u);
+    gui_.listen();
+    drives_.file("T/new" + std::to_string(++round) + ".txt");
+    ASSERT_TRUE(eventually([&] { return gui_.letters() == L"T"; }));
+    gui_.consume(dataFolderWide(), L'T');
+  }
+  engine_->stop();
+  EXPECT_EQ(engine_->writerResult(), 0);
+}
+
+// A name planted in the shared folder never leads the service (root) to write elsewhere: in a
+// folder others may write the service refuses the folder (one event); in its own folder it
+// replaces what is not its block. The link's target stays as it was either way.
+TEST_F(Writer, AnythingPlantedUnderTheBlocksNameIsNeverWrittenThrough) {
+  struct Case {
+    const char* name;
+    mode_t folderMode;
+    bool refused;
+  };
+  for (const Case& c : {Case{"open to everyone", 0777, true}, Case{"the service's own", 0755, false}}) {
+    SCOPED_TRACE(c.name);
+    const std::string shared = sys_ / "sysroot/ProgramData/Brelvox/Shared";
+    std::filesystem::create_directories(shared);
+    ::chmod(shared.c_str(), c.folderMode);
+    sys_.file("target", "not the block");
+    std::filesystem::remove(shared + "/Brelvox.QEL");
+    sys_.link("sysroot/ProgramData/Brelvox/Shared/Brelvox.QEL", sys_ / "target");
+    RecordingOwner owner;
+    engine_ = std::make_unique<ChangeWatch>(&owner);
+    drives_.mapDrives({{'T', "T"}});
+    enumerateVolumes();
+    watchVolume(*engine_, volumeList()[0], 0);
+    engine_->start();
+    ASSERT_TRUE(eventually([&] {
+      return owner.count(L"Error in SharedMemoryWriter thread") > 0 || owner.count(L"shm.open_or_create") > 0;
+    }));
+    engine_->stop();
+    std::ifstream in(sys_ / "target");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not the block");
+    EXPECT_EQ(owner.count(L"Error in SharedMemoryWriter thread"), c.refused ? 1 : 0);
+    EXPECT_EQ(engine_->writerResult(), c.refused ? 1 : 0);
+    EXPECT_EQ(std::filesystem::is_symlink(shared + "/Brelvox.QEL"), c.refused);
+    if (!c.refused) {
+      EXPECT_EQ(std::filesystem::file_size(shared + "/Brelvox.QEL"), 10312u);
+    }
+    engine_.reset();
+    ::chmod(shared.c_str(), 0755);
+  }
 }
 
 }  // namespace
