@@ -46,6 +46,14 @@ int openLevel(int parent, const char* name, mode_t mode) {
   return fd;
 }
 
+// A folder of the service's that another program made (a GUI run as root makes the data folder
+// 0755, so no other user's GUI could delete a change file) gets the mode the service needs. Only
+// modes that no one else may write are narrowed from, so nothing could have been planted.
+bool bringToMode(int fd, const struct stat& info, mode_t mode) {
+  if ((info.st_mode & 07777) == mode || info.st_uid != ::geteuid()) return true;
+  return ::fchmod(fd, mode) == 0;
+}
+
 bool isServiceFile(const struct stat& info) {
   return S_ISREG(info.st_mode) && info.st_nlink == 1 && info.st_uid == ::geteuid();
 }
@@ -92,6 +100,7 @@ bool ServiceFolder::openLevels(const char* const* levels, std::size_t count, std
     if (::fstat(current, &info) != 0) return fail(why, path, errno);
     if (info.st_uid != 0 && info.st_uid != rootOwner) return fail(why, path + L" (owner)", EPERM);
     if (!dataFolder && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return fail(why, path + L" (mode)", EPERM);
+    if (!bringToMode(current, info, dataFolder ? 0777 : 0755)) return fail(why, path + L" (mode)", errno);
   }
   fd_ = std::exchange(current, -1);
   path_ = path;

@@ -3,7 +3,9 @@
 // reached level by level from the system root without following links, missing levels made
 // (0755; the data folder 0777 without the sticky bit, because every user's GUI deletes the
 // change files in it); a level is used only when it is a folder owned by root or by the system
-// root's owner that no one else may write (the data folder excepted).
+// root's owner that no one else may write (the data folder excepted). A level of the service's
+// own user with another mode (made by a GUI run as root, under another umask) is brought to its
+// mode each time it is opened, the service's start included.
 //
 // A change file is read, truncated or written only when it is a regular file of the service's
 // user with one link, opened relative to the folder without following a link and without

@@ -2,6 +2,7 @@
 // publishes, and what its stop keeps.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,6 +83,24 @@ TEST_F(ChangeWatchEngine, LostChangesMarkTheWholeVolume) {
   ASSERT_TRUE(PostQueuedCompletionStatus(engine_->completionPort(), 0, reinterpret_cast<ULONG_PTR>(&watchSlots()[0]),
                                          nullptr));
   EXPECT_TRUE(eventually([&] { return pending() == std::vector<std::wstring>{L"T:\\*"}; }));
+}
+
+// Folders another program made with other modes (a GUI run as root before the service ever
+// ran: the data folder 0755, so no other user's GUI could delete a change file) get the modes
+// the service needs at its start.
+TEST_F(ChangeWatchEngine, ItsFoldersGetTheirModesAtStartWhoeverMadeThem) {
+  const std::string shared = sys_ / "sysroot/ProgramData/Brelvox/Shared";
+  std::filesystem::create_directories(dataFolder());
+  std::filesystem::create_directories(shared);
+  ::chmod(dataFolder().c_str(), 0755);
+  ::chmod(shared.c_str(), 0700);
+  startEngine();
+  ASSERT_TRUE(eventually([&] { return owner_.count(L"shm.open_or_create") > 0; }));
+  struct stat info {};
+  ASSERT_EQ(::stat(dataFolder().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0777u);
+  ASSERT_EQ(::stat(shared.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0755u);
 }
 
 TEST_F(ChangeWatchEngine, StopWithoutAGuiSavesEveryRecordAndTheSettings) {
