@@ -22,6 +22,8 @@ constexpr DWORD watchFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_
                               FILE_NOTIFY_CHANGE_LAST_WRITE;
 constexpr DWORD nameUnits = 4096;
 constexpr int usbBus = 7;
+// In the program folder while the engine runs; found at a start, the last run did not stop.
+const char* const runMarkerName = "ChangeWatch.running";
 
 BOOL issueRead(WatchSlot& slot) {
   return ReadDirectoryChangesW(slot.directory, slot.buffer, sizeof slot.buffer, TRUE, watchFilter, &slot.bytes,
@@ -213,6 +215,7 @@ void ChangeWatch::start() {
   } else {
     reportWarning(L"The service data folder cannot be used: " + why);
   }
+  if (markRunning()) markEveryVolumeChanged();
   std::packaged_task<int()> writer([this] { return sharedMemoryWriter(*this); });
   writerFuture_ = writer.get_future();
   writerThread_ = std::thread(std::move(writer));
@@ -245,7 +248,8 @@ void ChangeWatch::stop() {
     clearServiceRunning();
     writerResult_ = collect(writerFuture_, writerThread_, "SharedMemoryWriter");
   }
-  saveAllChanges();
+  // Only a stop that kept every record clears the mark; otherwise the next start marks the drives.
+  if (saveAllChanges()) clearRunMarker();
 }
 
 std::optional<int> ChangeWatch::collect(std::future<int>& future, std::thread& thread, const char* name) {
@@ -261,13 +265,14 @@ std::optional<int> ChangeWatch::collect(std::future<int>& future, std::thread& t
   return result;
 }
 
-void ChangeWatch::saveAllChanges() {
+bool ChangeWatch::saveAllChanges() {
   ServiceFolder folder;
   std::wstring why;
   if (!folder.openDataFolder(why)) {
     reportError(L"The service data folder cannot be used; the changes are not saved: " + why);
-    return;
+    return false;
   }
+  bool saved = true;
   for (std::size_t i = 0; i < usedSlotCount(); ++i) {
     if (volumeSlots()[i].root.empty()) continue;
     try {
@@ -276,8 +281,40 @@ void ChangeWatch::saveAllChanges() {
     } catch (const std::exception& error) {
       reportError(utf8ToWide(error.what()));
     }
-    if (!volumeSlots()[i].records.empty()) saveChanges(*this, folder, i, 0);
+    if (!volumeSlots()[i].records.empty() && !saveChanges(*this, folder, i, 0)) saved = false;
   }
+  return saved;
+}
+
+bool ChangeWatch::markRunning() {
+  ServiceFolder folder;
+  std::wstring why;
+  std::string content;
+  bool foreign = false;
+  if (!folder.openProgramFolder(why)) {
+    reportWarning(L"The service cannot record that it runs: " + why);
+    return false;
+  }
+  const bool leftOver = readServiceFile(folder, runMarkerName, content, why) == ServiceFileRead::read;
+  if (writeServiceFile(folder, runMarkerName, std::string(), foreign, why) != ServiceFileWrite::written)
+    reportWarning(L"The service cannot record that it runs: " + why);
+  return leftOver;
+}
+
+void ChangeWatch::markEveryVolumeChanged() {
+  reportWarning(L"The service did not stop cleanly the last time; every watched drive is marked as changed");
+  const std::int64_t now = nowSeconds();
+  for (std::size_t i = 0; i < usedSlotCount(); ++i) {
+    VolumeSlot& volume = volumeSlots()[i];
+    if (watchSlots()[i].directory != nullptr) addChange(volume, volume.root, now, true);
+  }
+}
+
+void ChangeWatch::clearRunMarker() {
+  ServiceFolder folder;
+  std::wstring why;
+  if (!folder.openProgramFolder(why) || !removeServiceFile(folder, runMarkerName, why))
+    reportWarning(L"The service cannot record that it stopped cleanly: " + why);
 }
 
 bool ChangeWatch::sleepUnlessStopping(std::chrono::steady_clock::time_point deadline) {

@@ -93,8 +93,9 @@ class ChangeWatch {
 
   void setOwner(ChangeWatchOwner* owner) { owner_.store(owner); }
 
-  // Loads every volume's change file in replace mode, then starts the writer thread and the
-  // watch thread. Without a port (no volume bound) it reports
+  // Loads every volume's change file in replace mode (after an earlier run that ended without
+  // its stop, every watched volume's root is recorded with its subtree), then starts the
+  // writer thread and the watch thread. Without a port (no volume bound) it reports
   // "ChangeWatch::start error: unknown CompletionPort" and starts nothing. A change file that
   // cannot be deleted after reading raises std::runtime_error; nothing is started then. A
   // second start does nothing.
@@ -131,7 +132,15 @@ class ChangeWatch {
   void report(const std::wstring& text, WORD type);
   void clearServiceRunning();
   std::optional<int> collect(std::future<int>& future, std::thread& thread, const char* name);
-  void saveAllChanges();
+  // True when every record set was saved.
+  bool saveAllChanges();
+  // Marks in the program folder that the engine runs; true when the mark of an earlier run was
+  // still there (that run ended without its stop: killed, or the machine lost power).
+  bool markRunning();
+  // After such an end: each watched volume's root is recorded with its subtree, so the GUI's
+  // next update scan reads every watched drive whole and nothing unpublished is lost.
+  void markEveryVolumeChanged();
+  void clearRunMarker();
 
   HANDLE port_ = nullptr;
   std::thread watchThread_;

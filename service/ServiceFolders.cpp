@@ -117,6 +117,11 @@ bool ServiceFolder::openSharedFolder(std::wstring& why) {
   return openLevels(levels, 3, why);
 }
 
+bool ServiceFolder::openProgramFolder(std::wstring& why) {
+  static const char* const levels[] = {"ProgramData", "Brelvox", "Kestrix"};
+  return openLevels(levels, 3, why);
+}
+
 std::wstring serviceDataFolderPath() { return commonAppDataFolder() + L"\\Brelvox\\Kestrix\\Service"; }
 
 ServiceFileRead readServiceFile(const ServiceFolder& folder, const std::string& name, std::string& content,

@@ -30,6 +30,9 @@ class ServiceFolder {
   bool openDataFolder(std::wstring& why);
   // <common app data>\Brelvox\Shared (the shared block's folder), made when missing.
   bool openSharedFolder(std::wstring& why);
+  // <common app data>\Brelvox\Kestrix (the data folder's parent, which only the service's
+  // user may write), made when missing.
+  bool openProgramFolder(std::wstring& why);
 
  private:
   bool openLevels(const char* const* levels, std::size_t count, std::wstring& why);

@@ -8,9 +8,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <vector>
 #include <thread>
 
 #include "ServiceProgram.h"
+#include "disk/ChangeFile.h"
 #include "disk/SharedBlock.h"
 #include "disk/SharedMemory.h"
 #include "disk/StoreFixture.h"
@@ -124,6 +127,37 @@ TEST_F(ServiceEndToEnd, TermSignalSavesTheRecords) {
   ASSERT_TRUE(program_.waitForState("STOPPED"));
   EXPECT_TRUE(startsWithEvent(program_, "QkQelService is shutting down"));
   EXPECT_NE(readFileText(changeFile()).find("C:\\a\\b\\\r\n"), std::string::npos);
+}
+
+// A kill loses what was not published yet: the next start records each watched drive's root
+// with its subtree, so the GUI's next update scan reads the whole drive.
+TEST_F(ServiceEndToEnd, AfterAKillTheNextStartMarksEveryWatchedDriveWhole) {
+  ASSERT_EQ(program_.run({"-i"}).exitCode, 0);
+  ASSERT_TRUE(program_.waitForState("RUNNING"));
+  std::ofstream(program_.drive() / "a/b/lost.txt") << "lost";
+  std::this_thread::sleep_for(300ms);
+  const pid_t service = program_.servicePid();
+  ASSERT_GT(service, 0);
+  ASSERT_EQ(::kill(service, SIGKILL), 0);
+  ASSERT_TRUE(waitFor([&] { return ::kill(service, 0) != 0; }, 5000ms));
+  EXPECT_EQ(program_.run({"-r"}).exitCode, 0);
+  ASSERT_TRUE(program_.waitForState("RUNNING"));
+  EXPECT_EQ(program_.run({"-s"}).output, "Service stopped successfully\n");
+  std::istringstream file(readFileText(changeFile()));
+  std::vector<ChangeFileRecord> records;
+  std::string error;
+  ASSERT_TRUE(readChangeRecords(file, records, error)) << error;
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records.front().path, L"C:\\");
+  EXPECT_EQ(records.front().flag, 1);
+  EXPECT_TRUE(startsWithEvent(program_, "The service did not stop cleanly"));
+  // A clean stop leaves nothing to mark at the next start.
+  EXPECT_EQ(program_.run({"-r"}).exitCode, 0);
+  ASSERT_TRUE(program_.waitForState("RUNNING"));
+  EXPECT_EQ(program_.run({"-s"}).output, "Service stopped successfully\n");
+  int unclean = 0;
+  for (const std::string& event : program_.events()) unclean += event.rfind("The service did not stop cleanly", 0) == 0;
+  EXPECT_EQ(unclean, 1);
 }
 
 }  // namespace
