@@ -38,14 +38,15 @@ bool isCopyName(const std::wstring& name) {
 
 // The disk model's lines in the log; without a main window only warnings are kept, on
 // standard error.
-void diskLogSink(DiskLogKind kind, const std::wstring& text) {
+// A disk log line ready for the pane (outside text in it escaped); before the window exists a
+// brown line goes to standard error as it was given.
+void postDiskLogLine(DiskLogKind kind, const wxString& line, const std::wstring& given) {
   Application* app = Application::get();
   MainFrame* frame = app != nullptr ? app->mainFrame.load() : nullptr;
   if (frame == nullptr) {
-    if (kind == DiskLogKind::brown) std::fprintf(stderr, "%s\n", wxString(text).utf8_str().data());
+    if (kind == DiskLogKind::brown) std::fprintf(stderr, "%s\n", wxString(given).utf8_str().data());
     return;
   }
-  const wxString line = htmlEscape(text);
   switch (kind) {
     case DiskLogKind::normal:
       logLine(line);
@@ -63,6 +64,11 @@ void diskLogSink(DiskLogKind kind, const std::wstring& text) {
     }
   }
 }
+
+void diskLogSink(DiskLogKind kind, const std::wstring& text) { postDiskLogLine(kind, htmlEscape(text), text); }
+
+// Lines that carry their own markup (the change listener's count line).
+void diskLogMarkupSink(DiskLogKind kind, const std::wstring& markup) { postDiskLogLine(kind, markup, markup); }
 
 // Set by SIGTERM, SIGINT and SIGHUP; the application's signal timer reads it on the main thread.
 volatile std::sig_atomic_t stopSignalled = 0;
@@ -171,6 +177,7 @@ bool Kestrix::OnInit() {
   installStopSignals();
   signalTimer_.Start(100);
   setDiskLogSink(diskLogSink);
+  setDiskLogMarkupSink(diskLogMarkupSink);
   showLoadingDialog();
   Application::OnInit();
   buildDiskStore();

@@ -22,6 +22,8 @@
 #include "app/InitDialog.h"
 #include "app/Kestrix.h"
 #include "app/KestrixMainFrame.h"
+#include "disk/ChangeIntake.h"
+#include "disk/DiskLog.h"
 #include "framework/MessageBox.h"
 #include "framework/OutputWindow.h"
 #include "framework/RegKey.h"
@@ -215,6 +217,28 @@ TEST_F(KestrixRunTest, ThrowingLoadIsLoggedInBrownOnceTheWindowShows) {
   EXPECT_NE(run.log.Find(wxString(kBrown) + "Loading the disk data failed: The load has no disk store"), wxNOT_FOUND)
       << run.log;
   EXPECT_EQ(run.loopResult, 0);
+}
+
+// The change listener's count line carries its own markup: with the option "verbose" it shows
+// in the Output pane, its quoted paths escaped.
+TEST_F(KestrixRunTest, TheChangeCountLineReachesTheOutputWithVerbose) {
+  for (const bool verbose : {true, false}) {
+    SCOPED_TRACE(verbose ? "verbose" : "plain");
+    wxString log;
+    const RunRecord run = runKestrix({verbose ? std::vector<std::string>{"-verbose"} : std::vector<std::string>{}, false,
+                                      [&log](Kestrix& app) {
+                                        diskLogMarkup(DiskLogKind::verbose,
+                                                      ChangeIntake::countLine(L'C', {{L"C:\\a<b\\", 0, 1}}));
+                                        pump();
+                                        log = *static_cast<wxHtmlWindow*>(app.mainFrame.load()->outputWindow)
+                                                   ->GetParser()
+                                                   ->GetSource();
+                                        std::raise(SIGTERM);
+                                      }});
+    ASSERT_TRUE(run.started);
+    const wxString line = wxString(kGray) + "Detected 1 change on disk C:\\<br><small>&quot;C:\\\\a&lt;b\\\\&quot;*</small>";
+    EXPECT_EQ(log.Find(line) != wxNOT_FOUND, verbose) << log;
+  }
 }
 
 }  // namespace
