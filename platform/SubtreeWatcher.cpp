@@ -9,6 +9,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 
@@ -106,7 +107,10 @@ std::unique_ptr<SubtreeWatcher> SubtreeWatcher::open(int rootFd, const WatchScop
   watcher->rootWd_ = ::inotify_add_watch(inotifyFd, ("/proc/self/fd/" + std::to_string(root)).c_str(), mask);
   if (watcher->rootWd_ < 0) return nullptr;
   watcher->nodes_[watcher->rootWd_] = Node{-1, std::string(), {}};
-  watcher->excluded_ = excludedFolders(realPathOf(root), scope);
+  watcher->rootPath_ = realPathOf(root);
+  watcher->rootInode_ = info.st_ino;
+  watcher->excluded_ = excludedFolders(watcher->rootPath_, scope);
+  watcher->watchParent();
   if (scope.subtree) {
     std::vector<Folder> todo{Folder{watcher->rootWd_, std::string()}};
     watcher->listFolders(todo, false, sink);
@@ -163,7 +167,17 @@ void SubtreeWatcher::watchChild(int parentFd, int parent, const std::string& par
     if (errno == ENOSPC || errno == ENOMEM) sink.lost();  // the folder may change unseen
     return;
   }
-  if (nodes_.count(wd)) return;  // already watched
+  if (nodes_.count(wd)) {  // already watched
+    if (rewalking_) {
+      // Listed again; a folder moved while events were lost takes its current place.
+      detach(wd);
+      nodes_[wd].parent = parent;
+      nodes_[wd].name = name;
+      nodes_[parent].children.push_back(wd);
+      todo.push_back(Folder{wd, join(parentPath, name)});
+    }
+    return;
+  }
   nodes_[wd] = Node{parent, name, {}};
   nodes_[parent].children.push_back(wd);
   todo.push_back(Folder{wd, join(parentPath, name)});
@@ -192,6 +206,56 @@ void SubtreeWatcher::listFolders(std::vector<Folder>& todo, bool report, ChangeS
     }
     ::close(fd);
   }
+}
+
+void SubtreeWatcher::rewatchTree(ChangeSink& sink) {
+  if (!scope_.subtree || !nodes_.count(rootWd_)) return;
+  std::vector<Folder> todo{Folder{rootWd_, std::string()}};
+  rewalking_ = true;
+  listFolders(todo, false, sink);
+  rewalking_ = false;
+}
+
+void SubtreeWatcher::watchParent() {
+  if (rootPath_.size() < 2 || rootPath_[0] != '/') return;
+  const std::string parent = rootPath_.substr(0, std::max<size_t>(rootPath_.rfind('/'), 1));
+  parentWd_ = ::inotify_add_watch(inotifyFd_, parent.c_str(),
+                                  IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR | IN_DONT_FOLLOW);
+}
+
+void SubtreeWatcher::rootGone(ChangeSink& sink) {
+  sink.lost();
+  reattachRoot(sink);  // a folder already made again at its path
+}
+
+bool SubtreeWatcher::reattachRoot(ChangeSink& sink) {
+  const int root = ::open(rootPath_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat info {};
+  if (root < 0) return false;
+  if (::fstat(root, &info) != 0 || (info.st_dev == device_ && info.st_ino == rootInode_)) {
+    ::close(root);
+    return false;
+  }
+  uint32_t mask = (folderMask & ~IN_DONT_FOLLOW) | IN_DELETE_SELF | IN_MOVE_SELF;
+  if (scope_.reportAccess) mask |= IN_ACCESS;
+  const int wd = ::inotify_add_watch(inotifyFd_, ("/proc/self/fd/" + std::to_string(root)).c_str(), mask);
+  if (wd < 0) {
+    ::close(root);
+    return false;
+  }
+  forget(rootWd_, true);  // the old tree, wherever it went
+  ::close(rootFd_);
+  rootFd_ = root;
+  rootWd_ = wd;
+  device_ = info.st_dev;
+  rootInode_ = info.st_ino;
+  nodes_[rootWd_] = Node{-1, std::string(), {}};
+  if (scope_.subtree) {
+    std::vector<Folder> todo{Folder{rootWd_, std::string()}};
+    listFolders(todo, false, sink);
+  }
+  sink.lost();  // whatever was made in it before its watches
+  return true;
 }
 
 void SubtreeWatcher::watchNewFolder(int parent, const std::string& name, const std::string& path, ChangeSink& sink) {
@@ -275,6 +339,14 @@ void SubtreeWatcher::handle(const inotify_event& event, ChangeSink& sink) {
   if (event.mask & IN_Q_OVERFLOW) {
     flushMove(sink);
     sink.lost();
+    rewatchTree(sink);
+    return;
+  }
+  if (event.wd == parentWd_ && parentWd_ >= 0) {
+    if (event.mask & IN_IGNORED) parentWd_ = -1;
+    if (!event.len || rootPath_.compare(rootPath_.rfind('/') + 1, std::string::npos, event.name) != 0) return;
+    if (event.mask & (IN_DELETE | IN_MOVED_FROM)) rootGone(sink);
+    if (event.mask & (IN_CREATE | IN_MOVED_TO)) reattachRoot(sink);
     return;
   }
   if (event.mask & IN_IGNORED) {
@@ -284,7 +356,10 @@ void SubtreeWatcher::handle(const inotify_event& event, ChangeSink& sink) {
   if (!nodes_.count(event.wd)) return;
   if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
     flushMove(sink);
-    if (event.wd == rootWd_) sink.changed(ChangeKind::Removed, std::string_view(), true);
+    if (event.wd == rootWd_) {
+      sink.changed(ChangeKind::Removed, std::string_view(), true);
+      rootGone(sink);
+    }
     return;
   }
   if (!event.len) return;

@@ -3,7 +3,9 @@
 // folder, added as folders appear. A folder that appears is listed once its watch exists and its
 // entries are reported as added, so nothing created before the watch is lost. Links are never
 // followed; mount points, other file systems and excluded folders (ChangeSource.h) are not
-// entered. A folder whose watch cannot be added (the system's limit) is reported as a loss.
+// entered. A folder whose watch cannot be added (the system's limit) is reported as a loss; after
+// the queue overflowed the tree is walked again, so folders made meanwhile are watched too. A
+// root deleted or moved away is a loss, and a folder made again at its path is watched anew.
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -51,6 +53,15 @@ class SubtreeWatcher : public ChangeSource {
   void watchChild(int parentFd, int parent, const std::string& parentPath, const char* name, std::vector<Folder>& todo,
                   ChangeSink& sink);
   void listFolders(std::vector<Folder>& todo, bool report, ChangeSink& sink);
+  // After events were lost (the drive counts as changed whole): lists the tree again and
+  // watches every folder made meanwhile.
+  void rewatchTree(ChangeSink& sink);
+  // The root's parent is watched for the root's name: a root deleted or moved away (a loss; its
+  // own watch says nothing while a descriptor holds it) is watched again as soon as a folder is
+  // made or moved in at its path.
+  void watchParent();
+  void rootGone(ChangeSink& sink);
+  bool reattachRoot(ChangeSink& sink);
   void handle(const struct inotify_event& event, ChangeSink& sink);
   void moved(const struct inotify_event& event, const std::string& path, ChangeSink& sink);
   void flushMove(ChangeSink& sink);
@@ -63,7 +74,11 @@ class SubtreeWatcher : public ChangeSource {
   WatchScope scope_;
   dev_t device_ = 0;
   int rootWd_ = -1;
+  std::string rootPath_;  // where the root was when the watch began
+  ino_t rootInode_ = 0;
+  int parentWd_ = -1;     // the root's parent, for the root's name
   ExcludedFolders excluded_;
+  bool rewalking_ = false;  // rewatchTree runs: watched folders are listed again too
   std::unordered_map<int, Node> nodes_;
   std::unique_ptr<PendingMove> pendingMove_;
   std::vector<char> listing_;                      // getdents buffer

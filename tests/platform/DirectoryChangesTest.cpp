@@ -1,6 +1,8 @@
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -388,6 +390,68 @@ TEST_F(DirectoryChangesInotify, ARecordLargerThanTheBufferIsOneLoss) {
   tree_.file("c/short");
   readUntilNamed(L"short");
   EXPECT_EQ(changes_, (std::vector<Change>{{0, L"", 1}, {FILE_ACTION_ADDED, L"short", 1}}));
+}
+
+// The inotify watcher on its own, its changes taken as they are drained.
+class SubtreeWatcherAlone : public ::testing::Test, protected ChangeSink {
+ protected:
+  void SetUp() override {
+    tree_.folder("root/old");
+    rootFd_ = ::open((tree_ / "root").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(rootFd_, 0);
+    watcher_ = SubtreeWatcher::open(rootFd_, WatchScope{}, *this);
+    ASSERT_TRUE(watcher_);
+  }
+  void TearDown() override { ::close(rootFd_); }
+  void changed(ChangeKind, std::string_view path, bool) override { paths_.emplace_back(path); }
+  void lost() override { ++losses_; }
+  bool reported(const std::string& path) const { return std::find(paths_.begin(), paths_.end(), path) != paths_.end(); }
+
+  TempTree tree_;
+  int rootFd_ = -1;
+  std::unique_ptr<SubtreeWatcher> watcher_;
+  std::vector<std::string> paths_;
+  int losses_ = 0;
+};
+
+// Events lost in an overflow include the folders made meanwhile: the tree is walked again and
+// those folders are watched from then on.
+TEST_F(SubtreeWatcherAlone, AfterAnOverflowFoldersMadeMeanwhileAreWatched) {
+  long limit = 0;
+  if (FILE* in = std::fopen("/proc/sys/fs/inotify/max_queued_events", "r")) {
+    if (std::fscanf(in, "%ld", &limit) != 1) limit = 0;
+    std::fclose(in);
+  }
+  if (limit <= 0 || limit > 200000) GTEST_SKIP() << "the queue holds " << limit << " events";
+  for (long i = 0; i <= limit; ++i) tree_.file("root/old/f" + std::to_string(i));
+  tree_.folder("root/new/deeper");
+  watcher_->drain(*this);
+  EXPECT_GE(losses_, 1);
+  paths_.clear();
+  tree_.file("root/new/deeper/x");
+  watcher_->drain(*this);
+  EXPECT_TRUE(reported("new/deeper/x"));
+}
+
+// The watched folder deleted and made again, before or after its removal is drained: a loss,
+// and the new folder and its subfolders are watched.
+TEST_F(SubtreeWatcherAlone, AReplacedRootIsWatchedAgain) {
+  for (const bool madeBeforeDrain : {true, false}) {
+    SCOPED_TRACE(madeBeforeDrain ? "made again before the drain" : "made again after it");
+    losses_ = 0;
+    std::filesystem::remove_all(tree_ / "root");
+    if (madeBeforeDrain) tree_.folder("root/sub");
+    watcher_->drain(*this);
+    EXPECT_GE(losses_, 1);
+    if (!madeBeforeDrain) {
+      tree_.folder("root/sub");
+      watcher_->drain(*this);
+    }
+    paths_.clear();
+    tree_.file("root/sub/x");
+    watcher_->drain(*this);
+    EXPECT_TRUE(reported("sub/x"));
+  }
 }
 
 TEST(DirectoryChangesCalls, MisusesFailWithTheirErrors) {
