@@ -207,10 +207,12 @@ void ChangeIntake::processDrive(wchar_t letter, const std::wstring& folder, Driv
 
 ChangeIntake::FileRead ChangeIntake::readChangeFile(const std::wstring& folder, wchar_t letter) {
   FileRead out;
-  const std::wstring name = changeFileLeafName(letter);
+  // Renamed before it is read and only that name deleted: a service that stops meanwhile writes
+  // its records to a new file under the change file's name, which stays.
+  const std::wstring name = changeFileLeafName(letter) + L".taken";
   const std::wstring path = changeFileName(folder, letter);
   std::string content;
-  switch (readOwnedFile(folder, name, content)) {
+  switch (takeOwnedFile(folder, changeFileLeafName(letter), name, content)) {
     case OwnedFileRead::read:
       break;
     case OwnedFileRead::missing:

@@ -61,19 +61,14 @@ bool readAll(int fd, std::string& content) {
   }
 }
 
-}  // namespace
-
-OwnedFileRead readOwnedFile(const std::wstring& folder, const std::wstring& name, std::string& content) {
-  std::string file;
-  if (!hostName(name, file)) return OwnedFileRead::failed;
-  const Descriptor dir(openFolder(folder));
+// The file under the name in the open folder, read into content when content is given.
+OwnedFileRead readOwnedAt(int dir, const std::string& file, std::string* content) {
   struct stat folderInfo {};
-  if (dir.get() < 0) return OwnedFileRead::failed;
-  if (::fstat(dir.get(), &folderInfo) != 0) {
+  if (::fstat(dir, &folderInfo) != 0) {
     setLastErrorFromErrno(errno);
     return OwnedFileRead::failed;
   }
-  const Descriptor item(::openat(dir.get(), file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  const Descriptor item(::openat(dir, file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (item.get() < 0) {
     if (errno == ENOENT) return OwnedFileRead::missing;
     // O_NOFOLLOW on a link fails with ELOOP; a folder opens, a FIFO opens without waiting.
@@ -87,7 +82,34 @@ OwnedFileRead readOwnedFile(const std::wstring& folder, const std::wstring& name
     return OwnedFileRead::failed;
   }
   if (!S_ISREG(info.st_mode) || info.st_nlink != 1 || info.st_uid != folderInfo.st_uid) return OwnedFileRead::refused;
-  return readAll(item.get(), content) ? OwnedFileRead::read : OwnedFileRead::failed;
+  return content == nullptr || readAll(item.get(), *content) ? OwnedFileRead::read : OwnedFileRead::failed;
+}
+
+}  // namespace
+
+OwnedFileRead readOwnedFile(const std::wstring& folder, const std::wstring& name, std::string& content) {
+  std::string file;
+  if (!hostName(name, file)) return OwnedFileRead::failed;
+  const Descriptor dir(openFolder(folder));
+  if (dir.get() < 0) return OwnedFileRead::failed;
+  return readOwnedAt(dir.get(), file, &content);
+}
+
+OwnedFileRead takeOwnedFile(const std::wstring& folder, const std::wstring& name, const std::wstring& takenName,
+                            std::string& content) {
+  content.clear();
+  std::string file, taken;
+  if (!hostName(name, file) || !hostName(takenName, taken)) return OwnedFileRead::failed;
+  const Descriptor dir(openFolder(folder));
+  if (dir.get() < 0) return OwnedFileRead::failed;
+  const OwnedFileRead found = readOwnedAt(dir.get(), file, nullptr);
+  if (found != OwnedFileRead::read) return found;
+  if (::renameat(dir.get(), file.c_str(), dir.get(), taken.c_str()) != 0) {
+    if (errno == ENOENT) return OwnedFileRead::missing;
+    setLastErrorFromErrno(errno);
+    return OwnedFileRead::failed;
+  }
+  return readOwnedAt(dir.get(), taken, &content);
 }
 
 bool removeOwnedFile(const std::wstring& folder, const std::wstring& name) {

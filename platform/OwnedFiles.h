@@ -18,6 +18,13 @@ enum class OwnedFileRead {
 // Reads folder\name (Windows-form folder; name is one plain element).
 OwnedFileRead readOwnedFile(const std::wstring& folder, const std::wstring& name, std::string& content);
 
+// Takes folder\name away from its writer before reading it: when it is a file readOwnedFile
+// would read, it is renamed to takenName (replacing an item left there) and read under that
+// name, so a writer that puts a new file under name meanwhile keeps it; the caller deletes
+// takenName. Anything else under name is left as it is (refused).
+OwnedFileRead takeOwnedFile(const std::wstring& folder, const std::wstring& name, const std::wstring& takenName,
+                            std::string& content);
+
 // Deletes folder\name without following a link; a missing item counts as deleted. False with
 // the last error set otherwise.
 bool removeOwnedFile(const std::wstring& folder, const std::wstring& name);

@@ -82,8 +82,12 @@ std::vector<std::string> serviceEnvironment(int fd) {
   return environment;
 }
 
+// The service gets its control socket as descriptor 3 and, besides 0-2 (/dev/null), nothing
+// else of whoever started it.
+constexpr int serviceControlDescriptor = 3;
+
 pid_t spawnService(const std::string& program, const std::vector<std::string>& arguments, int fd) {
-  std::vector<std::string> environment = serviceEnvironment(fd);
+  std::vector<std::string> environment = serviceEnvironment(serviceControlDescriptor);
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -104,6 +108,9 @@ pid_t spawnService(const std::string& program, const std::vector<std::string>& a
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  // A descriptor duplicated onto itself keeps its close-on-exec flag: the socket has none.
+  if (fd != serviceControlDescriptor) posix_spawn_file_actions_adddup2(&actions, fd, serviceControlDescriptor);
+  posix_spawn_file_actions_addclosefrom_np(&actions, serviceControlDescriptor + 1);
   posix_spawn_file_actions_addchdir_np(&actions, "/");
   pid_t child = 0;
   const int error = ::posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), envp.data());

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <stdexcept>
 
+#include "disk/ChangeFile.h"
 #include "disk/StorageDevice.h"
 #include "framework/TextConversion.h"
 #include "platform/Files.h"
@@ -174,7 +175,10 @@ int watchThread(ChangeWatch& engine, HANDLE port) {
 void recordChange(VolumeSlot& slot, const std::wstring& folder, std::int64_t time) {
   bool subtree = false;
   std::wstring path = cutChangePath(folder, subtree);
-  addChange(slot, path, time, subtree);
+  // The set keeps the form the change file can hold (one byte per character), so folders that
+  // are stored alike (beyond Latin-1 below one ancestor) make one record, not one each.
+  const ChangeFileRecord stored = storableChangeRecord({std::move(path), time, subtree ? 1 : 0});
+  addChange(slot, stored.path, time, stored.flag != 0);
 }
 
 void addChange(VolumeSlot& slot, const std::wstring& path, std::int64_t time, bool subtree) {

@@ -77,7 +77,8 @@ int watchThread(ChangeWatch& engine, HANDLE port);
 
 // Cuts a changed folder's path to its first eight elements (drive, root separator, names and a
 // trailing empty element each counting one; "/" and repeated separators count as one
-// separator), flagging the subtree when something was cut, and stores it.
+// separator), flagging the subtree when something was cut, and stores it in the form a change
+// file holds (a path with a character above U+00FF as its deepest storable ancestor, flagged).
 void recordChange(VolumeSlot& slot, const std::wstring& folder, std::int64_t time);
 // Inserts a record under the slot's mutex. An equal pending path keeps its time and takes the
 // subtree flag when this one has it.

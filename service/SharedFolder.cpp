@@ -4,6 +4,8 @@
 #include <string>
 
 #include "disk/SharedMemory.h"
+#include "framework/TextConversion.h"
+#include "platform/Environment.h"
 #include "platform/Paths.h"
 #include "platform/SharedBlockLock.h"
 #include "platform/SpecialFolders.h"
@@ -16,7 +18,9 @@ bool createSharedFolder(std::ostream& out) {
   ServiceFolder folder;
   std::wstring why;
   if (found && folder.openSharedFolder(why)) return true;
-  out << "Failed to create " << common << "\\Brelvox\\Shared\n";
+  // Without the common folder (it could not be made) its name still says where.
+  const std::string base = found ? std::string(common) : wideToUtf8(commonAppDataFolder());
+  out << "Failed to create " << base << "\\Brelvox\\Shared\n";
   return false;
 }
 

@@ -228,6 +228,25 @@ TEST_F(ChangeIntakeTest, AnUndeletableFileIsLoggedOnceAndIntakeGoesOn) {
   EXPECT_FALSE(exists(changeFile('C')));
 }
 
+// A service that stops while the listener is between reading a change file and deleting it
+// writes its records to a new file under that name: the listener deletes only what it read.
+TEST_F(ChangeIntakeTest, AFileRewrittenBetweenReadingAndDeletingStays) {
+  static std::string rewritten;
+  rewritten = changeFile('C');
+  setOwnedFileRemoveHookForTests([](const std::wstring&) {
+    std::ofstream(rewritten, std::ios::binary) << "C:\\x\\\r\n1\r\n0\r\n";
+    return 0;
+  });
+  writeChanges('C', {{L"C:\\a\\", 1, 0}});
+  batch(L"C");
+  setOwnedFileRemoveHookForTests(nullptr);
+  EXPECT_FALSE(flag(folder(L"a"), false).get());
+  ASSERT_TRUE(exists(changeFile('C')));
+  batch(L"C");
+  EXPECT_FALSE(flag(folder(L"x"), false).get());
+  EXPECT_FALSE(exists(changeFile('C')));
+}
+
 TEST_F(ChangeIntakeTest, ADriveWithoutPanelLeavesItsFileAndTheLaterOnes) {
   c_->diskPanel = nullptr;
   writeChanges('C', {{L"C:\\a\\", 1, 0}});

@@ -161,6 +161,14 @@ TEST_F(ChangeFiles, LatinOneRoundTripsAndWiderCharactersBecomeTheirAncestor) {
   EXPECT_EQ(paths(), (std::vector<std::wstring>{L"C:\\Caf\u00e9\\", L"C:\\Data*"}));
 }
 
+TEST_F(ChangeFiles, FoldersStoredAlikeAreOneRecord) {
+  recordChange(volumeSlots()[0], L"C:\\Data\\\u20ac1\\", 5);
+  recordChange(volumeSlots()[0], L"C:\\Data\\\u20ac2", 6);
+  recordChange(volumeSlots()[0], L"C:\\Data", 7);
+  ASSERT_TRUE(save());
+  EXPECT_EQ(readFileText(changeFile('C')), "C:\\Data\r\n5\r\n1\r\n");
+}
+
 TEST_F(ChangeFiles, TheGuiReadsWhatTheServiceSaves) {
   add(L"C:\\a\\b\\", 1765700001);
   add(L"C:\\", 1765700002, true);

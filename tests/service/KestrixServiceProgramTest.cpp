@@ -2,6 +2,7 @@
 // a temporary system root.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -138,6 +140,23 @@ TEST(ServiceProgram, LifeOfTheService) {
   EXPECT_EQ(uninstalled.output, "Stopping QkQelService.\nQkQelService is stopped.\nQkQelService is removed.\n");
   EXPECT_FALSE(std::filesystem::exists(program.blockFile()));
   EXPECT_EQ(program.run({"-q"}).output, "OpenService failed (1060)\n");
+}
+
+// The service keeps nothing its starter had open but the standard descriptors (to /dev/null).
+TEST(ServiceProgram, TheServiceKeepsNoDescriptorOfItsStarter) {
+  const ServiceProgram program;
+  const std::string inherited = (program.root() / "inherited").string();
+  const int fd = ::open(inherited.c_str(), O_RDWR | O_CREAT, 0600);  // inheritable, as a shell's may be
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(program.run({"-i"}).exitCode, 0);
+  ::close(fd);
+  ASSERT_TRUE(program.waitForState("RUNNING"));
+  const std::string folder = "/proc/" + std::to_string(program.servicePid()) + "/fd";
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+    EXPECT_NE(target.string(), inherited) << entry.path();
+  }
 }
 
 // The hive cannot be written (its lock file is a folder): the service cannot be removed, and

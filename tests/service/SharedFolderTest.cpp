@@ -46,6 +46,13 @@ TEST_F(SharedFolderTest, FollowsNoPlantedLink) {
   EXPECT_TRUE(fs::is_empty(elsewhere.path()));
 }
 
+TEST_F(SharedFolderTest, AFailureNamesTheFolderAlsoWhenTheCommonFolderCannotBeMade) {
+  std::ofstream(fs::path(root_.path()) / "ProgramData") << "a file where the folder belongs";
+  std::ostringstream out;
+  EXPECT_FALSE(createSharedFolder(out));
+  EXPECT_NE(out.str().find("ProgramData\\Brelvox\\Shared\n"), std::string::npos) << out.str();
+}
+
 TEST_F(SharedFolderTest, RemovesTheBlockOnlyWhenNobodyMapsIt) {
   std::ostringstream out;
   ASSERT_TRUE(createSharedFolder(out));
