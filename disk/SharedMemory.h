@@ -22,8 +22,8 @@ class SharedMemory {
   ~SharedMemory();
 
   // The file is opened without following a link and without blocking, and used only when it
-  // is a regular file with one link owned by root or by this process's user (anything else
-  // fails as access denied). trustedFolder: a descriptor of the block's folder that the caller
+  // is a regular file with one link owned by root, by this process's user or by the folder's
+  // owner (anything else fails as access denied). trustedFolder: a descriptor of the block's folder that the caller
   // opened and checked (the service); the file is then opened in it and, by open_or_create,
   // anything else under its name is replaced. Without one the folder is opened by its name.
 

@@ -80,17 +80,24 @@ BlockLockResult takeRecordLock(int fd, const BlockLockWait& wait) {
   }
 }
 
-// A block file this process may use: nothing it did not make or root did not make, never a
-// second name of another file.
-bool isBlockFile(const struct stat& info) {
-  return S_ISREG(info.st_mode) && info.st_nlink == 1 && (info.st_uid == 0 || info.st_uid == ::geteuid());
+// The owner of the open folder; root when it cannot be read.
+uid_t folderOwner(int folderFd) {
+  struct stat info {};
+  return ::fstat(folderFd, &info) == 0 ? info.st_uid : 0;
+}
+
+// A block file this process may use: made by root, by this process's user or by the folder's
+// owner (the service's user), never a second name of another file.
+bool isBlockFile(const struct stat& info, uid_t folderUser) {
+  return S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+         (info.st_uid == 0 || info.st_uid == ::geteuid() || info.st_uid == folderUser);
 }
 
 // Removes what is under the name when it is neither a block file nor a folder.
 bool removeForeignBlockFile(int folderFd, const char* name) {
   struct stat info {};
   if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
-  if (isBlockFile(info) || S_ISDIR(info.st_mode)) return true;
+  if (isBlockFile(info, folderOwner(folderFd)) || S_ISDIR(info.st_mode)) return true;
   return ::unlinkat(folderFd, name, 0) == 0 || errno == ENOENT;
 }
 
@@ -128,7 +135,7 @@ int openBlockFile(int folderFd, const std::string& name, BlockFileOpen how) {
     setLastErrorFromErrno(error);
     return -1;
   }
-  if (!isBlockFile(info)) return refuse(fd, ERROR_ACCESS_DENIED);
+  if (!isBlockFile(info, folderOwner(folderFd))) return refuse(fd, ERROR_ACCESS_DENIED);
   // The block is every account's: a file made under a umask, or narrowed since, is opened up.
   if ((made || info.st_uid == ::geteuid()) && (info.st_mode & 07777) != 0666) ::fchmod(fd, 0666);
   return fd;

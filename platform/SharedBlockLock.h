@@ -55,8 +55,8 @@ enum class BlockFileOpen {
 
 // Opens the block file name in the folder open on folderFd for reading and writing, without
 // following a link and without blocking. A file it makes gets mode 0666 whatever the umask.
-// Only a regular file with one link owned by root or by this process's user is used; anything
-// else is refused with ERROR_ACCESS_DENIED. The descriptor, or -1 with the last error set.
+// Only a regular file with one link owned by root, by this process's user or by the folder's
+// owner is used; anything else is refused with ERROR_ACCESS_DENIED. The descriptor, or -1 with the last error set.
 int openBlockFile(int folderFd, const std::string& name, BlockFileOpen how);
 
 // Takes the mappers' shared lock on byte 4 (kept until the descriptor is closed). False with

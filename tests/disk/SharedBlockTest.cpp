@@ -89,9 +89,15 @@ TEST_F(SharedBlockTest, OnlyARegularFileOfItsOwnIsOpened) {
       {"link", [&] { return ::symlink(target.c_str(), root_.blockFile().c_str()); }},
       {"hard link", [&] { return ::link(target.c_str(), root_.blockFile().c_str()); }},
       {"FIFO", [&] { return ::mkfifo(root_.blockFile().c_str(), 0666); }},
+      {"another account's file",
+       [&] {
+         std::ofstream(root_.blockFile()) << "planted";
+         return ::chown(root_.blockFile().c_str(), 4242, 4242);
+       }},
   };
   for (const auto& [name, plant] : plants) {
     SCOPED_TRACE(name);
+    if (::geteuid() != 0 && std::string(name) == "another account's file") continue;  // needs root to plant
     ASSERT_EQ(plant(), 0);
     SharedMemory memory;
     std::wstring error;
