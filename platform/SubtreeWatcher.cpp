@@ -22,6 +22,13 @@ namespace {
 constexpr uint32_t folderMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_ATTRIB |
                                 IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
 
+// The root's own watch: its folder events and its own deletion or move.
+uint32_t rootMask(const WatchScope& scope) {
+  uint32_t mask = (folderMask & ~IN_DONT_FOLLOW) | IN_DELETE_SELF | IN_MOVE_SELF;
+  if (scope.reportAccess) mask |= IN_ACCESS;
+  return mask;
+}
+
 struct FailingName {
   std::mutex mutex;
   std::string name;
@@ -101,10 +108,8 @@ std::unique_ptr<SubtreeWatcher> SubtreeWatcher::open(int rootFd, const WatchScop
   }
   std::unique_ptr<SubtreeWatcher> watcher(new SubtreeWatcher(inotifyFd, root, scope));
   watcher->device_ = info.st_dev;
-  uint32_t mask = (folderMask & ~IN_DONT_FOLLOW) | IN_DELETE_SELF | IN_MOVE_SELF;
-  if (scope.reportAccess) mask |= IN_ACCESS;
   // The root itself through its descriptor: the folder the caller opened, wherever it is now.
-  watcher->rootWd_ = ::inotify_add_watch(inotifyFd, ("/proc/self/fd/" + std::to_string(root)).c_str(), mask);
+  watcher->rootWd_ = ::inotify_add_watch(inotifyFd, ("/proc/self/fd/" + std::to_string(root)).c_str(), rootMask(scope));
   if (watcher->rootWd_ < 0) return nullptr;
   watcher->nodes_[watcher->rootWd_] = Node{-1, std::string(), {}};
   watcher->rootPath_ = realPathOf(root);
@@ -236,9 +241,7 @@ bool SubtreeWatcher::reattachRoot(ChangeSink& sink) {
     ::close(root);
     return false;
   }
-  uint32_t mask = (folderMask & ~IN_DONT_FOLLOW) | IN_DELETE_SELF | IN_MOVE_SELF;
-  if (scope_.reportAccess) mask |= IN_ACCESS;
-  const int wd = ::inotify_add_watch(inotifyFd_, ("/proc/self/fd/" + std::to_string(root)).c_str(), mask);
+  const int wd = ::inotify_add_watch(inotifyFd_, ("/proc/self/fd/" + std::to_string(root)).c_str(), rootMask(scope_));
   if (wd < 0) {
     ::close(root);
     return false;
@@ -250,6 +253,7 @@ bool SubtreeWatcher::reattachRoot(ChangeSink& sink) {
   device_ = info.st_dev;
   rootInode_ = info.st_ino;
   nodes_[rootWd_] = Node{-1, std::string(), {}};
+  excluded_ = excludedFolders(rootPath_, scope_);
   if (scope_.subtree) {
     std::vector<Folder> todo{Folder{rootWd_, std::string()}};
     listFolders(todo, false, sink);
