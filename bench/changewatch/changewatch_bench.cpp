@@ -3,11 +3,16 @@
 //   save: collapse and save of a set of 100,000 records (no limit)
 //   tick: one publication of 26 volumes x 300 records, holding the block's lock
 //   idle: the engine's processor use while nothing changes, in % of one core
+//   churn: the engine's processor time while another process creates, writes and deletes
+//     files, outside the watched drive (on its file system) and inside it
 // Prints one line per figure; the best of the rounds for the first three.
 //
-// changewatch_bench [--rounds N] [--idle SECONDS] [--back-end inotify|fanotify]
-//   defaults: 5 rounds, 60 s idle (0: skip), the back end the process may use
+// changewatch_bench [--rounds N] [--idle SECONDS] [--churn FILES] [--back-end inotify|fanotify]
+//   defaults: 5 rounds, 60 s idle (0: skip), 20000 churned files (0: skip), the back end the
+//   process may use
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -119,13 +124,51 @@ double idlePercent(const std::string& drive, int seconds) {
   return 100.0 * used / seconds;
 }
 
+// Another process creates, writes and deletes files in folder, one at a time.
+void churn(const std::string& folder, int files) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    for (int i = 0; i < files; ++i) {
+      const std::string file = folder + "/f" + std::to_string(i % 100);
+      const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (fd >= 0) {
+        if (::write(fd, "x", 1) != 1) ::_exit(1);
+        ::close(fd);
+      }
+      ::unlink(file.c_str());
+    }
+    ::_exit(0);
+  }
+  if (child > 0) ::waitpid(child, nullptr, 0);
+}
+
+// The engine's processor time, in seconds, over a churn of files in folder and one second after.
+double churnSeconds(const std::string& drive, const std::string& folder, int files) {
+  clearSlots();
+  std::filesystem::create_directories(folder);
+  ::setenv("KESTRIX_DRIVES", ("T=" + drive).c_str(), 1);
+  resetDriveMapForTests();
+  enumerateVolumes();
+  ChangeWatch engine;
+  for (std::size_t i = 0; i < usedSlotCount(); ++i) watchVolume(engine, volumeList()[i], i);
+  engine.start();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const double before = cpuSeconds();
+  churn(folder, files);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const double used = cpuSeconds() - before;
+  engine.stop();
+  return used;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = 5, idle = 60;
+  int rounds = 5, idle = 60, churned = 20000;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--idle") == 0) idle = std::max(0, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--churn") == 0) churned = std::max(0, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--back-end") == 0)
       DirectoryWatch::chooseBackEnd(std::strcmp(argv[i + 1], "inotify") == 0 ? ChangeBackEnd::Inotify
                                                                               : ChangeBackEnd::Fanotify);
@@ -157,6 +200,12 @@ int main(int argc, char** argv) {
   std::printf("save: 100000 records collapsed and saved, %.0f ms\n", save);
   std::printf("tick: 26 volumes x 300 records published, %.1f ms under the lock\n", tick);
   if (idle > 0) std::printf("idle: %.3f %% of a core over %d s\n", idlePercent(root + "/T", idle), idle);
+  if (churned > 0) {
+    const double outside = churnSeconds(root + "/T", root + "/outside", churned);
+    const double inside = churnSeconds(root + "/T", root + "/T/churn", churned);
+    std::printf("churn: %d files created, written and deleted: %.2f s processor outside the drive, %.2f s inside\n",
+                churned, outside, inside);
+  }
   clearSlots();
   std::filesystem::remove_all(root);
   return 0;
