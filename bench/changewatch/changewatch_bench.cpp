@@ -108,7 +108,10 @@ double tickRound(ChangeWatch& engine, SharedMemory& memory, const ServiceFolder&
   return ms;
 }
 
-double idlePercent(const std::string& drive, int seconds) {
+// The engine's processor time, in seconds, over what happens meanwhile (from one second after
+// it started watching the drive T: on drive).
+template <class Meanwhile>
+double engineSeconds(const std::string& drive, Meanwhile meanwhile) {
   clearSlots();
   ::setenv("KESTRIX_DRIVES", ("T=" + drive).c_str(), 1);
   resetDriveMapForTests();
@@ -118,10 +121,15 @@ double idlePercent(const std::string& drive, int seconds) {
   engine.start();
   std::this_thread::sleep_for(std::chrono::seconds(1));
   const double before = cpuSeconds();
-  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  meanwhile();
   const double used = cpuSeconds() - before;
   engine.stop();
-  return 100.0 * used / seconds;
+  return used;
+}
+
+double idlePercent(const std::string& drive, int seconds) {
+  return 100.0 * engineSeconds(drive, [seconds] { std::this_thread::sleep_for(std::chrono::seconds(seconds)); }) /
+         seconds;
 }
 
 // Another process creates, writes and deletes files in folder, one at a time.
@@ -142,23 +150,13 @@ void churn(const std::string& folder, int files) {
   if (child > 0) ::waitpid(child, nullptr, 0);
 }
 
-// The engine's processor time, in seconds, over a churn of files in folder and one second after.
+// The engine's processor time over a churn of files in folder and one second after.
 double churnSeconds(const std::string& drive, const std::string& folder, int files) {
-  clearSlots();
   std::filesystem::create_directories(folder);
-  ::setenv("KESTRIX_DRIVES", ("T=" + drive).c_str(), 1);
-  resetDriveMapForTests();
-  enumerateVolumes();
-  ChangeWatch engine;
-  for (std::size_t i = 0; i < usedSlotCount(); ++i) watchVolume(engine, volumeList()[i], i);
-  engine.start();
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  const double before = cpuSeconds();
-  churn(folder, files);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  const double used = cpuSeconds() - before;
-  engine.stop();
-  return used;
+  return engineSeconds(drive, [&] {
+    churn(folder, files);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  });
 }
 
 }  // namespace
