@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Paths.h"
+#include "service/ChangeWatch.h"
 #include "service/QkQelService.h"
 #include "support/FileText.h"
 #include "support/ScopedEnv.h"
@@ -29,6 +30,22 @@ BOOL recordState(SERVICE_STATUS_HANDLE, SERVICE_STATUS* status) {
   std::lock_guard<std::mutex> lock(statesMutex);
   states.push_back(status->dwCurrentState);
   return TRUE;
+}
+
+// True once the engine holds a pending record of the path in slot 0 (its watch thread has
+// taken the change in); gives up after a minute, however slow the build.
+bool engineHolds(const std::wstring& path) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  for (;;) {
+    {
+      VolumeSlot& slot = volumeSlots()[0];
+      std::lock_guard<std::mutex> lock(slot.mutex);
+      for (const ChangeRecord& record : slot.records)
+        if (record.path == path) return true;
+    }
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 class QkQelServiceTest : public ::testing::Test {
@@ -68,7 +85,7 @@ TEST_F(QkQelServiceTest, StartRunsTheEngineAndStopSavesItsRecords) {
     service.start(0, nullptr);
     ASSERT_NE(service.changeWatch(), nullptr);
     std::ofstream(drive_ + "/a/b/new.txt") << "new";
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(engineHolds(L"C:\\a\\b\\"));
     service.stop();
   }
   EXPECT_EQ(reported(), (std::vector<DWORD>{SERVICE_START_PENDING, SERVICE_RUNNING, SERVICE_STOP_PENDING,
