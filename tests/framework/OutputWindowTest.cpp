@@ -71,7 +71,9 @@ std::string readFile(const std::string& path) {
 TEST_F(OutputWindowTest, LinesFromEightThreadsArriveInOrderPerThread) {
   window_->lineLimit = 40;
   constexpr int kThreads = 8;
-  constexpr int kLines = 2500;  // 20,000 in all
+  // 2,400 in all, about sixty full pages of 40 lines dumped to files on the way; ten times as
+  // many took six minutes under ThreadSanitizer.
+  constexpr int kLines = 300;
   std::map<int, std::vector<int>> received;
   size_t count = 0;
   wxString last;

@@ -131,8 +131,9 @@ TEST(Rebuild, FlagDecidesWhetherListsAreTouched) {
   EXPECT_EQ(idsOf(g->incidentEdges(v)), edited) << "false only clears the flag";
 }
 
-// Each thread rebuilds 50 different graphs of 100,000 vertices for the first time; a
-// watchdog ends the process when they hang. Runs in a fresh process, so the two threads
+// Each thread rebuilds 50 different graphs of 2,000 vertices for the first time (each
+// rebuild runs its eight chunks on the pool, so the two threads' tasks interleave there);
+// a watchdog ends the process when they hang. Runs in a fresh process, so the two threads
 // race for the pool's very first start.
 void concurrentFirstRebuilds() {
   std::mutex mutex;
@@ -148,7 +149,7 @@ void concurrentFirstRebuilds() {
     Graph* tree = s.graph();
     std::vector<Vertex*> vertices{s.vertex()};
     std::mt19937 random(seed);
-    for (int i = 1; i < 100000; ++i) {
+    for (int i = 1; i < 2000; ++i) {
       vertices.push_back(s.vertex());
       tree->addEdge(s.edge(vertices[random() % vertices.size() % i], vertices.back()));
     }

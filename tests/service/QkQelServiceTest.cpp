@@ -9,10 +9,10 @@
 #include <mutex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/Paths.h"
+#include "service/EngineFixture.h"
 #include "service/QkQelService.h"
 #include "support/FileText.h"
 #include "support/ScopedEnv.h"
@@ -29,6 +29,16 @@ BOOL recordState(SERVICE_STATUS_HANDLE, SERVICE_STATUS* status) {
   std::lock_guard<std::mutex> lock(statesMutex);
   states.push_back(status->dwCurrentState);
   return TRUE;
+}
+
+// Whether the engine holds a pending record of the path in slot 0 (its watch thread has taken
+// the change in).
+bool engineHolds(const std::wstring& path) {
+  VolumeSlot& slot = volumeSlots()[0];
+  std::lock_guard<std::mutex> lock(slot.mutex);
+  for (const ChangeRecord& record : slot.records)
+    if (record.path == path) return true;
+  return false;
 }
 
 class QkQelServiceTest : public ::testing::Test {
@@ -55,6 +65,13 @@ class QkQelServiceTest : public ::testing::Test {
     return messages;
   }
 
+  // Whether an event's message begins with the text.
+  bool logged(const std::string& prefix) {
+    for (const std::string& message : events())
+      if (message.rfind(prefix, 0) == 0) return true;
+    return false;
+  }
+
   TempDir root_;
   std::string drive_ = root_.path() + "/C";
   ScopedEnv sysroot_{"KESTRIX_SYSROOT", (root_.path() + "/sys").c_str()};
@@ -68,7 +85,10 @@ TEST_F(QkQelServiceTest, StartRunsTheEngineAndStopSavesItsRecords) {
     service.start(0, nullptr);
     ASSERT_NE(service.changeWatch(), nullptr);
     std::ofstream(drive_ + "/a/b/new.txt") << "new";
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // However slow the build, stop only once the change is recorded and the writer thread has
+    // opened the shared block (its report would otherwise follow the stop's).
+    EXPECT_TRUE(eventually([] { return engineHolds(L"C:\\a\\b\\"); }, std::chrono::minutes(1)));
+    EXPECT_TRUE(eventually([&] { return logged("shm.open_or_create"); }, std::chrono::minutes(1)));
     service.stop();
   }
   EXPECT_EQ(reported(), (std::vector<DWORD>{SERVICE_START_PENDING, SERVICE_RUNNING, SERVICE_STOP_PENDING,
