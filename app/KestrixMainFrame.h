@@ -89,7 +89,7 @@ class KestrixMainFrame : public MainFrame {
   void onPrintPreview(wxCommandEvent& event);
   void onPageSetup(wxCommandEvent& event);
   void onAbout(wxCommandEvent& event);
-  // Raises an open "Kestrix Help" window, else opens helpFilePath() with the shell.
+  // Raises an open "Kestrix Help" window, else opens the help book helpFilePath() in one.
   void onHelp(wxCommandEvent& event);
   // The settings dialog; after OK the settings are saved and the scan ignore list reloaded.
   void onSettings(wxCommandEvent& event);
@@ -121,7 +121,7 @@ class KestrixMainFrame : public MainFrame {
   // The box after a failed print: a printer error, or a cancel (any other failure).
   static void showPrintFailure();
 
-  // The help file: "KestrixHelp\Kestrix.chm" in the executable's folder.
+  // The help book: "KestrixHelp/Kestrix.hhp" in the executable's folder.
   static wxString helpFilePath();
 
   // The diagram's events; a renderer that belongs to no page is ignored.

@@ -8,6 +8,7 @@
 
 #include "app/AboutKestrix.h"
 #include "app/ExitDialog.h"
+#include "app/HelpBook.h"
 #include "app/HelpWindow.h"
 #include "app/Kestrix.h"
 #include "app/KestrixMainFrame.h"
@@ -108,19 +109,13 @@ void KestrixMainFrame::onAbout(wxCommandEvent&) {
   about.ShowModal();
 }
 
-wxString KestrixMainFrame::helpFilePath() {
-  wchar_t module[4096];
-  const DWORD length = GetModuleFileNameW(nullptr, module, 4096);
-  wxString folder(module, length < 4096 ? length : 0);
-  folder = folder.BeforeLast('\\');
-  return folder + "\\KestrixHelp\\Kestrix.chm";
-}
+wxString KestrixMainFrame::helpFilePath() { return helpBookPath(); }
 
-// The file is looked for beside the program, never in the current folder, where anyone could
+// The book is looked for beside the program, never in the current folder, where anyone could
 // have put one.
 void KestrixMainFrame::onHelp(wxCommandEvent&) {
-  if (raiseTopLevelWindow("Kestrix Help")) return;
-  shellOpen(this, helpFilePath());
+  if (raiseTopLevelWindow(helpBookTitle)) return;
+  openHelpBook(this, helpFilePath());
 }
 
 void KestrixMainFrame::onSettings(wxCommandEvent&) {

@@ -272,4 +272,28 @@ TEST_F(KestrixProgramTest, RunningCopyIsReportedAfterTenScansUnlessItEnds) {
   }
 }
 
+// F1 in the running program opens the help book shipped beside it in the program's own
+// window "Kestrix Help" (no box, nothing else started); F1 again raises that window instead
+// of opening a second. A screenshot "help-program.png" goes to KESTRIX_SCREENSHOT_DIR.
+TEST_F(KestrixProgramTest, F1OpensTheHelpBookInItsOwnWindow) {
+  ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is needed (tools/dev.sh deps)";
+  const pid_t pid = start(program("Kestrix64"));
+  ASSERT_TRUE(waitForWindow("Brelvox Kestrix"));
+  std::this_thread::sleep_for(1s);  // the first paint and layout
+  const std::string f1 =
+      "timeout 30 xdotool search --sync --onlyvisible --name '^Brelvox Kestrix$' windowfocus --sync key F1";
+  ASSERT_EQ(std::system(f1.c_str()), 0);
+  ASSERT_TRUE(waitForWindow("Kestrix Help", 30s)) << standardError();
+  if (const char* screenshots = std::getenv("KESTRIX_SCREENSHOT_DIR")) {
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(std::system(("import -window root " + std::string(screenshots) + "/help-program.png").c_str()), 0);
+  }
+  ASSERT_EQ(std::system(f1.c_str()), 0);
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(std::system("test $(xdotool search --onlyvisible --name '^Kestrix Help$' | wc -l) -eq 1"), 0);
+  kill(pid, SIGTERM);
+  EXPECT_EQ(finish(pid, 60s), 0);
+  EXPECT_EQ(standardError().find("message box"), std::string::npos) << standardError();
+}
+
 }  // namespace

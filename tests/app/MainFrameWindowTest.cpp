@@ -4,13 +4,19 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/menu.h>
 #include <wx/cmndata.h>
+#include <wx/filename.h>
+#include <wx/html/helpdata.h>
+#include <wx/html/helpwnd.h>
+#include <wx/html/htmlwin.h>
 #include <wx/prntbase.h>
 #include <wx/statbmp.h>
 #include <wx/uiaction.h>
@@ -20,6 +26,7 @@
 #include "FakePaneLinks.h"
 #include "app/AboutKestrix.h"
 #include "app/ExitDialog.h"
+#include "app/HelpBook.h"
 #include "app/Kestrix.h"
 #include "app/KestrixMainFrame.h"
 #include "framework/MessageBox.h"
@@ -133,13 +140,16 @@ TEST_F(MainFrameWindowTest, AboutBoxShowsItsTextsAndEndsWithOk) {
   EXPECT_EQ(about.ShowModal(), 5100);
 }
 
-TEST_F(MainFrameWindowTest, HelpRaisesAnOpenHelpWindowElseOpensTheFileBesideTheProgram) {
+// The book is looked for beside the program (here the test program, which has none): the
+// error names the file looked for. An open "Kestrix Help" window is raised instead.
+TEST_F(MainFrameWindowTest, HelpNamesAMissingBookAndRaisesAnOpenHelpWindow) {
   const wxString path = KestrixMainFrame::helpFilePath();
-  EXPECT_TRUE(path.EndsWith("\\KestrixHelp\\Kestrix.chm")) << path;
-  EXPECT_GT(path.length(), wxString("\\KestrixHelp\\Kestrix.chm").length());
+  EXPECT_TRUE(path.StartsWith("/")) << path;
+  EXPECT_TRUE(path.EndsWith("/KestrixHelp/Kestrix.hhp")) << path;
   command(5009);
-  ASSERT_EQ(boxes.size(), 1u) << "the missing file is reported";
+  ASSERT_EQ(boxes.size(), 1u) << "the missing book is reported";
   EXPECT_EQ(boxes[0].caption, "Error");
+  EXPECT_NE(boxes[0].text.Find(path), wxNOT_FOUND) << boxes[0].text;
   auto* help = new wxFrame(nullptr, wxID_ANY, "Kestrix Help");
   help->Show();
   pumpWindowEvents();
@@ -147,6 +157,54 @@ TEST_F(MainFrameWindowTest, HelpRaisesAnOpenHelpWindowElseOpensTheFileBesideTheP
   command(5009);
   EXPECT_EQ(boxes.size(), 1u) << "raised, nothing opened";
   help->Destroy();
+}
+
+int helpWindowsShown() {
+  int count = 0;
+  for (wxWindow* window : wxTopLevelWindows)
+    if (window->IsShown() && window->GetLabel() == "Kestrix Help") ++count;
+  return count;
+}
+
+// The book shipped beside the program opens in the program's own window "Kestrix Help" at its
+// first page, with a contents entry and an index for every page, each of which exists; the
+// help command then raises that window instead of opening a second one.
+TEST_F(MainFrameWindowTest, ShippedHelpBookOpensInItsOwnWindow) {
+  wxFrame* help = openHelpBook(frame, KESTRIX_HELP_BOOK);
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(boxes.empty()) << boxes[0].text;
+  pumpWindowEvents();
+  EXPECT_EQ(help->GetTitle(), "Kestrix Help");
+  EXPECT_TRUE(help->IsShown());
+  wxHtmlHelpWindow* book = nullptr;
+  for (wxWindow* child : help->GetChildren())
+    if (auto* found = dynamic_cast<wxHtmlHelpWindow*>(child)) book = found;
+  ASSERT_NE(book, nullptr);
+  EXPECT_TRUE(book->GetHtmlWindow()->GetOpenedPage().EndsWith("index.html")) << book->GetHtmlWindow()->GetOpenedPage();
+  EXPECT_EQ(book->GetHtmlWindow()->GetOpenedPageTitle(), "Kestrix");
+  const wxString folder = wxFileName(KESTRIX_HELP_BOOK).GetPath();
+  const wxHtmlHelpDataItems& contents = book->GetData()->GetContentsArray();
+  const wxHtmlHelpDataItems& index = book->GetData()->GetIndexArray();
+  EXPECT_GE(contents.size(), 9u);
+  EXPECT_GE(index.size(), 9u);
+  std::set<wxString> pages;
+  for (std::size_t i = 0; i < contents.size(); ++i) pages.insert(contents[i].page.BeforeFirst('#'));
+  for (std::size_t i = 0; i < index.size(); ++i) pages.insert(index[i].page.BeforeFirst('#'));
+  EXPECT_EQ(pages.size(), 9u);
+  for (const wxString& page : pages) EXPECT_TRUE(wxFileName::FileExists(folder + "/" + page)) << page;
+  if (const char* screenshots = std::getenv("KESTRIX_SCREENSHOT_DIR")) {
+    help->Raise();
+    pumpWindowEvents();
+    wxMilliSleep(300);
+    pumpWindowEvents();
+    EXPECT_EQ(std::system(("import -window root " + std::string(screenshots) + "/help-window.png").c_str()), 0);
+  }
+  command(5009);
+  pumpWindowEvents();
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(helpWindowsShown(), 1) << "raised, not opened again";
+  help->Destroy();
+  pumpWindowEvents();
 }
 
 class TestPrintout : public wxPrintout {

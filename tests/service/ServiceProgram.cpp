@@ -23,6 +23,15 @@ ServiceProgram::ServiceProgram() {
   fs::create_directories(drive());
   // Another account must reach the drive and the system root (the unprivileged cases).
   fs::permissions(root_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  // ... and the program: the build folder may lie in a folder only its owner can enter (a
+  // clone in root's home or in a mktemp -d folder), so other accounts run a copy kept here.
+  // The program needs nothing beside itself (its libraries are the system's).
+  fs::create_directories(root_ / "bin");
+  fs::copy_file(serviceProgramPath(), reachableProgram(), fs::copy_options::overwrite_existing);
+  const fs::perms readAndRun = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(root_ / "bin", readAndRun);
+  fs::permissions(reachableProgram(), readAndRun);
 }
 
 ServiceProgram::~ServiceProgram() {
@@ -39,7 +48,7 @@ std::vector<std::string> ServiceProgram::environment() const {
 ProgramRun ServiceProgram::run(const std::vector<std::string>& arguments, uid_t uid) const {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return {};
-  const std::string program = serviceProgramPath();
+  const std::string program = uid == 0 ? serviceProgramPath() : reachableProgram().string();
   std::vector<std::string> env = environment();
   const pid_t child = ::fork();
   if (child == 0) {

@@ -23,12 +23,15 @@ class ServiceProgram {
   ServiceProgram(const ServiceProgram&) = delete;
   ServiceProgram& operator=(const ServiceProgram&) = delete;
 
-  // Runs the program with the arguments, as root or (uid not 0) as that account.
+  // Runs the program with the arguments, as root or (uid not 0) as that account, which runs the
+  // copy in reachableProgram().
   ProgramRun run(const std::vector<std::string>& arguments, uid_t uid = 0) const;
 
   const std::filesystem::path& root() const { return root_; }
   std::filesystem::path systemRoot() const { return root_ / "sys"; }
   std::filesystem::path drive() const { return root_ / "C"; }
+  // A copy of the built program that every account can reach and run.
+  std::filesystem::path reachableProgram() const { return root_ / "bin/KestrixService"; }
   std::filesystem::path blockFile() const { return systemRoot() / "ProgramData/Brelvox/Shared/Brelvox.QEL"; }
   std::filesystem::path changeFolder() const { return systemRoot() / "ProgramData/Brelvox/Kestrix/Service"; }
   // The environment every run gets (and the test process sets for its own calls).
