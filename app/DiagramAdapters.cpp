@@ -27,6 +27,9 @@ class DiagramAdapter : public DiagramLink {
   DriveRecord* driveRecord() override { return canvas_.driveRecord(); }
   void refresh(bool erase) override { canvas_.Refresh(erase); }
   qk::GraphView& view() override { return *canvas_.renderer(); }
+  std::unique_lock<std::recursive_mutex> lock() override {
+    return std::unique_lock<std::recursive_mutex>(canvas_.mutex());
+  }
   wxWindow* canvas() override { return &canvas_; }
   void hideSelected() override { canvas_.hideSelected(); }
   void removeSelected(bool recycle) override { canvas_.removeSelected(recycle); }

@@ -37,6 +37,8 @@ void KestrixMainFrame::onSelectionChanged(wxCommandEvent& event) {
 void KestrixMainFrame::onAutoFading(wxCommandEvent& event) {
   DiagramLink* diagram = diskPane != nullptr ? diskPane->diagramOf(event.GetClientData()) : nullptr;
   if (diagram == nullptr) return;
+  // An update scan's removal erases entries and selection under the same lock.
+  auto lock = diagram->lock();
   qk::GraphView& view = diagram->view();
   const std::uint64_t vertexIndex = view.vertexViewFormalProperties().indexOf(qk::prototypeOf<qk::Unfaded>());
   const std::uint64_t edgeIndex = view.edgeViewFormalProperties().indexOf(qk::prototypeOf<qk::Unfaded>());
