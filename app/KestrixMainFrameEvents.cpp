@@ -3,6 +3,7 @@
 #include "app/KestrixMainFrame.h"
 
 #include "app/Kestrix.h"
+#include "app/PaneBuilders.h"
 #include "app/PaneLinks.h"
 #include "disk/DriveRecord.h"
 #include "graph/ActualProperties.h"
@@ -58,6 +59,12 @@ void KestrixMainFrame::onAutoFading(wxCommandEvent& event) {
   }
   if (settings.AutoFading_ShowPath) diagram->unfadePaths(vertices, edges, vertexIndex, edgeIndex);
   if (settings.AutoFading_ShowSubtree) diagram->unfadeSubtrees(vertices, edges, vertexIndex, edgeIndex);
+}
+
+void KestrixMainFrame::diagramClosing(DiagramLink* diagram) {
+  if (propertiesPane != nullptr) propertiesPane->diagramClosing(diagram);
+  if (contentsPane != nullptr) contentsPane->diagramClosing(diagram);
+  if (paneBuilders().diagramClosing) paneBuilders().diagramClosing(diagram);
 }
 
 void KestrixMainFrame::onPageChanged(wxAuiNotebookEvent& event) {

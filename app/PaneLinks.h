@@ -128,4 +128,6 @@ class SelectionPaneLink {
   virtual void onDiagramUpdated(qk::GraphView* /*renderer*/) {}
   // Repaints the pane when it shows a drive's page (the properties pane); nothing by default.
   virtual void refreshDrivePage() {}
+  // The diagram goes away with its page: the pane no longer uses it; nothing by default.
+  virtual void diagramClosing(DiagramLink* /*diagram*/) {}
 };

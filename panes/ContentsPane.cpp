@@ -91,6 +91,10 @@ void ContentsPane::showSelection(qk::Graph* graph, DiagramLink* diagram, qk::Ver
   }
 }
 
+void ContentsPane::diagramClosing(DiagramLink* diagram) {
+  if (diagram == followedRenderer) followedRenderer = nullptr;
+}
+
 bool ContentsPane::reselect(qk::Vertex* folder) {
   if (followedRenderer == nullptr) return false;
   qk::GraphView& view = followedRenderer->view();

@@ -82,6 +82,10 @@ void PropertiesPane::refreshDrivePage() {
   if (pageKind_ == drivePage) Refresh();
 }
 
+void PropertiesPane::diagramClosing(DiagramLink* diagram) {
+  if (diagram == diagram_) diagram_ = nullptr;
+}
+
 wxPropertyGridPage& PropertiesPane::newPage(const wxString& label) {
   Clear();
   wxPropertyGridPage* page = AddPage(label);
