@@ -1,5 +1,6 @@
 #include "app/DiagramAdapters.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,9 @@ class DiagramAdapter : public DiagramLink {
   DriveRecord* driveRecord() override { return canvas_.driveRecord(); }
   void refresh(bool erase) override { canvas_.Refresh(erase); }
   qk::GraphView& view() override { return *canvas_.renderer(); }
+  std::unique_lock<std::recursive_mutex> lock() override {
+    return std::unique_lock<std::recursive_mutex>(canvas_.mutex());
+  }
   wxWindow* canvas() override { return &canvas_; }
   void hideSelected() override { canvas_.hideSelected(); }
   void removeSelected(bool recycle) override { canvas_.removeSelected(recycle); }
@@ -62,6 +66,7 @@ class PageAdapter : public DiskPageLink {
   }
   DriveRecord* driveRecord() override { return panel_.driveRecord; }
   DiagramLink* diagram() override { return diagram_.get(); }
+  DiskPanel& panel() const { return panel_; }
   void selectAll() override { run(&DiskPanel::selectAll); }
   void invertSelection() override { run(&DiskPanel::invertSelection); }
   // The searches are the page's commands 6026 and 6061, handled by the page alone.
@@ -101,16 +106,33 @@ class PageAdapter : public DiskPageLink {
   std::unique_ptr<DiagramAdapter> diagram_;
 };
 
-// Lives in the notebook's client data, so it goes with the window.
+// Lives in the notebook's client data, so it goes with the window. A page is found through
+// the notebook, so a page that went leaves no gap; its link goes with it (forget).
 class NotebookAdapter : public DiskNotebookLink, public wxClientData {
  public:
   explicit NotebookAdapter(DiskPane& pane) : pane_(pane) {
     for (int i = 0; pane.panel(i) != nullptr; ++i) pages_.push_back(std::make_unique<PageAdapter>(*pane.panel(i)));
+    live().push_back(this);
   }
+  ~NotebookAdapter() override { live().erase(std::find(live().begin(), live().end(), this)); }
+  NotebookAdapter(const NotebookAdapter&) = delete;
+  NotebookAdapter& operator=(const NotebookAdapter&) = delete;
   wxWindow* window() override { return &pane_; }
   int selection() const override { return pane_.GetSelection(); }
-  DiskPageLink* page(int i) override {
-    return i >= 0 && static_cast<std::size_t>(i) < pages_.size() ? pages_[static_cast<std::size_t>(i)].get() : nullptr;
+  DiskPageLink* page(int i) override { return linkOf(pane_.panel(i)); }
+  // The link of the panel; null when the panel is none of this notebook's pages.
+  PageAdapter* linkOf(const DiskPanel* panel) {
+    auto found = std::find_if(pages_.begin(), pages_.end(), [panel](const auto& page) { return &page->panel() == panel; });
+    return panel != nullptr && found != pages_.end() ? found->get() : nullptr;
+  }
+  void forget(const DiskPanel& panel) {
+    pages_.erase(std::remove_if(pages_.begin(), pages_.end(), [&panel](const auto& page) { return &page->panel() == &panel; }),
+                 pages_.end());
+  }
+  // The notebooks' links that exist now.
+  static std::vector<NotebookAdapter*>& live() {
+    static std::vector<NotebookAdapter*> adapters;
+    return adapters;
   }
   wxString pageCaption(int i) override { return pane_.pageCaption(i); }
   void updatePageCaption() override { pane_.updatePageCaption(pane_.GetSelection()); }
@@ -171,6 +193,17 @@ void KestrixDiagramHost::diagramUpdated(DiskGraphView_& renderer) {
 void KestrixDiagramHost::refreshDrivePage() {
   KestrixMainFrame* frame = frameOf(*this);
   if (frame != nullptr && frame->propertiesPane != nullptr) frame->propertiesPane->refreshDrivePage();
+}
+
+void KestrixDiagramHost::pageClosing(DiskPanel& page) {
+  for (NotebookAdapter* notebook : NotebookAdapter::live()) {
+    PageAdapter* link = notebook->linkOf(&page);
+    if (link == nullptr) continue;
+    KestrixMainFrame* frame = frameOf(*this);
+    if (frame != nullptr && link->diagram() != nullptr) frame->diagramClosing(link->diagram());
+    notebook->forget(page);
+    return;
+  }
 }
 
 void KestrixDiagramHost::setActivePane(wxWindow* window) {

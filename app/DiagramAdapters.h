@@ -19,6 +19,9 @@ class KestrixDiagramHost : public DiagramHost {
   void runUnhide() override;
   void diagramUpdated(DiskGraphView_& renderer) override;
   void refreshDrivePage() override;
+  // The main window's panes and an open unhide dialog let go of the page's diagram, then the
+  // disk notebook's link forgets the page.
+  void pageClosing(DiskPanel& page) override;
   void setActivePane(wxWindow* window) override;
   wxString systemDrive() override;
 

@@ -130,6 +130,9 @@ class KestrixMainFrame : public MainFrame {
   // Page changes of the disk notebook show the new page's drive in the contents and
   // properties panes; those of other notebooks are ignored.
   void onPageChanged(wxAuiNotebookEvent& event);
+  // The diagram goes away with its page: the contents and properties panes and an open
+  // unhide dialog let go of it.
+  void diagramClosing(DiagramLink* diagram);
 
   wxAuiNotebook* resultsPane = nullptr;
   DiskNotebookLink* diskPane = nullptr;

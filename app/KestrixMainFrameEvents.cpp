@@ -3,6 +3,7 @@
 #include "app/KestrixMainFrame.h"
 
 #include "app/Kestrix.h"
+#include "app/PaneBuilders.h"
 #include "app/PaneLinks.h"
 #include "disk/DriveRecord.h"
 #include "graph/ActualProperties.h"
@@ -37,6 +38,8 @@ void KestrixMainFrame::onSelectionChanged(wxCommandEvent& event) {
 void KestrixMainFrame::onAutoFading(wxCommandEvent& event) {
   DiagramLink* diagram = diskPane != nullptr ? diskPane->diagramOf(event.GetClientData()) : nullptr;
   if (diagram == nullptr) return;
+  // An update scan's removal erases entries and selection under the same lock.
+  auto lock = diagram->lock();
   qk::GraphView& view = diagram->view();
   const std::uint64_t vertexIndex = view.vertexViewFormalProperties().indexOf(qk::prototypeOf<qk::Unfaded>());
   const std::uint64_t edgeIndex = view.edgeViewFormalProperties().indexOf(qk::prototypeOf<qk::Unfaded>());
@@ -56,6 +59,12 @@ void KestrixMainFrame::onAutoFading(wxCommandEvent& event) {
   }
   if (settings.AutoFading_ShowPath) diagram->unfadePaths(vertices, edges, vertexIndex, edgeIndex);
   if (settings.AutoFading_ShowSubtree) diagram->unfadeSubtrees(vertices, edges, vertexIndex, edgeIndex);
+}
+
+void KestrixMainFrame::diagramClosing(DiagramLink* diagram) {
+  if (propertiesPane != nullptr) propertiesPane->diagramClosing(diagram);
+  if (contentsPane != nullptr) contentsPane->diagramClosing(diagram);
+  if (paneBuilders().diagramClosing) paneBuilders().diagramClosing(diagram);
 }
 
 void KestrixMainFrame::onPageChanged(wxAuiNotebookEvent& event) {

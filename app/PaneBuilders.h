@@ -19,6 +19,8 @@ struct PaneBuilders {
   std::function<SelectionPaneLink*(wxWindow* parent)> properties;
   // Runs the modal unhide dialog over the diagram, with the frame as parent.
   std::function<void(wxWindow* frame, DiagramLink* diagram)> runUnhideDialog;
+  // The diagram goes away with its page: an unhide dialog open over it lets go of it.
+  std::function<void(DiagramLink* diagram)> diagramClosing;
 };
 
 // The process's builders (none installed at first).

@@ -3,6 +3,7 @@
 // adapters) implement. The frame never sees the pane classes themselves, so the application
 // layer stays below the panes.
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include <wx/gdicmn.h>
@@ -31,8 +32,12 @@ class DiagramLink {
   virtual DriveRecord* driveRecord() = 0;
   // Repaints the canvas, erasing its background first when erase is set.
   virtual void refresh(bool erase) = 0;
-  // The renderer: the graph view of the diagram's shown subgraph.
+  // The renderer: the graph view of the diagram's shown subgraph. Its entries and selection
+  // change on the update scan's thread too: walk or change them under lock().
   virtual qk::GraphView& view() = 0;
+  // Holds the diagram's mutex (by default the one the drive's page gives the scans); holds
+  // nothing while the drive has no page.
+  virtual std::unique_lock<std::recursive_mutex> lock();
   // The canvas window.
   virtual wxWindow* canvas() = 0;
   // Hides the selected folders from the diagram.
@@ -123,4 +128,6 @@ class SelectionPaneLink {
   virtual void onDiagramUpdated(qk::GraphView* /*renderer*/) {}
   // Repaints the pane when it shows a drive's page (the properties pane); nothing by default.
   virtual void refreshDrivePage() {}
+  // The diagram goes away with its page: the pane no longer uses it; nothing by default.
+  virtual void diagramClosing(DiagramLink* /*diagram*/) {}
 };

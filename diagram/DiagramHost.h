@@ -39,6 +39,9 @@ class DiagramHost {
   virtual void diagramUpdated(DiskGraphView_& /*renderer*/) {}
   // The properties pane shows its drive page again when it shows one.
   virtual void refreshDrivePage() {}
+  // The drive's page is about to be destroyed (the page closed, the main window closing):
+  // every window that holds its diagram lets go of it now, while it is still whole.
+  virtual void pageClosing(DiskPanel& /*page*/) {}
   // Makes the window's docking pane the main window's active pane; nothing without one.
   virtual void setActivePane(wxWindow* /*window*/) {}
   // The environment's SystemDrive ("C:") as the application took it at start.

@@ -67,37 +67,44 @@ void DiskGraphView::appendToHiddenMenu() {
 
 void DiskGraphView::hideSelected() {
   if (renderer_ == nullptr || driveRecord_ == nullptr) return;
-  std::vector<qk::Vertex*> folders;
-  for (const qk::ViewEntry* entry : renderer_->selectedVertices()) folders.push_back(entry->vertex());
-  for (qk::Vertex* folder : folders) {
-    if (folder == driveRecord_->rootVertex) continue;
-    try {
-      hideOne(folder);
-    } catch (const std::exception& error) {
-      showMessageBox(exceptionText(error), "Hide Selected Error", wxOK, nullptr);
-    }
-  }
-  appendToHiddenMenu();
+  std::vector<wxString> errors;
   {
+    // The copy of the selection and the hiding under one lock: an update scan's removal frees
+    // selected folders and their entries in between otherwise. The boxes come after it.
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::vector<qk::Vertex*> folders;
+    for (const qk::ViewEntry* entry : renderer_->selectedVertices()) folders.push_back(entry->vertex());
+    for (qk::Vertex* folder : folders) {
+      if (folder == driveRecord_->rootVertex) continue;
+      try {
+        hideOne(folder);
+      } catch (const std::exception& error) {
+        errors.push_back(exceptionText(error));
+      }
+    }
     renderer_->update();
   }
+  for (const wxString& error : errors) showMessageBox(error, "Hide Selected Error", wxOK, nullptr);
+  appendToHiddenMenu();
   updateScrollbars(nullptr);
   Refresh();
 }
 
 void DiskGraphView::hideCurrentFolder(wxCommandEvent& event) {
-  currentFolder_ = eventFolder(event);
-  if (currentFolder_ == nullptr || renderer_ == nullptr) return;
+  if (renderer_ == nullptr) return;
   try {
-    const std::size_t selected = renderer_->selectedVertices().size();
-    hideOne(currentFolder_);
-    appendToHiddenMenu();
+    bool selectionChanged = false;
     {
       std::lock_guard<std::recursive_mutex> lock(mutex_);
+      currentFolder_ = eventFolder(event);
+      if (currentFolder_ == nullptr) return;
+      const std::size_t selected = renderer_->selectedVertices().size();
+      hideOne(currentFolder_);
       renderer_->update();
+      selectionChanged = renderer_->selectedVertices().size() != selected;
     }
-    if (renderer_->selectedVertices().size() != selected) renderer_->selectionChanged();
+    appendToHiddenMenu();
+    if (selectionChanged) renderer_->selectionChanged();
     updateScrollbars(nullptr);
     Refresh();
   } catch (const std::exception& error) {

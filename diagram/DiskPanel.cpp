@@ -109,6 +109,7 @@ DiskPanel::DiskPanel(DiagramHost& host, DriveRecord* record, wxWindow* parent)
 }
 
 DiskPanel::~DiskPanel() {
+  if (application != nullptr) application->pageClosing(*this);
   if (driveRecord == nullptr) return;
   driveRecord->diskPanel.store(nullptr);
   // A running scan may have read the link before it was cleared: it must be gone before the

@@ -143,6 +143,8 @@ class DiskPanel : public wxPanel, public DiskPanelLink {
   void rebuildWith(int depth, int width, int thresholdMB);
   // The renderer's selection-changed notice after a selection command, then a refresh.
   void selectionDone();
+  // Holds the canvas's diagram mutex.
+  std::unique_lock<std::recursive_mutex> lockDiagram();
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -111,6 +111,13 @@ void DiskPanel::onSize(wxSizeEvent& event) { event.Skip(); }
 
 void DiskPanel::refreshCanvas() { diagram->Refresh(true); }
 
+// The selection commands, the rotations and the flips walk and change the renderer's entries,
+// which an update scan's removal erases on its thread: each holds the diagram's mutex for the
+// whole of its walk or change.
+std::unique_lock<std::recursive_mutex> DiskPanel::lockDiagram() {
+  return std::unique_lock<std::recursive_mutex>(diagram->mutex());
+}
+
 void DiskPanel::selectionDone() {
   DiskGraphView_* view = diagram->renderer();
   view->update();
@@ -119,6 +126,7 @@ void DiskPanel::selectionDone() {
 }
 
 void DiskPanel::selectAll(wxCommandEvent&) {
+  auto lock = lockDiagram();
   DiskGraphView_* view = diagram->renderer();
   view->deselectAllEdges();
   view->deselectAllVertices();
@@ -127,6 +135,7 @@ void DiskPanel::selectAll(wxCommandEvent&) {
 }
 
 void DiskPanel::unselectAll(wxCommandEvent&) {
+  auto lock = lockDiagram();
   DiskGraphView_* view = diagram->renderer();
   view->deselectAllVertices();
   view->deselectAllEdges();
@@ -134,6 +143,7 @@ void DiskPanel::unselectAll(wxCommandEvent&) {
 }
 
 void DiskPanel::invertSelection(wxCommandEvent&) {
+  auto lock = lockDiagram();
   DiskGraphView_* view = diagram->renderer();
   qk::GraphView::EntryList inverted;
   const qk::GraphView::EntryList& sequence = view->drawSequence();
@@ -158,9 +168,12 @@ void DiskPanel::onUnhide(wxCommandEvent&) {
 
 void DiskPanel::unhideFolder(wxCommandEvent& event) {
   const std::size_t index = static_cast<std::size_t>(event.GetId() - firstHiddenId);
-  std::vector<qk::Vertex*>& hidden = diagram->hiddenFolders();
-  if (event.GetId() < firstHiddenId || index >= hidden.size()) return;
-  diagram->setHidden(hidden[index], false);
+  {
+    auto lock = lockDiagram();
+    const std::vector<qk::Vertex*>& hidden = diagram->hiddenFolders();
+    if (event.GetId() < firstHiddenId || index >= hidden.size()) return;
+    diagram->setHidden(hidden[index], false);
+  }
   diagram->buildSubgraph(-1, -1, -1);
   updateHiddenMenu();
 }
@@ -168,6 +181,7 @@ void DiskPanel::unhideFolder(wxCommandEvent& event) {
 void DiskPanel::rearrange(wxCommandEvent&) { diagram->arrange(false); }
 
 void DiskPanel::layout(int command, const wxString& artId) {
+  auto lock = lockDiagram();
   if (command == DiskGraphView::hierarchical) diagram->hierarchicalLayout();
   if (command == DiskGraphView::radial) diagram->radialLayout();
   if (command == DiskGraphView::forceDirected) diagram->forceDirectedLayout();
@@ -189,6 +203,7 @@ void DiskPanel::forceDirectedLayout(wxCommandEvent&) {
 }
 
 void DiskPanel::rotate(int direction) {
+  auto lock = lockDiagram();
   DiskGraphView_* view = diagram->renderer();
   if (view == nullptr) return;
   const int step = stepDegrees(application->settings().rotation.AngleIndex);
@@ -204,6 +219,7 @@ void DiskPanel::rotateAnticlockwise(wxCommandEvent&) { rotate(-1); }
 void DiskPanel::rotateClockwise(wxCommandEvent&) { rotate(1); }
 
 void DiskPanel::flip(bool vertical) {
+  auto lock = lockDiagram();
   DiskGraphView_* view = diagram->renderer();
   if (view == nullptr || view->vertexMap().empty()) return;
   std::int32_t low = std::numeric_limits<std::int32_t>::max();
@@ -257,6 +273,7 @@ void DiskPanel::rescanDisk(wxCommandEvent&) {
 }
 
 void DiskPanel::rescanSelected(wxCommandEvent& event) {
+  auto lock = lockDiagram();
   std::vector<qk::Vertex*> selected;
   for (const qk::ViewEntry* entry : diagram->renderer()->selectedVertices()) selected.push_back(entry->vertex());
   if (std::find(selected.begin(), selected.end(), driveRecord->rootVertex) != selected.end()) {
@@ -300,6 +317,8 @@ void DiskPanel::onUpdateUINoScan(wxUpdateUIEvent& event) { event.Enable(scanIdle
 void DiskPanel::onUpdateUISelection(wxUpdateUIEvent& event) {
   const bool idle = scanIdle();
   const bool hasDiagram = diagram != nullptr && diagram->renderer() != nullptr;
+  std::unique_lock<std::recursive_mutex> lock;
+  if (hasDiagram) lock = lockDiagram();
   const bool selection = hasDiagram && !diagram->renderer()->selectedVertices().empty();
   const int type = driveRecord != nullptr ? driveRecord->driveType : 0;
   const bool selectionRule = idle && (!hasDiagram || selection);
@@ -348,6 +367,7 @@ void DiskPanel::updateHiddenMenu() {
 }
 
 void DiskPanel::appendHiddenMenuItems() {
+  auto lock = lockDiagram();
   const std::vector<qk::Vertex*>& hidden = diagram->hiddenFolders();
   const std::size_t limit = std::min<std::size_t>(hidden.size(), lastHiddenId - firstHiddenId + 1);
   const auto& index = globalData->propertyIndex;

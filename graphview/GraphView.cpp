@@ -93,6 +93,7 @@ void GraphView::setGraph(Graph* graph) {
   edgeSequence_.swap(edgeSequence);
   graph_ = graph;
   syncedSerial_ = graph != nullptr ? graph->changeSerial() : 0;
+  followInteraction();
   fadingPass_.valid = false;
   bindGraphProperties();
   collectSelectedVertices();

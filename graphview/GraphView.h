@@ -216,6 +216,11 @@ class GraphView : public IVertexDrawSequence, public Observer, public SpaceView 
   // Drops selection entries whose element left the graph or the view. Entries must still
   // be alive: update calls it before it erases them.
   void pruneSelection();
+  // After the entries changed (update, setGraph): the gesture in progress keeps the new
+  // entries of its elements. A vertex under the cursor that left the view is forgotten; an
+  // edge being made or re-attached whose fixed vertex or edge left the view is cancelled.
+  // Only the elements' addresses are looked up, so they may be freed already.
+  void followInteraction();
   // Moves the selected vertices by the delta (used as 32-bit); when a coordinate would
   // fall below 0, every vertex is moved back so the smallest is 0. Notifies itself for a
   // delta other than (0, 0).

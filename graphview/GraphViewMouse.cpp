@@ -19,6 +19,16 @@ constexpr RgbColor lineColor{255, 255, 255};
 
 bool samePoint(Point a, Point b) { return a.x == b.x && a.y == b.y; }
 
+// Points the copy at the map's entry of its element; false, with the copy emptied, when the
+// map has none. An empty copy stays empty.
+template <class Map>
+bool followEntry(const Map& map, ViewEntry& copy) {
+  if (copy.empty()) return true;
+  const auto found = map.find(static_cast<typename Map::key_type>(copy.element));
+  copy = found != map.end() ? found->second : ViewEntry{};
+  return !copy.empty();
+}
+
 }  // namespace
 
 bool GraphView::isPicking() const { return interaction_.pickingSecondVertex || interaction_.pickingFirstVertex; }
@@ -88,6 +98,19 @@ void GraphView::clearPicking() {
   s.fixedVertex = nullptr;
   s.fixedValues = nullptr;
   s.reattachedEdge = ViewEntry{};
+}
+
+void GraphView::followInteraction() {
+  Interaction& s = interaction_;
+  followEntry(vertexMap_, s.target);
+  const bool edgeKept = followEntry(edgeMap_, s.reattachedEdge);
+  bool fixedKept = true;
+  if (s.fixedVertex != nullptr) {
+    const auto found = vertexMap_.find(s.fixedVertex);
+    fixedKept = found != vertexMap_.end();
+    s.fixedValues = fixedKept ? found->second.properties : nullptr;
+  }
+  if (!edgeKept || !fixedKept) clearPicking();
 }
 
 void GraphView::notifySelection() {

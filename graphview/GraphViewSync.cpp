@@ -71,6 +71,7 @@ void GraphView::update() {
   else
     syncAllMembers(result);
   syncedSerial_ = graph_->changeSerial();
+  followInteraction();
   if (isFadingOff(fadingLevels)) {
     // Entries changed without a fading pass: the next one starts from scratch.
     if (result.dropped || !result.vertices.empty() || !result.edges.empty()) fadingPass_.valid = false;

@@ -69,6 +69,7 @@ void ContentsPane::showSelection(qk::Graph* graph, DiagramLink* diagram, qk::Ver
   std::vector<qk::Vertex*> vertices;
   std::size_t edges = 0;
   if (diagram != nullptr) {
+    auto lock = diagram->lock();
     for (qk::ViewEntry* entry : diagram->view().selectedVertices()) vertices.push_back(entry->vertex());
     edges = diagram->view().selectedEdges().size();
   }
@@ -88,6 +89,10 @@ void ContentsPane::showSelection(qk::Graph* graph, DiagramLink* diagram, qk::Ver
       DisplayGroup(vertices);
     }
   }
+}
+
+void ContentsPane::diagramClosing(DiagramLink* diagram) {
+  if (diagram == followedRenderer) followedRenderer = nullptr;
 }
 
 bool ContentsPane::reselect(qk::Vertex* folder) {

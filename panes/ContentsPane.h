@@ -34,6 +34,8 @@ class ContentsPane : public ContentListCtrl, public SelectionPaneLink {
   // again (mode 2) or the folder is found again by its path and listed (mode 1). Another
   // renderer than the followed one is ignored.
   void onDiagramUpdated(qk::GraphView* renderer) override;
+  // The list stays; it no longer follows the diagram that goes.
+  void diagramClosing(DiagramLink* diagram) override;
 
   // Deletes or recycles the selected rows: the folder-list pattern in mode 2, the folder
   // contents variant in mode 1, nothing in mode 0.

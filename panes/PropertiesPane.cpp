@@ -82,6 +82,10 @@ void PropertiesPane::refreshDrivePage() {
   if (pageKind_ == drivePage) Refresh();
 }
 
+void PropertiesPane::diagramClosing(DiagramLink* diagram) {
+  if (diagram == diagram_) diagram_ = nullptr;
+}
+
 wxPropertyGridPage& PropertiesPane::newPage(const wxString& label) {
   Clear();
   wxPropertyGridPage* page = AddPage(label);
@@ -238,13 +242,7 @@ DriveRecord* PropertiesPane::findDriveRecord(const std::wstring& rootPath) {
 }
 
 std::unique_lock<std::recursive_mutex> PropertiesPane::lockDiagram(DiagramLink* diagram) {
-  std::recursive_mutex* mutex = nullptr;
-  if (auto* canvas = diagram != nullptr ? dynamic_cast<DiskGraphView*>(diagram->canvas()) : nullptr) {
-    mutex = &canvas->mutex();
-  } else if (DriveRecord* record = diagram != nullptr ? diagram->driveRecord() : nullptr) {
-    if (DiskPanelLink* panel = record->diskPanel.load()) mutex = &panel->diagramMutex();
-  }
-  return mutex != nullptr ? std::unique_lock<std::recursive_mutex>(*mutex) : std::unique_lock<std::recursive_mutex>();
+  return diagram != nullptr ? diagram->lock() : std::unique_lock<std::recursive_mutex>();
 }
 
 void PropertiesPane::showError(const std::exception& error, const char* function) {

@@ -43,6 +43,8 @@ class PropertiesPane : public wxPropertyGridManager, public SelectionPaneLink {
   void showSelection(qk::Graph* graph, DiagramLink* diagram, qk::Vertex* root) override;
   // Repaints the pane when it shows the drive page.
   void refreshDrivePage() override;
+  // The page shown keeps its values; its edits no longer reach the diagram that goes.
+  void diagramClosing(DiagramLink* diagram) override;
 
   // Clear the pages and build one with its initial values, unless it is already built.
   void buildDrivePage();

@@ -21,4 +21,8 @@ void installPropertiesPaneBuilders() {
     UnhideDialog dialog(frame, canvas);
     dialog.run();
   };
+  builders.diagramClosing = [](DiagramLink* diagram) {
+    if (auto* canvas = diagram != nullptr ? dynamic_cast<DiskGraphView*>(diagram->canvas()) : nullptr)
+      UnhideDialog::canvasClosing(canvas);
+  };
 }

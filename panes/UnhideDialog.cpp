@@ -1,5 +1,6 @@
 #include "panes/UnhideDialog.h"
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -46,6 +47,23 @@ UnhideDialog::UnhideDialog(wxWindow* parent, DiskGraphView* canvas)
   SetSizerAndFit(outer);
   buttons.front()->SetFocus();
   buttons.front()->SetDefault();
+  live().push_back(this);
+}
+
+UnhideDialog::~UnhideDialog() { live().erase(std::find(live().begin(), live().end(), this)); }
+
+std::vector<UnhideDialog*>& UnhideDialog::live() {
+  static std::vector<UnhideDialog*> dialogs;
+  return dialogs;
+}
+
+void UnhideDialog::canvasClosing(DiskGraphView* canvas) {
+  for (UnhideDialog* dialog : live()) {
+    if (dialog->diagram != canvas) continue;
+    dialog->diagram = nullptr;
+    dialog->list->DeleteAllItems();
+    if (dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+  }
 }
 
 wxListCtrl* UnhideDialog::createList() {
@@ -64,7 +82,7 @@ bool UnhideDialog::run() {
 }
 
 void UnhideDialog::fillList() {
-  DriveRecord* record = diagram->driveRecord();
+  DriveRecord* record = diagram != nullptr ? diagram->driveRecord() : nullptr;
   if (record == nullptr) return;
   const GlobalData& store = diagram->host().globalData();
   std::lock_guard<std::recursive_mutex> lock(diagram->mutex());
@@ -102,6 +120,7 @@ void UnhideDialog::onUnhide(wxCommandEvent& event) {
 }
 
 void UnhideDialog::onUnhideAll(wxCommandEvent& event) {
+  if (diagram == nullptr) return;
   {
     wxWindowUpdateLocker frozen(this);
     DriveRecord* record = diagram->driveRecord();
@@ -119,6 +138,7 @@ void UnhideDialog::onUnhideAll(wxCommandEvent& event) {
 }
 
 void UnhideDialog::unhideSelected(bool warn) {
+  if (diagram == nullptr) return;
   if (list->GetSelectedItemCount() == 0) {
     if (warn)
       showMessageBox("Select the folders you want to unhide, please.", "Empty Selection",

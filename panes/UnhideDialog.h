@@ -2,6 +2,8 @@
 // UnhideDialog: lists the folders hidden from one diagram, with their sizes, and shows
 // chosen ones, or every hidden folder of the drive, in the diagram again. Run modally over
 // the main window for the current page's canvas; the caller destroys it after run.
+#include <vector>
+
 #include <wx/dialog.h>
 
 class DiskGraphView;
@@ -12,8 +14,15 @@ class UnhideDialog : public wxDialog {
   // The "Unhide All" button's identifier.
   static constexpr int unhideAllId = 6067;
 
-  // The canvas (not owned) must outlive the dialog.
+  // The canvas is not owned; when it goes first, canvasClosing lets go of it.
   UnhideDialog(wxWindow* parent, DiskGraphView* canvas);
+  ~UnhideDialog() override;
+  UnhideDialog(const UnhideDialog&) = delete;
+  UnhideDialog& operator=(const UnhideDialog&) = delete;
+
+  // The canvas is about to be destroyed with its page: every dialog over it empties its
+  // list, forgets the canvas and ends with Cancel; its buttons then change nothing.
+  static void canvasClosing(DiskGraphView* canvas);
 
   // Lists the hidden folders, centres the dialog and shows it modally; true when it ended
   // with OK.
@@ -39,6 +48,8 @@ class UnhideDialog : public wxDialog {
 
  private:
   void rebuildDiagram();
+  // The dialogs that exist now.
+  static std::vector<UnhideDialog*>& live();
 
   wxDECLARE_EVENT_TABLE();
 };

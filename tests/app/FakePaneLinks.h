@@ -4,6 +4,7 @@
 // The links belong to the test; their panels belong to the frame.
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ class FakeDiagram : public DiagramLink {
   DriveRecord* driveRecord() override { return record; }
   void refresh(bool erase) override { log_.push_back(erase ? "diagram.refresh(erase)" : "diagram.refresh"); }
   qk::GraphView& view() override { return *renderer; }
+  std::unique_lock<std::recursive_mutex> lock() override { return std::unique_lock<std::recursive_mutex>(mutex); }
   wxWindow* canvas() override { return nullptr; }
   void hideSelected() override { log_.push_back("diagram.hideSelected"); }
   void removeSelected(bool recycle) override { log_.push_back(recycle ? "diagram.recycle" : "diagram.delete"); }
@@ -51,6 +53,7 @@ class FakeDiagram : public DiagramLink {
   DriveRecord* record = nullptr;
   qk::GraphView* renderer = nullptr;  // set by tests that use the view
   bool hidden = false;
+  std::recursive_mutex mutex;  // the diagram's mutex
   std::string owner = "diagram";  // the page's name in the lines of updateFolderViews
   std::function<wxPrintout*()> makePrintout;
   std::function<wxFrame*(wxPrintPreview*, wxWindow*, const wxString&, const wxSize&, long)> makePreviewFrame;

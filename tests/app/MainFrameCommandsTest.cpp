@@ -2,6 +2,8 @@
 // its log commands, and the diagram's events, over fake pane links and a small real view.
 #include <gtest/gtest.h>
 
+#include <future>
+#include <mutex>
 #include <string>
 #include <tuple>
 
@@ -368,6 +370,25 @@ TEST_F(MainFrameEvents, AutoFadingFollowsTheSettings) {
     EXPECT_EQ(send(EVT_AUTO_FADING, made.world.view.get()), c.calls);
     EXPECT_EQ(unfadedCount(), c.unfadedAfter);
   }
+}
+
+// An update scan's removal erases the renderer's entries under the diagram's mutex: the fading
+// step walks them and the selection under it too.
+TEST_F(MainFrameEvents, AutoFadingHoldsTheDiagramsMutex) {
+  std::recursive_mutex& mutex = page(0).fakeDiagram().mutex;
+  page(0).fakeDiagram().unfadeProbe = [&mutex] {
+    const bool free = std::async(std::launch::async, [&mutex] {
+                        if (!mutex.try_lock()) return false;
+                        mutex.unlock();
+                        return true;
+                      }).get();
+    return free ? "[unlocked]" : "[locked]";
+  };
+  Settings::FadingSettings& fading = Kestrix::get()->settings.fading;
+  fading.AutoFadingEnabled = fading.AutoFading_ShowPath = true;
+  fading.AutoFading_ShowSubtree = false;
+  made.world.view->selectVertex(made.world.view->vertexEntry(b), false);
+  EXPECT_EQ(send(EVT_AUTO_FADING, made.world.view.get()), CallLog{"diagram.unfadePaths(1,0)[locked]"});
 }
 
 TEST_F(MainFrameEvents, AutoFadingSkipsViewSetsWithoutUnfaded) {

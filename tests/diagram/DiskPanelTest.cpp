@@ -158,6 +158,22 @@ TEST_F(PanelConstruction, ToolBarsLimitsAndLink) {
   EXPECT_EQ(c_->diskPanel.load(), nullptr);
 }
 
+// The host hears of a page going while the page and its canvas are still whole, so the
+// windows that hold its diagram can let go first.
+TEST_F(PanelConstruction, ClosingPageTellsTheHostFirst) {
+  open();
+  int closings = 0;
+  bool whole = false;
+  host_.closing = [&](DiskPanel& page) {
+    ++closings;
+    whole = &page == panel_ && c_->diskPanel.load() == &page && page.diagram->renderer() != nullptr;
+    std::lock_guard<std::recursive_mutex> lock(page.diagram->mutex());
+  };
+  closePanel();
+  EXPECT_EQ(closings, 1);
+  EXPECT_TRUE(whole);
+}
+
 TEST_F(PanelConstruction, GraphWithoutLayoutSlotFailsAndStaysUnlinked) {
   drives_.mapDrives({{'C', ""}});
   prepareStore(data_, settings_, pool_);

@@ -35,6 +35,9 @@ class PanelHost : public DiagramHost {
   void runUnhide() override { ++unhides; }
   void diagramUpdated(DiskGraphView_&) override { ++diagramUpdates; }
   void refreshDrivePage() override { ++drivePageRefreshes; }
+  void pageClosing(DiskPanel& page) override {
+    if (closing) closing(page);
+  }
 
   Settings* settingsRecord = nullptr;
   GlobalData* data = nullptr;
@@ -43,6 +46,7 @@ class PanelHost : public DiagramHost {
   int unhides = 0;
   int diagramUpdates = 0;
   int drivePageRefreshes = 0;
+  std::function<void(DiskPanel&)> closing;
 };
 
 // A message box as it was shown.

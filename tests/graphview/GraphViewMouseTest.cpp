@@ -247,5 +247,54 @@ TEST(GraphViewEdgeEnd, FailedValueCopyKeepsTheOldEdgeInGraphAndParent) {
   p.view->setGraph(nullptr);
 }
 
+// The first end of a-b dragged onto c while the view's graph loses members or the view is
+// bound to a new graph with the same members: the drag keeps the entries of what stays and
+// is cancelled when its edge or its fixed vertex goes.
+TEST(GraphViewEdgeEnd, DragSurvivesRemovalsAndRebinding) {
+  struct Case {
+    const char* name;
+    char removed;  // 'd' an unrelated vertex, 'c' the vertex under the cursor, 'b' the fixed vertex
+    bool rebind;   // a new subgraph with the same members
+    std::string answers, edges;
+  } cases[] = {
+      {"another vertex goes", 'd', false, "01", "cb"},
+      {"the vertex under the cursor goes", 'c', false, "00", "ab"},
+      {"the fixed vertex goes with the edge", 'b', false, "00", ""},
+      {"the view is bound anew", 0, true, "01", "cb"},
+  };
+  for (const Case& c : cases) {
+    Picture p;
+    Vertex* d = p.vertex();
+    // Members leave a subgraph of the picture, so the elements stay alive and only the view's
+    // entries go.
+    Subgraph part(p.graph), again(p.graph);
+    for (Subgraph* graph : {&part, &again}) {
+      graph->addEdge(p.ab);
+      graph->addVertex(p.c);
+      graph->addVertex(d);
+    }
+    auto bind = [&](Subgraph& graph) {
+      p.view->setGraph(&graph);
+      place(p, p.a, 100, 100);
+      place(p, p.b, 300, 100);
+      place(p, p.c, 100, 300);
+      place(p, d, 300, 300);
+    };
+    bind(part);
+    p.selectEdge();
+    const Point grab = p.firstEnd();
+    EXPECT_EQ(play(p, {"D " + std::to_string(grab.x) + " 100", "M 100 300"}), "10") << c.name;
+    if (c.rebind) bind(again);
+    if (c.removed != 0) {
+      part.removeVertex(c.removed == 'd' ? d : c.removed == 'c' ? p.c : p.b);
+      part.updateIncidenceLists(true);
+      p.view->update();
+    }
+    EXPECT_EQ(play(p, {"M 100 300", "U 100 300"}), c.answers) << c.name;
+    EXPECT_EQ(p.edges(), c.edges) << c.name;
+    p.view->setGraph(nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace qk::test

@@ -37,6 +37,9 @@ class CanvasLink : public DiagramLink {
   DriveRecord* driveRecord() override { return canvas_.driveRecord(); }
   void refresh(bool) override { ++refreshes; }
   qk::GraphView& view() override { return *canvas_.renderer(); }
+  std::unique_lock<std::recursive_mutex> lock() override {
+    return std::unique_lock<std::recursive_mutex>(canvas_.mutex());
+  }
   wxWindow* canvas() override { return &canvas_; }
   void hideSelected() override {}
   void removeSelected(bool) override {}

@@ -7,8 +7,10 @@
 #include <wx/listctrl.h>
 
 #include "PropertiesFixture.h"
+#include "app/PaneBuilders.h"
 #include "disk/ProductProperties.h"
 #include "framework/GuiHelpers.h"
+#include "panes/PropertiesPaneBuilders.h"
 #include "panes/UnhideDialog.h"
 
 namespace panes_test {
@@ -46,6 +48,35 @@ class UnhideTest : public PropertiesTest {
 
   std::unique_ptr<UnhideDialog> dialog_;
 };
+
+// The drive's page goes while the dialog is open and the properties pane shows one of its
+// folders: as the main window passes the news on, both let go of the diagram, and nothing
+// they do afterwards reaches the destroyed canvas.
+TEST_F(UnhideTest, AClosingPageEndsTheDialogAndThePropertiesPaneLetsGo) {
+  installPropertiesPaneBuilders();
+  select({L"shown"});
+  long rowsAfter = -1;
+  bool open = true;
+  const bool ok = run([&] {
+    selectRow(0);
+    paneBuilders().diagramClosing(link_.get());
+    pane_->diagramClosing(link_.get());
+    link_.reset();
+    canvas_.reset();
+    open = dialog_->IsModal();
+    rowsAfter = dialog_->list->GetItemCount();
+    click(wxID_APPLY);
+    click(UnhideDialog::unhideAllId);
+  });
+  paneBuilders() = PaneBuilders();
+  EXPECT_FALSE(ok);
+  EXPECT_FALSE(open);
+  EXPECT_EQ(rowsAfter, 0);
+  for (const wchar_t* path : {L"big", L"mid", L"small"}) EXPECT_TRUE(hidden(path).get()) << path;
+  EXPECT_TRUE(boxes_.empty());
+  edit("Priority", 5L);
+  EXPECT_EQ(value<Priority>(byPath_.at(L"shown"), GlobalData::vertexPriority).get(), 5);
+}
 
 TEST_F(UnhideTest, UnhideShowsTheChosenFoldersAndKeepsTheDialogOpen) {
   std::vector<qk::Vertex*> chosen;
