@@ -27,6 +27,7 @@
 #include "framework/MessageBox.h"
 #include "framework/OutputWindow.h"
 #include "framework/RegKey.h"
+#include "support/GtkWarningCheck.h"
 
 namespace fs = std::filesystem;
 
@@ -260,6 +261,7 @@ int main(int argc, char** argv) {
   wxApp::SetInstance(new wxApp);
   if (!wxEntryStart(argc, argv)) return 2;
   wxLog::SetLogLevel(wxLOG_Info);
+  failTestsOnGtkWarnings();
   // A failed toolkit assertion fails the running test instead of opening a dialog.
   wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
                         const wxString& msg) {
