@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -36,17 +37,27 @@ bool isCopyName(const std::wstring& name) {
   return name == L"Kestrix32.exe" || name == L"Kestrix64.exe";
 }
 
-// The disk model's lines in the log; without a main window only warnings are kept, on
-// standard error.
-// A disk log line ready for the pane (outside text in it escaped); before the window exists a
-// brown line goes to standard error as it was given.
+// Warnings of the start-up scans, logged before the main window exists: they go to standard
+// error at once and into the log once the window is up.
+std::mutex heldWarningsMutex;
+std::vector<std::wstring> heldWarnings;
+
+// Holds a warning while there is no main window yet; true when it was held.
+bool holdWarning(const Application* app, const std::wstring& text) {
+  std::lock_guard<std::mutex> lock(heldWarningsMutex);
+  if (app != nullptr && app->mainFrame.load() != nullptr) return false;
+  std::fprintf(stderr, "%s\n", wxString(text).utf8_str().data());
+  if (app != nullptr && !app->mainFrameGone) heldWarnings.push_back(text);
+  return true;
+}
+
+// A disk log line ready for the pane (outside text in it escaped); `given` is the line as it
+// was logged. Without a main window only warnings are kept.
 void postDiskLogLine(DiskLogKind kind, const wxString& line, const std::wstring& given) {
   Application* app = Application::get();
+  if (kind == DiskLogKind::brown && holdWarning(app, given)) return;
   MainFrame* frame = app != nullptr ? app->mainFrame.load() : nullptr;
-  if (frame == nullptr) {
-    if (kind == DiskLogKind::brown) std::fprintf(stderr, "%s\n", wxString(given).utf8_str().data());
-    return;
-  }
+  if (frame == nullptr) return;
   switch (kind) {
     case DiskLogKind::normal:
       logLine(line);
@@ -91,6 +102,10 @@ void installStopSignals() {
 }  // namespace
 
 Kestrix::Kestrix() {
+  {
+    std::lock_guard<std::mutex> lock(heldWarningsMutex);
+    heldWarnings.clear();  // those of an earlier run in this process that never showed a window
+  }
   globalDataLoad.store = &globalData;
   closeTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { attemptClose(); });
   signalTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
@@ -248,7 +263,12 @@ void Kestrix::createMainFrame(bool verbose, bool defaultLayout) {
   verboseLog = verbose;
   const wxRect rect = mainWindowRect(wxDisplay(0u).GetGeometry().GetSize(), x, y, w, h);
   auto* frame = new KestrixMainFrame(kCaption, rect.GetPosition(), rect.GetSize(), verbose, hasMenu != 0);
-  mainFrame = frame;
+  {
+    std::lock_guard<std::mutex> lock(heldWarningsMutex);
+    mainFrame = frame;
+    for (const std::wstring& warning : heldWarnings) logBrownLine(htmlEscape(warning));
+    heldWarnings.clear();
+  }
   if (frame->outputWindow != nullptr) {
     frame->outputWindow->lineLimit = settings.log.MaxLines;
     frame->outputWindow->dumpFolder = settings.log.LogFileLocation.empty() ? temp : wxString(settings.log.LogFileLocation);

@@ -78,6 +78,19 @@ wxAuiPaneInfo sidePane(const wxString& name, const wxString& caption) {
 
 }  // namespace
 
+class KestrixMainFrame::FocusFollower : public wxEventFilter {
+ public:
+  explicit FocusFollower(KestrixMainFrame& frame) : frame_(frame) { wxEvtHandler::AddFilter(this); }
+  ~FocusFollower() override { wxEvtHandler::RemoveFilter(this); }
+  int FilterEvent(wxEvent& event) override {
+    if (event.GetEventType() == wxEVT_SET_FOCUS) frame_.onFocusIn(dynamic_cast<wxWindow*>(event.GetEventObject()));
+    return Event_Skip;
+  }
+
+ private:
+  KestrixMainFrame& frame_;
+};
+
 KestrixMainFrame::KestrixMainFrame(const wxString& title, const wxPoint& position, const wxSize& size, bool verbose,
                                    bool hasMenu)
     : MainFrame(title, position, size) {
@@ -91,9 +104,11 @@ KestrixMainFrame::KestrixMainFrame(const wxString& title, const wxPoint& positio
   createPerspectives();
   auiManager.Update();
   setActivePane(diskWindow);
+  focusFollower_ = std::make_unique<FocusFollower>(*this);
 }
 
 KestrixMainFrame::~KestrixMainFrame() {
+  focusFollower_.reset();
   if (Kestrix* app = Kestrix::get()) app->globalData.stopChangeListener();
 }
 
@@ -191,8 +206,12 @@ void KestrixMainFrame::onPerspective(wxCommandEvent& event) {
   const int index = event.GetId() - 7035;
   if (index < 0 || static_cast<size_t>(index) >= perspectives.size()) return;
   if (event.GetId() == 7037 && GetMenuBar() == nullptr) SetMenuBar(menuBar);
+  // The stored layouts carry no active pane: the one active before stays so while it is shown,
+  // otherwise the disk pane becomes the active one.
+  wxWindow* active = getActivePane();
   loadPerspective(perspectives[static_cast<size_t>(index)]);
   auiManager.Update();
+  setActivePane(isShownPane(active) ? active : diskWindow);
   if (diskPane != nullptr) diskPane->updatePageCaption();
 }
 
@@ -208,6 +227,16 @@ void KestrixMainFrame::setActivePane(wxWindow* window) {
     panes[i].SetFlag(wxAuiPaneInfo::optionActive, panes[i].window == window && window != nullptr);
   }
   auiManager.Update();
+}
+
+void KestrixMainFrame::onFocusIn(wxWindow* window) {
+  keepAcceleratorsFor(window);
+  for (; window != nullptr && window != this; window = window->GetParent()) {
+    if (window == diskWindow || window == contentsWindow || window == propertiesWindow) {
+      if (getActivePane() != window) setActivePane(window);
+      return;
+    }
+  }
 }
 
 wxWindow* KestrixMainFrame::getActivePane() {

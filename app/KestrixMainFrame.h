@@ -10,6 +10,7 @@
 // (KestrixMainFrameCommands.cpp) and the diagram's events (KestrixMainFrameEvents.cpp).
 // Commands act on the drive of the disk notebook's selected page; with no such page, or a page
 // without a diagram, they do nothing.
+#include <memory>
 #include <vector>
 
 #include <wx/accel.h>
@@ -47,6 +48,10 @@ class KestrixMainFrame : public MainFrame {
 
   // Marks the docking pane of `window` as the only active one (none when no pane matches).
   void setActivePane(wxWindow* window);
+  // A window of the program received the focus: when it lies in the disk, contents or
+  // properties pane, that pane becomes the active one. (The panes' own child-focus handlers do
+  // not see every focus change: a property grid keeps its editors' to itself.)
+  void onFocusIn(wxWindow* window);
   // The window of the first active pane, or null.
   wxWindow* getActivePane();
   // The disk pane's caption: that of the selected page, "Disks" without a disk notebook.
@@ -57,6 +62,13 @@ class KestrixMainFrame : public MainFrame {
 
   // The keys the frame answers whether or not its menu bar is attached, in order.
   static std::vector<wxAcceleratorEntry> acceleratorEntries();
+  // True for the controls that take typed text: text fields, spin controls, combo boxes and the
+  // property grids' editors (text fields themselves).
+  static bool isTextControl(const wxWindow* window);
+  // Every key typed in the frame, before any accelerator: while a text control has the focus
+  // the accelerator table is off and no menu command acts on the key, so the control gets it;
+  // elsewhere the table is on.
+  void onCharHook(wxKeyEvent& event);
   // The state the update-UI rules read, taken now.
   UpdateUiState updateUiState();
 
@@ -171,6 +183,18 @@ class KestrixMainFrame : public MainFrame {
   // The usable page's diagram, or null.
   DiagramLink* usableDiagram();
 
+  // While a key typed in a text control is being dispatched: the menu's own accelerators of
+  // the toolkit are not let through.
+  void onMenuCommand(wxCommandEvent& event);
+  // The accelerator table: off while `focus` is a text control, on otherwise. Also run at every
+  // focus change, since a window may keep its keys from the frame's hook.
+  void keepAcceleratorsFor(wxWindow* focus);
+
+  // Hands every focus event of the application to onFocusIn while the frame exists.
+  class FocusFollower;
+  std::unique_ptr<FocusFollower> focusFollower_;
+  bool acceleratorsOff_ = false;
+  bool textKeyPending_ = false;
   int nestedLoops_ = 0;
   bool closePending_ = false;
   bool closing_ = false;

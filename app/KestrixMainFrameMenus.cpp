@@ -1,7 +1,11 @@
 // The main window's menus, tool bars and keys.
+#include <wx/combo.h>
 #include <wx/menu.h>
+#include <wx/spinctrl.h>
+#include <wx/textentry.h>
 
 #include "app/KestrixMainFrame.h"
+#include "framework/GtkTweaks.h"
 #include "framework/MenuItems.h"
 #include "resources/Art.h"
 
@@ -30,6 +34,10 @@ void addCheckTool(wxAuiToolBar* bar, int id, const wxString& label, const wxStri
   bar->AddTool(id, label, artBundle(art), help, wxITEM_CHECK);
 }
 
+wxAcceleratorTable tableOf(const std::vector<wxAcceleratorEntry>& entries) {
+  return wxAcceleratorTable(static_cast<int>(entries.size()), entries.data());
+}
+
 }  // namespace
 
 void KestrixMainFrame::createHomeMenu() {
@@ -47,6 +55,7 @@ void KestrixMainFrame::createHomeMenu() {
                          {6031, "Settings...", "Settings", "qk_Settings"},
                          kSeparator,
                          {5006, "Exit", "Exit", "qk_Exit"}});
+  removeStockExitKey(homeMenu, 5006);
 }
 
 void KestrixMainFrame::createEditMenu() {
@@ -159,6 +168,35 @@ void KestrixMainFrame::buildMenuBar() {
   menuBar->Append(viewMenu, "&View");
   menuBar->Append(diagramMenu, "&Diagram");
   menuBar->Append(helpMenu, "&Help");
-  const std::vector<wxAcceleratorEntry> entries = acceleratorEntries();
-  SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(entries.size()), entries.data()));
+  SetAcceleratorTable(tableOf(acceleratorEntries()));
+  Bind(wxEVT_CHAR_HOOK, &KestrixMainFrame::onCharHook, this);
+  Bind(wxEVT_MENU, &KestrixMainFrame::onMenuCommand, this);
+}
+
+bool KestrixMainFrame::isTextControl(const wxWindow* window) {
+  return window != nullptr &&
+         (dynamic_cast<const wxTextEntry*>(window) != nullptr || dynamic_cast<const wxSpinCtrlBase*>(window) != nullptr);
+}
+
+void KestrixMainFrame::keepAcceleratorsFor(wxWindow* focus) {
+  const bool text = isTextControl(focus);
+  if (text == acceleratorsOff_) return;
+  acceleratorsOff_ = text;
+  SetAcceleratorTable(text ? wxAcceleratorTable() : tableOf(acceleratorEntries()));
+}
+
+void KestrixMainFrame::onCharHook(wxKeyEvent& event) {
+  // The accelerator table is looked up right after this hook, the menu's keys after the
+  // control has had the key.
+  const bool text = isTextControl(wxWindow::FindFocus());
+  keepAcceleratorsFor(wxWindow::FindFocus());
+  if (text && !textKeyPending_) {
+    textKeyPending_ = true;
+    CallAfter([this] { textKeyPending_ = false; });
+  }
+  event.Skip();
+}
+
+void KestrixMainFrame::onMenuCommand(wxCommandEvent& event) {
+  if (!textKeyPending_) event.Skip();
 }

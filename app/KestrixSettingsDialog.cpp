@@ -11,6 +11,7 @@
 #include "app/Kestrix.h"
 #include "app/KestrixMainFrame.h"
 #include "app/PaneLinks.h"
+#include "app/SettingsPageGrid.h"
 #include "app/SettingsStore.h"
 #include "disk/Settings.h"
 #include "framework/OutputWindow.h"
@@ -116,8 +117,7 @@ void KestrixSettingsDialog::applyGridColours(wxPropertyGridManager* manager) {
 }
 
 void KestrixSettingsDialog::buildGeneralPage() {
-  generalPage = new wxPropertyGridManager(notebook, wxID_ANY, wxDefaultPosition, wxSize(450, 370), getPageStyle(),
-                                          "wxPropertyGridManager");
+  generalPage = new SettingsPageGrid(notebook, wxSize(450, 370), getPageStyle());
   PageFiller page(generalPage->AddPage("General"));
   const Settings::FadingSettings& f = settings_.fading;
   page.category("Automatic Fading", "Automatic fading allows to fade some of the diagram elements out.");
@@ -186,8 +186,7 @@ void KestrixSettingsDialog::buildGeneralPage() {
 }
 
 void KestrixSettingsDialog::buildLayoutsPage() {
-  layoutsPage = new wxPropertyGridManager(notebook, wxID_ANY, wxDefaultPosition, wxSize(450, 370), getPageStyle(),
-                                          "wxPropertyGridManager");
+  layoutsPage = new SettingsPageGrid(notebook, wxSize(450, 370), getPageStyle());
   PageFiller page(layoutsPage->AddPage("Layout"));
   const Settings::LayoutSettings& l = settings_.layout;
   page.category("Hierarchical Layout", "Hierarchical layout settings: layer, sibling and sub-tree separation.");

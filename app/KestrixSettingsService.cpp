@@ -6,6 +6,7 @@
 #include <wx/textctrl.h>
 
 #include "app/KestrixSettingsDialog.h"
+#include "app/SettingsPageGrid.h"
 #include "disk/ServiceFolder.h"
 #include "disk/Settings.h"
 #include "disk/SharedBlock.h"
@@ -91,9 +92,8 @@ wxString KestrixSettingsDialog::serviceStatusText(const ServiceFacts& facts) {
 }
 
 void KestrixSettingsDialog::buildServicePage() {
-  servicePage = new wxPropertyGridManager(notebook, wxID_ANY, wxDefaultPosition, wxSize(450, 370),
-                                          wxBORDER_NONE | wxPG_DESCRIPTION | wxPG_TOOLTIPS | wxPG_BOLD_MODIFIED,
-                                          "wxPropertyGridManager");
+  servicePage = new SettingsPageGrid(notebook, wxSize(450, 370),
+                                     wxBORDER_NONE | wxPG_DESCRIPTION | wxPG_TOOLTIPS | wxPG_BOLD_MODIFIED);
   wxPropertyGridPage* page = servicePage->AddPage("Service");
   page->SetPropertyHelpString(page->Append(new wxPropertyCategory("Service Info")), "Service information");
 

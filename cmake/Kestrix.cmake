@@ -173,6 +173,8 @@ function(kestrix_test name)
     target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <filesystem> <string> <vector>)
   endif()
   if(K_GUI)
+    # The check of the toolkit's warnings, for the mains that run the toolkit in their process.
+    target_link_libraries(${name} PRIVATE kestrix_gtk_warning_check)
     add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tools/xvfb-test.sh $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES LABELS gui TIMEOUT 900)
   else()

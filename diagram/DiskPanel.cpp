@@ -21,6 +21,7 @@
 #include "disk/DriveRecord.h"
 #include "disk/GlobalData.h"
 #include "disk/Settings.h"
+#include "framework/GtkTweaks.h"
 #include "graph/Graph.h"
 #include "resources/Art.h"
 
@@ -146,8 +147,8 @@ void DiskPanel::createMainToolBar() {
   mainToolBar->SetRows(1);
 }
 
-wxStaticText* DiskPanel::addText(const wxString& text) {
-  auto* control = new wxStaticText(limitsToolBar, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
+wxStaticText* DiskPanel::addText(const wxString& text, long style) {
+  auto* control = new wxStaticText(limitsToolBar, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, style, "staticText");
   limitsToolBar->AddControl(control);
   return control;
 }
@@ -155,7 +156,9 @@ wxStaticText* DiskPanel::addText(const wxString& text) {
 wxSpinCtrl* DiskPanel::addSpin(int id, int width, int minimum, int maximum, int value) {
   auto* spin = new wxSpinCtrl(limitsToolBar, id, wxString::Format("%d", value), wxDefaultPosition, wxDefaultSize,
                               wxSP_ARROW_KEYS | wxTE_PROCESS_ENTER, minimum, maximum, value, "wxSpinCtrl");
-  // GTK's spin buttons need more room than the fixed widths give; they keep their own then.
+  // GTK's spin buttons are drawn narrow so the tool bar keeps all its controls in a pane of
+  // 1280-pixel windows; when even then they need more than the fixed widths, they keep theirs.
+  useCompactSpinStyle(spin);
   const int natural = spin->GetBestSize().x;
   spin->SetMinSize(wxSize(std::max(width, natural), -1));
   spin->SetSize(wxSize(std::max(width, natural), -1));
@@ -187,10 +190,31 @@ void DiskPanel::createLimitsToolBar() {
   limitsToolBar->AddControl(gauge);
   gauge->Hide();
   addText("  ");
-  statusText = addText("  ");
+  statusText = addText("  ", wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_MIDDLE);
   statusText->SetForegroundColour(wxColour(80, 80, 80));
   limitsToolBar->Realize();
   limitsToolBar->SetRows(1);
+}
+
+void DiskPanel::fitStatusText() {
+  if (limitsToolBar == nullptr || statusText == nullptr) return;
+  // GTK draws a tool button with its image and a padding on each side; the bar has a margin.
+  const int toolWidth = limitsToolBar->GetToolBitmapSize().x + 16;
+  constexpr int kBarMargin = 40;
+  constexpr int kLeastWidth = 40;
+  int used = kBarMargin;
+  for (size_t i = 0; i < limitsToolBar->GetToolsCount(); ++i) {
+    const wxToolBarToolBase* tool = limitsToolBar->GetToolByPos(static_cast<int>(i));
+    if (!tool->IsControl()) {
+      used += toolWidth;
+    } else if (tool->GetControl() != statusText) {
+      used += tool->GetControl()->GetBestSize().x;  // the gauge too while it is hidden
+    }
+  }
+  const int width = std::max(kLeastWidth, GetClientSize().x - used);
+  if (statusText->GetSize().x == width) return;
+  statusText->SetMinSize(wxSize(width, -1));
+  statusText->SetSize(wxSize(width, -1));
 }
 
 std::recursive_mutex& DiskPanel::diagramMutex() { return diagram->mutex(); }

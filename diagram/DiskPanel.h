@@ -52,7 +52,8 @@ class DiskPanel : public wxPanel, public DiskPanelLink {
   // The caller holds the diagram mutex; the canvas lets go of the folder.
   void removingFolder(qk::Vertex* folder) override;
 
-  // Paint: the first paint arranges the diagram once more. Size: the sizer lays out.
+  // Paint: the first paint arranges the diagram once more. Size: the status text takes the room
+  // left on the limits tool bar, then the sizer lays out.
   void onPaint(wxPaintEvent& event);
   void onSize(wxSizeEvent& event);
 
@@ -131,7 +132,11 @@ class DiskPanel : public wxPanel, public DiskPanelLink {
  private:
   void createMainToolBar();
   void createLimitsToolBar();
-  wxStaticText* addText(const wxString& text);
+  wxStaticText* addText(const wxString& text, long style = 0);
+  // Gives the status text the width the limits tool bar has left after its other items (at
+  // least a few characters), so that the bar never pushes items into its overflow menu; a
+  // longer path is shortened in the middle.
+  void fitStatusText();
   wxSpinCtrl* addSpin(int id, int width, int minimum, int maximum, int value);
   // Runs one layout command, then shows its image on the Arrange tool.
   void layout(int command, const wxString& artId);

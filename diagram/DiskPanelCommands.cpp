@@ -107,7 +107,10 @@ int limitValue(const wxCommandEvent& event, const wxSpinCtrl* spin) {
 
 }  // namespace
 
-void DiskPanel::onSize(wxSizeEvent& event) { event.Skip(); }
+void DiskPanel::onSize(wxSizeEvent& event) {
+  fitStatusText();
+  event.Skip();
+}
 
 void DiskPanel::refreshCanvas() { diagram->Refresh(true); }
 

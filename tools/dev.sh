@@ -15,7 +15,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libwxgtk3.2-dev libboost-dev libboost-regex-dev libboost-date-time-dev
   libtinyxml-dev libutfcpp-dev libabsl-dev libglib2.0-dev libglib2.0-bin
-  xvfb xauth imagemagick xdg-utils xdotool
+  xvfb xauth imagemagick xdg-utils xdotool openbox
   gdu lld
 )
 

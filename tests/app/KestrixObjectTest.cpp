@@ -23,6 +23,7 @@
 #include "disk/DriveRecord.h"
 #include "framework/MessageBox.h"
 #include "lowlevel/RuntimeError.h"
+#include "support/GtkWarningCheck.h"
 
 namespace {
 
@@ -188,6 +189,7 @@ int main(int argc, char** argv) {
   app->instancePause = std::chrono::milliseconds(1);
   wxApp::SetInstance(app);
   if (!wxEntryStart(argc, argv)) return 2;
+  failTestsOnGtkWarnings();
   // A failed toolkit assertion fails the running test instead of opening a dialog.
   wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
                         const wxString& msg) {

@@ -3,6 +3,7 @@
 // window shows it), the stored layout, and shut-down by a stop signal.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -24,9 +25,11 @@
 #include "app/KestrixMainFrame.h"
 #include "disk/ChangeIntake.h"
 #include "disk/DiskLog.h"
+#include "disk/FolderScan.h"
 #include "framework/MessageBox.h"
 #include "framework/OutputWindow.h"
 #include "framework/RegKey.h"
+#include "support/GtkWarningCheck.h"
 
 namespace fs = std::filesystem;
 
@@ -155,6 +158,25 @@ TEST_F(KestrixRunTest, FirstRunScansAndTheNextLoadsTheCacheAndLogsItsSummary) {
   EXPECT_EQ(second.log.Find(kBrown), wxNOT_FOUND) << second.log;
 }
 
+// A folder the start-up scan could not read is said on standard error at once and in the log
+// (brown) once the window is up. The folder is unreadable only until the window exists, so the
+// scans after it stay silent.
+TEST_F(KestrixRunTest, StartUpScanWarningsReachTheLogOnceTheWindowShows) {
+  static std::atomic<int> refusals{0};
+  refusals = 0;
+  FolderScan::setReadFaultHookForTests([](const std::wstring& search) -> DWORD {
+    Application* app = Application::get();
+    if (search != L"C:\\a\\*.*" || app == nullptr || app->mainFrame.load() != nullptr) return 0;
+    ++refusals;
+    return ERROR_ACCESS_DENIED;
+  });
+  const RunRecord run = runKestrix({});
+  FolderScan::setReadFaultHookForTests(nullptr);
+  ASSERT_TRUE(run.started);
+  EXPECT_GE(refusals.load(), 1) << "the start-up scan read the folder";
+  EXPECT_NE(run.log.Find(wxString(kBrown) + "Folder C:\\a could not be read (error 5)"), wxNOT_FOUND) << run.log;
+}
+
 TEST_F(KestrixRunTest, DefaultLayoutOptionReplacesTheStoredLayout) {
   // The first run leaves the Output shown, which the built-in default layout hides.
   RunRecord first = runKestrix({{}, false, [](Kestrix& app) {
@@ -263,6 +285,7 @@ int main(int argc, char** argv) {
   wxApp::SetInstance(new wxApp);
   if (!wxEntryStart(argc, argv)) return 2;
   wxLog::SetLogLevel(wxLOG_Info);
+  failTestsOnGtkWarnings();
   // A failed toolkit assertion fails the running test instead of opening a dialog.
   wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
                         const wxString& msg) {

@@ -51,6 +51,13 @@ class PanelScan : public PanelTest {
     blocking = false;
     finishScan();
   }
+  // Handles the scan's events until the status text shows a folder (or a second passed).
+  void waitForStatusText() {
+    for (int i = 0; i < 200 && panel_->statusText->GetLabel().Trim().empty(); ++i) {
+      pumpEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
 };
 
 TEST_F(PanelScan, ScanShowsProgressAndRebuildsOnce) {
@@ -132,6 +139,57 @@ TEST_F(PanelScan, PageClosedDuringAScanWaitsForIt) {
   releaseScan();
 }
 
+// A page as wide as the disk pane of a 1280 x 800 window showing every pane: during a scan the
+// limit controls, the gauge and the status text all stay on the limits tool bar (none in its
+// overflow menu), the status text shows the folder being read and the gauge moves with a pulse.
+TEST_F(PanelScan, LimitsToolBarKeepsItsControlsInAPaneOfA1280Window) {
+  constexpr int kDiskPaneWidth = 760;
+  for (const char* file : {"Users/ann/f", "Windows/System32/f"}) drives_.file(file, "data");
+  open();
+  frame_->SetClientSize(kDiskPaneWidth, 560);
+  frame_->Show();
+  for (int i = 0; i < 10; ++i) pumpEvents();
+  startHeld(8508, c_->root + L"Windows\\*.*");
+  waitForStatusText();
+  for (int i = 0; i < 10; ++i) pumpEvents();
+  EXPECT_EQ(panel_->statusText->GetLabel().Left(3), c_->root) << panel_->statusText->GetLabel();
+  wxToolBar* bar = panel_->limitsToolBar;
+  const wxRect shown(wxPoint(0, 0), bar->GetClientSize());
+  const std::pair<const char*, wxWindow*> controls[] = {{"depth", panel_->depthSpin},
+                                                        {"width", panel_->widthSpin},
+                                                        {"size", panel_->sizeSpin},
+                                                        {"gauge", panel_->gauge},
+                                                        {"status text", panel_->statusText}};
+  for (const auto& [name, control] : controls) {
+    SCOPED_TRACE(name);
+    const wxRect rect = control->GetRect();
+    EXPECT_TRUE(control->IsShownOnScreen());
+    EXPECT_GT(rect.width, 1);
+    EXPECT_TRUE(shown.Contains(rect)) << rect.x << "," << rect.y << " " << rect.width << "x" << rect.height
+                                      << " on a bar of " << shown.width;
+  }
+  const wxRect gauge(panel_->gauge->GetScreenRect());
+  const wxImage before = qk::test::captureScreen(gauge.GetPosition(), gauge.GetSize());
+  // GTK moves the pulsing block between pulses, by the time that passed: pulses as a scan
+  // sends them, a while apart.
+  for (int pulse = 0; pulse < 4; ++pulse) {
+    wxCommandEvent event(EVT_SCAN_PULSE);
+    panel_->ProcessWindowEvent(event);
+    for (int i = 0; i < 30; ++i) {
+      pumpEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  panel_->gauge->Update();
+  const wxImage after = qk::test::captureScreen(gauge.GetPosition(), gauge.GetSize());
+  EXPECT_NE(std::vector<unsigned char>(before.GetData(), before.GetData() + before.GetWidth() * before.GetHeight() * 3),
+            std::vector<unsigned char>(after.GetData(), after.GetData() + after.GetWidth() * after.GetHeight() * 3))
+      << "the gauge moves with the pulses";
+  const wxImage picture = qk::test::captureScreen(frame_->ClientToScreen(wxPoint(0, 0)), frame_->GetClientSize());
+  qk::test::saveScreenshot(picture, "disk-panel-limits-1280.png");
+  release();
+}
+
 TEST_F(PanelScan, ScreenshotDuringAScan) {
   const char* files[] = {"Users/ann/f", "Users/bob/f", "Program Files/Tool/f", "Windows/System32/f", "data/f"};
   for (const char* file : files) drives_.file(file, std::string(4096, 'x'));
@@ -142,10 +200,7 @@ TEST_F(PanelScan, ScreenshotDuringAScan) {
   frame_->Layout();
   for (int i = 0; i < 10; ++i) pumpEvents();
   startHeld(8508, c_->root + L"Windows\\*.*");
-  for (int i = 0; i < 200 && panel_->statusText->GetLabel().Trim().empty(); ++i) {
-    pumpEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  waitForStatusText();
   panel_->statusText->SetLabel(panel_->statusText->GetLabel());  // the text as the scan left it
   for (int i = 0; i < 10; ++i) pumpEvents();
   frame_->Update();

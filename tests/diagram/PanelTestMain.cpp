@@ -10,6 +10,7 @@
 #include <wx/log.h>
 
 #include "PanelTestSupport.h"
+#include "support/GtkWarningCheck.h"
 
 namespace {
 std::string testRoot;
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
   if (!wxEntryStart(argc, argv)) return 2;
   wxTheApp->CallOnInit();
   delete wxLog::SetActiveTarget(new wxLogStderr);  // messages on standard error, never in a box
+  failTestsOnGtkWarnings();
   // A failed toolkit assertion fails the running test instead of opening a dialog.
   wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
                         const wxString& msg) {

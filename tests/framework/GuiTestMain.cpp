@@ -9,6 +9,7 @@
 #include <wx/log.h>
 
 #include "GuiTestSupport.h"
+#include "support/GtkWarningCheck.h"
 
 namespace {
 std::string testRoot;
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
   wxApp::SetInstance(new TestApplication);
   if (!wxEntryStart(argc, argv)) return 2;
   wxLog::SetLogLevel(wxLOG_Info);
+  failTestsOnGtkWarnings();
   // A failed toolkit assertion fails the running test instead of opening a dialog.
   wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
                         const wxString& msg) {

@@ -12,6 +12,7 @@
 #include <wx/log.h>
 
 #include "SearchWindowSupport.h"
+#include "support/GtkWarningCheck.h"
 
 #ifdef KESTRIX_SEARCH_TEST_PROGRAM_APP
 #include "app/Kestrix.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
   if (!wxEntryStart(argc, argv)) return 2;
   wxTheApp->CallOnInit();
   delete wxLog::SetActiveTarget(new wxLogStderr);  // messages on standard error, never in a box
+  failTestsOnGtkWarnings();
   // A failed toolkit assertion fails the running test instead of opening a dialog.
   wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
                         const wxString& msg) {

@@ -10,6 +10,7 @@
 #include <wx/log.h>
 
 #include "WxTestSupport.h"
+#include "support/GtkWarningCheck.h"
 
 namespace {
 std::string testRoot;
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
   wxTheApp->CallOnInit();
   wxLog::SetLogLevel(wxLOG_Info);
   delete wxLog::SetActiveTarget(new wxLogStderr);  // messages on standard error, never in a box
+  failTestsOnGtkWarnings();
   // A failed toolkit assertion fails the running test instead of opening a dialog.
   wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
                         const wxString& msg) {

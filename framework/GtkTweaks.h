@@ -1,0 +1,12 @@
+#pragma once
+// The few things the toolkit's own API cannot ask of GTK. The build has no GTK headers, so the
+// calls are looked up in the GTK library the toolkit loaded; when one is missing nothing happens.
+class wxMenu;
+class wxWindow;
+
+// Takes off the item of that id the stock key GTK gave it (Ctrl+Q on the standard exit id).
+void removeStockExitKey(wxMenu* menu, int id);
+
+// Draws a spin control with narrow buttons and entry padding, so that it needs little more
+// width than its digits; its best size is renewed.
+void useCompactSpinStyle(wxWindow* spin);

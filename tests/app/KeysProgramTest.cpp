@@ -1,0 +1,224 @@
+// The program's keys and focus as a user meets them: Kestrix64 in its own process under a
+// window manager (openbox) on the test's X server, with a fixture drive C, driven by clicks and
+// keys typed with xdotool. What the keys did is read from outside: the print preview's window,
+// the deletion question (a line on standard error), the folders on disk, the process itself,
+// and the colour of the panes' captions (the active pane's is blue).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kMain = "Brelvox Kestrix";
+const std::string kPreview = "Brelvox Kestrix Print Preview";
+
+// Points in the main window, from its top-left corner inside the frame, in the layout of the
+// first run (a 1128 x 822 window under openbox with the menu bar): the contents and properties
+// panes on the left, the disk pane beside them with its limits tool bar at the bottom.
+struct Point {
+  int x, y;
+};
+constexpr Point kDepthSpinUp{404, 747};  // the depth control's + button
+constexpr Point kDiagram{700, 300};  // beside the first folder's icon
+constexpr Point kContentsList{150, 300};
+constexpr Point kContentsCaption{150, 62};
+constexpr Point kDiskCaption{900, 62};
+
+class KeysProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(std::system("command -v xdotool >/dev/null && command -v openbox >/dev/null"), 0)
+        << "xdotool and openbox are needed (tools/dev.sh deps)";
+    std::string pattern = (fs::temp_directory_path() / "kestrix-keys-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    for (const char* folder : {"home", "config", "data", "tmp", "sys", "c/gamma", "c/music"})
+      fs::create_directories(root_ / folder);
+    // Above the diagram's size threshold (sparse files), so both folders show.
+    for (const char* file : {"c/gamma/notes.bin", "c/music/take.bin"}) {
+      std::ofstream(root_ / file).put('x');
+      fs::resize_file(root_ / file, 120u << 20);
+    }
+    manager_ = fork();
+    if (manager_ == 0) {
+      if (freopen("/dev/null", "w", stderr) == nullptr) _exit(127);
+      execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    std::this_thread::sleep_for(1s);  // the window manager has taken the screen
+  }
+  void TearDown() override {
+    // Nothing the test did made GTK complain (the print preview under the window manager too).
+    for (const char* kind : {"Gtk-CRITICAL", "Gtk-WARNING"}) EXPECT_EQ(errors().find(kind), std::string::npos) << errors();
+    for (pid_t* pid : {&pid_, &manager_}) {
+      if (*pid > 0 && waitpid(*pid, nullptr, WNOHANG) == 0) {
+        kill(*pid, SIGKILL);
+        waitpid(*pid, nullptr, 0);
+      }
+    }
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  void start() {
+    pid_ = fork();
+    if (pid_ != 0) return;
+    const std::string r = root_.string();
+    setenv("HOME", (r + "/home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (r + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (r + "/data").c_str(), 1);
+    setenv("TMPDIR", (r + "/tmp").c_str(), 1);
+    setenv("TEMP", (r + "/tmp").c_str(), 1);
+    setenv("KESTRIX_SYSROOT", (r + "/sys").c_str(), 1);
+    setenv("KESTRIX_DRIVES", ("C=" + r + "/c").c_str(), 1);
+    setenv("KESTRIX_MESSAGE_BOXES", "stderr", 1);
+    if (freopen((r + "/stderr.txt").c_str(), "w", stderr) == nullptr) _exit(127);
+    execl(KESTRIX64_PATH, KESTRIX64_PATH, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Starts the program and waits until its window is up, painted and its first update scan
+  // done (the limit controls are disabled while it runs).
+  void startAndWait() {
+    start();
+    ASSERT_TRUE(waitFor(kMain, true, 90s));
+    std::this_thread::sleep_for(8s);
+  }
+  // Under a window manager the program's windows are not children of the root: xdotool looks
+  // through the whole tree.
+  bool shown(const std::string& title) {
+    const std::string line = "xdotool search --all --onlyvisible --pid " + std::to_string(pid_) + " --name '^" + title +
+                             "$' >/dev/null 2>&1";
+    return std::system(line.c_str()) == 0;
+  }
+  bool waitFor(const std::string& title, bool wanted, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (shown(title) == wanted) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+  // Activates the main window and runs xdotool's command on it (%1 is the window).
+  int onMain(const std::string& command) {
+    const std::string line = "timeout 30 xdotool search --sync --onlyvisible --name '^" + kMain +
+                             "$' windowactivate --sync " + command + " >/dev/null 2>&1";
+    const int status = std::system(line.c_str());
+    std::this_thread::sleep_for(700ms);  // the program has handled what was sent
+    return status;
+  }
+  int click(Point point) {
+    return onMain("mousemove --window %1 " + std::to_string(point.x) + " " + std::to_string(point.y) + " click 1");
+  }
+  int keys(const std::string& names) { return onMain("key --clearmodifiers --delay 150 " + names); }
+  // The colour of a pixel of the main window as "r,g,b". A capture can miss on a busy machine:
+  // it is tried again.
+  std::string pixel(Point point) {
+    const std::string shot = (root_ / "shot.png").string();
+    const std::string capture = "timeout 30 xdotool search --onlyvisible --name '^" + kMain +
+                                "$' | head -1 | xargs -I{} import -window {} " + shot + " 2>/dev/null";
+    fs::remove(shot);
+    for (int attempt = 0; attempt < 3 && !fs::exists(shot); ++attempt) {
+      if (std::system(capture.c_str()) != 0) std::this_thread::sleep_for(500ms);
+    }
+    if (!fs::exists(shot)) return "no screenshot";
+    const std::string read = "convert " + shot + " -format '%[fx:int(255*p{" + std::to_string(point.x) + "," +
+                             std::to_string(point.y) + "}.r)],%[fx:int(255*p{" + std::to_string(point.x) + "," +
+                             std::to_string(point.y) + "}.g)],%[fx:int(255*p{" + std::to_string(point.x) + "," +
+                             std::to_string(point.y) + "}.b)]' info: > " + (root_ / "pixel.txt").string();
+    if (std::system(read.c_str()) != 0) return "unreadable";
+    return text(root_ / "pixel.txt");
+  }
+  bool bluish(Point point) {
+    int r = 0, g = 0, b = 0;
+    return std::sscanf(pixel(point).c_str(), "%d,%d,%d", &r, &g, &b) == 3 && b > r + 30;
+  }
+  bool running() { return waitpid(pid_, nullptr, WNOHANG) == 0; }
+  int finish(std::chrono::seconds limit) {
+    kill(pid_, SIGTERM);
+    const auto end = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > end) return -1;
+      std::this_thread::sleep_for(20ms);
+    }
+    pid_ = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  std::string text(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+  }
+  std::string errors() { return text(root_ / "stderr.txt"); }
+  void screenshot(const std::string& name) {
+    if (const char* folder = std::getenv("KESTRIX_SCREENSHOT_DIR")) {
+      const std::string command = "import -window root " + std::string(folder) + "/" + name;
+      EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+  }
+
+  fs::path root_;
+  pid_t pid_ = 0;
+  pid_t manager_ = 0;
+};
+
+// Ctrl+A, Ctrl+V and Ctrl+D typed into a spin control select nothing, open no preview and
+// delete nothing (no deletion question either).
+TEST_F(KeysProgramTest, AcceleratorsLeaveTextControlsAlone) {
+  startAndWait();
+  // A click on the control's + button focuses it (depth 3).
+  ASSERT_EQ(click(kDepthSpinUp), 0);
+  ASSERT_EQ(keys("ctrl+a ctrl+v ctrl+d"), 0);
+  EXPECT_FALSE(waitFor(kPreview, true, 2s)) << "Ctrl+V in the spin control opened the print preview";
+  EXPECT_EQ(errors().find("message box"), std::string::npos) << errors();
+  screenshot("keys-spin-control.png");
+  EXPECT_TRUE(fs::exists(root_ / "c/gamma/notes.bin"));
+  EXPECT_TRUE(fs::exists(root_ / "c/music/take.bin"));
+  EXPECT_EQ(finish(60s), 0);
+}
+
+// Ctrl+Q is none of the window's keys: with the menu bar shown (as on a first run) it leaves
+// the program running.
+TEST_F(KeysProgramTest, CtrlQDoesNotQuit) {
+  startAndWait();
+  ASSERT_EQ(click(kDiagram), 0);
+  ASSERT_EQ(keys("ctrl+q"), 0);
+  std::this_thread::sleep_for(2s);
+  EXPECT_TRUE(running()) << "Ctrl+Q ended the program";
+  EXPECT_TRUE(waitFor(kMain, true, 1s));
+  EXPECT_EQ(finish(60s), 0);
+}
+
+// A click into the contents pane makes it the active pane, one into the diagram the disk pane
+// again; the default window layout (F9) keeps the active pane.
+TEST_F(KeysProgramTest, ActivePaneFollowsTheFocus) {
+  startAndWait();
+  ASSERT_EQ(click(kContentsList), 0);
+  EXPECT_TRUE(bluish(kContentsCaption)) << pixel(kContentsCaption);
+  EXPECT_FALSE(bluish(kDiskCaption)) << pixel(kDiskCaption);
+  ASSERT_EQ(click(kDiagram), 0);
+  EXPECT_TRUE(bluish(kDiskCaption)) << pixel(kDiskCaption);
+  EXPECT_FALSE(bluish(kContentsCaption)) << pixel(kContentsCaption);
+  ASSERT_EQ(keys("F9"), 0);
+  EXPECT_TRUE(bluish(kDiskCaption)) << "after F9: " << pixel(kDiskCaption);
+  screenshot("keys-active-pane.png");
+  EXPECT_EQ(finish(60s), 0);
+}
+
+}  // namespace
