@@ -1,5 +1,7 @@
 #include "app/Kestrix.h"
 
+#include <pthread.h>
+
 #include <csignal>
 #include <cstdio>
 #include <mutex>
@@ -89,14 +91,21 @@ void onStopSignal(int) {
 }
 
 // A run starts with no stop pending, also when an earlier application object in this process
-// was stopped.
+// was stopped. Installed first thing, so that a stop at any point of start-up is seen; the
+// signals are unblocked in case the starter blocked them.
 void installStopSignals() {
   stopSignalled = 0;
   struct sigaction action {};
   action.sa_handler = onStopSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int stopSignal : {SIGTERM, SIGINT, SIGHUP}) sigaction(stopSignal, &action, nullptr);
+  sigset_t stops;
+  sigemptyset(&stops);
+  for (int stopSignal : {SIGTERM, SIGINT, SIGHUP}) {
+    sigaction(stopSignal, &action, nullptr);
+    sigaddset(&stops, stopSignal);
+  }
+  pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
 }
 
 }  // namespace
@@ -157,6 +166,8 @@ bool Kestrix::findOtherInstance() {
   std::wstring found;
   for (int scan = 0; scan < instanceScans; ++scan) {
     if (scan > 0) std::this_thread::sleep_for(instancePause);
+    // Nothing is loaded yet: a stop ends start-up here.
+    if (stopSignalled != 0) return true;
     try {
       if (!scanForOtherCopy(ownId, found)) return false;
     } catch (const pfz::low::runtime_error& error) {
@@ -171,6 +182,7 @@ bool Kestrix::findOtherInstance() {
 }
 
 bool Kestrix::OnInit() {
+  installStopSignals();
   std::vector<std::wstring> arguments;
   for (int i = 0; i < argc; ++i) arguments.push_back(argv[i].ToStdWstring());
   if (arguments.empty()) arguments.emplace_back(L"Kestrix64");
@@ -189,7 +201,6 @@ bool Kestrix::OnInit() {
     return false;
   }
   if (findOtherInstance()) return false;
-  installStopSignals();
   signalTimer_.Start(100);
   setDiskLogSink(diskLogSink);
   setDiskLogMarkupSink(diskLogMarkupSink);
@@ -277,6 +288,10 @@ void Kestrix::createMainFrame(bool verbose, bool defaultLayout) {
   Yield(true);
   closeLoadingDialog();
   logGrayLine(globalData.cachedDataText);
+  // Damaged files were said on standard error when found; the log says them once it shows.
+  if (!settingsNotice.empty()) logBrownLine(htmlEscape(settingsNotice));
+  const std::wstring& damagedCache = globalData.damagedCacheText;
+  if (!damagedCache.empty()) logBrownLine(htmlEscape(damagedCache));
   if (defaultLayout) perspective = frame->perspectives[2];
   frame->showWithLayout(maximized != 0, false, perspective);
   frame->Raise();

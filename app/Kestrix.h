@@ -4,7 +4,8 @@
 // loads the cache (or scans) on a pool worker while the dialog stays live, opens the main
 // window and starts the change listener. At exit it tells the service nobody listens any
 // more and saves the settings in one write; its members' teardown saves the cache.
-// SIGTERM, SIGINT and SIGHUP close the main window as the Exit command does.
+// SIGTERM, SIGINT and SIGHUP close the main window as the Exit command does (a stop during
+// start-up once the window is up; one during the search for another copy ends start-up).
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -44,7 +45,7 @@ class Kestrix : public Application {
   void reportRenamed(const wxString& name);
   void showUsage(const KestrixArgs& args);
   // True when start-up must stop: another copy was found in every scan (or the process
-  // list could not be read); the box is shown.
+  // list could not be read); the box is shown. A stop signal between scans also ends it.
   bool findOtherInstance();
   void createMainFrame(bool verbose, bool defaultLayout);
   void startChangeListener();

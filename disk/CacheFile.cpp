@@ -1,7 +1,13 @@
 // The cache file of GlobalData: "space.qk" in the data folder, read at start-up into the
 // space and matched with the mounted drives, written at exit through "space_.qk".
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -20,11 +26,14 @@
 #include "graph/FindRoots.h"
 #include "graph/Graph.h"
 #include "graph/Space.h"
+#include "graph/SpaceFiles.h"
 #include "graph/StringProperties.h"
 #include "lowlevel/RuntimeError.h"
 #include "platform/Environment.h"
 #include "platform/Files.h"
 #include "platform/FindData.h"
+#include "platform/Paths.h"
+#include "platform/RegularFiles.h"
 #include "platform/Security.h"
 
 namespace {
@@ -89,6 +98,45 @@ SetNames namesOf(const std::vector<const qk::FormalProperties*>& sets) {
   return names;
 }
 
+// The name beside a file with a word added before its extension: ("/f/space.qk", "_") gives
+// "/f/space_.qk".
+std::string besideName(const std::string& file, const char* added) {
+  const std::size_t slash = file.rfind('/');
+  const std::size_t dot = file.rfind('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  const std::size_t cut = hasExtension ? dot : file.size();
+  return file.substr(0, cut) + added + file.substr(cut);
+}
+
+// Moves a damaged cache file aside as "space.damaged.qk", never over an existing one (that
+// one is kept and the damaged file is then replaced). Anything but a regular file is not
+// kept. False when the file is still there and must not be replaced.
+bool keepDamagedCache(const std::string& file) {
+  struct stat info {};
+  if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return true;
+  const std::string kept = besideName(file, ".damaged");
+  return ::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) == 0 || errno == EEXIST;
+}
+
+// Writes the space to a fresh temporary beside the target (created exclusively, never through
+// a link), syncs it and renames it over the target, then syncs the folder. Throws on failure;
+// the temporary may be left for the caller to remove.
+void writeCacheFile(qk::Space& space, const std::string& target, const std::string& temporary, bool keepDamaged) {
+  const int fd = createTemporaryFile(temporary, 0600);
+  if (fd < 0) throw std::runtime_error("the temporary file could not be created");
+  bool synced = false;
+  try {
+    qk::writeTextToDescriptor(fd, temporary, [&](std::ostream& out) { space.writeText(out); });
+    synced = syncFile(fd, temporary);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  if (::close(fd) != 0 || !synced) throw std::runtime_error("the cache could not be written");
+  if (keepDamaged && !keepDamagedCache(target)) throw std::runtime_error("the damaged cache could not be kept");
+  if (!renameDurably(temporary, target)) throw std::runtime_error("the cache could not be renamed");
+}
+
 }  // namespace
 
 std::wstring GlobalData::dataFolder(std::wstring& base) {
@@ -127,7 +175,8 @@ void GlobalData::load() {
       loadCache(folder + L"/space.qk");
       cacheReady_ = true;
       return;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+      noteDamagedCache(folder + L"/space.qk", error.what());
     }
   }
   cachedDataText.clear();
@@ -298,13 +347,35 @@ void GlobalData::save() {
   }
   createPrivateFolder(base + L"/Brelvox");
   createPrivateFolder(folder);
-  const std::wstring temporary = folder + L"/space_.qk";
+  // A cache that is a link is written through it: the file it ends at is replaced there.
+  std::string target;
+  if (!resolveLinkChain(toHostPath(folder + L"/space.qk"), target)) {
+    diskLog(DiskLogKind::brown, L"The cache could not be saved in " + folder);
+    return;
+  }
+  const std::string temporary = besideName(target, "_");
   try {
-    space->save(temporary);
-    if (!MoveFileExW(temporary.c_str(), (folder + L"/space.qk").c_str(), MOVEFILE_REPLACE_EXISTING))
-      throw pfz::low::runtime_error(14);
+    writeCacheFile(*space, target, temporary, cacheDamaged_);
+    cacheDamaged_ = false;
   } catch (const std::exception&) {
     diskLog(DiskLogKind::brown, L"The cache could not be saved in " + folder);
-    if (!DeleteFileW(temporary.c_str())) throw pfz::low::runtime_error(15);
+    if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) throw pfz::low::runtime_error(15);
   }
+}
+
+void GlobalData::noteDamagedCache(const std::wstring& path, const char* error) {
+  std::string host;
+  struct stat info {};
+  // A missing cache is a first run, not a damaged one.
+  if (!toHostPath(path, host) || ::lstat(host.c_str(), &info) != 0) return;
+  cacheDamaged_ = true;
+  std::string file;
+  const bool regular = resolveLinkChain(host, file) && ::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  const bool earlierKept = ::lstat(besideName(file, ".damaged").c_str(), &info) == 0;
+  damagedCacheText = L"The cache " + path + L" could not be loaded (" + utf8ToWide(error) +
+                     L"): the drives are scanned again";
+  if (regular)
+    damagedCacheText += earlierKept ? L"; an earlier space.damaged.qk is kept"
+                                    : L"; the damaged file is kept as space.damaged.qk";
+  diskLog(DiskLogKind::brown, damagedCacheText);
 }

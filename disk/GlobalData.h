@@ -212,11 +212,17 @@ class GlobalData {
   void bindCachedDisk(DriveRecord& record, qk::Graph* graph);
   // Appends the graph's line to the start-page summary (and clears its Int value).
   void cachedDataSummary(qk::Graph* graph);
-  // Compacts the space and writes it to "space_.qk", then moves that over "space.qk"; a
-  // failed write or move deletes "space_.qk" and keeps the old cache (pfz::low::runtime_error
-  // 15 when the deletion fails). A missing base folder is logged and nothing is written.
-  // Folders are created for the owner alone.
+  // Compacts the space and writes it to "space_.qk" (created exclusively, never through a
+  // link, a stale one removed first), syncs it, moves it over "space.qk" and syncs the
+  // folder. A "space.qk" that is a link is written through the link: the temporary lies
+  // beside the file the link ends at. A cache that failed to load is first moved aside as
+  // "space.damaged.qk" unless one exists. A failed write or move deletes the temporary and
+  // keeps the old cache (pfz::low::runtime_error 15 when the deletion fails). A missing base
+  // folder is logged and nothing is written. Folders are created for the owner alone.
   void save();
+  // A cache that exists but failed to load: one line with the reader's error in the log
+  // (damagedCacheText), and the file is kept aside when the new one is saved.
+  void noteDamagedCache(const std::wstring& path, const char* error);
   // The space reader's progress callback: the stage as the loading dialog's second line and
   // the gauge value of loadProgressValue, while a cache load runs.
   static void loadProgress(std::uint64_t total, std::uint64_t done, const std::wstring& stage);
@@ -243,6 +249,7 @@ class GlobalData {
   LoadingDialog* loadingDialog = nullptr;    // the application's loading dialog while it exists
   bool rescanAll = false;                    // the command-line option "rescan"
   std::wstring cachedDataText;               // HTML summary of the cached data
+  std::wstring damagedCacheText;             // the line about a cache that failed to load
   std::future<int> listenerResult;           // the change listener's completion
   std::atomic<bool> listenerStop{false};     // asks the change listener to end
 
@@ -267,6 +274,7 @@ class GlobalData {
   std::thread listenerThread_;
   // Set once the start-up load has finished: only then does the destructor save the cache.
   bool cacheReady_ = false;
+  bool cacheDamaged_ = false;  // the cache failed to load: kept aside before it is replaced
 
   // Parts of the update scan (UpdateScan.cpp).
   void rescanCollected(DriveRecord& record, const std::vector<qk::Vertex*>& stale);

@@ -1,6 +1,7 @@
 #include "framework/Application.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include <wx/image.h>
@@ -10,6 +11,7 @@
 #include "framework/MainFrame.h"
 #include "framework/ThreadPool.h"
 #include "platform/Environment.h"
+#include "platform/Registry.h"
 #include "platform/ShellFileOperations.h"
 
 namespace {
@@ -65,6 +67,12 @@ void Application::takeEnvironmentSnapshot() {
   } catch (...) {
     // The fields not yet filled keep their initial values.
   }
+}
+
+wxString Application::takeSettingsNotice() {
+  const std::string notice = takeUserHiveDamageNotice();
+  if (!notice.empty()) std::fprintf(stderr, "%s\n", notice.c_str());
+  return wxString::FromUTF8(notice);
 }
 
 std::unique_ptr<RegKey> Application::openSettingsKey() {
@@ -125,6 +133,7 @@ void Application::saveSettings(RegKey& key) {
 bool Application::OnInit() {
   std::unique_ptr<RegKey> key = openSettingsKey();
   if (key) loadSettings(*key);
+  settingsNotice = takeSettingsNotice();
   threadPool = new ThreadPool(numberOfProcessors);
   printData = new wxPrintData;
   pageSetupData = new wxPageSetupDialogData(*printData);
@@ -143,6 +152,7 @@ int Application::OnExit() {
   threadPool = nullptr;
   std::unique_ptr<RegKey> key = openSettingsKey();
   if (key) saveSettings(*key);
+  takeSettingsNotice();
   ownedObject.reset();
   delete printData;
   printData = nullptr;

@@ -46,6 +46,8 @@ class Application : public wxApp {
   // The settings key, with its missing levels below HKEY_CURRENT_USER\Software created; null
   // when HKEY_CURRENT_USER\Software does not exist or a level cannot be created.
   std::unique_ptr<RegKey> openSettingsKey();
+  // The settings file's damage notice, once: written to standard error and returned.
+  static wxString takeSettingsNotice();
 
   // Sets mainFrame to null under the log-target lock when it is `frame`. Any thread.
   void forgetMainFrame(MainFrame* frame);
@@ -66,6 +68,9 @@ class Application : public wxApp {
   int maximized = 0;
   int hasMenu = 1;
   wxString perspective;
+  // Said when the settings file was found damaged (already on standard error); the main
+  // window's log shows it once it is up. Empty otherwise.
+  wxString settingsNotice;
   int pageMarginTop = 15, pageMarginBottom = 15, pageMarginLeft = 15, pageMarginRight = 15;  // mm
   int printPreviewW = 700, printPreviewH = 750;
   int printPreviewMaximized = 0;

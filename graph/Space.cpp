@@ -38,16 +38,14 @@ void Space::save(const std::wstring& path, SpaceView* view) {
 void Space::readText(std::istream& in, SpaceView* view) { SpaceTextReader(*this, in, view).read(); }
 
 void Space::load(const std::string& path, SpaceView* view) {
-  std::ifstream in;
-  openInputFile(in, path, path);
-  readText(in, view);
+  InputFile in(path, path);
+  readText(in.stream(), view);
   releaseFreeHeap();
 }
 
 void Space::load(const std::wstring& path, SpaceView* view) {
-  std::ifstream in;
-  openInputFile(in, toHostPath(path), wideToUtf8(path));
-  readText(in, view);
+  InputFile in(toHostPath(path), wideToUtf8(path));
+  readText(in.stream(), view);
   releaseFreeHeap();
 }
 

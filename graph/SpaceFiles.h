@@ -4,6 +4,8 @@
 #include <fstream>
 #include <functional>
 #include <iosfwd>
+#include <istream>
+#include <memory>
 #include <string>
 
 namespace qk {
@@ -16,8 +18,25 @@ namespace qk {
 void writeTextFile(const std::string& hostPath, const std::string& shownPath,
                    const std::function<void(std::ostream&)>& write);
 
-// Opens the file for reading (binary: readers drop the CR of CR LF themselves). Throws
-// std::runtime_error "qk::Space error: Failed to open input file <shownPath> for reading".
-void openInputFile(std::ifstream& in, const std::string& hostPath, const std::string& shownPath);
+// As writeTextFile, into a file the caller opened for writing and still owns (it syncs and
+// closes it): the text is written and flushed, the descriptor left open.
+void writeTextToDescriptor(int fd, const std::string& shownPath, const std::function<void(std::ostream&)>& write);
+
+// A file open for reading (binary: readers drop the CR of CR LF themselves). It is opened
+// without blocking and must be a regular file (a link is followed): a FIFO, a folder or a
+// device under the name throws as a missing file does, std::runtime_error "qk::Space error:
+// Failed to open input file <shownPath> for reading".
+class InputFile {
+ public:
+  InputFile(const std::string& hostPath, const std::string& shownPath);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  std::istream& stream() { return stream_; }
+
+ private:
+  std::unique_ptr<std::streambuf> buffer_;
+  std::istream stream_{nullptr};
+};
 
 }  // namespace qk

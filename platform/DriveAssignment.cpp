@@ -14,6 +14,7 @@
 
 #include "platform/BlockDevice.h"
 #include "platform/Environment.h"
+#include "platform/RegularFiles.h"
 
 namespace {
 
@@ -193,8 +194,12 @@ std::vector<DriveMapEntry> mountTableDriveMap() {
   const std::string file = hostSystemRoot() + "/drives";
   std::vector<DriveLetterLine> kept;
   {
-    std::ifstream in(file);
-    if (in) kept = parseDriveAssignment(in);
+    // Never waited on, never followed: anything but a regular file is no assignment.
+    std::string text;
+    if (readRegularFile(file, false, text) == RegularFileOpen::opened) {
+      std::istringstream in(text);
+      kept = parseDriveAssignment(in);
+    }
   }
   const std::vector<DriveLetterLine> before = kept;
   std::vector<DriveMapEntry> map = assignDriveLetters(readMountTable(), kept);
@@ -203,12 +208,10 @@ std::vector<DriveMapEntry> mountTableDriveMap() {
                          return a.letter == b.letter && a.hostRoot == b.hostRoot;
                        });
   if (changed && ::access(hostSystemRoot().c_str(), W_OK) == 0) {
-    // Written aside and renamed, so a reader never sees half a file.
-    const std::string temporary = file + "." + std::to_string(::getpid());
-    std::ofstream out(temporary, std::ios::trunc);
+    // Written aside and renamed durably, so a reader never sees half a file.
+    std::ostringstream out;
     writeDriveAssignment(out, kept);
-    out.close();
-    if (!out || std::rename(temporary.c_str(), file.c_str()) != 0) std::remove(temporary.c_str());
+    replaceFileDurably(file, file + "." + std::to_string(::getpid()), out.str(), 0644);
   }
   return map;
 }

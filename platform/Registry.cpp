@@ -16,9 +16,11 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <utility>
 
 #include "platform/LastError.h"
 #include "platform/Environment.h"
+#include "platform/RegularFiles.h"
 
 namespace {
 
@@ -101,31 +103,85 @@ std::shared_ptr<RegistryHive> parseHive(RegistryRoot root, std::istream& in) {
   return hive;
 }
 
+bool writeAll(int fd, const char* data, size_t size);
+
+std::shared_ptr<RegistryHive> emptyHive(RegistryRoot root) {
+  auto empty = std::make_shared<RegistryHive>(registryRootName(root));
+  addStandardKeys(root, *empty);
+  return empty;
+}
+
+FileIdentity identityOf(const struct stat& st) {
+  return {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+}
+
+FileIdentity identityOf(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? identityOf(st) : FileIdentity{};
+}
+
+std::mutex damageMutex;
+std::string damageNotice;       // said once: taken by takeUserHiveDamageNotice
+FileIdentity damageNoticedFor;  // the damaged file last noticed
+bool damageNoticed = false;
+
+// Keeps the damaged user hive's bytes beside it as "<hive>.damaged", created exclusively: an
+// existing copy is kept, not overwritten. False when no copy could be made (the hive must
+// then not be replaced).
+bool keepDamagedCopy(const std::string& path, const std::string& text) {
+  const std::string copy = path + ".damaged";
+  const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return errno == EEXIST;
+  bool ok = writeAll(fd, text.data(), text.size()) && syncFile(fd, copy);
+  ok = ::close(fd) == 0 && ok;
+  if (!ok) ::unlink(copy.c_str());
+  return ok;
+}
+
+// A user hive that cannot be parsed, or is not a regular file: its bytes are kept beside and
+// the hive reads as empty, so the session's settings are saved over it. Said once per file.
+std::shared_ptr<RegistryHive> damagedUserHive(const std::string& path, const std::string* text,
+                                              const FileIdentity& id) {
+  if (text != nullptr && !keepDamagedCopy(path, *text)) {
+    SetLastError(ERROR_BADDB);
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> lock(damageMutex);
+  if (!damageNoticed || !(damageNoticedFor == id)) {
+    damageNoticed = true;
+    damageNoticedFor = id;
+    damageNotice = "The settings file " + path +
+                   " is damaged or not a regular file; the settings start from their defaults";
+    if (text != nullptr) damageNotice += " and the damaged file is kept as " + path + ".damaged";
+  }
+  return emptyHive(RegistryRoot::CurrentUser);
+}
+
 // The current hive, read without a lock. The cached hive is reused while the file looks the
 // same, unless `reread`: a writer under the hive's lock must start from the file itself, as a
 // same-size rewrite within the file system's time granularity looks unchanged. Null with the
-// last error set on failure.
+// last error set on failure. The file is opened without blocking; anything but a regular
+// file is unreadable as a damaged hive is.
 std::shared_ptr<const RegistryHive> loadHive(RegistryRoot root, bool reread = false) {
   const std::string path = registryHivePath(root);
   HiveCache& cache = cacheOf(root);
   // The user's own hive may be a link (dotfiles kept in a repository); the machine hive never
   // is followed.
-  const int noFollow = root == RegistryRoot::CurrentUser ? 0 : O_NOFOLLOW;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | noFollow);
+  const bool user = root == RegistryRoot::CurrentUser;
+  RegularFileOpen outcome;
+  const int fd = openRegularFile(path, user, outcome);
   if (fd < 0) {
-    if (errno != ENOENT) {
+    if (outcome == RegularFileOpen::missing) return emptyHive(root);
+    if (outcome == RegularFileOpen::notRegular && user) return damagedUserHive(path, nullptr, identityOf(path));
+    if (outcome == RegularFileOpen::notRegular) {
+      SetLastError(ERROR_BADDB);
+    } else {
       setLastErrorFromErrno(errno);
-      return nullptr;
     }
-    auto empty = std::make_shared<RegistryHive>(registryRootName(root));
-    addStandardKeys(root, *empty);
-    return empty;
+    return nullptr;
   }
   struct stat st;
-  FileIdentity id;
-  if (::fstat(fd, &st) == 0) {
-    id = {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
-  }
+  const FileIdentity id = ::fstat(fd, &st) == 0 ? identityOf(st) : FileIdentity{};
   {
     std::lock_guard<std::mutex> lock(cache.mutex);
     if (!reread && cache.hive && cache.path == path && cache.identity == id) {
@@ -145,6 +201,7 @@ std::shared_ptr<const RegistryHive> loadHive(RegistryRoot root, bool reread = fa
   }
   std::istringstream in(text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text.substr(3) : text);  // an editor's BOM
   std::shared_ptr<const RegistryHive> hive = parseHive(root, in);
+  if (!hive && user) hive = damagedUserHive(path, &text, id);
   if (!hive) return nullptr;
   std::lock_guard<std::mutex> lock(cache.mutex);
   cache.path = path;
@@ -166,46 +223,25 @@ bool writeAll(int fd, const char* data, size_t size) {
   return true;
 }
 
-// The file a hive path stands for: the end of its chain of symbolic links (it need not exist
-// yet), so that a linked user hive is replaced where it lives and the link stays. False with
-// errno ELOOP for a loop.
-bool linkTarget(const std::string& path, std::string& target) {
-  target = path;
-  for (int hops = 0; hops < 40; ++hops) {
-    char text[PATH_MAX];
-    const ssize_t length = ::readlink(target.c_str(), text, sizeof text);
-    if (length < 0) return true;  // not a link, or not there yet: the end of the chain
-    if (static_cast<size_t>(length) >= sizeof text) {
-      errno = ENAMETOOLONG;
-      return false;
-    }
-    const std::string next(text, static_cast<size_t>(length));
-    target = next[0] == '/' ? next : folderOf(target) + "/" + next;
-  }
-  errno = ELOOP;
-  return false;
-}
-
 // Writes the hive's text to a fresh temporary file and renames it over the hive.
 bool replaceHive(const std::string& path, const RegistryHive& hive, mode_t mode) {
   std::ostringstream out;
   hive.write(out);
   const std::string text = out.str();
   const std::string temp = path + ".tmp";
-  ::unlink(temp.c_str());  // a writer that died leaves one behind; we hold the lock
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  // A writer that died leaves one behind; we hold the lock.
+  int fd = createTemporaryFile(temp, mode);
   if (fd < 0) {
     setLastErrorFromErrno(errno);
     return false;
   }
-  ::fchmod(fd, mode);
   const size_t half = text.size() / 2;
   bool ok = writeAll(fd, text.data(), half);
   if (auto hook = writeHook.load()) hook();
-  ok = ok && writeAll(fd, text.data() + half, text.size() - half) && ::fsync(fd) == 0;
+  ok = ok && writeAll(fd, text.data() + half, text.size() - half) && syncFile(fd, temp);
   int err = errno;
   ok = (::close(fd) == 0) && ok;
-  if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
+  if (ok && renameDurably(temp, path)) return true;
   if (ok) err = errno;
   ::unlink(temp.c_str());
   setLastErrorFromErrno(err != 0 ? err : EIO);
@@ -233,7 +269,7 @@ bool modifyHive(RegistryRoot root, const std::function<DWORD(RegistryHive&, bool
   bool ok = false;
   std::string file = path;
   std::shared_ptr<const RegistryHive> current = loadHive(root, true);
-  if (current && user && !linkTarget(path, file)) {
+  if (current && user && !resolveLinkChain(path, file)) {
     setLastErrorFromErrno(errno);
     current = nullptr;
   }
@@ -344,6 +380,11 @@ const wchar_t* registryRootName(RegistryRoot root) {
 
 void setRegistrySoftwareUnavailableForTests(bool unavailable) {
   softwareUnavailable = unavailable;
+}
+
+std::string takeUserHiveDamageNotice() {
+  std::lock_guard<std::mutex> lock(damageMutex);
+  return std::exchange(damageNotice, std::string());
 }
 
 void setRegistryWriteHookForTests(void (*hook)()) {

@@ -29,6 +29,12 @@ std::string registryHivePath(RegistryRoot root);
 // "HKEY_CURRENT_USER" or "HKEY_LOCAL_MACHINE".
 const wchar_t* registryRootName(RegistryRoot root);
 
+// A user hive that cannot be parsed or is not a regular file reads as empty, its bytes kept
+// beside as "<hive>.damaged" (an existing copy is kept), so that saving the settings replaces
+// it and nothing is lost. The sentence that says so, once per damaged file: empty when there
+// is nothing new to say.
+std::string takeUserHiveDamageNotice();
+
 // Test seam: while set, HKEY_CURRENT_USER\Software does not exist and cannot be created.
 void setRegistrySoftwareUnavailableForTests(bool unavailable);
 // Test seam: called by a writer once half of the new hive text is in the temporary file

@@ -13,6 +13,7 @@
 
 #include "platform/Environment.h"
 #include "platform/Names.h"
+#include "platform/RegularFiles.h"
 #include "platform/WinError.h"
 
 namespace {
@@ -83,7 +84,10 @@ bool makeServiceFolders() {
 
 StoredStatus readStoredStatus(const std::wstring& name) {
   StoredStatus stored;
-  std::ifstream in(serviceStatusPath(name));
+  // Never waited on, never followed: anything but a regular file reads as no status.
+  std::string text;
+  if (readRegularFile(serviceStatusPath(name), false, text) != RegularFileOpen::opened) text.clear();
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     const auto equals = line.find('=');
@@ -125,14 +129,7 @@ bool writeStoredStatus(const std::wstring& name, const StoredStatus& stored) {
        << "\nwaithint=" << s.dwWaitHint << "\npid=" << stored.pid << "\nstarted=" << stored.started << "\n";
   const std::string path = serviceStatusPath(name);
   const std::string temp = path + ".tmp" + std::to_string(::getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  const std::string data = text.str();
-  bool ok = ::fchmod(fd, 0644) == 0 && ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
-  ok = ::close(fd) == 0 && ok;
-  if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
-  ::unlink(temp.c_str());
-  return false;
+  return replaceFileDurably(path, temp, text.str(), 0644);
 }
 
 unsigned long long processStartTime(pid_t pid) {

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "framework/MD5.h"
-#include "platform/Paths.h"
+#include "platform/DriveFolder.h"
+#include "platform/Names.h"
 
 namespace {
 
@@ -42,10 +43,16 @@ void setChecksumReadFaultForTests(ChecksumReadFault fault) { readFault.store(fau
 
 std::string md5OfFile(const std::wstring& folderPath, const std::wstring& name) {
   const std::wstring path = folderPath + L"\\" + name;
-  std::string hostPath;
-  if (!toHostPath(path, hostPath)) return std::string();
-  // No link is followed and a FIFO put in the file's place does not block the open.
-  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  std::string hostName;
+  if (name.find_first_of(L"\\/") != std::wstring::npos || !wideNameToHost(name, hostName)) return std::string();
+  // The folder is reached from the drive's root without following a link or leaving the
+  // drive (a folder swapped for a link since the listing is not followed); the file is
+  // opened relative to it, no link followed and a FIFO put in its place not waited on.
+  DWORD error = 0;
+  const int folderFd = openDriveFolder(folderPath, error);
+  if (folderFd < 0) return std::string();
+  const int fd = ::openat(folderFd, hostName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  ::close(folderFd);
   if (fd < 0) return std::string();
   struct stat status;
   std::string digest;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -294,6 +295,43 @@ TEST_F(KestrixProgramTest, F1OpensTheHelpBookInItsOwnWindow) {
   kill(pid, SIGTERM);
   EXPECT_EQ(finish(pid, 60s), 0);
   EXPECT_EQ(standardError().find("message box"), std::string::npos) << standardError();
+}
+
+// Files that are not what they seem: a FIFO as the cache and as the user hive is never waited
+// on, a damaged hive is kept beside and said once; in every case the window shows, a stop
+// signal ends the run and the session's settings and cache are saved.
+TEST_F(KestrixProgramTest, FifosAndADamagedHiveNeitherHangNorLoseTheSession) {
+  const std::string damaged = "[HKEY_CURRENT_USER\\Software\\Brelvox\n\"X\"=dword:zz\n";
+  for (const bool fifoHive : {true, false}) {
+    SCOPED_TRACE(fifoHive ? "FIFO hive" : "damaged hive");
+    fs::remove_all(root_ / "config/Brelvox");
+    fs::remove_all(root_ / "data/Brelvox");
+    fs::create_directories(root_ / "config/Brelvox");
+    fs::create_directories(root_ / "data/Brelvox/Kestrix");
+    ASSERT_EQ(::mkfifo((root_ / "data/Brelvox/Kestrix/space.qk").c_str(), 0600), 0);
+    if (fifoHive) {
+      ASSERT_EQ(::mkfifo((root_ / "config/Brelvox/registry.reg").c_str(), 0600), 0);
+    } else {
+      std::ofstream(root_ / "config/Brelvox/registry.reg") << damaged;
+    }
+    const pid_t pid = start(program("Kestrix64"));
+    ASSERT_TRUE(waitForWindow("Brelvox Kestrix", 60s));
+    kill(pid, SIGTERM);
+    EXPECT_EQ(finish(pid, 60s), 0);
+    EXPECT_TRUE(fs::is_regular_file(root_ / "data/Brelvox/Kestrix/space.qk"));
+    EXPECT_NE(hive().find("\"Perspective\"="), std::string::npos);
+    const std::string text = standardError();
+    const std::string notice = "registry.reg is damaged or not a regular file";
+    EXPECT_NE(text.find(notice), std::string::npos) << text;
+    EXPECT_EQ(text.find(notice), text.rfind(notice)) << text;  // said once
+    EXPECT_NE(text.find("space.qk could not be loaded"), std::string::npos) << text;
+    if (!fifoHive) {
+      std::ifstream in(root_ / "config/Brelvox/registry.reg.damaged");
+      std::stringstream kept;
+      kept << in.rdbuf();
+      EXPECT_EQ(kept.str(), damaged);
+    }
+  }
 }
 
 }  // namespace

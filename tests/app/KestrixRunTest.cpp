@@ -263,6 +263,23 @@ TEST_F(KestrixRunTest, TheChangeCountLineReachesTheOutputWithVerbose) {
   }
 }
 
+// A damaged settings file and a damaged cache are said in the log once the window shows.
+TEST_F(KestrixRunTest, DamagedSettingsAndCacheAreSaidInTheLog) {
+  fs::create_directories(testRoot / "config/Brelvox");
+  fs::create_directories(cacheFile().parent_path());
+  std::ofstream(testRoot / "config/Brelvox/registry.reg") << "[HKEY_CURRENT_USER\\Software\n\"X\"=dword:zz\n";
+  std::ofstream(cacheFile()) << "not a cache";
+  const RunRecord run = runKestrix({});
+  ASSERT_TRUE(run.started);
+  EXPECT_NE(run.log.Find(wxString(kBrown) + "The settings file "), wxNOT_FOUND) << run.log;
+  EXPECT_NE(run.log.Find("registry.reg.damaged"), wxNOT_FOUND) << run.log;
+  EXPECT_NE(run.log.Find(wxString(kBrown) + "The cache "), wxNOT_FOUND) << run.log;
+  EXPECT_EQ(run.exitResult, 0);
+  EXPECT_TRUE(fs::exists(testRoot / "data/Brelvox/Kestrix/space.damaged.qk"));
+  EXPECT_TRUE(fs::exists(testRoot / "config/Brelvox/registry.reg.damaged"));
+  EXPECT_TRUE(settingsKey().Exists());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -1,11 +1,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include "graph/FileSystemProperties.h"
 #include "graph/Space.h"
 #include "graph/VertexFactory.h"
+#include "platform/RegularFiles.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -216,10 +219,81 @@ TEST_F(CacheFileTest, FailedWriteKeepsTheOldCacheAndLeavesNoTemporaryFile) {
   auto data = loadedStore();
   data->save();
   const std::string before = readCache();
-  ASSERT_EQ(::symlink("/dev/full", cacheFile("space_.qk").c_str()), 0);
+  setSyncFailureForTests(EIO);  // the disk refuses the new file
   data->save();
+  setSyncFailureForTests(0);
   EXPECT_EQ(readCache(), before);
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(cacheFile("space_.qk"))));
+}
+
+// A cache that fails to load: one line with the reader's error, and the damaged file is kept
+// once as "space.damaged.qk" (an existing one is kept) when the new cache replaces it.
+TEST_F(CacheFileTest, DamagedCacheIsSaidAndKeptOnceBeforeItIsReplaced) {
+  loadedStore()->save();
+  const std::string good = readCache();
+  for (const std::string& bad : {good.substr(0, good.size() / 2), std::string("not a cache either")}) {
+    writeCache(bad);
+    const size_t linesBefore = LogCapture::countStartingWith(L"The cache ");
+    auto data = newStore();
+    data->load();
+    EXPECT_EQ(LogCapture::countStartingWith(L"The cache "), linesBefore + 1);
+    EXPECT_NE(data->damagedCacheText.find(L"could not be loaded ("), std::wstring::npos) << data->damagedCacheText;
+    EXPECT_NE(data->damagedCacheText.find(L"(line "), std::wstring::npos) << data->damagedCacheText;
+    data->save();
+    EXPECT_EQ(readCache().rfind("Brelvox1.0.0\r\nVertexFormalProperties", 0), 0u);
+    std::ifstream kept(cacheFile("space.damaged.qk"), std::ios::binary);
+    std::ostringstream text;
+    text << kept.rdbuf();
+    EXPECT_EQ(text.str(), good.substr(0, good.size() / 2));  // the first damaged file is kept
+  }
+  auto data = loadedStore();  // the good cache loads and says nothing
+  EXPECT_TRUE(data->damagedCacheText.empty());
+}
+
+// A FIFO under the cache's name is not waited on: it reads as a damaged cache, the drives
+// are scanned and the save puts a regular cache in its place.
+TEST_F(CacheFileTest, FifoAsTheCacheNeitherBlocksNorIsKept) {
+  std::filesystem::create_directories(appDataDir_.path() + "/Brelvox/Kestrix");
+  ASSERT_EQ(::mkfifo(cacheFile().c_str(), 0600), 0);
+  auto data = loadedStore();
+  EXPECT_TRUE(holdsFolder(*data, L'C', L"c-only"));
+  EXPECT_FALSE(data->damagedCacheText.empty());
+  data->save();
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(cacheFile())));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(cacheFile("space.damaged.qk"))));
+  EXPECT_TRUE(holdsFolder(*loadedStore(), L'D', L"d-only"));
+}
+
+// A link planted as the temporary is removed, its target untouched; a cache that is a link is
+// written through the link; the file is synced before the rename and the folder after it.
+TEST_F(CacheFileTest, SaveNeverWritesThroughAPlantedTemporaryKeepsALinkAndIsDurable) {
+  static std::vector<std::string> events;
+  const TempDir elsewhere;
+  const std::string victim = elsewhere.path() + "/victim";
+  std::ofstream(victim) << "keep me";
+  auto data = loadedStore();
+  std::filesystem::create_directories(appDataDir_.path() + "/Brelvox/Kestrix");
+  ASSERT_EQ(::symlink(victim.c_str(), cacheFile("space_.qk").c_str()), 0);
+  data->save();
+  std::ifstream in(victim);
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "keep me");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(cacheFile("space_.qk"))));
+  EXPECT_EQ(readCache().rfind("Brelvox1.0.0\r\n", 0), 0u);
+
+  const std::string target = elsewhere.path() + "/kept-cache.qk";
+  std::filesystem::copy_file(cacheFile(), target);
+  std::filesystem::remove(cacheFile());
+  ASSERT_EQ(::symlink(target.c_str(), cacheFile().c_str()), 0);
+  events.clear();
+  setDurableWriteHookForTests([](const char* what, const std::string& path) { events.push_back(what + (" " + path)); });
+  data->save();
+  setDurableWriteHookForTests(nullptr);
+  EXPECT_TRUE(std::filesystem::is_symlink(cacheFile()));
+  EXPECT_EQ(readCache().rfind("Brelvox1.0.0\r\n", 0), 0u);
+  EXPECT_EQ(events, (std::vector<std::string>{"file " + elsewhere.path() + "/kept-cache_.qk", "rename " + target,
+                                              "folder " + elsewhere.path()}));
 }
 
 TEST_F(CacheFileTest, CacheFoldersAreTheOwnersAlone) {

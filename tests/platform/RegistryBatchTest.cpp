@@ -130,7 +130,9 @@ TEST_P(RegistryBatchFailure, LeavesTheHiveAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Registry, RegistryBatchFailure,
     ::testing::Values(
-        FailedCommitCase{"Unparsable", "[HKEY_CURRENT_USER\\Software\\Brelvox]\n\"X\"=dword:zz\n", ERROR_BADDB},
+        // An unparsable hive reads as empty (its bytes kept beside): the batch's keys are gone.
+        FailedCommitCase{"Unparsable", "[HKEY_CURRENT_USER\\Software\\Brelvox]\n\"X\"=dword:zz\n",
+                         ERROR_FILE_NOT_FOUND},
         FailedCommitCase{"KeyRemoved", "[HKEY_CURRENT_USER\\Software\\Brelvox\\Other]\n\"Kept\"=dword:00000001\n",
                          ERROR_FILE_NOT_FOUND}),
     [](const auto& info) { return std::string(info.param.name); });

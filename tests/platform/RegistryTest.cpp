@@ -10,9 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/LastError.h"
 #include "platform/Registry.h"
+#include "platform/RegularFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -114,7 +117,7 @@ TEST_F(Registry, MissingAndMistypedValuesKeepTheCallersDefault) {
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
-TEST_F(Registry, AHiveEditedByHandIsReadAndAMalformedOneIsNeverOverwritten) {
+TEST_F(Registry, AHiveEditedByHandIsReadAndAMalformedOneIsNeverLost) {
   fs::create_directories(root_ + "/config/Brelvox");
   std::ofstream(userHive()) << "[HKEY_CURRENT_USER\\Software\\Brelvox\\Kestrix\\Settings]\r\n"
                                "\"X\"=dword:00000064\r\n\"Perspective\"=\"p\"\r\n";
@@ -126,13 +129,23 @@ TEST_F(Registry, AHiveEditedByHandIsReadAndAMalformedOneIsNeverOverwritten) {
   EXPECT_TRUE(key.QueryValue(L"X", &x));  // the hand-written values survive a write
   EXPECT_EQ(x, 100);
 
+  // A malformed user hive is kept beside before anything replaces it; a malformed machine
+  // hive is never replaced.
   const std::string broken = "[HKEY_CURRENT_USER\\Software\\Brelvox]\n\"X\"=dword:zz\n";
   std::ofstream(userHive(), std::ios::trunc) << broken;
   EXPECT_FALSE(key.QueryValue(L"X", &x));
+  EXPECT_TRUE(key.Create());
+  ASSERT_TRUE(key.SetValue(L"X", 1));
+  EXPECT_EQ(readFile(userHive() + ".damaged"), broken);
+  EXPECT_TRUE(key.QueryValue(L"X", &x));
+  EXPECT_EQ(x, 1);
+
+  const std::string brokenMachine = "[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"X\"=dword:zz\n";
+  std::ofstream(root_ + "/sysroot/registry.reg") << brokenMachine;
+  RegistryKey machine(RegistryRoot::LocalMachine, L"SOFTWARE\\Brelvox");
+  EXPECT_FALSE(machine.SetValue(L"X", 1));
   EXPECT_EQ(GetLastError(), ERROR_BADDB);
-  EXPECT_FALSE(key.SetValue(L"X", 1));
-  EXPECT_EQ(GetLastError(), ERROR_BADDB);
-  EXPECT_EQ(readFile(userHive()), broken);
+  EXPECT_EQ(readFile(root_ + "/sysroot/registry.reg"), brokenMachine);
 }
 
 // Another process rewrites the hive in place with the same size and its old time (a file
@@ -207,6 +220,65 @@ TEST_F(Registry, AMachineHiveThatIsALinkIsNeitherReadNorReplaced) {
   EXPECT_FALSE(key.SetValue(L"X", 2));
   EXPECT_TRUE(fs::is_symlink(root_ + "/sysroot/registry.reg"));
   EXPECT_NE(readFile(elsewhere).find("dword:00000001"), std::string::npos);
+}
+
+// A damaged user hive: its bytes are kept once as "registry.reg.damaged" (an existing copy is
+// kept), it is said once, and the session's settings are saved over it.
+TEST_F(Registry, ADamagedUserHiveIsKeptBesideSaidOnceAndReplacedBySaving) {
+  fs::create_directories(root_ + "/config/Brelvox");
+  for (const bool earlierCopy : {false, true}) {
+    const std::string damaged = "[HKEY_CURRENT_USER\\Software\\Brelvox\n\"X\"=dword:1\n";
+    fs::remove(userHive() + ".damaged");
+    if (earlierCopy) std::ofstream(userHive() + ".damaged") << "earlier";
+    std::ofstream(userHive(), std::ios::trunc) << damaged;
+    takeUserHiveDamageNotice();
+    RegistryKey key = settingsKey();
+    LONG x = 0;
+    EXPECT_FALSE(key.QueryValue(L"X", &x));
+    EXPECT_NE(takeUserHiveDamageNotice().find("registry.reg is damaged"), std::string::npos);
+    EXPECT_TRUE(key.Create());
+    ASSERT_TRUE(key.SetValue(L"X", 7));
+    EXPECT_EQ(takeUserHiveDamageNotice(), "");  // said once
+    EXPECT_EQ(readFile(userHive() + ".damaged"), earlierCopy ? "earlier" : damaged);
+    EXPECT_NE(readFile(userHive()).find("\"X\"=dword:00000007"), std::string::npos);
+  }
+}
+
+// A FIFO as a hive is never waited on: the user hive reads as damaged (empty, said) and the
+// session's settings replace it; the machine hive is unreadable.
+TEST_F(Registry, AFifoAsAHiveNeitherBlocksNorKeepsTheSettings) {
+  fs::create_directories(root_ + "/config/Brelvox");
+  ASSERT_EQ(::mkfifo(userHive().c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((root_ + "/sysroot/registry.reg").c_str(), 0600), 0);
+  takeUserHiveDamageNotice();
+  RegistryKey key = settingsKey();
+  LONG x = 0;
+  EXPECT_FALSE(key.QueryValue(L"X", &x));
+  EXPECT_NE(takeUserHiveDamageNotice().find("is damaged or not a regular file"), std::string::npos);
+  EXPECT_TRUE(key.Create());
+  ASSERT_TRUE(key.SetValue(L"X", 3));
+  EXPECT_TRUE(fs::is_regular_file(userHive()));
+  EXPECT_FALSE(fs::exists(userHive() + ".damaged"));
+
+  RegistryKey machine(RegistryRoot::LocalMachine, L"SOFTWARE");
+  EXPECT_FALSE(machine.QueryValue(L"X", &x));
+  EXPECT_FALSE(machine.SetValue(L"X", 1));
+  EXPECT_EQ(GetLastError(), ERROR_BADDB);
+  EXPECT_TRUE(fs::is_fifo(root_ + "/sysroot/registry.reg"));
+}
+
+std::vector<std::string> hiveEvents;
+
+// A hive write syncs the new file before its rename and the folder after it.
+TEST_F(Registry, AHiveIsReplacedDurably) {
+  setDurableWriteHookForTests(
+      [](const char* what, const std::string& path) { hiveEvents.push_back(what + (" " + path)); });
+  ASSERT_TRUE(settingsKey().Create());
+  hiveEvents.clear();
+  ASSERT_TRUE(settingsKey().SetValue(L"X", 1));
+  setDurableWriteHookForTests(nullptr);
+  EXPECT_EQ(hiveEvents, (std::vector<std::string>{"file " + userHive() + ".tmp", "rename " + userHive(),
+                                                  "folder " + root_ + "/config/Brelvox"}));
 }
 
 TEST_F(Registry, TwoProcessesWritingAtOnceLoseNoValue) {

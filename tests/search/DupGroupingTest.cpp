@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -207,6 +208,21 @@ TEST(FileChecksum, KnownDigestsAndMissingFiles) {
   EXPECT_EQ(md5OfFile(L"C:\\", L"abc"), "900150983cd24fb0d6963f7d28e17f72");  // the root's doubled "\"
   EXPECT_EQ(md5OfFile(L"C:\\", L"missing"), "");
   EXPECT_EQ(md5OfFile(L"C:\\", L"dir"), "");
+}
+
+// A folder swapped for a link between the listing and the checksum: the link is not followed
+// out of the drive, neither for the file's folder nor on the way to it.
+TEST(FileChecksum, FolderSwappedForALinkIsNotFollowed) {
+  DriveFixture drives;
+  drives.file("c/a/b/f", "inside");
+  drives.file("outside/b/f", "outside");
+  drives.mapDrives({{'C', "c"}});
+  ASSERT_NE(md5OfFile(L"C:\\a\\b", L"f"), "");
+  std::filesystem::rename(drives / "c/a", drives / "c/a-listed");
+  std::filesystem::create_directory_symlink(drives / "outside", drives / "c/a");
+  EXPECT_EQ(md5OfFile(L"C:\\a\\b", L"f"), "");  // a link on the way
+  std::filesystem::create_directory_symlink(drives / "outside/b", drives / "c/b");
+  EXPECT_EQ(md5OfFile(L"C:\\b", L"f"), "");  // the file's folder itself a link
 }
 
 }  // namespace

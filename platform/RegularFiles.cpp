@@ -1,0 +1,151 @@
+#include "platform/RegularFiles.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+namespace {
+
+std::atomic<void (*)(const char*, const std::string&)> durableHook{nullptr};
+std::atomic<int> syncFailure{0};
+
+void report(const char* what, const std::string& path) {
+  if (auto hook = durableHook.load()) hook(what, path);
+}
+
+std::string folderOf(const std::string& path) {
+  const std::size_t cut = path.find_last_of('/');
+  if (cut == std::string::npos) return ".";
+  return cut == 0 ? "/" : path.substr(0, cut);
+}
+
+}  // namespace
+
+int openRegularFile(const std::string& hostPath, bool followLink, RegularFileOpen& outcome) {
+  const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW);
+  const int fd = ::open(hostPath.c_str(), flags);
+  if (fd < 0) {
+    // O_NOFOLLOW on a link fails with ELOOP; a folder and a FIFO open without waiting.
+    outcome = errno == ENOENT ? RegularFileOpen::missing
+              : errno == ELOOP && !followLink ? RegularFileOpen::notRegular
+                                              : RegularFileOpen::failed;
+    return -1;
+  }
+  struct stat info {};
+  const bool known = ::fstat(fd, &info) == 0;
+  if (!known || !S_ISREG(info.st_mode)) {
+    const int error = known ? 0 : errno;
+    ::close(fd);
+    errno = error;
+    outcome = known ? RegularFileOpen::notRegular : RegularFileOpen::failed;
+    return -1;
+  }
+  outcome = RegularFileOpen::opened;
+  return fd;
+}
+
+RegularFileOpen readRegularFile(const std::string& hostPath, bool followLink, std::string& content) {
+  content.clear();
+  RegularFileOpen outcome;
+  const int fd = openRegularFile(hostPath, followLink, outcome);
+  if (fd < 0) return outcome;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      const int error = errno;
+      ::close(fd);
+      errno = error;
+      return got == 0 ? RegularFileOpen::opened : RegularFileOpen::failed;
+    }
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+int createTemporaryFile(const std::string& hostPath, mode_t mode) {
+  // unlink removes a link itself, never its target.
+  if (::unlink(hostPath.c_str()) != 0 && errno != ENOENT) return -1;
+  const int fd = ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+  if (fd >= 0 && ::fchmod(fd, mode) != 0) {
+    const int error = errno;
+    ::close(fd);
+    ::unlink(hostPath.c_str());
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+bool syncFile(int fd, const std::string& hostPath) {
+  report("file", hostPath);
+  if (const int error = syncFailure.load()) {
+    errno = error;
+    return false;
+  }
+  while (::fsync(fd) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+bool renameDurably(const std::string& temporary, const std::string& target) {
+  if (::rename(temporary.c_str(), target.c_str()) != 0) return false;
+  report("rename", target);
+  const std::string folder = folderOf(target);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    report("folder", folder);
+    ::fsync(fd);
+    ::close(fd);
+  }
+  return true;
+}
+
+bool replaceFileDurably(const std::string& target, const std::string& temporary, const std::string& bytes,
+                        mode_t mode) {
+  const int fd = createTemporaryFile(temporary, mode);
+  if (fd < 0) return false;
+  std::size_t done = 0;
+  bool ok = true;
+  while (ok && done < bytes.size()) {
+    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put == 0) errno = ENOSPC;
+    ok = put > 0;
+    if (ok) done += static_cast<std::size_t>(put);
+  }
+  ok = ok && syncFile(fd, temporary);
+  int error = errno;
+  ok = ::close(fd) == 0 && ok;
+  if (ok && renameDurably(temporary, target)) return true;
+  if (ok) error = errno;
+  ::unlink(temporary.c_str());
+  errno = error != 0 ? error : EIO;
+  return false;
+}
+
+bool resolveLinkChain(const std::string& path, std::string& target) {
+  target = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    char text[PATH_MAX];
+    const ssize_t length = ::readlink(target.c_str(), text, sizeof text);
+    if (length < 0) return true;  // not a link, or not there yet: the end of the chain
+    if (static_cast<std::size_t>(length) >= sizeof text) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    const std::string next(text, static_cast<std::size_t>(length));
+    target = next[0] == '/' ? next : folderOf(target) + "/" + next;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+void setDurableWriteHookForTests(void (*hook)(const char*, const std::string&)) { durableHook.store(hook); }
+
+void setSyncFailureForTests(int error) { syncFailure.store(error); }
