@@ -117,6 +117,8 @@ class DiskGraphView : public wxScrolledWindow {
   void radialStartLayout();
   void normaliseRotation();
   void centreDiagram(qk::Rectangle& out);
+  // centreDiagram, then updateScrollbars with its rectangle: the whole diagram in reach.
+  void centreAndScroll();
   void updateScrollbars(const qk::Rectangle* rectangle);
 
   // Mouse, paint and context menus. Mouse positions are window pixels; adding the scroll
