@@ -19,6 +19,7 @@ class KestrixDiagramHost : public DiagramHost {
   void runUnhide() override;
   void diagramUpdated(DiskGraphView_& renderer) override;
   void refreshDrivePage() override;
+  void valuesChanged() override;
   void setActivePane(wxWindow* window) override;
   wxString systemDrive() override;
 

@@ -39,6 +39,9 @@ class DiagramHost {
   virtual void diagramUpdated(DiskGraphView_& /*renderer*/) {}
   // The properties pane shows its drive page again when it shows one.
   virtual void refreshDrivePage() {}
+  // Folder values changed outside a rebuild (sizes after a deletion, up-to-date flags after
+  // a marking): the properties pane shows its page's values again.
+  virtual void valuesChanged() {}
   // Makes the window's docking pane the main window's active pane; nothing without one.
   virtual void setActivePane(wxWindow* /*window*/) {}
   // The environment's SystemDrive ("C:") as the application took it at start.

@@ -82,6 +82,8 @@ void DiskGraphView::hideSelected() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     renderer_->update();
   }
+  // The hidden folders left the selection: the panes follow what is still selected.
+  if (renderer_->selectedVertices().size() != folders.size()) renderer_->selectionChanged();
   updateScrollbars(nullptr);
   Refresh();
 }
@@ -246,6 +248,7 @@ void DiskGraphView::rescanCurrentFolder() {
     host_.logNormal("Prepearing for disk " + htmlEscape(driveRecord_->root) + " full rescan");
   markNotUpToDate(currentFolder_, true);
   Refresh();
+  host_.valuesChanged();
   driveRecord_->startUpdateScan();
 }
 

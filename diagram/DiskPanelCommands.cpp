@@ -256,6 +256,7 @@ void DiskPanel::rescanDisk(wxCommandEvent&) {
   application->logNormal("Prepearing for disk " + htmlEscape(driveRecord->root) + " full rescan");
   diagram->markNotUpToDate(driveRecord->rootVertex, false);
   refreshCanvas();
+  application->valuesChanged();
   driveRecord->startUpdateScan();
 }
 
@@ -277,6 +278,7 @@ void DiskPanel::rescanSelected(wxCommandEvent& event) {
     }
   }
   refreshCanvas();
+  application->valuesChanged();
   driveRecord->startUpdateScan();
 }
 
