@@ -125,19 +125,24 @@ void ContentsPane::onDiagramUpdated(qk::GraphView* renderer) {
   if (mode == folderListMode) {
     // A folder the rebuilt diagram no longer shows (gone, hidden, beyond the limits) is no
     // longer selected there, so it leaves the list too.
+    std::vector<qk::Vertex*> kept;
     for (long row = 0; row < GetItemCount();) {
       FileOrFolderPtr* data = rowData(row);
       qk::Vertex* folder = data != nullptr ? data->vertex() : nullptr;
       if (folder != nullptr && diskGraph->containsVertex(folder) && reselect(folder)) {
+        kept.push_back(folder);
         ++row;
       } else {
         removeRow(row);  // the next row now has this index
       }
     }
     refreshFading();
-    // Fewer than two folders selected again: the pane shows that folder, or the root.
-    if (followedRenderer->view().selectedVertices().size() < 2) {
-      lock = {};
+    lock = {};
+    // The rows again, with the rebuilt graph's totals; below two folders kept, the pane
+    // shows the selection as a click would: that folder, or the root.
+    if (kept.size() >= 2) {
+      DisplayGroup(kept);
+    } else {
       showSelection(diskGraph, followedRenderer, rootVertex);
     }
   } else if (mode == contentsMode) {

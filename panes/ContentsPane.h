@@ -31,10 +31,9 @@ class ContentsPane : public ContentListCtrl, public SelectionPaneLink {
   // several → the folder list; exactly one edge and nothing else → the list is cleared.
   void showSelection(qk::Graph* graph, DiagramLink* diagram, qk::Vertex* root) override;
   // After the diagram of `renderer` was rebuilt: the listed folders still shown are selected
-  // again, the others leave the list (mode 2; below two, the selection is shown as
-  // showSelection does), or the folder is found again by its path, selected again and
-  // listed; the root, or a folder gone or no longer shown, lists the root (mode 1). Another
-  // renderer than the followed one is ignored.
+  // again and the selection is shown afresh as showSelection does (mode 2), or the folder is
+  // found again by its path, selected again and listed; the root, or a folder gone or no
+  // longer shown, lists the root (mode 1). Another renderer than the followed one is ignored.
   void onDiagramUpdated(qk::GraphView* renderer) override;
 
   // Deletes or recycles the selected rows: the folder-list pattern in mode 2, the folder

@@ -175,8 +175,11 @@ class PanesFollow : public PanelTest {
     if (chosen.size() >= 2) {
       EXPECT_EQ(contents_->mode, ContentsPane::folderListMode);
       std::vector<std::wstring> listed;
-      for (long row = 0; row < contents_->GetItemCount(); ++row)
-        listed.push_back(pathOf(contents_->rowData(row)->vertex()));
+      for (long row = 0; row < contents_->GetItemCount(); ++row) {
+        qk::Vertex* folder = contents_->rowData(row)->vertex();
+        listed.push_back(pathOf(folder));
+        EXPECT_EQ(contents_->GetItemText(row, 1), formatSize(total(folder), 2)) << listed.back();
+      }
       std::sort(listed.begin(), listed.end());
       EXPECT_EQ(listed, selectedPaths());
       return;
@@ -303,8 +306,9 @@ TEST_F(PanesFollow, PropertiesFollowDeletionsAndMarks) {
   EXPECT_EQ(properties_->GetPropertyValueAsString("UpToDate"), "false");
 }
 
-// A scan-finished rebuild with two folders selected paints their selection at once: the
-// canvas on screen is what a fresh paint of it gives.
+// A scan-finished rebuild with two folders selected keeps them selected and listed with
+// their new totals, and paints their selection at once: the canvas on screen is what a fresh
+// paint of it gives.
 TEST_F(PanesFollow, ScanFinishedRebuildPaintsTheSelectionAtOnce) {
   for (const char* file : {"a/a1", "b/b1", "c/c1", "d/d1"}) drives_.file(file, bytes(5000));
   openAll();
@@ -314,6 +318,7 @@ TEST_F(PanesFollow, ScanFinishedRebuildPaintsTheSelectionAtOnce) {
     canvas.GetParent()->Update();
     return qk::test::captureScreen(canvas.ClientToScreen(wxPoint(0, 0)), canvas.GetClientSize());
   };
+  drives_.file("c/c2", bytes(7000));  // the list shows c's new total
   command(8508);
   finishScan();
   EXPECT_EQ(selectedPaths(), (std::vector<std::wstring>{L"a", L"c"}));
