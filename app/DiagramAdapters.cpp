@@ -183,10 +183,18 @@ void KestrixDiagramHost::runUnhide() {
   }
 }
 
-// A rebuilt diagram: the contents pane lists the new selection.
+// A rebuilt diagram: the contents pane selects its folders again and lists them, then the
+// properties pane shows what is selected now.
 void KestrixDiagramHost::diagramUpdated(DiskGraphView_& renderer) {
   KestrixMainFrame* frame = frameOf(*this);
-  if (frame != nullptr && frame->contentsPane != nullptr) frame->contentsPane->onDiagramUpdated(&renderer);
+  if (frame == nullptr) return;
+  if (frame->contentsPane != nullptr) frame->contentsPane->onDiagramUpdated(&renderer);
+  if (frame->propertiesPane != nullptr) frame->propertiesPane->onDiagramUpdated(&renderer);
+}
+
+void KestrixDiagramHost::valuesChanged() {
+  KestrixMainFrame* frame = frameOf(*this);
+  if (frame != nullptr && frame->propertiesPane != nullptr) frame->propertiesPane->refreshValues();
 }
 
 // A drive page's values changed: the properties pane shows them when it shows the drive page.

@@ -22,6 +22,7 @@ class KestrixDiagramHost : public DiagramHost {
   // The main window's panes and an open unhide dialog let go of the page's diagram, then the
   // disk notebook's link forgets the page.
   void pageClosing(DiskPanel& page) override;
+  void valuesChanged() override;
   void setActivePane(wxWindow* window) override;
   wxString systemDrive() override;
 

@@ -124,10 +124,14 @@ class SelectionPaneLink {
   virtual ~SelectionPaneLink() = default;
   virtual wxWindow* window() = 0;
   virtual void showSelection(qk::Graph* graph, DiagramLink* diagram, qk::Vertex* root) = 0;
-  // The diagram whose renderer this is was rebuilt (after a scan); nothing by default.
+  // The diagram whose renderer this is was rebuilt (a scan, a limit, Unhide, Refresh): the
+  // pane follows what it now shows and selects; nothing by default.
   virtual void onDiagramUpdated(qk::GraphView* /*renderer*/) {}
   // Repaints the pane when it shows a drive's page (the properties pane); nothing by default.
   virtual void refreshDrivePage() {}
   // The diagram goes away with its page: the pane no longer uses it; nothing by default.
   virtual void diagramClosing(DiagramLink* /*diagram*/) {}
+  // The values of the drive or folder shown may have changed: the pane reads them again
+  // (the properties pane); nothing by default.
+  virtual void refreshValues() {}
 };

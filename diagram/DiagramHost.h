@@ -42,6 +42,9 @@ class DiagramHost {
   // The drive's page is about to be destroyed (the page closed, the main window closing):
   // every window that holds its diagram lets go of it now, while it is still whole.
   virtual void pageClosing(DiskPanel& /*page*/) {}
+  // Folder values changed outside a rebuild (sizes after a deletion, up-to-date flags after
+  // a marking): the properties pane shows its page's values again.
+  virtual void valuesChanged() {}
   // Makes the window's docking pane the main window's active pane; nothing without one.
   virtual void setActivePane(wxWindow* /*window*/) {}
   // The environment's SystemDrive ("C:") as the application took it at start.

@@ -53,7 +53,7 @@ DiskGraphView::DiskGraphView(DiagramHost& host, DriveRecord* driveRecord, int de
   renderer_->getDefaultVertexView()->release();
   renderer_->setDefaultEdgeView(qk::EdgeViewFactory::instance()->acquireStraightEdgeView(qk::DotView::Gray));
   readGraphState();
-  buildSubgraph(-1, -1, -1);
+  rebuild(-1, -1, -1);  // no pane follows a diagram still being made
   Thaw();
 }
 
@@ -112,16 +112,24 @@ std::uint64_t DiskGraphView::total(qk::Vertex* vertex) const {
 }
 
 void DiskGraphView::buildSubgraph(int depth, int width, int sizeThresholdMB) {
+  if (!rebuild(depth, width, sizeThresholdMB)) return;
+  // Outside the mutex: the contents pane reads the listed folder from disk meanwhile. The
+  // panes select their folders again, which the canvas then shows.
+  host_.diagramUpdated(*renderer_);
+  Refresh();
+}
+
+bool DiskGraphView::rebuild(int depth, int width, int sizeThresholdMB) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   const bool allKept = depth < 1 && width < 1 && sizeThresholdMB < 0;
   const bool changed = (depth >= 1 && depth != depth_) || (width > 0 && width != width_) ||
                        (sizeThresholdMB >= 0 && sizeThresholdMB != sizeThresholdMB_);
-  if (subgraph_ != nullptr && !allKept && !changed) return;
+  if (subgraph_ != nullptr && !allKept && !changed) return false;
   hiddenFolders_.clear();
   if (depth >= 1) depth_ = depth;
   if (width > 0) width_ = width;
   if (sizeThresholdMB >= 0) sizeThresholdMB_ = sizeThresholdMB;
-  if (driveRecord_ == nullptr || driveRecord_->graph == nullptr || driveRecord_->rootVertex == nullptr) return;
+  if (driveRecord_ == nullptr || driveRecord_->graph == nullptr || driveRecord_->rootVertex == nullptr) return false;
   qk::Graph* graph = driveRecord_->graph;
   qk::Vertex* root = driveRecord_->rootVertex;
   graph->updateIncidenceLists(true);
@@ -147,6 +155,7 @@ void DiskGraphView::buildSubgraph(int depth, int width, int sizeThresholdMB) {
     host_.logVerbose(wxString::Format("Induced subgraph creation took %g seconds. Subgraph order: %llu",
                                       watch.seconds(), static_cast<unsigned long long>(subgraph_->order())));
   finishBuild();
+  return true;
 }
 
 void DiskGraphView::finishBuild() {

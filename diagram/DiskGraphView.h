@@ -50,7 +50,8 @@ class DiskGraphView : public wxScrolledWindow {
   ~DiskGraphView() override;
 
   // A value below 1 (depth, width) or below 0 (threshold) keeps the current one. Rebuilds
-  // when there is no subgraph, all three are kept, or one changed. std::runtime_error
+  // when there is no subgraph, all three are kept, or one changed; after a rebuild the host's
+  // panes follow the new diagram (DiagramHost::diagramUpdated). std::runtime_error
   // "Property not found" when the property table does not fit the disk graph.
   void buildSubgraph(int depth, int width, int sizeThresholdMB);
   void addChildren(qk::Vertex* folder, int level);
@@ -117,6 +118,8 @@ class DiskGraphView : public wxScrolledWindow {
   void radialStartLayout();
   void normaliseRotation();
   void centreDiagram(qk::Rectangle& out);
+  // centreDiagram, then updateScrollbars with its rectangle: the whole diagram in reach.
+  void centreAndScroll();
   void updateScrollbars(const qk::Rectangle* rectangle);
 
   // Mouse, paint and context menus. Mouse positions are window pixels; adding the scroll
@@ -195,6 +198,8 @@ class DiskGraphView : public wxScrolledWindow {
   static FILETIME now();
 
  private:
+  // buildSubgraph without the panes' follow-up; true when it rebuilt.
+  bool rebuild(int depth, int width, int sizeThresholdMB);
   void readGraphState();
   void writeGraphState();
   void setRootView();

@@ -46,10 +46,15 @@ void DiskGraphView::arrange(bool initial) {
       break;
     default: break;
   }
+  centreAndScroll();
+  Refresh(true);
+}
+
+void DiskGraphView::centreAndScroll() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   qk::Rectangle box{};
   centreDiagram(box);
   updateScrollbars(&box);
-  Refresh(true);
 }
 
 void DiskGraphView::hierarchicalLayout() { runLayout(hierarchical, false); }

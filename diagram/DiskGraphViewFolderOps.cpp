@@ -68,6 +68,7 @@ void DiskGraphView::appendToHiddenMenu() {
 void DiskGraphView::hideSelected() {
   if (renderer_ == nullptr || driveRecord_ == nullptr) return;
   std::vector<wxString> errors;
+  bool selectionShrank = false;
   {
     // The copy of the selection and the hiding under one lock: an update scan's removal frees
     // selected folders and their entries in between otherwise. The boxes come after it.
@@ -83,9 +84,12 @@ void DiskGraphView::hideSelected() {
       }
     }
     renderer_->update();
+    selectionShrank = renderer_->selectedVertices().size() != folders.size();
   }
   for (const wxString& error : errors) showMessageBox(error, "Hide Selected Error", wxOK, nullptr);
   appendToHiddenMenu();
+  // The hidden folders left the selection: the panes follow what is still selected.
+  if (selectionShrank) renderer_->selectionChanged();
   updateScrollbars(nullptr);
   Refresh();
 }
@@ -253,6 +257,7 @@ void DiskGraphView::rescanCurrentFolder() {
     host_.logNormal("Prepearing for disk " + htmlEscape(driveRecord_->root) + " full rescan");
   markNotUpToDate(currentFolder_, true);
   Refresh();
+  host_.valuesChanged();
   driveRecord_->startUpdateScan();
 }
 

@@ -46,9 +46,7 @@ bool DiskGraphView::prepareRenderer(wxDC& dc) {
 
 void DiskGraphView::onSize(wxSizeEvent&) {
   Freeze();
-  qk::Rectangle box{};
-  centreDiagram(box);
-  updateScrollbars(&box);
+  centreAndScroll();
   Refresh(true);
   Thaw();
 }

@@ -234,7 +234,10 @@ void DiskPanel::markNotUpToDate(qk::Vertex* folder, bool raisePriority) {
 void DiskPanel::removingFolder(qk::Vertex* folder) { diagram->removingFolder(folder); }
 
 void DiskPanel::postRepaint() {
-  CallAfter([this] { diagram->Refresh(); });
+  CallAfter([this] {
+    diagram->Refresh();
+    application->valuesChanged();  // the folders the change intake marked
+  });
 }
 
 bool DiskPanel::scanIdle() const { return driveRecord == nullptr || driveRecord->scanIdle(); }
@@ -255,9 +258,8 @@ void DiskPanel::onScanStarted(wxCommandEvent&) {
 }
 
 void DiskPanel::onScanFinished(wxCommandEvent&) {
-  diagram->buildSubgraph(-1, -1, -1);
+  diagram->buildSubgraph(-1, -1, -1);  // the panes follow the rebuilt diagram
   updateHiddenMenu();
-  if (diagram->renderer() != nullptr) application->diagramUpdated(*diagram->renderer());
   diagram->Update();
   gauge->Hide();
   statusText->SetLabel(wxString());

@@ -191,6 +191,9 @@ void DiskPanel::layout(int command, const wxString& artId) {
   diagram->normaliseRotation();
   if (diagram->rotationAngle != 0 && diagram->renderer() != nullptr)
     diagram->renderer()->rotate(static_cast<float>(diagram->rotationAngle * M_PI / 180.0));
+  // The hierarchical and force-directed layouts place folders at negative coordinates too:
+  // the diagram is moved into view and the scroll area sized to it, as after "Arrange".
+  diagram->centreAndScroll();
   mainToolBar->SetToolNormalBitmap(7999, artBitmap(artId, wxSize(16, 16)));
   mainToolBar->Realize();
   // The layout moves the folders without repainting; they show at once.
@@ -272,6 +275,7 @@ void DiskPanel::rescanDisk(wxCommandEvent&) {
   application->logNormal("Prepearing for disk " + htmlEscape(driveRecord->root) + " full rescan");
   diagram->markNotUpToDate(driveRecord->rootVertex, false);
   refreshCanvas();
+  application->valuesChanged();
   driveRecord->startUpdateScan();
 }
 
@@ -294,6 +298,7 @@ void DiskPanel::rescanSelected(wxCommandEvent& event) {
     }
   }
   refreshCanvas();
+  application->valuesChanged();
   driveRecord->startUpdateScan();
 }
 

@@ -128,23 +128,39 @@ void ContentsPane::onDiagramUpdated(qk::GraphView* renderer) {
   if (followedRenderer == nullptr || renderer != &followedRenderer->view() || diskGraph == nullptr) return;
   auto lock = diagramLock(driveRecord());
   if (mode == folderListMode) {
+    // A folder the rebuilt diagram no longer shows (gone, hidden, beyond the limits) is no
+    // longer selected there, so it leaves the list too.
+    std::vector<qk::Vertex*> kept;
     for (long row = 0; row < GetItemCount();) {
       FileOrFolderPtr* data = rowData(row);
       qk::Vertex* folder = data != nullptr ? data->vertex() : nullptr;
-      if (folder != nullptr && diskGraph->containsVertex(folder)) {
-        reselect(folder);
+      if (folder != nullptr && diskGraph->containsVertex(folder) && reselect(folder)) {
+        kept.push_back(folder);
         ++row;
       } else {
         removeRow(row);  // the next row now has this index
       }
     }
     refreshFading();
+    lock = {};
+    // The rows again, with the rebuilt graph's totals; below two folders kept, the pane
+    // shows the selection as a click would: that folder, or the root.
+    if (kept.size() >= 2) {
+      DisplayGroup(kept);
+    } else {
+      showSelection(diskGraph, followedRenderer, rootVertex);
+    }
   } else if (mode == contentsMode) {
+    // A folder still shown is selected again and listed afresh. Otherwise (the root, a folder
+    // gone or no longer shown, when nothing is selected) the root is listed afresh: its
+    // sizes, order and folders follow the rebuilt diagram too.
     qk::Vertex* found = findVertexByPath(folderScan.path, diskGraph, rootVertex);
-    if (found == nullptr || found == rootVertex) return;
+    if (found != nullptr && found != rootVertex && reselect(found)) {
+      refreshFading();
+    } else {
+      found = rootVertex;
+    }
     shownFolder = found;
-    reselect(found);
-    refreshFading();
     lock = {};
     DisplayFileList();
   }

@@ -30,9 +30,10 @@ class ContentsPane : public ContentListCtrl, public SelectionPaneLink {
   // Follows the diagram's selection: none → the root is listed; one folder → it is listed;
   // several → the folder list; exactly one edge and nothing else → the list is cleared.
   void showSelection(qk::Graph* graph, DiagramLink* diagram, qk::Vertex* root) override;
-  // After the diagram of `renderer` was rebuilt: the rows are checked against the graph
-  // again (mode 2) or the folder is found again by its path and listed (mode 1). Another
-  // renderer than the followed one is ignored.
+  // After the diagram of `renderer` was rebuilt: the listed folders still shown are selected
+  // again and the selection is shown afresh as showSelection does (mode 2), or the folder is
+  // found again by its path, selected again and listed; the root, or a folder gone or no
+  // longer shown, lists the root (mode 1). Another renderer than the followed one is ignored.
   void onDiagramUpdated(qk::GraphView* renderer) override;
   // The list stays; it no longer follows the diagram that goes.
   void diagramClosing(DiagramLink* diagram) override;

@@ -1,5 +1,6 @@
 #include "panes/ContentsPaneBuilder.h"
 
+#include "app/DiagramAdapters.h"
 #include "app/Kestrix.h"
 #include "app/PaneBuilders.h"
 #include "diagram/DiagramHost.h"
@@ -24,6 +25,7 @@ class ApplicationListHost : public DiagramHost {
     }
   }
   void autoFadingNow(wxCommandEvent&) override {}
+  void valuesChanged() override { KestrixDiagramHost::instance().valuesChanged(); }
   void logVerbose(const wxString& text) override {
     if (MainFrame* frame = mainFrame()) frame->logVerbose(text);
   }

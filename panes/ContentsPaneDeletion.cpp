@@ -99,6 +99,7 @@ void ContentsPane::deleteFolderItems(bool recycle) {
   removeRows(goneRows);
   rescanListedFolder(removedBytes);
   if (diagram != nullptr) diagram->Refresh();
+  host->valuesChanged();  // the folder's and its ancestors' totals
   SetFocus();
 }
 

@@ -99,6 +99,8 @@ void ContentsPane::reportChange(const wchar_t* what, const std::wstring& fullPat
   const wxString path = htmlEscape(fullPath);
   listServices().logGray(wxString(what) + path + ": " + htmlEscape(name) + ". Marking " + path +
                          " as not up-to-date.");
+  // The properties pane, filled before this listing, shows the folder not up to date.
+  listServices().host->valuesChanged();
 }
 
 void ContentsPane::listFolderRows(std::vector<WIN32_FIND_DATAW*> onDisk, const std::wstring& fullPath) {

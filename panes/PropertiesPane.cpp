@@ -58,6 +58,7 @@ PropertiesPane::PropertiesPane(wxWindow* parent, GlobalData& store, const std::a
 
 void PropertiesPane::showSelection(qk::Graph* graph, DiagramLink* diagram, qk::Vertex* root) {
   wxWindowUpdateLocker frozen(this);
+  root_ = root;
   if (diagram == nullptr) {
     DisplayDriveProps(graph, nullptr);
     return;
@@ -84,6 +85,29 @@ void PropertiesPane::refreshDrivePage() {
 
 void PropertiesPane::diagramClosing(DiagramLink* diagram) {
   if (diagram == diagram_) diagram_ = nullptr;
+}
+
+void PropertiesPane::onDiagramUpdated(qk::GraphView* renderer) {
+  if (diagram_ == nullptr || renderer != &diagram_->view()) return;
+  std::size_t selected = 0;
+  {
+    auto lock = lockDiagram(diagram_);
+    selected = diagram_->view().selectedVertices().size();
+  }
+  if (selected < 2) {
+    showSelection(graph_, diagram_, root_);
+  } else {
+    refreshValues();
+  }
+}
+
+void PropertiesPane::refreshValues() {
+  wxWindowUpdateLocker frozen(this);
+  if (pageKind_ == folderPage && showsLiveFolder()) {
+    DisplayFolderProps(folder_, graph_, diagram_, root_);
+  } else if (pageKind_ != noPage) {
+    DisplayDriveProps(graph_, diagram_);
+  }
 }
 
 wxPropertyGridPage& PropertiesPane::newPage(const wxString& label) {

@@ -45,6 +45,12 @@ class PropertiesPane : public wxPropertyGridManager, public SelectionPaneLink {
   void refreshDrivePage() override;
   // The page shown keeps its values; its edits no longer reach the diagram that goes.
   void diagramClosing(DiagramLink* diagram) override;
+  // After a rebuild of the diagram shown: the page follows its selection as showSelection
+  // does; with several folders selected the page's values are read again.
+  void onDiagramUpdated(qk::GraphView* renderer) override;
+  // Reads the page's values again; a folder page whose folder left the graph becomes the
+  // drive page.
+  void refreshValues() override;
 
   // Clear the pages and build one with its initial values, unless it is already built.
   void buildDrivePage();

@@ -174,8 +174,14 @@ class FakeSelectionPane : public SelectionPaneLink {
     shown.push_back({graph, diagram, root});
     log_.push_back(name_ + ".show");
   }
+  void onDiagramUpdated(qk::GraphView* renderer) override {
+    updatedRenderers.push_back(renderer);
+    log_.push_back(name_ + ".onDiagramUpdated");
+  }
+  void refreshValues() override { log_.push_back(name_ + ".refreshValues"); }
   std::vector<qk::Graph*> shownGraphs;
   std::vector<Shown> shown;
+  std::vector<qk::GraphView*> updatedRenderers;
 
  private:
   wxPanel* panel_;

@@ -12,8 +12,12 @@
 #include <wx/menu.h>
 
 #include "FakePaneLinks.h"
+#include "app/DiagramAdapters.h"
 #include "app/Kestrix.h"
 #include "app/KestrixMainFrame.h"
+#include "diagram/DiskGraphView.h"
+#include "diagram/DiskGraphView_.h"
+#include "disk/DriveRecord.h"
 #include "diagram/DiagramEvents.h"
 #include "framework/LogPosting.h"
 #include "framework/OutputWindow.h"
@@ -422,6 +426,30 @@ TEST_F(MainFrameEvents, PageChangesOfTheDiskNotebookOnly) {
   EXPECT_EQ(made.contents->shown.back().diagram, page(1).diagram());
   EXPECT_EQ(made.contents->shown.back().root, c);
   EXPECT_EQ(unfadedCount(), 7u);  // no fading
+}
+
+// The program's host: a rebuilt diagram reaches the Contents pane, then the Properties pane
+// (which shows what the Contents pane selected again); changed values reach the Properties
+// pane alone; without a main window nothing is reached.
+TEST_F(MainFrameEvents, ProgramHostSendsRebuildsAndValuesToThePanes) {
+  DriveRecord record;  // no graph: the canvas only has its renderer
+  auto* canvas = new DiskGraphView(KestrixDiagramHost::instance(), &record, 2, 5, 0, frame);
+  KestrixDiagramHost& host = KestrixDiagramHost::instance();
+  MainFrame* before = Kestrix::get()->mainFrame.load();
+  Kestrix::get()->mainFrame = frame;
+  made.log.clear();
+  host.diagramUpdated(*canvas->renderer());
+  host.valuesChanged();
+  EXPECT_EQ(made.log, (CallLog{"contents.onDiagramUpdated", "properties.onDiagramUpdated", "properties.refreshValues"}));
+  EXPECT_EQ(made.contents->updatedRenderers.back(), canvas->renderer());
+  EXPECT_EQ(made.properties->updatedRenderers.back(), canvas->renderer());
+  Kestrix::get()->mainFrame = nullptr;
+  made.log.clear();
+  host.diagramUpdated(*canvas->renderer());
+  host.valuesChanged();
+  EXPECT_EQ(made.log, CallLog{});
+  Kestrix::get()->mainFrame = before;
+  delete canvas;
 }
 
 TEST_F(MainFrameEvents, FindEventsReachTheCurrentPageWithTheirFolder) {

@@ -283,6 +283,25 @@ TEST_F(PanelCommands, LayoutCommandsShowTheirImageOnArrange) {
   }
 }
 
+// Every layout command, also the hierarchical and force-directed ones that place folders left
+// of or above the root, leaves the whole diagram inside the scroll area: nothing at negative
+// coordinates, the virtual size covering the bounding rectangle and its margins.
+TEST_F(PanelCommands, EveryLayoutCommandLeavesTheWholeDiagramInReach) {
+  frame_->Show();
+  frame_->SendSizeEvent();
+  pumpEvents();
+  DiskGraphView& canvas = *panel_->diagram;
+  for (int id : {6019, 6021, 6020, 6021, 6019}) {
+    command(id);
+    const qk::Rectangle box = canvas.renderer()->getBoundingRectangle();
+    EXPECT_GE(box.left, 0) << id;
+    EXPECT_GE(box.top, 0) << id;
+    const wxSize extent = canvas.GetVirtualSize();
+    EXPECT_GE(extent.x, box.right + canvas.extentMarginX) << id;
+    EXPECT_GE(extent.y, box.bottom + canvas.extentMarginY) << id;
+  }
+}
+
 TEST_F(PanelCommands, RescanLogLines) {
   struct Case {
     std::vector<std::wstring> selection;

@@ -92,7 +92,7 @@ class PanelTest : public ::testing::Test {
     setGraphValue<SubgraphDepth>(GlobalData::graphSubgraphDepth, depth);
     setGraphValue<NumberOfSiblings>(GlobalData::graphNumberOfSiblings, width);
     frame_ = new wxFrame(nullptr, wxID_ANY, "page", wxDefaultPosition, wxSize(900, 600));
-    panel_ = new DiskPanel(host_, c_, frame_);
+    panel_ = new DiskPanel(pageHost_ != nullptr ? *pageHost_ : host_, c_, frame_);
     return *panel_;
   }
   void closePanel() {
@@ -165,6 +165,7 @@ class PanelTest : public ::testing::Test {
   Settings settings_;
   GlobalData data_;
   PanelHost host_;
+  DiagramHost* pageHost_ = nullptr;  // the page's host when not host_
   DriveRecord* c_ = nullptr;
   wxFrame* frame_ = nullptr;
   DiskPanel* panel_ = nullptr;
