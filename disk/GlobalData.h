@@ -271,6 +271,14 @@ class GlobalData {
   // Parts of the update scan (UpdateScan.cpp).
   void rescanCollected(DriveRecord& record, const std::vector<qk::Vertex*>& stale);
   void finishUpdateScan(DriveRecord& record, stopwatch& watch);
+  // Whether the sizes below the record's root are not all current: its second UpToDate is
+  // clear. Whoever clears a folder's second flag clears those of its ancestors up to the
+  // root (the rescan marks, the change intake), and new folders come only with a scan that
+  // adds the sizes up at its end, so the root's flag answers for every folder.
+  bool subtreeSizesStale(DriveRecord& record);
+  // Adds up the subtree sizes of the record's graph from its root under the diagram's
+  // mutex, marking them current; logs the time when it took over 0.1 s.
+  void computeSubtreeSizes(DriveRecord& record);
   // False when the folder was not read: gone (its subtree removed) or unreadable (kept).
   bool acceptFolderRead(qk::Vertex* folder, FolderScan& scan, DriveRecord& record);
   void storeRescanValues(qk::Vertex* folder, const FolderScan& scan);
