@@ -160,8 +160,9 @@ class GlobalData {
   // ones with their subtrees, then lowers the priorities and recomputes subtree sizes. Every
   // change of the graph is made under the diagram's mutex of the record's disk panel, per
   // folder; without a panel nothing is updated. Logs its start, its time and "is up-to-date";
-  // posts the panel's scan events (pulses and texts throttled by "UpdateScanProgressTimeout")
-  // and always the finished event. A folder that cannot be read keeps its values and
+  // posts the panel's scan events (pulses and texts throttled by "UpdateScanProgressTimeout");
+  // the finished event is DriveGraphUpdateScan's, posted once the run has ended. With no
+  // folder to read it still adds up the subtree sizes when they are not current. A folder that cannot be read keeps its values and
   // children, stays not up to date and is logged once (a refused one is left out of later
   // runs, DriveGraphUpdateScan::noteDenied); only a folder found gone, with the drive's root
   // still the one found at discovery, loses its subtree; otherwise the drive is not

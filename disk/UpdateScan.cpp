@@ -171,12 +171,6 @@ void GlobalData::postScanPulse(DriveRecord& record) {
 }
 
 void GlobalData::updateScan(DriveRecord& record) {
-  struct Finish {
-    DriveRecord& record;
-    ~Finish() {
-      if (DiskPanelLink* panel = record.diskPanel.load()) panel->postScanFinished();
-    }
-  } finish{record};
   if (record.graph == nullptr || record.rootVertex == nullptr) return;
   qk::Graph& graph = *record.graph;
   const DriveGraphUpdateScan& item = record.updateScan;
