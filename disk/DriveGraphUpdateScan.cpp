@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "disk/DiskLog.h"
+#include "disk/DiskPanelLink.h"
 #include "disk/DriveRecord.h"
 #include "disk/GlobalData.h"
 #include "framework/ThreadPool.h"
@@ -19,8 +20,15 @@ void DriveGraphUpdateScan::run() {
   stop.exchange(false);
   pause.exchange(0);
   driveLost.exchange(false);
+  scanned_.exchange(false);
   if (disabled.load() != 0) return;
+  scanned_.exchange(true);
   if (record != nullptr && record->store != nullptr) record->store->updateScan(*record);
+}
+
+void DriveGraphUpdateScan::ended() {
+  if (!scanned_.exchange(false) || record == nullptr) return;
+  if (DiskPanelLink* panel = record->diskPanel.load()) panel->postScanFinished();
 }
 
 bool DriveGraphUpdateScan::noteUnreadable(const std::wstring& path) {

@@ -17,6 +17,10 @@ class DriveGraphUpdateScan : public Assignment {
   // Clears the never-run, stop and pause flags; returns at once while disabled; otherwise
   // scans the record's drive through the record's disk store.
   void run() override;
+  // After a run that scanned (not one that found the scan disabled): the finished event to
+  // the record's disk panel. Posted only now, with done set, so the page's rebuild on it
+  // finds the scan idle and replays the folders it had added.
+  void ended() override;
 
   // Asks a running scan to stop; cleared when a run starts.
   std::atomic<bool> stop{false};
@@ -54,6 +58,8 @@ class DriveGraphUpdateScan : public Assignment {
   void retryAllDenied();
 
  private:
+  // Set by a run that scanned, taken by ended.
+  std::atomic<bool> scanned_{false};
   std::mutex unreadableMutex_;
   std::set<std::wstring> unreadable_;
   std::set<std::uint64_t> denied_;

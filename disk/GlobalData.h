@@ -160,8 +160,9 @@ class GlobalData {
   // ones with their subtrees, then lowers the priorities and recomputes subtree sizes. Every
   // change of the graph is made under the diagram's mutex of the record's disk panel, per
   // folder; without a panel nothing is updated. Logs its start, its time and "is up-to-date";
-  // posts the panel's scan events (pulses and texts throttled by "UpdateScanProgressTimeout")
-  // and always the finished event. A folder that cannot be read keeps its values and
+  // posts the panel's scan events (pulses and texts throttled by "UpdateScanProgressTimeout");
+  // the finished event is DriveGraphUpdateScan's, posted once the run has ended. With no
+  // folder to read it still adds up the subtree sizes when they are not current. A folder that cannot be read keeps its values and
   // children, stays not up to date and is logged once (a refused one is left out of later
   // runs, DriveGraphUpdateScan::noteDenied); only a folder found gone, with the drive's root
   // still the one found at discovery, loses its subtree; otherwise the drive is not
@@ -279,6 +280,14 @@ class GlobalData {
   // Parts of the update scan (UpdateScan.cpp).
   void rescanCollected(DriveRecord& record, const std::vector<qk::Vertex*>& stale);
   void finishUpdateScan(DriveRecord& record, stopwatch& watch);
+  // Whether the sizes below the record's root are not all current: its second UpToDate is
+  // clear. Whoever clears a folder's second flag clears those of its ancestors up to the
+  // root (the rescan marks, the change intake), and new folders come only with a scan that
+  // adds the sizes up at its end, so the root's flag answers for every folder.
+  bool subtreeSizesStale(DriveRecord& record);
+  // Adds up the subtree sizes of the record's graph from its root under the diagram's
+  // mutex, marking them current; logs the time when it took over 0.1 s.
+  void computeSubtreeSizes(DriveRecord& record);
   // False when the folder was not read: gone (its subtree removed) or unreadable (kept).
   bool acceptFolderRead(qk::Vertex* folder, FolderScan& scan, DriveRecord& record);
   void storeRescanValues(qk::Vertex* folder, const FolderScan& scan);

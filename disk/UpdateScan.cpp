@@ -171,12 +171,6 @@ void GlobalData::postScanPulse(DriveRecord& record) {
 }
 
 void GlobalData::updateScan(DriveRecord& record) {
-  struct Finish {
-    DriveRecord& record;
-    ~Finish() {
-      if (DiskPanelLink* panel = record.diskPanel.load()) panel->postScanFinished();
-    }
-  } finish{record};
   if (record.graph == nullptr || record.rootVertex == nullptr) return;
   qk::Graph& graph = *record.graph;
   const DriveGraphUpdateScan& item = record.updateScan;
@@ -189,7 +183,11 @@ void GlobalData::updateScan(DriveRecord& record) {
   std::vector<qk::Vertex*> stale;
   collectNotUpToDate(record, stale);
   if (stale.empty()) {
-    if (!item.stopRequested()) diskLog(DiskLogKind::normal, L"Disk " + record.root + L" is up-to-date");
+    if (item.stopRequested()) return;
+    diskLog(DiskLogKind::normal, L"Disk " + record.root + L" is up-to-date");
+    // Nothing to read, but the sizes below may never have been added up (an initial scan
+    // that read the drive whole computes none).
+    if (subtreeSizesStale(record)) computeSubtreeSizes(record);
     return;
   }
   if (item.stopRequested()) return;
@@ -237,21 +235,32 @@ void GlobalData::finishUpdateScan(DriveRecord& record, stopwatch& watch) {
   try {
     diskLog(DiskLogKind::normal,
             L"Disk " + record.root + L" scan took " + seconds(watch.seconds(), true) + L" seconds");
-    watch.restart();
-    {
-      DiagramLock lock(record);
-      record.graph->updateIncidenceLists(true);
-      filesy::SubtreeSizeCalculator(record.graph, record.rootVertex).run();
-    }
-    const float took = watch.seconds();
-    if (took > 0.1f)
-      diskLog(DiskLogKind::verbose, L"Disk " + record.root + L" subtree size calculation took " +
-                                        seconds(took, true) + L" seconds");
+    computeSubtreeSizes(record);
   } catch (...) {
     normalization.wait(INFINITE);
     throw;
   }
   normalization.wait(INFINITE);
+}
+
+bool GlobalData::subtreeSizesStale(DriveRecord& record) {
+  const std::uint64_t second = propertyIndex[vertexSubtreeUpToDate];
+  if (second == unsetIndex) return true;
+  DiagramLock lock(record);
+  return !record.rootVertex->ownProperties()->at<filesy::UpToDate>(second).get();
+}
+
+void GlobalData::computeSubtreeSizes(DriveRecord& record) {
+  stopwatch watch;
+  {
+    DiagramLock lock(record);
+    record.graph->updateIncidenceLists(true);
+    filesy::SubtreeSizeCalculator(record.graph, record.rootVertex).run();
+  }
+  const float took = watch.seconds();
+  if (took > 0.1f)
+    diskLog(DiskLogKind::verbose, L"Disk " + record.root + L" subtree size calculation took " +
+                                      seconds(took, true) + L" seconds");
 }
 
 void GlobalData::collectNotUpToDate(DriveRecord& record, std::vector<qk::Vertex*>& out) {

@@ -53,6 +53,10 @@ void Assignment::execute() {
     errorText.clear();
   }
   done.exchange(true);
+  try {
+    ended();
+  } catch (...) {
+  }
 }
 
 void Assignment::recordWorkerFailure(const char* text) noexcept {
@@ -63,6 +67,10 @@ void Assignment::recordWorkerFailure(const char* text) noexcept {
     errorText.clear();
   }
   done.exchange(true);
+  try {
+    ended();
+  } catch (...) {
+  }
 }
 
 std::wstring Assignment::getError() {

@@ -32,11 +32,15 @@ class Assignment {
   virtual void closeEvent();
   // The work; failure is reported by throwing.
   virtual void run() = 0;
+  // Called by execute once done is set, before the completion event is signalled: news of
+  // the end that must not arrive while the item still reads as running. Nothing by
+  // default; what it throws is dropped.
+  virtual void ended() {}
 
   // Runs the item on the calling thread (the worker's): clears the flags and the text,
   // calls run, records a thrown std::exception as failed plus its what() text (UTF-8;
   // a text that is not valid UTF-8 leaves the text empty) and anything else as failed
-  // without text, then sets done. Nothing escapes.
+  // without text, then sets done and calls ended. Nothing escapes.
   void execute();
 
   // The text to show for the last run: the error text when it failed ("Error" when it

@@ -113,8 +113,11 @@ void ContentsPane::listFolderRows(std::vector<WIN32_FIND_DATAW*> onDisk, const s
                  onDisk.end());
   }
   DriveRecord* record = driveRecord();
+  // The graph as it is now: a running update scan adds subfolders under this mutex and
+  // leaves the incidence lists to be rebuilt by their next reader.
   auto lock = diagramLock(record);
   if (!diskGraph->containsVertex(shownFolder)) return;
+  diskGraph->updateIncidenceLists(true);
   for (qk::Edge* edge : diskGraph->incidentEdges(shownFolder)) {
     qk::Vertex* child = edge->second();
     if (child == shownFolder) continue;
@@ -144,6 +147,7 @@ void ContentsPane::DisplayFileList() {
     bool found = false;
     if (host != nullptr && diskGraph != nullptr) {
       auto lock = diagramLock(driveRecord());
+      diskGraph->updateIncidenceLists(true);
       found = getFullPath(shownFolder, rootVertex, diskGraph, name, fullPath, vertexPath, edges);
       if (found) cachedFullPath(shownFolder, rootVertex, diskGraph, host->globalData().propertyIndex[GlobalData::vertexFullPath]);
     }

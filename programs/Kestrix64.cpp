@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include <wx/init.h>
 
@@ -13,25 +14,52 @@
 #include "framework/MessageBox.h"
 #include "panes/ContentsPaneBuilder.h"
 #include "panes/PropertiesPaneBuilders.h"
+#include "programs/TestControl.h"
 #include "search/ResultsPane.h"
 #include "search/SearchFactory.h"
 #include "search/SearchLauncher.h"
 
-wxIMPLEMENT_APP_NO_MAIN(Kestrix);
+namespace {
+
+// The application with the test seam of KESTRIX_TEST_CONTROL (TestControl.h), which does
+// nothing without that variable.
+class Kestrix64 : public Kestrix {
+ public:
+  bool OnInit() override {
+    if (!Kestrix::OnInit()) return false;
+    control_ = startTestControl();
+    return true;
+  }
+  int OnExit() override {
+    control_.reset();
+    return Kestrix::OnExit();
+  }
+
+ private:
+  std::unique_ptr<wxEvtHandler> control_;
+};
+
+}  // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(Kestrix64);
 
 namespace {
 
 // With KESTRIX_MESSAGE_BOXES=stderr each box is one line on standard error, answered OK (No
-// for questions), so the program can run without anyone at the screen.
+// for questions), so the program can run without anyone at the screen; with "stderr-yes"
+// questions are answered Yes (a test that deletes through the program's own questions).
 void installMessageBoxMode() {
   const char* mode = std::getenv("KESTRIX_MESSAGE_BOXES");
-  if (mode == nullptr || std::strcmp(mode, "stderr") != 0) return;
-  setMessageBoxHook([](const wxString& text, const wxString& caption, long style, wxWindow*) {
+  if (mode == nullptr) return;
+  const bool yes = std::strcmp(mode, "stderr-yes") == 0;
+  if (!yes && std::strcmp(mode, "stderr") != 0) return;
+  setMessageBoxHook([yes](const wxString& text, const wxString& caption, long style, wxWindow*) {
     wxString line = text;
     line.Replace("\n", "\\n");
     std::fprintf(stderr, "Kestrix64 message box [%s]: %s\n", caption.utf8_str().data(), line.utf8_str().data());
     std::fflush(stderr);
-    return (style & wxYES_NO) != 0 ? wxNO : wxOK;
+    if ((style & wxYES_NO) != 0) return yes ? wxYES : wxNO;
+    return wxOK;
   });
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/Kestrix.h"
+#include "support/ProgramRun.h"
 #include "support/XWindows.h"
 
 namespace fs = std::filesystem;
@@ -58,12 +59,7 @@ class KestrixProgramTest : public ::testing::Test {
       return pid;
     }
     const std::string r = root_.string();
-    setenv("HOME", (r + "/home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (r + "/config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (r + "/data").c_str(), 1);
-    setenv("TMPDIR", (r + "/tmp").c_str(), 1);
-    setenv("TEMP", (r + "/tmp").c_str(), 1);
-    setenv("KESTRIX_SYSROOT", (r + "/sys").c_str(), 1);
+    useFreshAccount(r);
     setenv("KESTRIX_DRIVES", ("C=" + r + "/d1;D=" + r + "/d2").c_str(), 1);
     setenv("KESTRIX_MESSAGE_BOXES", "stderr", 1);
     if (freopen((r + "/stderr.txt").c_str(), "w", stderr) == nullptr) _exit(127);
@@ -86,17 +82,12 @@ class KestrixProgramTest : public ::testing::Test {
 
   // The exit status; -1 (and the process killed) when it did not end within the limit.
   int finish(pid_t pid, std::chrono::seconds limit = 90s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > end) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return -1;
-      }
-      std::this_thread::sleep_for(20ms);
+    const int status = waitForExit(pid, limit);
+    if (status < 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return status;
   }
 
   std::string standardError() {

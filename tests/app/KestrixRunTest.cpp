@@ -30,6 +30,7 @@
 #include "framework/OutputWindow.h"
 #include "framework/RegKey.h"
 #include "support/GtkWarningCheck.h"
+#include "support/ProgramRun.h"
 
 namespace fs = std::filesystem;
 
@@ -290,12 +291,7 @@ int main(int argc, char** argv) {
   }
   std::ofstream(testRoot / "d1/a/file.txt") << "some bytes";
   const std::string root = testRoot.string();
-  setenv("HOME", (root + "/home").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-  setenv("TMPDIR", (root + "/tmp").c_str(), 1);
-  setenv("TEMP", (root + "/tmp").c_str(), 1);
-  setenv("KESTRIX_SYSROOT", (root + "/sys").c_str(), 1);
+  useFreshAccount(root);
   setenv("KESTRIX_DRIVES", ("C=" + root + "/d1;D=" + root + "/d2").c_str(), 1);
   setenv("GDK_BACKEND", "x11", 1);
   ::testing::InitGoogleTest(&argc, argv);

@@ -87,6 +87,53 @@ TEST_F(PanelScan, ScanShowsProgressAndRebuildsOnce) {
   EXPECT_TRUE(shown(L"b\\new"));  // the rebuilt diagram shows the new folder
 }
 
+std::atomic<bool> finishedSeen{false};
+std::atomic<bool> finishedHandled{false};
+
+// A page whose finished event is handled before its poster goes on: the main thread
+// handles it the moment it is queued.
+class PromptPage : public DiskPanel {
+ public:
+  using DiskPanel::DiskPanel;
+  void postScanFinished() override {
+    DiskPanel::postScanFinished();
+    for (int i = 0; i < 5000 && !finishedHandled.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+};
+
+class PromptPanelScan : public PanelScan {
+ protected:
+  DiskPanel* makePanel() override { return new PromptPage(host_, c_, frame_); }
+};
+
+// A folder shown below the page's depth (as a search or Expand shows one) is shown again by
+// the rebuild at the end of a scan, however soon the page handles the scan's end.
+TEST_F(PromptPanelScan, FoldersAddedStayShownAfterTheScanFinishedRebuild) {
+  drives_.file("a/b/c/c1", "data");
+  drives_.file("e/e1", "data");
+  open(1);
+  ASSERT_FALSE(shown(L"a\\b\\c"));
+  panel_->diagram->showFolder(vertex(L"a\\b\\c"), false);
+  ASSERT_TRUE(shown(L"a\\b\\c"));
+  finishedSeen = false;
+  finishedHandled = false;
+  panel_->Bind(EVT_SCAN_FINISHED, [](wxCommandEvent& event) {
+    finishedSeen = true;
+    event.Skip();
+  });
+  command(8508);
+  for (int i = 0; i < 20000 && !finishedSeen.load(); ++i) {
+    pumpEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  finishedHandled = true;
+  ASSERT_TRUE(finishedSeen.load());
+  finishScan();
+  EXPECT_EQ(host_.diagramUpdates, 1);
+  EXPECT_TRUE(shown(L"a\\b\\c"));
+  EXPECT_TRUE(shown(L"a\\b"));
+}
+
 TEST_F(PanelScan, PauseEndsTheScanEarlyAndContinueCompletesIt) {
   for (int i = 0; i < 40; ++i) drives_.file("f" + std::to_string(i) + "/x/y", "data");
   open();

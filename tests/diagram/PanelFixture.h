@@ -92,9 +92,11 @@ class PanelTest : public ::testing::Test {
     setGraphValue<SubgraphDepth>(GlobalData::graphSubgraphDepth, depth);
     setGraphValue<NumberOfSiblings>(GlobalData::graphNumberOfSiblings, width);
     frame_ = new wxFrame(nullptr, wxID_ANY, "page", wxDefaultPosition, wxSize(900, 600));
-    panel_ = new DiskPanel(pageHost_ != nullptr ? *pageHost_ : host_, c_, frame_);
+    panel_ = makePanel();
     return *panel_;
   }
+  // The page open() makes, in frame_ for c_.
+  virtual DiskPanel* makePanel() { return new DiskPanel(pageHost_ != nullptr ? *pageHost_ : host_, c_, frame_); }
   void closePanel() {
     if (frame_ == nullptr) return;
     delete frame_;

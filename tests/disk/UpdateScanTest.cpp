@@ -68,6 +68,22 @@ TEST_F(UpdateScanTest, UpToDateGraphOnlyFinishes) {
   EXPECT_EQ(panel_.events(), std::vector<std::wstring>{L"finished"});
 }
 
+// The initial scan read the drive whole and added up no sizes: the first update scan finds
+// nothing to read and adds them up all the same, once.
+TEST_F(UpdateScanTest, FirstScanAfterAWholeInitialScanAddsUpTheSizes) {
+  auto byPath = verticesByPath(data_, *c_);
+  ASSERT_FALSE(valueOf<filesy::UpToDate>(data_, c_->rootVertex, GlobalData::vertexSubtreeUpToDate).get());
+  scanAndWait();
+  EXPECT_EQ(LogCapture::countStartingWith(L"Disk C:\\ is up-to-date"), 1u);
+  EXPECT_EQ(panel_.events(), std::vector<std::wstring>{L"finished"});
+  for (const auto& [path, folder] : byPath) {
+    SCOPED_TRACE(std::string(path.begin(), path.end()));
+    EXPECT_TRUE(valueOf<filesy::UpToDate>(data_, folder, GlobalData::vertexSubtreeUpToDate).get());
+    EXPECT_EQ(valueOf<filesy::SubtreeSize>(data_, folder, GlobalData::vertexSubtreeSize).get(), bytesBelow(host(path)));
+  }
+  EXPECT_EQ(valueOf<filesy::SubtreeSize>(data_, c_->rootVertex, GlobalData::vertexSubtreeSize).get(), 5u + 3 + 7 + 9 + 100);
+}
+
 TEST_F(UpdateScanTest, WithoutPanelNothingIsUpdated) {
   drives_.file("a/new/n", "n");
   qk::Vertex* a = mark(L"a");

@@ -68,6 +68,37 @@ TEST(Assignment, FailedItemRunOnThePoolSignalsCompletion) {
   EXPECT_EQ(item.getError(), L"No such folder");
 }
 
+// The item's last words come once it reads as ended (a run that failed too), and before its
+// completion event lets the owner go on.
+TEST(Assignment, EndedSeesTheItemDoneBeforeItsCompletion) {
+  struct EndingItem : FunctionItem {
+    using FunctionItem::FunctionItem;
+    void ended() override {
+      ++calls;
+      doneThen = done.load();
+      signalledThen = wait(0) == 0;
+      throw std::runtime_error("dropped");
+    }
+    int calls = 0;
+    bool doneThen = false;
+    bool signalledThen = true;
+  };
+  ThreadPool pool(1);
+  for (bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "failed run" : "good run");
+    EndingItem item([fails] {
+      if (fails) throw std::logic_error("No such folder");
+    });
+    item.prepare();
+    pool.acquire(false, 1)->run(&item, true);
+    ASSERT_EQ(item.wait(5000), 0);
+    EXPECT_EQ(item.calls, 1);
+    EXPECT_TRUE(item.doneThen);
+    EXPECT_FALSE(item.signalledThen);
+    EXPECT_EQ(item.failed.load(), fails);
+  }
+}
+
 TEST(Assignment, BusyFromTheMomentItIsStarted) {
   ThreadPool pool(1);
   std::atomic<bool> go{true};

@@ -3,6 +3,12 @@
 #include "ListFixture.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "disk/FolderScan.h"
+#include "framework/ThreadPool.h"
 
 namespace {
 
@@ -74,6 +80,49 @@ INSTANTIATE_TEST_SUITE_P(
                     L"Subfolder not found in C:\\a: c. Marking C:\\a as not up-to-date."},
         ListingCase{"folders only", {}, {}, false, true, false, true, {L"b", L"c"}, L""},
         ListingCase{"nothing shown", {}, {}, false, true, false, false, {}, L""}));
+
+std::atomic<bool> scanHeld{false};
+std::atomic<bool> holdingScan{false};
+
+// Holds the update scan at the listing of "C:\z" until holdingScan is cleared.
+DWORD holdAtZ(const std::wstring& search) {
+  if (search == L"C:\\z\\*.*") {
+    scanHeld = true;
+    while (holdingScan.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return 0;
+}
+
+// An update scan has read "a", added its new subfolder "d" and marked it up to date, and is
+// reading "z": "a" listed now shows "d", says nothing and stays up to date.
+TEST_F(ListTest, ListingDuringAScanSeesTheSubfoldersItAdded) {
+  qk::Vertex* a = diskFolder(L"a", 1);
+  diskFolder(L"a\\b", 1);
+  qk::Vertex* z = diskFolder(L"z", 1);
+  tree_.folder(hostPath(L"a\\d"));
+  data_.setFolderUpToDate(record_, a, false);
+  data_.setFolderUpToDate(record_, z, false);
+  value<Priority>(a, GlobalData::vertexPriority).set(20);  // read first
+  showDiagram();
+  ThreadPool pool(2);
+  data_.threadPool = &pool;
+  scanHeld = false;
+  holdingScan = true;
+  FolderScan::setReadFaultHookForTests(&holdAtZ);
+  std::thread scan([this] { data_.updateScan(record_); });
+  while (!scanHeld.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(upToDate(a));
+  select({a});
+  std::vector<std::wstring> listed = rows();
+  holdingScan = false;
+  scan.join();
+  FolderScan::setReadFaultHookForTests(nullptr);
+  data_.threadPool = nullptr;
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::wstring>{L"b", L"d"}));
+  EXPECT_TRUE(grayLines_.empty()) << wideToUtf8(grayLines_.front());
+  EXPECT_TRUE(upToDate(a));
+}
 
 class PaneModes : public ListTest {
  protected:

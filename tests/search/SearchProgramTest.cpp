@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "support/ProgramRun.h"
 #include "support/XWindows.h"
 
 namespace fs = std::filesystem;
@@ -55,12 +56,7 @@ class SearchProgramTest : public ::testing::Test {
     pid_ = fork();
     if (pid_ != 0) return;
     const std::string r = root_.string();
-    setenv("HOME", (r + "/home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (r + "/config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (r + "/data").c_str(), 1);
-    setenv("TMPDIR", (r + "/tmp").c_str(), 1);
-    setenv("TEMP", (r + "/tmp").c_str(), 1);
-    setenv("KESTRIX_SYSROOT", (r + "/sys").c_str(), 1);
+    useFreshAccount(r);
     setenv("KESTRIX_DRIVES", ("C=" + r + "/c").c_str(), 1);
     setenv("KESTRIX_MESSAGE_BOXES", "stderr", 1);
     if (freopen((r + "/stderr.txt").c_str(), "w", stderr) == nullptr) _exit(127);
@@ -68,12 +64,7 @@ class SearchProgramTest : public ::testing::Test {
     _exit(127);
   }
   bool waitFor(const std::string& title, bool shown, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      if (xWindowShown(display_, title, pid_) == shown) return true;
-      std::this_thread::sleep_for(20ms);
-    }
-    return false;
+    return waitForWindowState(display_, title, pid_, shown, limit);
   }
   // Gives the program's window of that title the keyboard focus, then runs xdotool's command.
   // On a busy machine xdotool's window search can meet a window destroyed while it looks
@@ -89,14 +80,9 @@ class SearchProgramTest : public ::testing::Test {
     return status;
   }
   int finish(std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > end) return -1;
-      std::this_thread::sleep_for(20ms);
-    }
-    pid_ = 0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const int status = waitForExit(pid_, limit);
+    if (status >= 0) pid_ = 0;
+    return status;
   }
   std::string text(const fs::path& file) {
     std::ifstream in(file);

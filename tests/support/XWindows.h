@@ -5,7 +5,9 @@
 #include <X11/Xutil.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace xwindows_detail {
 // A window may go between listing the tree and reading it; its errors are ignored instead of
@@ -53,4 +55,16 @@ inline bool xWindowShown(Display* display, const std::string& title, pid_t proce
   }
   if (children != nullptr) XFree(children);
   return found;
+}
+
+// True once a window of the process titled `title` is mapped (shown) or no longer is (not
+// shown), within the limit.
+inline bool waitForWindowState(Display* display, const std::string& title, pid_t pid, bool shown,
+                               std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (xWindowShown(display, title, pid) == shown) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
 }

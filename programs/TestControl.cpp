@@ -1,0 +1,189 @@
+#include "programs/TestControl.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+
+#include <wx/app.h>
+#include <wx/timer.h>
+
+#include "app/Kestrix.h"
+#include "app/KestrixMainFrame.h"
+#include "app/PaneLinks.h"
+#include "disk/DiskPanelLink.h"
+#include "disk/DiskPaths.h"
+#include "disk/DriveRecord.h"
+#include "disk/GlobalData.h"
+#include "framework/TextConversion.h"
+#include "graph/ActualProperties.h"
+#include "graph/FileSystemProperties.h"
+#include "graph/Graph.h"
+#include "graphview/FolderIconView.h"
+#include "graphview/GraphView.h"
+#include "graphview/ViewEntry.h"
+#include "panes/ContentsPane.h"
+#include "panes/PropertiesPane.h"
+
+namespace {
+
+class TestControl : public wxEvtHandler {
+ public:
+  explicit TestControl(std::string folder) : folder_(std::move(folder)) {
+    timer_.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { poll(); });
+    timer_.Start(100);
+  }
+
+ private:
+  void poll() {
+    const std::string commandFile = folder_ + "/command";
+    std::ifstream in(commandFile);
+    if (!in) return;
+    std::string line;
+    std::getline(in, line);
+    in.close();
+    std::remove(commandFile.c_str());
+    const std::string reply = answer(line);
+    const std::string aside = folder_ + "/reply.tmp";
+    {
+      std::ofstream out(aside);
+      out << reply;
+    }
+    std::rename(aside.c_str(), (folder_ + "/reply").c_str());
+  }
+
+  KestrixMainFrame* frame() {
+    Kestrix* app = Kestrix::get();
+    return app != nullptr ? dynamic_cast<KestrixMainFrame*>(app->mainFrame.load()) : nullptr;
+  }
+  DiagramLink* diagram() {
+    KestrixMainFrame* main = frame();
+    if (main == nullptr || main->diskPane == nullptr) return nullptr;
+    DiskPageLink* page = main->diskPane->page(main->diskPane->selection());
+    return page != nullptr ? page->diagram() : nullptr;
+  }
+
+  std::string answer(const std::string& line) {
+    wxTheApp->ProcessPendingEvents();  // a scan's last events, queued before the command came
+    const std::size_t blank = line.find(' ');
+    const std::string verb = line.substr(0, blank);
+    const std::string argument = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+    DiagramLink* shown = diagram();
+    if (shown == nullptr || shown->driveRecord() == nullptr) return "no diagram\n";
+    DriveRecord& record = *shown->driveRecord();
+    if (verb == "status") {
+      return "scan " + std::to_string(record.updateScan.isIdle() ? 1 : 0) + " " +
+             std::to_string(record.updateScan.neverRun.load() ? 1 : 0) + "\n";
+    }
+    if (verb == "totals") return totals(*shown, record);
+    if (verb == "select") return select(*shown, record, utf8ToWide(argument));
+    if (verb == "rescan") {
+      wxCommandEvent event(wxEVT_MENU, 6053);
+      frame()->ProcessWindowEvent(event);
+      return "ok\n";
+    }
+    if (verb == "delete") return removeRow(utf8ToWide(argument));
+    return "unknown\n";
+  }
+
+  std::wstring pathOf(qk::Vertex* folder, DriveRecord& record) {
+    std::wstring name, path;
+    std::vector<qk::Vertex*> vertices;
+    std::vector<qk::Edge*> edges;
+    return getFullPath(folder, record.rootVertex, record.graph, name, path, vertices, edges) ? path : L"?";
+  }
+
+  // The text of a row of the pane's page; empty when the page has no such row (the drive page).
+  static std::wstring propertyText(PropertiesPane& pane, const char* name) {
+    wxPGProperty* row = pane.GetPropertyByName(name);
+    return row != nullptr ? row->GetValueAsString().ToStdWstring() : std::wstring();
+  }
+
+  std::string totals(DiagramLink& shown, DriveRecord& record) {
+    GlobalData& store = Kestrix::get()->globalData;
+    KestrixMainFrame* main = frame();
+    auto* properties = dynamic_cast<PropertiesPane*>(main->propertiesPane);
+    auto* contents = dynamic_cast<ContentsPane*>(main->contentsPane);
+    std::wostringstream out;
+    std::unique_lock<std::recursive_mutex> lock;
+    if (DiskPanelLink* panel = record.diskPanel.load()) lock = std::unique_lock<std::recursive_mutex>(panel->diagramMutex());
+    record.graph->updateIncidenceLists(true);
+    if (properties != nullptr)
+      out << L"shown\t" << propertyText(*properties, "Path") << L"\t" << propertyText(*properties, "Total") << L"\n";
+    if (contents != nullptr) {
+      out << L"contents\t" << contents->folderScan.path << L"\n";
+      for (long row = 0; row < contents->GetItemCount(); ++row)
+        out << L"row\t" << contents->GetItemText(row, 0).ToStdWstring() << L"\t"
+            << contents->GetItemText(row, 1).ToStdWstring() << L"\n";
+    }
+    const auto& index = store.propertyIndex;
+    qk::GraphView& view = shown.view();
+    for (const auto& [vertex, entry] : view.vertexMap()) {
+      qk::ActualProperties& own = *vertex->ownProperties();
+      const std::uint64_t bytes = own.at<filesy::Size>(index[GlobalData::vertexSize]).get() +
+                                  own.at<filesy::SubtreeSize>(index[GlobalData::vertexSubtreeSize]).get();
+      const bool current = own.at<filesy::UpToDate>(index[GlobalData::vertexSubtreeUpToDate]).get();
+      std::wstring label;
+      if (auto* icon = dynamic_cast<filesy::FolderIconView*>(entry.vertexView())) {
+        icon->updateLabels(own);
+        const auto lines = icon->lines();
+        for (std::size_t i = 1; i < lines.size(); ++i) label += (i > 1 ? L"|" : L"") + lines[i].text;
+      }
+      std::wstring total;
+      if (properties != nullptr && vertex != record.rootVertex) {
+        properties->DisplayFolderProps(vertex, record.graph, &shown, record.rootVertex);
+        total = propertyText(*properties, "Total");
+      }
+      out << L"folder\t" << pathOf(vertex, record) << L"\t" << bytes << L"\t" << (current ? 1 : 0) << L"\t" << label
+          << L"\t" << total << L"\n";
+    }
+    lock = std::unique_lock<std::recursive_mutex>();
+    if (properties != nullptr) properties->showSelection(record.graph, &shown, record.rootVertex);
+    return wideToUtf8(out.str());
+  }
+
+  std::string select(DiagramLink& shown, DriveRecord& record, const std::wstring& path) {
+    qk::GraphView& view = shown.view();
+    for (const auto& [vertex, entry] : view.vertexMap()) {
+      if (pathOf(vertex, record) != path) continue;
+      view.deselectAllEdges();
+      view.deselectAllVertices();
+      view.selectVertex(view.vertexEntry(vertex), false);
+      shown.selectionChanged();
+      shown.refresh(false);
+      return "ok\n";
+    }
+    return "not shown\n";
+  }
+
+  std::string removeRow(const std::wstring& name) {
+    auto* contents = dynamic_cast<ContentsPane*>(frame()->contentsPane);
+    if (contents == nullptr) return "no contents pane\n";
+    long found = -1;
+    for (long row = 0; row < contents->GetItemCount(); ++row) {
+      const bool match = contents->GetItemText(row, 0).ToStdWstring() == name;
+      contents->SetItemState(row, match ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
+      if (match) found = row;
+    }
+    if (found < 0) return "no row\n";
+    wxKeyEvent key(wxEVT_KEY_UP);
+    key.m_keyCode = WXK_DELETE;
+    key.SetShiftDown(true);
+    contents->onKeyUp(key);
+    return "ok\n";
+  }
+
+  std::string folder_;
+  wxTimer timer_;
+};
+
+}  // namespace
+
+std::unique_ptr<wxEvtHandler> startTestControl() {
+  const char* folder = std::getenv("KESTRIX_TEST_CONTROL");
+  if (folder == nullptr || *folder == '\0') return nullptr;
+  return std::make_unique<TestControl>(folder);
+}

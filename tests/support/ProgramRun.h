@@ -1,0 +1,34 @@
+#pragma once
+// The GUI program run as its own process by a test: a fresh account whose folders lie below
+// the test's temporary folder, and the wait for the process's end.
+#include <stdlib.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+// In the child before exec: HOME, the XDG folders, the temporary folder and the system root
+// below `root` (its folders "home", "config", "data", "tmp" and "sys").
+inline void useFreshAccount(const std::string& root) {
+  setenv("HOME", (root + "/home").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+  setenv("TMPDIR", (root + "/tmp").c_str(), 1);
+  setenv("TEMP", (root + "/tmp").c_str(), 1);
+  setenv("KESTRIX_SYSROOT", (root + "/sys").c_str(), 1);
+}
+
+// The exit status of the process (128 + the signal when a signal ended it); -1 when it has not
+// ended within the limit (it is left running).
+inline int waitForExit(pid_t pid, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > end) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
