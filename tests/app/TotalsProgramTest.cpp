@@ -253,8 +253,8 @@ TEST_F(TotalsProgramTest, ShownTotalsMatchTheDiskAfterScansAndADeletion) {
 
 // The Contents pane listing the drive's root, as it does once the page is shown: after the
 // first update scan and after a new file and "Rescan Disk", each subfolder's row carries its
-// total. Disabled until the root's listing follows the diagram's rebuilds.
-TEST_F(TotalsProgramTest, DISABLED_RootListingFollowsTheScans) {
+// total.
+TEST_F(TotalsProgramTest, RootListingFollowsTheScans) {
   start();
   ASSERT_TRUE(waitForWindow("Brelvox Kestrix", 90s));
   waitForScan();
