@@ -63,9 +63,16 @@ void DriveGraphUpdateScan::retryAllDenied() {
 
 void DriveRecord::startUpdateScan() {
   if (store == nullptr || store->threadPool == nullptr) throw std::logic_error("The drive has no thread pool");
-  if (!updateScan.isIdle() && updateScan.wait(startWaitMs) != 0) {
-    diskLog(DiskLogKind::normal, L"Disk " + root + L" scan is running");
-    return;
+  if (!updateScan.isIdle()) {
+    if (updateScan.wait(startWaitMs) != 0) {
+      diskLog(DiskLogKind::normal, L"Disk " + root + L" scan is running");
+      return;
+    }
+  } else if (!updateScan.neverRun.load()) {
+    // A run reads as done (and has posted its finished event) before its worker signals the
+    // completion: take that signal before the event is replaced, so the worker is past it.
+    // Already taken by another waiter, this returns after the short wait.
+    updateScan.wait(startWaitMs);
   }
   updateScan.closeEvent();
   updateScan.record = this;

@@ -35,6 +35,15 @@ std::shared_ptr<KernelObject> handleReference(HANDLE handle);
 // Sets ERROR_INVALID_HANDLE (a live handle of another kind).
 void handleObjectMismatch();
 
+// Typed reference: the object of a live handle of type T, kept alive by the reference even when
+// another thread closes the handle meanwhile; else null with ERROR_INVALID_HANDLE.
+template <class T>
+std::shared_ptr<T> handleReferenceAs(HANDLE handle) {
+  std::shared_ptr<T> object = std::dynamic_pointer_cast<T>(handleReference(handle));
+  if (!object) handleObjectMismatch();
+  return object;
+}
+
 // Typed look-up: the object when the handle is live and of type T, else null with
 // ERROR_INVALID_HANDLE.
 template <class T>

@@ -130,14 +130,16 @@ HANDLE CreateEventW(SECURITY_ATTRIBUTES*, BOOL manualReset, BOOL initialState, L
 }
 
 BOOL SetEvent(HANDLE event) {
-  EventObject* object = handleObjectAs<EventObject>(event);
+  // A reference, not the bare object: another thread may close the handle meanwhile.
+  const std::shared_ptr<EventObject> object = handleReferenceAs<EventObject>(event);
   if (!object) return FALSE;
   object->set();
   return TRUE;
 }
 
 BOOL ResetEvent(HANDLE event) {
-  EventObject* object = handleObjectAs<EventObject>(event);
+  // A reference, not the bare object: another thread may close the handle meanwhile.
+  const std::shared_ptr<EventObject> object = handleReferenceAs<EventObject>(event);
   if (!object) return FALSE;
   object->reset();
   return TRUE;
