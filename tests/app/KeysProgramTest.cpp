@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "support/ProgramRun.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -79,12 +80,7 @@ class KeysProgramTest : public ::testing::Test {
     pid_ = fork();
     if (pid_ != 0) return;
     const std::string r = root_.string();
-    setenv("HOME", (r + "/home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (r + "/config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (r + "/data").c_str(), 1);
-    setenv("TMPDIR", (r + "/tmp").c_str(), 1);
-    setenv("TEMP", (r + "/tmp").c_str(), 1);
-    setenv("KESTRIX_SYSROOT", (r + "/sys").c_str(), 1);
+    useFreshAccount(r);
     setenv("KESTRIX_DRIVES", ("C=" + r + "/c").c_str(), 1);
     setenv("KESTRIX_MESSAGE_BOXES", "stderr", 1);
     if (freopen((r + "/stderr.txt").c_str(), "w", stderr) == nullptr) _exit(127);
@@ -150,14 +146,9 @@ class KeysProgramTest : public ::testing::Test {
   bool running() { return waitpid(pid_, nullptr, WNOHANG) == 0; }
   int finish(std::chrono::seconds limit) {
     kill(pid_, SIGTERM);
-    const auto end = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > end) return -1;
-      std::this_thread::sleep_for(20ms);
-    }
-    pid_ = 0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const int status = waitForExit(pid_, limit);
+    if (status >= 0) pid_ = 0;
+    return status;
   }
   std::string text(const fs::path& file) {
     std::ifstream in(file);
