@@ -77,15 +77,7 @@ class KeysProgramTest : public ::testing::Test {
   }
 
   void start() {
-    pid_ = fork();
-    if (pid_ != 0) return;
-    const std::string r = root_.string();
-    useFreshAccount(r);
-    setenv("KESTRIX_DRIVES", ("C=" + r + "/c").c_str(), 1);
-    setenv("KESTRIX_MESSAGE_BOXES", "stderr", 1);
-    if (freopen((r + "/stderr.txt").c_str(), "w", stderr) == nullptr) _exit(127);
-    execl(KESTRIX64_PATH, KESTRIX64_PATH, static_cast<char*>(nullptr));
-    _exit(127);
+    pid_ = startOnFixtureDrive(KESTRIX64_PATH, root_.string());
   }
   // Starts the program and waits until its window is up, painted and its first update scan
   // done (the limit controls are disabled while it runs).

@@ -97,16 +97,8 @@ class TotalsProgramTest : public ::testing::Test {
   }
 
   void start() {
-    pid_ = fork();
-    if (pid_ != 0) return;
-    const std::string r = root_.string();
-    useFreshAccount(r);
-    setenv("KESTRIX_DRIVES", ("C=" + r + "/c").c_str(), 1);
-    setenv("KESTRIX_MESSAGE_BOXES", "stderr-yes", 1);
-    setenv("KESTRIX_TEST_CONTROL", (r + "/ctl").c_str(), 1);
-    if (freopen((r + "/stderr.txt").c_str(), "w", stderr) == nullptr) _exit(127);
-    execl(KESTRIX64_PATH, KESTRIX64_PATH, static_cast<char*>(nullptr));
-    _exit(127);
+    pid_ = startOnFixtureDrive(KESTRIX64_PATH, root_.string(), "stderr-yes",
+                               {{"KESTRIX_TEST_CONTROL", root_.string() + "/ctl"}});
   }
   bool waitForWindow(const std::string& title, std::chrono::seconds limit) {
     return waitForWindowState(display_, title, pid_, true, limit);

@@ -5,9 +5,14 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 // In the child before exec: HOME, the XDG folders, the temporary folder and the system root
 // below `root` (its folders "home", "config", "data", "tmp" and "sys").
@@ -18,6 +23,23 @@ inline void useFreshAccount(const std::string& root) {
   setenv("TMPDIR", (root + "/tmp").c_str(), 1);
   setenv("TEMP", (root + "/tmp").c_str(), 1);
   setenv("KESTRIX_SYSROOT", (root + "/sys").c_str(), 1);
+}
+
+// Starts `program` as a child process on a fresh account below `root` (useFreshAccount), with
+// the drive C: at `root`/c, its message boxes written as `boxes` says ("stderr", "stderr-yes")
+// and its standard error in `root`/stderr.txt; `more` holds further variables for the child.
+// Returns the child's pid.
+inline pid_t startOnFixtureDrive(const char* program, const std::string& root, const char* boxes = "stderr",
+                                 const std::vector<std::pair<std::string, std::string>>& more = {}) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  useFreshAccount(root);
+  setenv("KESTRIX_DRIVES", ("C=" + root + "/c").c_str(), 1);
+  setenv("KESTRIX_MESSAGE_BOXES", boxes, 1);
+  for (const auto& variable : more) setenv(variable.first.c_str(), variable.second.c_str(), 1);
+  if (freopen((root + "/stderr.txt").c_str(), "w", stderr) == nullptr) _exit(127);
+  execl(program, program, static_cast<char*>(nullptr));
+  _exit(127);
 }
 
 // The exit status of the process (128 + the signal when a signal ended it); -1 when it has not
