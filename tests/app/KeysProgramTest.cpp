@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "support/FileText.h"
 #include "support/ProgramRun.h"
 
 namespace fs = std::filesystem;
@@ -142,12 +143,7 @@ class KeysProgramTest : public ::testing::Test {
     if (status >= 0) pid_ = 0;
     return status;
   }
-  std::string text(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-  }
+  std::string text(const fs::path& file) { return readFileText(file.string()); }
   std::string errors() { return text(root_ / "stderr.txt"); }
   void screenshot(const std::string& name) {
     if (const char* folder = std::getenv("KESTRIX_SCREENSHOT_DIR")) {
