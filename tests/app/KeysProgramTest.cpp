@@ -20,6 +20,7 @@
 
 #include "support/FileText.h"
 #include "support/ProgramRun.h"
+#include "support/TestControlClient.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -49,7 +50,7 @@ class KeysProgramTest : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "kestrix-keys-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
-    for (const char* folder : {"home", "config", "data", "tmp", "sys", "c/gamma", "c/music"})
+    for (const char* folder : {"home", "config", "data", "tmp", "sys", "ctl", "c/gamma", "c/music"})
       fs::create_directories(root_ / folder);
     // Above the diagram's size threshold (sparse files), so both folders show.
     for (const char* file : {"c/gamma/notes.bin", "c/music/take.bin"}) {
@@ -78,14 +79,15 @@ class KeysProgramTest : public ::testing::Test {
   }
 
   void start() {
-    pid_ = startOnFixtureDrive(KESTRIX64_PATH, root_.string());
+    pid_ = startOnFixtureDrive(KESTRIX64_PATH, root_.string(), "stderr",
+                               {{"KESTRIX_TEST_CONTROL", (root_ / "ctl").string()}});
   }
-  // Starts the program and waits until its window is up, painted and its first update scan
-  // done (the limit controls are disabled while it runs).
+  // Starts the program and waits until its window is up and its first update scan done (the
+  // limit controls are disabled while it runs).
   void startAndWait() {
     start();
     ASSERT_TRUE(waitFor(kMain, true, 90s));
-    std::this_thread::sleep_for(8s);
+    ASSERT_TRUE(waitForScanEnd(root_ / "ctl", 120s)) << "the update scan did not end";
   }
   // Under a window manager the program's windows are not children of the root: xdotool looks
   // through the whole tree.
@@ -169,7 +171,7 @@ TEST_F(KeysProgramTest, AcceleratorsLeaveTextControlsAlone) {
   screenshot("keys-spin-control.png");
   EXPECT_TRUE(fs::exists(root_ / "c/gamma/notes.bin"));
   EXPECT_TRUE(fs::exists(root_ / "c/music/take.bin"));
-  EXPECT_EQ(finish(60s), 0);
+  EXPECT_EQ(finish(60s), 0) << errors();
 }
 
 // Ctrl+Q is none of the window's keys: with the menu bar shown (as on a first run) it leaves
@@ -181,7 +183,7 @@ TEST_F(KeysProgramTest, CtrlQDoesNotQuit) {
   std::this_thread::sleep_for(2s);
   EXPECT_TRUE(running()) << "Ctrl+Q ended the program";
   EXPECT_TRUE(waitFor(kMain, true, 1s));
-  EXPECT_EQ(finish(60s), 0);
+  EXPECT_EQ(finish(60s), 0) << errors();
 }
 
 // A click into the contents pane makes it the active pane, one into the diagram the disk pane
@@ -197,7 +199,7 @@ TEST_F(KeysProgramTest, ActivePaneFollowsTheFocus) {
   ASSERT_EQ(keys("F9"), 0);
   EXPECT_TRUE(bluish(kDiskCaption)) << "after F9: " << pixel(kDiskCaption);
   screenshot("keys-active-pane.png");
-  EXPECT_EQ(finish(60s), 0);
+  EXPECT_EQ(finish(60s), 0) << errors();
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "framework/TextConversion.h"
 #include "support/FileText.h"
 #include "support/ProgramRun.h"
+#include "support/TestControlClient.h"
 #include "support/XWindows.h"
 
 namespace fs = std::filesystem;
@@ -110,31 +111,8 @@ class TotalsProgramTest : public ::testing::Test {
   }
   std::string text(const fs::path& path) { return readFileText(path.string()); }
 
-  // Hands the seam one command and waits for its reply.
-  std::string command(const std::string& line) {
-    const fs::path reply = root_ / "ctl/reply";
-    fs::remove(reply);
-    {
-      std::ofstream(root_ / "ctl/command.tmp") << line << "\n";
-    }
-    fs::rename(root_ / "ctl/command.tmp", root_ / "ctl/command");
-    const auto end = std::chrono::steady_clock::now() + 60s;
-    while (!fs::exists(reply)) {
-      if (std::chrono::steady_clock::now() > end) return "no reply";
-      std::this_thread::sleep_for(20ms);
-    }
-    return text(reply);
-  }
-  // Waits until the drive's update scan has run and ended, and its end has been handled.
-  void waitForScan() {
-    const auto end = std::chrono::steady_clock::now() + 120s;
-    while (command("status") != "scan 1 0\n") {
-      ASSERT_LT(std::chrono::steady_clock::now(), end) << "the update scan did not end";
-      std::this_thread::sleep_for(100ms);
-    }
-    std::this_thread::sleep_for(300ms);
-    command("status");  // the seam handles pending events before it answers
-  }
+  std::string command(const std::string& line) { return controlCommand(root_ / "ctl", line); }
+  void waitForScan() { ASSERT_TRUE(waitForScanEnd(root_ / "ctl", 120s)) << "the update scan did not end"; }
   Totals totals() {
     Totals out;
     std::stringstream in(command("totals"));

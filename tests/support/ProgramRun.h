@@ -36,6 +36,7 @@ inline pid_t startOnFixtureDrive(const char* program, const std::string& root, c
   useFreshAccount(root);
   setenv("KESTRIX_DRIVES", ("C=" + root + "/c").c_str(), 1);
   setenv("KESTRIX_MESSAGE_BOXES", boxes, 1);
+  setenv("LIBC_FATAL_STDERR_", "1", 1);  // the C library's fatal messages in the error file too
   for (const auto& variable : more) setenv(variable.first.c_str(), variable.second.c_str(), 1);
   if (freopen((root + "/stderr.txt").c_str(), "w", stderr) == nullptr) _exit(127);
   execl(program, program, static_cast<char*>(nullptr));
