@@ -9,6 +9,7 @@
 
 #include <wx/app.h>
 #include <wx/timer.h>
+#include <wx/window.h>
 
 #include "app/Kestrix.h"
 #include "app/KestrixMainFrame.h"
@@ -71,6 +72,10 @@ class TestControl : public wxEvtHandler {
     const std::size_t blank = line.find(' ');
     const std::string verb = line.substr(0, blank);
     const std::string argument = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+    if (verb == "focus") {
+      const wxWindow* focused = wxWindow::FindFocus();
+      return (focused != nullptr ? std::string(wxString(focused->GetClassInfo()->GetClassName()).utf8_str()) : "none") + "\n";
+    }
     DiagramLink* shown = diagram();
     if (shown == nullptr || shown->driveRecord() == nullptr) return "no diagram\n";
     DriveRecord& record = *shown->driveRecord();

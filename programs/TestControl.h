@@ -15,6 +15,7 @@
 //   select <path> selects the shown folder at that full path in the diagram, as a click does
 //   rescan        the main frame's "Rescan Disk" command
 //   delete <name> selects that row of the Contents pane and presses Shift+Delete in it
+//   focus         the class name of the window that has the keyboard focus, or "none"
 // Anything else answers "unknown".
 
 #include <memory>

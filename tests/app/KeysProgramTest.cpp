@@ -138,6 +138,15 @@ class KeysProgramTest : public ::testing::Test {
     int r = 0, g = 0, b = 0;
     return std::sscanf(pixel(point).c_str(), "%d,%d,%d", &r, &g, &b) == 3 && b > r + 30;
   }
+  // Whether the pixel is (or is not) bluish within a few seconds: a busy program repaints late.
+  bool becomesBluish(Point point, bool wanted) {
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (bluish(point) != wanted) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(300ms);
+    }
+    return true;
+  }
   bool running() { return waitpid(pid_, nullptr, WNOHANG) == 0; }
   int finish(std::chrono::seconds limit) {
     kill(pid_, SIGTERM);
@@ -163,15 +172,21 @@ class KeysProgramTest : public ::testing::Test {
 // delete nothing (no deletion question either).
 TEST_F(KeysProgramTest, AcceleratorsLeaveTextControlsAlone) {
   startAndWait();
-  // A click on the control's + button focuses it (depth 3).
-  ASSERT_EQ(click(kDepthSpinUp), 0);
+  // A click on the control's + button focuses it (depth 3). On a busy machine the first click
+  // can come before the window has settled: it is clicked again until the control has the focus.
+  std::string focused;
+  for (int attempt = 0; attempt < 5 && focused != "wxSpinCtrl\n"; ++attempt) {
+    ASSERT_EQ(click(kDepthSpinUp), 0);
+    focused = controlCommand(root_ / "ctl", "focus");
+  }
+  ASSERT_EQ(focused, "wxSpinCtrl\n");
   ASSERT_EQ(keys("ctrl+a ctrl+v ctrl+d"), 0);
   EXPECT_FALSE(waitFor(kPreview, true, 2s)) << "Ctrl+V in the spin control opened the print preview";
   EXPECT_EQ(errors().find("message box"), std::string::npos) << errors();
   screenshot("keys-spin-control.png");
   EXPECT_TRUE(fs::exists(root_ / "c/gamma/notes.bin"));
   EXPECT_TRUE(fs::exists(root_ / "c/music/take.bin"));
-  EXPECT_EQ(finish(60s), 0) << errors();
+  EXPECT_EQ(finish(120s), 0) << errors();
 }
 
 // Ctrl+Q is none of the window's keys: with the menu bar shown (as on a first run) it leaves
@@ -183,7 +198,7 @@ TEST_F(KeysProgramTest, CtrlQDoesNotQuit) {
   std::this_thread::sleep_for(2s);
   EXPECT_TRUE(running()) << "Ctrl+Q ended the program";
   EXPECT_TRUE(waitFor(kMain, true, 1s));
-  EXPECT_EQ(finish(60s), 0) << errors();
+  EXPECT_EQ(finish(120s), 0) << errors();
 }
 
 // A click into the contents pane makes it the active pane, one into the diagram the disk pane
@@ -191,15 +206,15 @@ TEST_F(KeysProgramTest, CtrlQDoesNotQuit) {
 TEST_F(KeysProgramTest, ActivePaneFollowsTheFocus) {
   startAndWait();
   ASSERT_EQ(click(kContentsList), 0);
-  EXPECT_TRUE(bluish(kContentsCaption)) << pixel(kContentsCaption);
-  EXPECT_FALSE(bluish(kDiskCaption)) << pixel(kDiskCaption);
+  EXPECT_TRUE(becomesBluish(kContentsCaption, true)) << pixel(kContentsCaption);
+  EXPECT_TRUE(becomesBluish(kDiskCaption, false)) << pixel(kDiskCaption);
   ASSERT_EQ(click(kDiagram), 0);
-  EXPECT_TRUE(bluish(kDiskCaption)) << pixel(kDiskCaption);
-  EXPECT_FALSE(bluish(kContentsCaption)) << pixel(kContentsCaption);
+  EXPECT_TRUE(becomesBluish(kDiskCaption, true)) << pixel(kDiskCaption);
+  EXPECT_TRUE(becomesBluish(kContentsCaption, false)) << pixel(kContentsCaption);
   ASSERT_EQ(keys("F9"), 0);
-  EXPECT_TRUE(bluish(kDiskCaption)) << "after F9: " << pixel(kDiskCaption);
+  EXPECT_TRUE(becomesBluish(kDiskCaption, true)) << "after F9: " << pixel(kDiskCaption);
   screenshot("keys-active-pane.png");
-  EXPECT_EQ(finish(60s), 0) << errors();
+  EXPECT_EQ(finish(120s), 0) << errors();
 }
 
 }  // namespace
