@@ -86,9 +86,17 @@ void KestrixMainFrame::onPrintPreview(wxCommandEvent&) {
     delete preview;
     return;
   }
+  if (auto* previewFrame = dynamic_cast<wxPreviewFrame*>(frame)) {
+    previewFrame->Initialize();
+    // GTK never lays the window out smaller than its tool bar needs (a smaller first layout
+    // squeezes the tool bar's buttons below their borders).
+    if (wxPreviewControlBar* bar = previewFrame->GetControlBar()) {
+      const wxSize least = bar->GetBestSize();
+      frame->SetMinClientSize(wxSize(least.x, least.y + 100));
+    }
+  }
   frame->Centre(wxBOTH);
   if (app->printPreviewMaximized != 0) frame->Maximize(true);
-  if (auto* previewFrame = dynamic_cast<wxPreviewFrame*>(frame)) previewFrame->Initialize();
   frame->Show(true);
 }
 

@@ -26,6 +26,9 @@
 
 namespace {
 constexpr std::uint64_t bytesPerMB = 1048576;
+// The least size of the diagram: GTK needs this much for its two scroll bars side by side
+// (smaller, it cannot lay them out and complains on standard error).
+const wxSize leastSize(80, 80);
 
 // The value of class P at the index of the set, or null when the index lies outside it or
 // the value there has another class.
@@ -38,13 +41,14 @@ qk::Placed<P>* valueIfPresent(qk::ActualProperties* values, std::uint64_t index)
 
 DiskGraphView::DiskGraphView(DiagramHost& host, DriveRecord* driveRecord, int depth, int width, int sizeThresholdMB,
                              wxWindow* parent)
-    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL, "panel"),
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, leastSize, wxHSCROLL | wxVSCROLL, "panel"),
       host_(host),
       driveRecord_(driveRecord),
       depth_(depth),
       width_(width),
       sizeThresholdMB_(sizeThresholdMB) {
   Freeze();
+  SetMinSize(leastSize);
   SetDoubleBuffered(false);
   renderer_ = new DiskGraphView_(*this);
   renderer_->setDefaultVertexView(

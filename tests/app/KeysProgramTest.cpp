@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,7 @@ struct Point {
 };
 constexpr Point kDepthSpinUp{404, 747};  // the depth control's + button
 constexpr Point kDiagram{700, 300};  // beside the first folder's icon
+constexpr Point kSecondFolder{692, 531};  // the second folder's icon (light blue, darker when selected)
 constexpr Point kContentsList{150, 300};
 constexpr Point kContentsCaption{150, 62};
 constexpr Point kDiskCaption{900, 62};
@@ -115,7 +117,18 @@ class KeysProgramTest : public ::testing::Test {
   int click(Point point) {
     return onMain("mousemove --window %1 " + std::to_string(point.x) + " " + std::to_string(point.y) + " click 1");
   }
-  int keys(const std::string& names) { return onMain("key --clearmodifiers --delay 150 " + names); }
+  // Activates the window of that title and types the keys through the X server's test
+  // extension into its focused control, as a user's keys come (xdotool's key on a found window
+  // would send synthetic events, which GTK drops).
+  int typeInto(const std::string& title, const std::string& names) {
+    const std::string line = "timeout 30 xdotool search --sync --onlyvisible --name '^" + title +
+                             "$' windowactivate --sync >/dev/null 2>&1 && timeout 30 xdotool key --clearmodifiers "
+                             "--delay 150 " + names;
+    const int status = std::system(line.c_str());
+    std::this_thread::sleep_for(700ms);  // the program has handled what was typed
+    return status;
+  }
+  int keys(const std::string& names) { return typeInto(kMain, names); }
   // The colour of a pixel of the main window as "r,g,b". A capture can miss on a busy machine:
   // it is tried again.
   std::string pixel(Point point) {
@@ -146,6 +159,35 @@ class KeysProgramTest : public ::testing::Test {
       std::this_thread::sleep_for(300ms);
     }
     return true;
+  }
+  // The window's frame as "x y width height" (xdotool's geometry of the visible window).
+  std::array<int, 4> geometry(const std::string& title) {
+    const std::string file = (root_ / "geometry.txt").string();
+    const std::string line = "timeout 30 xdotool search --onlyvisible --pid " + std::to_string(pid_) + " --name '^" +
+                             title + "$' getwindowgeometry --shell > " + file + " 2>/dev/null";
+    std::array<int, 4> box{-1, -1, -1, -1};
+    if (std::system(line.c_str()) != 0) return box;
+    std::istringstream read(text(file));
+    for (std::string field; std::getline(read, field);) {
+      const std::size_t equals = field.find('=');
+      const std::string name = field.substr(0, equals);
+      const int value = std::atoi(field.c_str() + equals + 1);
+      const int index = name == "X" ? 0 : name == "Y" ? 1 : name == "WIDTH" ? 2 : name == "HEIGHT" ? 3 : -1;
+      if (index >= 0) box[index] = value;
+    }
+    return box;
+  }
+  // The centre of the window's frame lies within a few pixels of the main window's.
+  void expectCentredOnMain(const std::string& title) {
+    const std::array<int, 4> main = geometry(kMain);
+    const std::array<int, 4> window = geometry(title);
+    EXPECT_NEAR(window[0] + window[2] / 2, main[0] + main[2] / 2, 12) << title;
+    EXPECT_NEAR(window[1] + window[3] / 2, main[1] + main[3] / 2, 12) << title;
+  }
+  // A folder's icon is drawn darker when selected (red below 170 instead of about 200).
+  bool selected(Point point) {
+    int r = 0, g = 0, b = 0;
+    return std::sscanf(pixel(point).c_str(), "%d,%d,%d", &r, &g, &b) == 3 && r < 170 && b > 200;
   }
   bool running() { return waitpid(pid_, nullptr, WNOHANG) == 0; }
   int finish(std::chrono::seconds limit) {
@@ -186,6 +228,31 @@ TEST_F(KeysProgramTest, AcceleratorsLeaveTextControlsAlone) {
   screenshot("keys-spin-control.png");
   EXPECT_TRUE(fs::exists(root_ / "c/gamma/notes.bin"));
   EXPECT_TRUE(fs::exists(root_ / "c/music/take.bin"));
+  EXPECT_EQ(finish(120s), 0) << errors();
+}
+
+// With the diagram focused the keys act: Ctrl+A selects every folder, Ctrl+V opens the print
+// preview, centred on the main window. A second opening once wrote "Negative content height"
+// warnings to standard error (TearDown checks it).
+TEST_F(KeysProgramTest, DiagramKeysSelectAllAndOpenTheCentredPreview) {
+  startAndWait();
+  ASSERT_EQ(click(kDiagram), 0);
+  EXPECT_FALSE(selected(kSecondFolder)) << pixel(kSecondFolder);
+  ASSERT_EQ(keys("ctrl+a"), 0);
+  const auto end = std::chrono::steady_clock::now() + 10s;  // a busy program repaints late
+  while (!selected(kSecondFolder) && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(selected(kSecondFolder)) << "Ctrl+A on the diagram: " << pixel(kSecondFolder);
+  for (int opening = 1; opening <= 2; ++opening) {
+    SCOPED_TRACE(opening);
+    ASSERT_EQ(click(kDiagram), 0);
+    ASSERT_EQ(keys("ctrl+v"), 0);
+    ASSERT_TRUE(waitFor(kPreview, true, 10s)) << "Ctrl+V on the diagram opened no print preview";
+    std::this_thread::sleep_for(1s);  // placed by the window manager
+    if (opening == 1) expectCentredOnMain(kPreview);
+    if (opening == 2) screenshot("keys-print-preview.png");
+    ASSERT_EQ(typeInto(kPreview, "alt+F4"), 0);
+    ASSERT_TRUE(waitFor(kPreview, false, 10s));
+  }
   EXPECT_EQ(finish(120s), 0) << errors();
 }
 
