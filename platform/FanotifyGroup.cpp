@@ -17,7 +17,7 @@ namespace {
 constexpr size_t cachedFolders = 1 << 16;
 constexpr size_t defaultReadBytes = 256 * 1024;
 constexpr size_t defaultRoundBytes = 4 << 20;
-constexpr int deepestLink = 4096;
+constexpr size_t deepestLink = 4096;
 constexpr uint64_t watchedEvents = FAN_CREATE | FAN_DELETE | FAN_RENAME | FAN_MODIFY | FAN_ATTRIB | FAN_ONDIR;
 
 std::atomic<size_t> readBytes{0}, roundBytes{0};
@@ -178,39 +178,54 @@ void FanotifyGroup::unsubscribe(FanotifySubscriber* subscriber) {
 }
 
 // The folder a handle key names: remembered, else resolved through its handle (rebuilt from the
-// key when none is given), else named from the parent its deletion or creation gave. Null when
-// the folder is gone and its parent is not known either.
+// key when none is given). Null when the folder is gone.
+const std::string* FanotifyGroup::resolve(const std::string& key, const void* givenHandle) {
+  if (const std::string* path = folders_.find(key)) return path;
+  struct {
+    file_handle head;
+    unsigned char bytes[MAX_HANDLE_SZ];
+  } rebuilt{};
+  const auto* handle = static_cast<const file_handle*>(givenHandle);
+  if (!handle) {
+    if (key.size() <= sizeof(int) || key.size() - sizeof(int) > MAX_HANDLE_SZ) return nullptr;
+    rebuilt.head.handle_bytes = static_cast<unsigned>(key.size() - sizeof(int));
+    std::memcpy(rebuilt.head.f_handle, key.data(), rebuilt.head.handle_bytes);
+    std::memcpy(&rebuilt.head.handle_type, key.data() + rebuilt.head.handle_bytes, sizeof(int));
+    handle = &rebuilt.head;
+  }
+  const int fd = ::open_by_handle_at(mountFd_, const_cast<file_handle*>(handle), O_PATH | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info;
+  const bool present = ::fstat(fd, &info) == 0 && info.st_nlink > 0;
+  std::string path = present ? realPathOf(fd) : std::string();
+  ::close(fd);
+  if (path.empty()) return nullptr;
+  folders_.put(key, std::move(path));
+  return folders_.find(key);
+}
+
+// The folder a handle key names, resolved, else named from the nearest known folder above it
+// through the ties its parents' events left. Null when no known folder is reached.
 const std::string* FanotifyGroup::pathOfKey(const std::string& key, const void* givenHandle) {
-  for (int depth = 0;; ++depth) {
-    if (const std::string* path = folders_.find(key)) return path;
-    struct {
-      file_handle head;
-      unsigned char bytes[MAX_HANDLE_SZ];
-    } rebuilt{};
-    const auto* handle = static_cast<const file_handle*>(givenHandle);
-    if (!handle && key.size() > sizeof(int) && key.size() - sizeof(int) <= MAX_HANDLE_SZ) {
-      rebuilt.head.handle_bytes = static_cast<unsigned>(key.size() - sizeof(int));
-      std::memcpy(rebuilt.head.f_handle, key.data(), rebuilt.head.handle_bytes);
-      std::memcpy(&rebuilt.head.handle_type, key.data() + rebuilt.head.handle_bytes, sizeof(int));
-      handle = &rebuilt.head;
+  if (const std::string* path = resolve(key, givenHandle)) return path;
+  std::vector<std::string> chain{key};  // from the folder up
+  for (;;) {
+    const auto link = links_.find(chain.back());
+    if (link == links_.end() || chain.size() > deepestLink) return nullptr;
+    const std::string parent = link->second.parent;
+    const std::string* known = resolve(parent, nullptr);
+    if (!known) {
+      chain.push_back(parent);
+      continue;
     }
-    const int fd = handle ? ::open_by_handle_at(mountFd_, const_cast<file_handle*>(handle), O_PATH | O_CLOEXEC) : -1;
-    if (fd >= 0) {
-      struct stat info;
-      const bool present = ::fstat(fd, &info) == 0 && info.st_nlink > 0;
-      std::string path = present ? realPathOf(fd) : std::string();
-      ::close(fd);
-      if (!path.empty()) {
-        folders_.put(key, std::move(path));
-        return folders_.find(key);
-      }
+    std::string path = *known;
+    for (auto folder = chain.rbegin(); folder != chain.rend(); ++folder) {
+      const auto tie = links_.find(*folder);
+      if (tie == links_.end()) return nullptr;  // a loop of ties: never a real tree
+      path = join(path, tie->second.name.c_str());
+      folders_.put(*folder, path);
+      links_.erase(tie);
     }
-    const auto link = links_.find(key);
-    if (link == links_.end() || depth >= deepestLink) return nullptr;
-    const std::string* parent = pathOfKey(link->second.parent, nullptr);
-    if (!parent) return nullptr;
-    folders_.put(key, join(*parent, link->second.name.c_str()));
-    links_.erase(link);
     return folders_.find(key);
   }
 }
@@ -231,9 +246,9 @@ void FanotifyGroup::learn(const fanotify_event_metadata& event) {
     folders_.put(target, join(*folder, records.folder.name));
     return;
   }
-  if (links_.size() >= cachedFolders) {  // more unknown folders than remembered: all may be lost
+  if (links_.size() >= cachedFolders) {  // the oldest ties go; folders waiting on them are a loss
     links_.clear();
-    loseAll();
+    if (!unknownFolders_.empty()) loseAll();
   }
   links_[target] = Link{handleKey(*records.folder.handle), records.folder.name};
 }

@@ -62,6 +62,7 @@ class FanotifyGroup {
 
  private:
   FanotifyGroup(int fanotifyFd, int mountFd);
+  const std::string* resolve(const std::string& key, const void* handle);
   const std::string* pathOfKey(const std::string& key, const void* handle);
   const std::string* folderPath(const Record& record);
   void learn(const fanotify_event_metadata& event);
