@@ -1,21 +1,16 @@
 #pragma once
-// Watches a folder through fanotify: one mark on the whole file system the folder lies on
-// (directory handle and name reported with each event, and the item's own handle), so setting
-// up costs nothing per folder. Each event's folder is named through a cache of handles and
-// paths and kept only when it lies below the watched folder and outside the excluded folders;
-// events of other file systems never arrive, and links are never followed. An event whose
-// folder cannot be named is reported as a loss. Needs the right to mark a whole file system.
-#include <cstdint>
+// Watches a folder through fanotify: the group of the folder's file system (FanotifyGroup.h),
+// shared with every other folder watched on it, reads and names each event once and hands this
+// watcher the changes below its folder and outside the excluded folders. Events of other file
+// systems never arrive, and links are never followed. Needs the right to mark a whole file system.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/ChangeSource.h"
-#include "platform/FolderPathCache.h"
+#include "platform/FanotifyGroup.h"
 
-struct fanotify_event_metadata;
-
-class FanotifyWatcher : public ChangeSource {
+class FanotifyWatcher : public ChangeSource, private FanotifySubscriber {
  public:
   // Null with errno set when fanotify cannot watch the folder rootFd names.
   static std::unique_ptr<FanotifyWatcher> open(int rootFd, const WatchScope& scope);
@@ -23,30 +18,32 @@ class FanotifyWatcher : public ChangeSource {
   static std::string unavailableReason(const std::string& hostFolder);
   ~FanotifyWatcher() override;
 
-  int fd() const override { return fanotifyFd_; }
+  // Readable when the group has events or changes wait for this watcher.
+  int fd() const override { return pollFd_; }
   void drain(ChangeSink& sink) override;
   const char* backEnd() const override { return "fanotify"; }
 
-  struct Record;  // one item an event names: a folder's handle and a name, or the item's handle
-
  private:
-  FanotifyWatcher(int fanotifyFd, int mountFd, std::string root, const WatchScope& scope);
-  const std::string* folderPath(const Record& record);
-  bool watches(const std::string& folder) const;  // changes in folder are reported
-  bool locate(const Record& record, std::string& absolute, std::string& relative, bool& inScope);
-  void learn(const fanotify_event_metadata& event);
-  size_t align(size_t length, size_t word, std::vector<size_t>& starts);
-  // False when the event's folder cannot be named.
-  bool handle(const fanotify_event_metadata& event, ChangeSink& sink);
-  bool renamed(const Record& from, const Record& to, bool directory, ChangeSink& sink);
+  FanotifyWatcher(std::shared_ptr<FanotifyGroup> group, int pollFd, int wakeFd, std::string root,
+                  const WatchScope& scope);
+  const std::string& root() const override { return root_; }
+  bool watches(const std::string& folder) const override;
+  void post(ChangeKind kind, std::string relative, bool directory) override;
+  void postLost() override;
+  void wake();
 
-  int fanotifyFd_;
-  int mountFd_;
+  struct Change {
+    ChangeKind kind;
+    std::string path;
+    bool directory;
+  };
+
+  std::shared_ptr<FanotifyGroup> group_;
+  int pollFd_;  // polls the group's events and wakeFd_
+  int wakeFd_;  // set when another watcher's drain left changes for this one
   std::string root_;  // real path of the watched folder
   WatchScope scope_;
   ExcludedFolders excluded_;
-  FolderPathCache folders_;
-  std::vector<char> buffer_;                    // read() fills it
-  std::vector<uint64_t> aligned_;               // its events, each on an 8-byte boundary
-  std::vector<std::vector<uint64_t>> unnamed_;  // events to name again at the next drain
+  std::vector<Change> pending_;  // under the group's lock
+  bool lost_ = false;
 };

@@ -4,11 +4,13 @@
 //   tick: one publication of 26 volumes x 300 records, holding the block's lock
 //   idle: the engine's processor use while nothing changes, in % of one core
 //   churn: the engine's processor time while another process creates, writes and deletes
-//     files, outside the watched drive (on its file system) and inside it
+//     files, outside the watched drives (on their file system) and inside the first
 // Prints one line per figure; the best of the rounds for the first three.
 //
-// changewatch_bench [--rounds N] [--idle SECONDS] [--churn FILES] [--back-end inotify|fanotify]
-//   defaults: 5 rounds, 60 s idle (0: skip), 20000 churned files (0: skip), the back end the
+// changewatch_bench [--rounds N] [--idle SECONDS] [--churn FILES] [--drives N]
+//                   [--back-end inotify|fanotify]
+//   defaults: 5 rounds, 60 s idle (0: skip), 20000 churned files (0: skip), 1 drive watched for
+//   idle and churn (at most 20, each a folder of the same file system), the back end the
 //   process may use
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -108,12 +110,23 @@ double tickRound(ChangeWatch& engine, SharedMemory& memory, const ServiceFolder&
   return ms;
 }
 
+// The drives T:, U:, ... on the folders T, U, ... of root.
+std::string driveMap(const std::string& root, int drives) {
+  std::string map;
+  for (int i = 0; i < drives; ++i) {
+    const std::string letter(1, static_cast<char>('T' - i));
+    std::filesystem::create_directories(root + "/" + letter);
+    map += (map.empty() ? "" : ";") + letter + "=" + root + "/" + letter;
+  }
+  return map;
+}
+
 // The engine's processor time, in seconds, over what happens meanwhile (from one second after
-// it started watching the drive T: on drive).
+// it started watching the drives).
 template <class Meanwhile>
-double engineSeconds(const std::string& drive, Meanwhile meanwhile) {
+double engineSeconds(const std::string& drives, Meanwhile meanwhile) {
   clearSlots();
-  ::setenv("KESTRIX_DRIVES", ("T=" + drive).c_str(), 1);
+  ::setenv("KESTRIX_DRIVES", drives.c_str(), 1);
   resetDriveMapForTests();
   enumerateVolumes();
   ChangeWatch engine;
@@ -127,8 +140,8 @@ double engineSeconds(const std::string& drive, Meanwhile meanwhile) {
   return used;
 }
 
-double idlePercent(const std::string& drive, int seconds) {
-  return 100.0 * engineSeconds(drive, [seconds] { std::this_thread::sleep_for(std::chrono::seconds(seconds)); }) /
+double idlePercent(const std::string& drives, int seconds) {
+  return 100.0 * engineSeconds(drives, [seconds] { std::this_thread::sleep_for(std::chrono::seconds(seconds)); }) /
          seconds;
 }
 
@@ -151,9 +164,9 @@ void churn(const std::string& folder, int files) {
 }
 
 // The engine's processor time over a churn of files in folder and one second after.
-double churnSeconds(const std::string& drive, const std::string& folder, int files) {
+double churnSeconds(const std::string& drives, const std::string& folder, int files) {
   std::filesystem::create_directories(folder);
-  return engineSeconds(drive, [&] {
+  return engineSeconds(drives, [&] {
     churn(folder, files);
     std::this_thread::sleep_for(std::chrono::seconds(1));
   });
@@ -162,11 +175,12 @@ double churnSeconds(const std::string& drive, const std::string& folder, int fil
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = 5, idle = 60, churned = 20000;
+  int rounds = 5, idle = 60, churned = 20000, drives = 1;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--idle") == 0) idle = std::max(0, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--churn") == 0) churned = std::max(0, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--drives") == 0) drives = std::clamp(std::atoi(argv[i + 1]), 1, 20);
     if (std::strcmp(argv[i], "--back-end") == 0)
       DirectoryWatch::chooseBackEnd(std::strcmp(argv[i + 1], "inotify") == 0 ? ChangeBackEnd::Inotify
                                                                               : ChangeBackEnd::Fanotify);
@@ -175,7 +189,6 @@ int main(int argc, char** argv) {
   if (::mkdtemp(pattern) == nullptr) return 1;
   const std::string root = pattern;
   std::filesystem::create_directories(root + "/sysroot");
-  std::filesystem::create_directories(root + "/T");
   ::setenv("KESTRIX_SYSROOT", (root + "/sysroot").c_str(), 1);
   ::setenv("KESTRIX_DRIVES", "C=/", 1);
   resetDriveMapForTests();
@@ -197,12 +210,14 @@ int main(int argc, char** argv) {
   std::printf("add: 1000000 calls over 50000 paths, %.0f ms\n", add);
   std::printf("save: 100000 records collapsed and saved, %.0f ms\n", save);
   std::printf("tick: 26 volumes x 300 records published, %.1f ms under the lock\n", tick);
-  if (idle > 0) std::printf("idle: %.3f %% of a core over %d s\n", idlePercent(root + "/T", idle), idle);
+  const std::string watched = driveMap(root, drives);
+  if (idle > 0) std::printf("idle: %.3f %% of a core over %d s\n", idlePercent(watched, idle), idle);
   if (churned > 0) {
-    const double outside = churnSeconds(root + "/T", root + "/outside", churned);
-    const double inside = churnSeconds(root + "/T", root + "/T/churn", churned);
-    std::printf("churn: %d files created, written and deleted: %.2f s processor outside the drive, %.2f s inside\n",
-                churned, outside, inside);
+    const double outside = churnSeconds(watched, root + "/outside", churned);
+    const double inside = churnSeconds(watched, root + "/T/churn", churned);
+    std::printf("churn: %d files created, written and deleted, %d drive%s watched: %.2f s processor outside the "
+                "drives, %.2f s inside\n",
+                churned, drives, drives == 1 ? "" : "s", outside, inside);
   }
   clearSlots();
   std::filesystem::remove_all(root);

@@ -360,6 +360,97 @@ TYPED_TEST(DirectoryChanges, PendingChangesReachASmallBufferInOrderAcrossReads) 
   EXPECT_EQ(names, expected);
 }
 
+// The fanotify back end's one group per file system, on a tree whose file system it watches.
+class DirectoryChangesFanotify : public ::testing::Test, protected ChangeReader {
+ protected:
+  void SetUp() override {
+    usePrivateFileSystem();
+    tree_.folder("c/sys");
+    tree_.folder("d");
+    useDrives("C=" + tree_ / "c" + ";D=" + tree_ / "d");
+    const std::string reason = FanotifyWatcher::unavailableReason(tree_ / "c");
+    if (!reason.empty()) GTEST_SKIP() << "fanotify cannot watch here: " << reason;
+    DirectoryWatch::chooseBackEnd(ChangeBackEnd::Fanotify);
+  }
+  void TearDown() override { FanotifyGroup::setReadSizesForTests(0, 0); }
+  // Reads a few events at a time, one read a round, so that a deleted tree's events are named
+  // over many rounds and its top's deletion comes last.
+  static void readInSmallRounds() { FanotifyGroup::setReadSizesForTests(1024, 8); }
+  // A tree of levels folders, each with files, below tree/path.
+  void deepTree(const std::string& path, int levels, int files) {
+    std::string folder = path;
+    for (int level = 0; level < levels; ++level) {
+      folder += "/l" + std::to_string(level);
+      for (int i = 0; i < files; ++i) tree_.file(folder + "/f" + std::to_string(i));
+    }
+  }
+  static bool outsideDrive(const Change& change) {
+    for (const wchar_t* name : {L"outside", L"deep", L"churn", L"l0"})
+      if (change.name.find(name) != std::wstring::npos) return true;
+    return false;
+  }
+};
+
+TEST_F(DirectoryChangesFanotify, TwoDrivesOnOneFileSystemShareOneGroupAndGetTheirOwnChanges) {
+  const size_t before = FanotifyGroup::liveCount();
+  watch(tree_ / "c", 1);
+  watch(tree_ / "d", 2);
+  EXPECT_EQ(FanotifyGroup::liveCount(), before + 1);
+  tree_.file("c/sub/on-c");
+  tree_.file("d/sub/on-d");
+  readUntil([](const std::vector<Change>& all) {
+    return has(all, FILE_ACTION_ADDED, L"sub\\on-c") && has(all, FILE_ACTION_ADDED, L"sub\\on-d");
+  });
+  for (const Change& change : changes_) {
+    const bool onC = change.name.find(L"on-c") != std::wstring::npos, onD = change.name.find(L"on-d") != std::wstring::npos;
+    if (onC || onD) {
+      EXPECT_EQ(change.key, onC ? 1u : 2u) << wideNameToHost(change.name);
+    }
+  }
+  EXPECT_EQ(lostCount(changes_), 0u);
+}
+
+// A clean-up outside every drive (a deep tree deleted, files made and deleted one by one) on
+// the drives' file system: no drive hears of it, not even as a loss.
+TEST_F(DirectoryChangesFanotify, AFloodOutsideTheDrivesMarksNoDrive) {
+  readInSmallRounds();
+  deepTree("outside/deep", 6, 10);
+  tree_.folder("outside/churn");
+  watch(tree_ / "c", 1);
+  watch(tree_ / "d", 2);
+  std::filesystem::remove_all(tree_ / "outside/deep");
+  for (int i = 0; i < 300; ++i) {
+    const std::string file = tree_ / ("outside/churn/f" + std::to_string(i % 10));
+    tree_.file("outside/churn/f" + std::to_string(i % 10), "x");
+    std::filesystem::remove(file);
+  }
+  tree_.file("c/mark");
+  tree_.file("d/mark");
+  readUntil([](const std::vector<Change>& all) {
+    return std::count(all.begin(), all.end(), Change{FILE_ACTION_ADDED, L"mark", 1}) +
+               std::count(all.begin(), all.end(), Change{FILE_ACTION_ADDED, L"mark", 2}) ==
+           2;
+  });
+  EXPECT_TRUE(has(changes_, FILE_ACTION_ADDED, L"mark"));
+  EXPECT_EQ(lostCount(changes_), 0u);
+  for (const Change& change : changes_) EXPECT_FALSE(outsideDrive(change)) << wideNameToHost(change.name);
+}
+
+// A tree deleted before its events are read, its top's deletion read rounds after the events
+// inside it: those events mark their folders, named from the nearest known folder, not the
+// whole drive.
+TEST_F(DirectoryChangesFanotify, ADeepDeleteMarksTheNearestKnownFolder) {
+  readInSmallRounds();
+  deepTree("c/old", 6, 10);
+  watch(tree_ / "c", 1);
+  std::filesystem::remove_all(tree_ / "c/old");
+  readUntil([](const std::vector<Change>& all) { return has(all, FILE_ACTION_REMOVED, L"old"); });
+  EXPECT_EQ(lostCount(changes_), 0u);
+  const std::wstring deepest = L"old\\l0\\l1\\l2\\l3\\l4\\l5";
+  EXPECT_TRUE(has(changes_, FILE_ACTION_MODIFIED, deepest) || has(changes_, FILE_ACTION_REMOVED, deepest + L"\\f0"));
+  for (const Change& change : changes_) EXPECT_EQ(change.name.rfind(L"old", 0), 0u) << wideNameToHost(change.name);
+}
+
 // The inotify back end's own losses.
 class DirectoryChangesInotify : public ::testing::Test, protected ChangeReader {
  protected:
