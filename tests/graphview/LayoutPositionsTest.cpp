@@ -2,7 +2,8 @@
 // once in golden/layout_positions.txt (set KESTRIX_UPDATE_GOLDEN to write them again). The
 // tree has a folder with 60 children, a chain 40 deep and random branching elsewhere; the
 // force-directed layout starts from the radial arrangement and, separately, from crowded
-// places where many vertices coincide, so that the random offsets take part.
+// places where many vertices coincide, so that the random offsets take part. The
+// force-directed layout runs on one thread and split over four, with the same result.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -90,17 +91,18 @@ struct TreeFixture : LayoutFixture {
 };
 
 // Runs the force-directed layout in a fresh thread, whose random generator starts afresh.
-void arrangeForces(LayoutFixture& fixture, std::int32_t iterations) {
+void arrangeForces(LayoutFixture& fixture, std::int32_t iterations, std::size_t threads) {
   std::thread([&] {
     fixture.graph->updateIncidenceLists(true);
     ForceDirectedLayout layout(fixture.view.get(), 80, iterations);
     layout.marginX = layout.marginY = 15;
+    layout.threads = threads;
     layout.arrange();
   }).join();
 }
 
-// Each case's positions after its layout.
-Recorded arrangeAll() {
+// Each case's positions after its layout; the force-directed layout on `threads` threads.
+Recorded arrangeAll(std::size_t threads) {
   Recorded result;
   {
     TreeFixture fixture;
@@ -114,7 +116,7 @@ Recorded arrangeAll() {
     TreeFixture fixture;
     fixture.arrangeRadially();
     result["radial"] = fixture.positions();
-    arrangeForces(fixture, 500);
+    arrangeForces(fixture, 500, threads);
     result["force-directed from radial"] = fixture.positions();
   }
   {
@@ -123,15 +125,13 @@ Recorded arrangeAll() {
     for (std::size_t i = 0; i < fixture.made.size(); ++i)
       fixture.place(fixture.made[i], static_cast<std::int32_t>((i * 7) % 5) * 50,
                     static_cast<std::int32_t>((i * 3) % 4) * 50);
-    arrangeForces(fixture, 150);
+    arrangeForces(fixture, 150, threads);
     result["force-directed from crowded places"] = fixture.positions();
   }
   return result;
 }
 
-TEST(LayoutPositions, MatchThoseRecorded) {
-  const Recorded arranged = arrangeAll();
-  if (std::getenv("KESTRIX_UPDATE_GOLDEN") != nullptr) writeRecorded(arranged);
+void expectRecorded(const Recorded& arranged) {
   const Recorded recorded = readRecorded();
   ASSERT_EQ(recorded.size(), arranged.size()) << goldenPath;
   for (const auto& [section, positions] : arranged) {
@@ -141,6 +141,14 @@ TEST(LayoutPositions, MatchThoseRecorded) {
     for (std::size_t i = 0; i < positions.size(); ++i) EXPECT_EQ(positions[i], expected[i]) << "vertex " << i;
   }
 }
+
+TEST(LayoutPositions, MatchThoseRecordedOnOneThread) {
+  const Recorded arranged = arrangeAll(1);
+  if (std::getenv("KESTRIX_UPDATE_GOLDEN") != nullptr) writeRecorded(arranged);
+  expectRecorded(arranged);
+}
+
+TEST(LayoutPositions, MatchThoseRecordedOnFourThreads) { expectRecorded(arrangeAll(4)); }
 
 }  // namespace
 }  // namespace qk::test
