@@ -10,14 +10,24 @@
 // generator held per thread, which starts at the same state in every thread, so a run
 // repeats on every machine. The computation runs on flat float arrays, one entry per
 // vertex in identifier order.
+//
+// Each iteration finds the pairs within range through a grid of cells a little wider than
+// the range, so it costs about the number of close pairs rather than n². The pairs' forces
+// are added to each vertex in the order of a pass over every pair (k, j > k) by ascending
+// k and j with each vertex's springs after its pairs, and the coincident pairs draw their
+// random offsets on the calling thread in that order; so the result is the same to the bit
+// whether the vertices are split over threads or not.
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "graphview/Layout.h"
 
 namespace qk {
+
+class WorkerTeam;
 
 class ForceDirectedLayout : public Layout {
  public:
@@ -49,38 +59,77 @@ class ForceDirectedLayout : public Layout {
   float springCapSquared;
   float randomScale = 0.0f;
   float randomOffset;
+  // Threads for the iterations, the calling one included; 0 chooses by the vertex count
+  // and the processors.
+  std::size_t threads = 0;
 
  private:
-  struct FreeAligned {
-    void operator()(float* block) const;
+  // A vertex's neighbour within range: the difference of the later vertex's position to
+  // the earlier one's and its squared length (a random offset for coincident vertices).
+  struct Pair {
+    std::uint32_t other;
+    float dx, dy, d2;
   };
-  using FloatBlock = std::unique_ptr<float[], FreeAligned>;
-
-  void iterate();
-  // Pushes vertex k and every later vertex within range apart.
-  void repel(std::size_t k);
-  // Pulls the ends of each edge that starts at vertex k (self-loops aside).
-  void attract(std::size_t k);
-  // Limits every move to the largest move per axis, keeping its direction.
-  void limitMoves();
+  // An edge from vertex `from` to vertex `to`, in the order of a pass over the vertices and
+  // their incidence lists, with its difference and, once computed, its force.
+  struct Spring {
+    std::uint32_t from, to;
+    float dx, dy, d2, forceX, forceY;
+  };
+  // What one thread found: the pairs of its vertices, and the coincident pairs and springs
+  // (positions in pairs and in springs_) that need random offsets.
+  struct Share {
+    std::vector<Pair> pairs;
+    std::vector<std::pair<std::uint32_t, std::size_t>> coincidentPairs;
+    std::vector<std::size_t> coincidentSprings;
+  };
+  // Collects the springs of every vertex, up to the first edge to a non-member.
+  void collectSprings();
+  void iterate(WorkerTeam& team);
+  // Sorts the vertices by grid cell.
+  void sortByCell();
+  // Lists each vertex's neighbours within range by ascending index, and its springs'
+  // differences, for the vertices of one share.
+  void findPairs(std::size_t share);
+  // Draws the random offsets of the coincident pairs and springs, in the order of a single
+  // pass; throws for an edge to a non-member where that pass would.
+  void drawRandomOffsets();
+  void computeSprings();
+  // Adds up the forces on each vertex of one share and moves it.
+  void move(std::size_t share);
+  // Limits a move to the largest move per axis, keeping its direction.
+  void limitMove(float& mx, float& my) const;
+  std::size_t shareBegin(std::size_t share) const;
   // A random offset for two nearly coincident points, and its squared length (never 0).
   float randomOffsetInto(float& dx, float& dy);
   // Moves the drawing so that its smallest x and y stand at the margins.
   void translateToMargins();
   void writeBack();
-  // A 32-byte aligned block of `count` floats.
-  static FloatBlock allocate(std::size_t count);
 
   std::size_t n_ = 0;
   std::vector<Vertex*> vertices_;
   std::unordered_map<std::uint64_t, std::size_t> indexOf_;
-  FloatBlock positions_;
-  FloatBlock work_;
-  // Views into positions_ and work_: x, y; force, move, total distance moved, and the
-  // scratch differences of one vertex to all later ones.
-  float *x_ = nullptr, *y_ = nullptr;
-  float *forceX_ = nullptr, *forceY_ = nullptr, *moveX_ = nullptr, *moveY_ = nullptr, *moved_ = nullptr;
-  float *dx_ = nullptr, *dy_ = nullptr, *d2_ = nullptr;
+  // Positions and the total distance each vertex has moved.
+  std::vector<float> x_, y_, moved_;
+  // Springs by source vertex (springStart_[k] to springStart_[k + 1]), and for each vertex
+  // the springs that end at it, ascending.
+  std::vector<Spring> springs_;
+  std::vector<std::size_t> springStart_;
+  std::vector<std::size_t> incomingStart_;
+  std::vector<std::size_t> incoming_;
+  // The vertex whose incidence list holds an edge to a non-member, n_ when none.
+  std::size_t brokenVertex_ = 0;
+  // Vertices sorted by cell key (row, column), their keys in that order, and each vertex's.
+  std::vector<std::uint32_t> byCell_;
+  std::vector<std::uint64_t> cellKeys_;
+  std::vector<std::uint64_t> keyOf_;
+  double cellSize_ = 1.0;
+  bool sorted_ = false;
+  // Each vertex's pairs: pairs_[i] to pairs_[i] + pairCount_[i] in its share's list.
+  std::vector<Pair*> pairs_;
+  std::vector<std::size_t> pairOffset_;
+  std::vector<std::uint32_t> pairCount_;
+  std::vector<Share> shares_;
 };
 
 }  // namespace qk

@@ -96,11 +96,16 @@ void RadialLayout::placeTree(Graph& tree, Vertex* centre, std::int32_t& runningX
     visitor.visitVertex(centre);
   }
   const std::vector<Vertex*> members = membersInIdOrder(tree);
+  // The ring radii so far, each the last plus the next ring width, as radius() sums them.
   std::vector<std::int32_t> radii{0};
+  std::int32_t width = separation;
   std::int32_t left = 2147483647, top = 2147483647, right = -2147483647 - 1;
   for (Vertex* member : members) {
     const std::int32_t ring = std::max(depth(member), 0);
-    while (radii.size() <= static_cast<std::size_t>(ring)) radii.push_back(radius(static_cast<std::int32_t>(radii.size())));
+    while (radii.size() <= static_cast<std::size_t>(ring)) {
+      radii.push_back(radii.back() + width);
+      width = static_cast<std::int32_t>(width * damping);
+    }
     const double r = radii[static_cast<std::size_t>(ring)];
     const double angle = sectorMiddle(member);
     const std::int32_t x = static_cast<std::int32_t>(std::cos(angle) * r);

@@ -316,28 +316,51 @@ void TreeLayoutVisitor::apportion(const std::vector<Vertex*>& children, const st
                                   std::int32_t maxHeight) {
   const std::int32_t separation = layout_->subTreeSeparation;
   std::vector<std::int32_t> contour(static_cast<std::size_t>(maxHeight), 0);
+  Row row{children, heights, std::vector<std::int32_t>(children.size(), 0), 0, {}, 0};
   std::int32_t gap = separation;
   std::int32_t gapDepth = -1;
   rightContour(children[0], contour, 0);
   leftGap(children[1], contour, 0, gap, gapDepth);
-  if (gap < separation) shiftSiblings(children, 1, gap);
+  if (gap < separation) {
+    row.carried += separation - gap;
+    settle(row, 1);
+  }
   for (std::size_t i = 2; i < children.size(); ++i) {
     rightContour(children[i - 1], contour, 0);
+    settle(row, i);
     gap = separation;
     gapDepth = 0;
     leftGap(children[i], contour, 0, gap, gapDepth);
     if (gap >= separation) continue;
-    shiftSiblings(children, i, gap);
-    // The nearest sibling on the left that reaches the depth of the gap.
-    std::size_t j = i;
-    for (std::size_t k = i; k-- > 0;) {
-      if (heights[k] >= gapDepth) {
-        j = k;
-        break;
-      }
-    }
+    // This sibling and every later one move right by the shortfall.
+    row.carried += separation - gap;
+    settle(row, i);
+    const std::size_t j = nearestReaching(row, i, gapDepth);
     if (j + 1 < i) spreadBetween(children, j, i);
   }
+}
+
+void TreeLayoutVisitor::settle(Row& row, std::size_t k) {
+  const std::int32_t delta = row.carried - row.applied[k];
+  if (delta == 0) return;
+  row.applied[k] = row.carried;
+  Vertex* sibling = row.children[k];
+  layout_->preliminaryX(sibling) += delta;
+  layout_->modifier(sibling) += delta;
+  shiftSubtree(sibling, delta);
+}
+
+std::size_t TreeLayoutVisitor::nearestReaching(Row& row, std::size_t i, std::int32_t depth) {
+  // Brings the siblings up to i - 1 onto the stack; a sibling hides every one left of it
+  // that is no taller.
+  for (; row.seen < i; ++row.seen) {
+    const std::size_t k = row.seen;
+    while (!row.taller.empty() && row.heights[row.taller.back()] <= row.heights[k]) row.taller.pop_back();
+    row.taller.push_back(k);
+  }
+  const auto reaching = std::partition_point(row.taller.begin(), row.taller.end(),
+                                             [&](std::size_t k) { return row.heights[k] >= depth; });
+  return reaching == row.taller.begin() ? i : *(reaching - 1);
 }
 
 void TreeLayoutVisitor::spreadBetween(const std::vector<Vertex*>& children, std::size_t j, std::size_t i) {
@@ -379,15 +402,6 @@ void TreeLayoutVisitor::leftGap(Vertex* vertex, const std::vector<std::int32_t>&
   collectChildren(vertex, children);
   for (Vertex* child : children) leftGap(child, contour, k + 1, gap, gapDepth);
   layout_->mark(vertex) = false;
-}
-
-void TreeLayoutVisitor::shiftSiblings(const std::vector<Vertex*>& children, std::size_t from, std::int32_t gap) {
-  const std::int32_t delta = layout_->subTreeSeparation - gap;
-  for (std::size_t k = from; k < children.size(); ++k) {
-    layout_->preliminaryX(children[k]) += delta;
-    layout_->modifier(children[k]) += delta;
-    shiftSubtree(children[k], delta);
-  }
 }
 
 void TreeLayoutVisitor::shiftSubtree(Vertex* vertex, std::int32_t delta) { shiftFrom(layout_->slot(vertex), delta); }

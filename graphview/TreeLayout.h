@@ -118,7 +118,6 @@ class TreeLayoutVisitor : public Visitor {
   // The least distance of the subtree's vertices to the contour, and its depth.
   void leftGap(Vertex* vertex, const std::vector<std::int32_t>& contour, std::size_t k, std::int32_t& gap,
                std::int32_t& gapDepth);
-  void shiftSiblings(const std::vector<Vertex*>& children, std::size_t from, std::int32_t gap);
   void shiftSubtree(Vertex* vertex, std::int32_t delta);
 
   std::int32_t smallestX = 2147483647;
@@ -129,6 +128,23 @@ class TreeLayoutVisitor : public Visitor {
   void place(Vertex* vertex, std::int32_t x, std::int32_t y);
   void contourFrom(TreeLayout::Slot& slot, std::vector<std::int32_t>& contour, std::size_t k);
   void shiftFrom(TreeLayout::Slot& slot, std::int32_t delta);
+  // A row of siblings whose shifts are owed: every shift moves all siblings from one index
+  // on, so it is added to `carried` and applied to a sibling's subtree only when that
+  // sibling is read next; a row then costs its subtrees' sizes, not their sizes times the
+  // shifts. `taller` holds those of the first `seen` siblings that no sibling right of
+  // them and at least as tall hides, so their heights fall strictly.
+  struct Row {
+    const std::vector<Vertex*>& children;
+    const std::vector<std::int32_t>& heights;
+    std::vector<std::int32_t> applied;
+    std::int32_t carried = 0;
+    std::vector<std::size_t> taller;
+    std::size_t seen = 0;
+  };
+  // Applies the shifts owed to sibling k.
+  void settle(Row& row, std::size_t k);
+  // The nearest sibling left of i whose subtree reaches the depth, i when there is none.
+  static std::size_t nearestReaching(Row& row, std::size_t i, std::int32_t depth);
   // Spreads the siblings between children[j] and children[i] evenly after a shift.
   void spreadBetween(const std::vector<Vertex*>& children, std::size_t j, std::size_t i);
 

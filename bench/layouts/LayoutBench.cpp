@@ -1,10 +1,18 @@
 // Times the three layouts as the diagram runs them (margins 15, the default settings) over
-// a generated folder tree shaped like a diagram: 10,000 folders, 4 levels below the root,
-// 10 children per folder. The force-directed layout runs on the first 1,000 folders,
-// started from their radial arrangement (untimed). Each layout runs several times; the best
+// generated folder trees shaped like a diagram:
+// - a regular tree of 10,000 folders, 4 levels below the root, 10 children per folder:
+//   tree and radial layouts;
+// - an uneven tree of 100,000 folders: below the root one folder with 50,000 children, a
+//   chain 1,000 folders deep, and the remaining folders each below a randomly chosen earlier
+//   folder (a fixed generator): tree and radial layouts;
+// - force-directed layouts of the regular tree's first 1,000 folders and of the first
+//   10,000 folders of a regular tree with 10 children per folder, each started from its
+//   radial arrangement (untimed).
+// Each layout runs several times (the 10,000-folder force-directed layout once); the best
 // and the median wall time are printed.
 //
 //   build/release/bench/layouts/layout_bench [folders] [force-directed folders] [rounds]
+//       [uneven folders] [large force-directed folders]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -55,14 +63,120 @@ void report(const char* name, int rounds, Prepare prepare, Run run) {
               wall[wall.size() / 2], cpu.front());
 }
 
+struct Tree {
+  qk::Graph* graph = nullptr;
+  std::vector<qk::Vertex*> made;
+  std::vector<qk::Edge*> edges;
+};
+
+class TreeBuilder {
+ public:
+  explicit TreeBuilder(qk::Space& space) : space_(space) {}
+  Tree start() {
+    Tree tree;
+    tree.graph = space_.graphFactory().createGraph();
+    tree.made.push_back(space_.vertexFactory().createVertex());
+    tree.graph->addVertex(tree.made.front());
+    return tree;
+  }
+  qk::Vertex* child(Tree& tree, qk::Vertex* parent) {
+    tree.made.push_back(space_.vertexFactory().createVertex());
+    tree.edges.push_back(space_.edgeFactory().createEdge(parent, tree.made.back()));
+    tree.graph->addEdge(tree.edges.back());
+    return tree.made.back();
+  }
+  // Breadth-first: every folder above the fourth level gets 10 children until the count is
+  // reached.
+  Tree regular(long folders) {
+    Tree tree = start();
+    std::deque<std::pair<qk::Vertex*, int>> pending{{tree.made.front(), 0}};
+    while (static_cast<long>(tree.made.size()) < folders && !pending.empty()) {
+      const auto [parent, depth] = pending.front();
+      pending.pop_front();
+      if (depth >= 4) continue;
+      for (int i = 0; i < 10 && static_cast<long>(tree.made.size()) < folders; ++i)
+        pending.emplace_back(child(tree, parent), depth + 1);
+    }
+    return tree;
+  }
+  // One folder with half the count as children, a chain 1,000 deep, the rest below randomly
+  // chosen earlier folders.
+  Tree uneven(long folders) {
+    Tree tree = start();
+    qk::Vertex* wide = child(tree, tree.made.front());
+    for (long i = 0; i < folders / 2 && static_cast<long>(tree.made.size()) < folders; ++i) child(tree, wide);
+    qk::Vertex* chain = tree.made.front();
+    for (int i = 0; i < 1000 && static_cast<long>(tree.made.size()) < folders; ++i) chain = child(tree, chain);
+    std::uint32_t state = 12345;
+    while (static_cast<long>(tree.made.size()) < folders) {
+      state = state * 1103515245u + 12345u;
+      child(tree, tree.made[(state >> 8) % tree.made.size()]);
+    }
+    return tree;
+  }
+
+ private:
+  qk::Space& space_;
+};
+
+void timeTreeAndRadial(const char* shape, BenchView& view, Tree& tree, int rounds) {
+  std::printf("%s: %zu folders\n", shape, tree.made.size());
+  view.setGraph(tree.graph);
+  auto nothing = [] {};
+  report("  tree layout (90, 90, 90)", rounds, nothing, [&] {
+    tree.graph->updateIncidenceLists(true);
+    qk::TreeLayout layout(&view, 90, 90, 90);
+    layout.marginX = layout.marginY = 15;
+    layout.arrange();
+  });
+  report("  radial layout (110, 0.85, root as centre)", rounds, nothing, [&] {
+    tree.graph->updateIncidenceLists(true);
+    qk::RadialLayout layout(&view, 110, static_cast<double>(0.85f));
+    layout.marginX = layout.marginY = 15;
+    layout.centres = {tree.made.front()};
+    layout.arrange();
+  });
+  view.setGraph(nullptr);
+}
+
+// The force-directed layout of the tree's first `count` folders, each round started from
+// their radial arrangement, as the diagram's first force-directed run.
+void timeForces(BenchView& view, Tree& tree, long count, int rounds) {
+  qk::InducedSubgraph shown(tree.graph);
+  for (long i = 0; i < std::min<long>(count, static_cast<long>(tree.made.size())); ++i)
+    shown.addVertex(tree.made[static_cast<std::size_t>(i)]);
+  for (qk::Edge* edge : tree.edges)
+    if (shown.containsVertex(edge->first()) && shown.containsVertex(edge->second())) shown.addEdge(edge);
+  std::printf("force-directed layout on %llu folders of the regular tree\n",
+              static_cast<unsigned long long>(shown.order()));
+  view.setGraph(&shown);
+  auto radialStart = [&] {
+    shown.updateIncidenceLists(true);
+    qk::RadialLayout start(&view, 110, static_cast<double>(0.85f));
+    start.marginX = start.marginY = 15;
+    start.centres = {tree.made.front()};
+    start.arrange();
+  };
+  report("  force-directed layout (80, 500 iterations)", rounds, radialStart, [&] {
+    qk::ForceDirectedLayout layout(&view, 80, 500);
+    layout.marginX = layout.marginY = 15;
+    layout.arrange();
+  });
+  view.setGraph(nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const long folders = argc > 1 ? std::atol(argv[1]) : 10000;
   const long forceFolders = argc > 2 ? std::atol(argv[2]) : 1000;
   const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
-  if (folders < 1 || forceFolders < 1 || rounds < 1) {
-    std::fprintf(stderr, "usage: layout_bench [folders] [force-directed folders] [rounds]\n");
+  const long unevenFolders = argc > 4 ? std::atol(argv[4]) : 100000;
+  const long largeForceFolders = argc > 5 ? std::atol(argv[5]) : 10000;
+  if (folders < 1 || forceFolders < 1 || rounds < 1 || unevenFolders < 1 || largeForceFolders < 0) {
+    std::fprintf(stderr,
+                 "usage: layout_bench [folders] [force-directed folders] [rounds] [uneven folders] "
+                 "[large force-directed folders, 0 for none]\n");
     return 2;
   }
 
@@ -78,65 +192,16 @@ int main(int argc, char** argv) {
   vertexViewFormal.addProperty(qk::prototypeOf<qk::Y>());
   vertexViewFormal.addProperty(qk::prototypeOf<qk::Selected>());
   qk::Space space(&vertexFormal, &edgeFormal, &graphFormal, &graphVertexFormal, &graphEdgeFormal);
-  qk::Graph* graph = space.graphFactory().createGraph();
-
-  // Breadth-first: every folder above the fourth level gets 10 children until the count is
-  // reached.
-  std::vector<qk::Vertex*> made{space.vertexFactory().createVertex()};
-  std::vector<qk::Edge*> edges;
-  graph->addVertex(made.front());
-  std::deque<std::pair<qk::Vertex*, int>> pending{{made.front(), 0}};
-  while (static_cast<long>(made.size()) < folders && !pending.empty()) {
-    const auto [parent, depth] = pending.front();
-    pending.pop_front();
-    if (depth >= 4) continue;
-    for (int i = 0; i < 10 && static_cast<long>(made.size()) < folders; ++i) {
-      made.push_back(space.vertexFactory().createVertex());
-      edges.push_back(space.edgeFactory().createEdge(parent, made.back()));
-      graph->addEdge(edges.back());
-      pending.emplace_back(made.back(), depth + 1);
-    }
-  }
-  qk::InducedSubgraph shown(graph);
-  for (long i = 0; i < std::min<long>(forceFolders, static_cast<long>(made.size())); ++i)
-    shown.addVertex(made[static_cast<std::size_t>(i)]);
-  for (qk::Edge* edge : edges)
-    if (shown.containsVertex(edge->first()) && shown.containsVertex(edge->second())) shown.addEdge(edge);
-
+  TreeBuilder builder(space);
   BenchView view(&vertexViewFormal, &edgeViewFormal);
-  std::printf("%zu folders, %zu edges; force-directed on %llu folders, %d rounds\n", made.size(), edges.size(),
-              static_cast<unsigned long long>(shown.order()), rounds);
+  std::printf("%d rounds\n", rounds);
 
-  view.setGraph(graph);
-  auto nothing = [] {};
-  report("tree layout (90, 90, 90)", rounds, nothing, [&] {
-    graph->updateIncidenceLists(true);
-    qk::TreeLayout layout(&view, 90, 90, 90);
-    layout.marginX = layout.marginY = 15;
-    layout.arrange();
-  });
-  report("radial layout (110, 0.85, root as centre)", rounds, nothing, [&] {
-    graph->updateIncidenceLists(true);
-    qk::RadialLayout layout(&view, 110, static_cast<double>(0.85f));
-    layout.marginX = layout.marginY = 15;
-    layout.centres = {made.front()};
-    layout.arrange();
-  });
-
-  view.setGraph(&shown);
-  // Each round starts from the radial arrangement, as the diagram's first force-directed run.
-  auto radialStart = [&] {
-    shown.updateIncidenceLists(true);
-    qk::RadialLayout start(&view, 110, static_cast<double>(0.85f));
-    start.marginX = start.marginY = 15;
-    start.centres = {made.front()};
-    start.arrange();
-  };
-  report("force-directed layout (80, 500 iterations)", rounds, radialStart, [&] {
-    qk::ForceDirectedLayout layout(&view, 80, 500);
-    layout.marginX = layout.marginY = 15;
-    layout.arrange();
-  });
-  view.setGraph(nullptr);
+  Tree regular = builder.regular(std::max(folders, largeForceFolders));
+  Tree uneven = builder.uneven(unevenFolders);
+  timeTreeAndRadial("regular tree, 10 children per folder, 4 levels", view, regular, rounds);
+  timeTreeAndRadial("uneven tree: 1 folder with half the folders as children, a chain 1,000 deep, random elsewhere",
+                    view, uneven, rounds);
+  timeForces(view, regular, forceFolders, rounds);
+  if (largeForceFolders > 0) timeForces(view, regular, largeForceFolders, 1);
   return 0;
 }
