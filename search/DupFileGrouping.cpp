@@ -3,8 +3,9 @@
 #include <map>
 #include <string_view>
 
+#include "framework/ThreadPool.h"
+#include "search/ChecksumBatch.h"
 #include "search/DupFileSearch.h"
-#include "search/FileChecksum.h"
 
 namespace {
 
@@ -87,29 +88,36 @@ std::vector<std::pair<std::uint64_t, const DupFileNameTable::value_type*>> DupFi
   return names;
 }
 
-bool DupFileSearch::groupByChecksum(DupFileSizeTable& table, bool calculateChecksums) {
+bool DupFileSearch::groupByChecksum(DupFileSizeTable& table, bool calculateChecksums, ThreadPool* pool) {
   groups.clear();
   unreadableCount = 0;
   firstUnreadable.clear();
-  for (const auto& [size, name] : candidateNames(table)) {
-    std::vector<DupFileEntry> entries;
-    for (const DupFileCandidate& candidate : sortedByFolder(*name->second))
-      entries.push_back(DupFileEntry{std::string(), candidate.folder->path, candidate.folder->keptFile(*candidate.file)});
+  const auto names = candidateNames(table);
+  std::vector<std::vector<DupFileEntry>> entriesByName(names.size());
+  std::vector<DupFileEntry*> toRead;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    for (const DupFileCandidate& candidate : sortedByFolder(*names[i].second->second))
+      entriesByName[i].push_back(
+          DupFileEntry{std::string(), candidate.folder->path, candidate.folder->keptFile(*candidate.file)});
+    for (DupFileEntry& entry : entriesByName[i]) toRead.push_back(&entry);
+  }
+  // Only files of a name with two or more files are read, the largest first (the names'
+  // order), on several threads.
+  if (calculateChecksums && !ChecksumBatch(toRead, cancel).run(pool, pool != nullptr ? pool->growthStep() - 1 : 0))
+    return false;
+  for (std::size_t i = 0; i < names.size(); ++i) {
     std::map<std::string, std::vector<DupFileEntry>> byChecksum;
-    for (DupFileEntry& entry : entries) {
+    for (DupFileEntry& entry : entriesByName[i]) {
       if (cancel.load() != 0) return false;
-      if (calculateChecksums) {
-        entry.checksum = md5OfFile(*entry.folderPath, entry.file.name);
-        // An unreadable file has no checksum and is nobody's duplicate.
-        if (entry.checksum.empty()) {
-          if (unreadableCount++ == 0) firstUnreadable = *entry.folderPath + L"\\" + entry.file.name;
-          continue;
-        }
+      // An unreadable file has no checksum and is nobody's duplicate.
+      if (calculateChecksums && entry.checksum.empty()) {
+        if (unreadableCount++ == 0) firstUnreadable = *entry.folderPath + L"\\" + entry.file.name;
+        continue;
       }
       byChecksum[entry.checksum].push_back(std::move(entry));
     }
     for (auto& [checksum, same] : byChecksum)
-      if (same.size() >= 2) groups.push_back(DupFileGroup{name->first, size, std::move(same)});
+      if (same.size() >= 2) groups.push_back(DupFileGroup{names[i].second->first, names[i].first, std::move(same)});
   }
   return true;
 }

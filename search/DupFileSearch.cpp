@@ -159,7 +159,7 @@ bool DupFileSearch::acceptTraversal() {
 }
 
 bool DupFileSearch::groupAndAccept() {
-  if (!groupBySizeAndName(sizeTable) || !groupByChecksum(sizeTable, calculateFileChecksums)) {
+  if (!groupBySizeAndName(sizeTable) || !groupByChecksum(sizeTable, calculateFileChecksums, driveRecord->store->threadPool)) {
     visitor.reset();
     return false;
   }

@@ -29,6 +29,7 @@ struct DriveRecord;
 class FolderPrefetch;
 class SearchHost;
 class SearchProgressTarget;
+class ThreadPool;
 struct SearchIndexes;
 
 class DupFileSearch : public DriveSearchSlot {
@@ -73,9 +74,10 @@ class DupFileSearch : public DriveSearchSlot {
   // by size, largest first, then by name (code points); entries by folder path. With
   // checksums, a name's files are split by checksum and only equal checksums shared by two
   // or more files form groups; a file whose checksum cannot be computed joins none and is
-  // counted in unreadableCount (the first one's path in firstUnreadable). False when the
+  // counted in unreadableCount (the first one's path in firstUnreadable). The checksums are
+  // read on the calling thread and free workers of the pool (when given). False when the
   // cancel flag was set meanwhile.
-  bool groupByChecksum(DupFileSizeTable& table, bool calculateChecksums);
+  bool groupByChecksum(DupFileSizeTable& table, bool calculateChecksums, ThreadPool* pool = nullptr);
   // The names of the table with two or more files, in the fixed order (size descending,
   // then name).
   static std::vector<std::pair<std::uint64_t, const DupFileNameTable::value_type*>> candidateNames(

@@ -16,15 +16,16 @@ namespace {
 
 std::atomic<ChecksumReadFault> readFault{nullptr};
 
-// Large blocks: the digest does not depend on the block size, the speed does.
-constexpr std::size_t blockSize = 256 * 1024;
-
-// The digest of an open regular file, read to its end; empty when a read fails.
-std::string digestOf(int fd, const std::wstring& path) {
-  thread_local std::vector<unsigned char> block(blockSize);
+// The digest of an open regular file, read to its end; empty when a read fails or the
+// cancel is set.
+std::string digestOf(int fd, const std::wstring& path, std::vector<unsigned char>& block,
+                     const std::atomic<char>* cancel) {
+  // Tells the kernel to read ahead generously: the file is read once, front to back.
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   MD5 digest;
   std::uint64_t offset = 0;
   for (;;) {
+    if (cancel != nullptr && cancel->load() != 0) return std::string();
     const ChecksumReadFault fault = readFault.load();
     if (fault != nullptr && fault(path, offset)) return std::string();
     const ssize_t count = ::read(fd, block.data(), block.size());
@@ -42,6 +43,12 @@ std::string digestOf(int fd, const std::wstring& path) {
 void setChecksumReadFaultForTests(ChecksumReadFault fault) { readFault.store(fault); }
 
 std::string md5OfFile(const std::wstring& folderPath, const std::wstring& name) {
+  std::vector<unsigned char> block(checksumBlockSize);
+  return md5OfFile(folderPath, name, block, nullptr);
+}
+
+std::string md5OfFile(const std::wstring& folderPath, const std::wstring& name, std::vector<unsigned char>& block,
+                      const std::atomic<char>* cancel) {
   const std::wstring path = folderPath + L"\\" + name;
   std::string hostName;
   if (name.find_first_of(L"\\/") != std::wstring::npos || !wideNameToHost(name, hostName)) return std::string();
@@ -56,7 +63,7 @@ std::string md5OfFile(const std::wstring& folderPath, const std::wstring& name) 
   if (fd < 0) return std::string();
   struct stat status;
   std::string digest;
-  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) digest = digestOf(fd, path);
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) digest = digestOf(fd, path, block, cancel);
   ::close(fd);
   return digest;
 }

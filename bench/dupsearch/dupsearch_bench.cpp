@@ -13,6 +13,16 @@
 //                                                   scan / traversal / grouping / checksums
 //                                                 and "groups: G, files: F", then the whole
 //                                                 run and its time over the scan's
+// dupsearch_bench --make-dup-tree DIR [FILES]     the tree of the comparison with jdupes: FILES
+//                                                 (20000) files of 1 KiB to 10 MiB, 30 % of them
+//                                                 copies (same name, size, contents) in other
+//                                                 folders; shape in DupTree.h (2.2 GB)
+// dupsearch_bench --compare DIR [ROUNDS]          DIR scanned as drive C, then ROUNDS (3) rounds
+//                                                 of the whole search with checksums beside
+//                                                 jdupes -r, fdupes -r and rdfind (those
+//                                                 installed), after an untimed round that warms
+//                                                 the page cache for all (nothing is dropped);
+//                                                 checks the groups equal jdupes'; medians
 // dupsearch_bench --grouping N                    grouping of N files kept in memory (1000
 //                                                 folders, every tenth name and size repeated)
 // dupsearch_bench --md5 FILE                      md5OfFile over FILE, MB/s
@@ -28,6 +38,7 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +52,9 @@
 #include "search/DupFilePredicates.h"
 #include "search/FileChecksum.h"
 #include "search/SearchHost.h"
+
+#include "DupTree.h"
+#include "PeerRun.h"
 
 namespace {
 
@@ -107,24 +121,39 @@ class YesHost : public SearchHost {
   SearchDiagram* diagram() override { return nullptr; }
 };
 
-int searchTree(const std::string& dir, const std::wstring& findWhat, bool checksums) {
-  setenv("KESTRIX_DRIVES", ("C=" + dir).c_str(), 1);
-  resetDriveMapForTests();
-  ThreadPool pool(static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+// DIR as drive C, scanned whole by the start-up scan, with a pool of the processor count.
+struct ScannedDrive {
+  explicit ScannedDrive(const std::string& dir) {
+    setenv("KESTRIX_DRIVES", ("C=" + dir).c_str(), 1);
+    resetDriveMapForTests();
+    settings.scan.StartUpScanDepth = 100000;
+    data = std::make_unique<GlobalData>();
+    data->settings = &settings;
+    data->loadIgnoreList();
+    data->createFormalSets();
+    data->registerProperties();
+    data->discoverDrives(nullptr);
+    data->threadPool = &pool;
+    const auto start = Clock::now();
+    data->initialScan(nullptr);
+    record = data->driveRecords().front();
+    scanSeconds = secondsSince(start);
+    std::printf("scan: %llu folders, %.3f s\n", static_cast<unsigned long long>(record->graph->order()),
+                scanSeconds);
+  }
+
+  ThreadPool pool{static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN))};
   Settings settings;
-  settings.scan.StartUpScanDepth = 100000;
-  auto data = std::make_unique<GlobalData>();
-  data->settings = &settings;
-  data->loadIgnoreList();
-  data->createFormalSets();
-  data->registerProperties();
-  data->discoverDrives(nullptr);
-  data->threadPool = &pool;
-  auto start = Clock::now();
-  data->initialScan(nullptr);
-  DriveRecord& record = *data->driveRecords().front();
-  const double scanSeconds = secondsSince(start);
-  std::printf("scan: %llu folders, %.3f s\n", static_cast<unsigned long long>(record.graph->order()), scanSeconds);
+  std::unique_ptr<GlobalData> data;
+  DriveRecord* record = nullptr;
+  double scanSeconds = 0;
+};
+
+int searchTree(const std::string& dir, const std::wstring& findWhat, bool checksums) {
+  ScannedDrive drive(dir);
+  auto& data = drive.data;
+  DriveRecord& record = *drive.record;
+  const double scanSeconds = drive.scanSeconds;
   const std::uint64_t baseline = peakResidentBytes();
 
   DupFileSearch search;
@@ -134,7 +163,7 @@ int searchTree(const std::string& dir, const std::wstring& findWhat, bool checks
   criteria.findWhat = findWhat;
   const SearchIndexes indexes = SearchIndexes::of(*data);
   auto predicate = makeDupFilePredicate(false, criteria, indexes.fullPath, &search, record.graph, record.rootVertex);
-  start = Clock::now();
+  auto start = Clock::now();
   qk::DirectedDepthFirstVertexSearchVisitor visitor(record.graph, record.rootVertex, indexes.visited,
                                                      predicate.get(), 0);
   visitor.first();
@@ -150,7 +179,7 @@ int searchTree(const std::string& dir, const std::wstring& findWhat, bool checks
   for (const auto& [size, name] : DupFileSearch::candidateNames(search.sizeTable))
     checked += size * name->second->size();
   start = Clock::now();
-  search.groupByChecksum(search.sizeTable, checksums);
+  search.groupByChecksum(search.sizeTable, checksums, &drive.pool);
   const double checksumSeconds = secondsSince(start);
   std::uint64_t files = 0;
   for (const DupFileGroup& group : search.groups) files += group.entries.size();
@@ -173,6 +202,99 @@ int searchTree(const std::string& dir, const std::wstring& findWhat, bool checks
   const double runSeconds = secondsSince(start);
   std::printf("whole run: %.3f s%s, %.2f x the scan\n", runSeconds, search.failed.load() ? " (failed)" : "",
               runSeconds / scanSeconds);
+  return 0;
+}
+
+// The program's groups as sorted host paths below dir (drive C's root).
+std::set<PathGroup> groupsOf(const DupFileSearch& search, const std::string& dir) {
+  std::set<PathGroup> groups;
+  for (const DupFileGroup& group : search.groups) {
+    PathGroup paths;
+    for (const DupFileEntry& entry : group.entries) {
+      std::string path = dir;
+      for (wchar_t c : entry.folderPath->substr(2)) path += c == L'\\' ? '/' : static_cast<char>(c);
+      if (path.back() != '/') path += '/';
+      for (wchar_t c : entry.file.name) path += static_cast<char>(c);
+      paths.push_back(path);
+    }
+    std::sort(paths.begin(), paths.end());
+    groups.insert(paths);
+  }
+  return groups;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// One contender: the program's search (in this process, the drive scanned before) or a peer.
+struct Contender {
+  std::string label;
+  std::vector<std::string> argv;  // empty: the program's search
+  std::vector<double> times;
+};
+
+// Rounds of the program's search with checksums and of each installed peer over the same
+// tree, one after another in every round, after one untimed round that fills the page cache
+// for all of them (nothing is dropped from it). Checks that the program and jdupes find the
+// same groups; prints every time, the medians and the program's median over jdupes'.
+int compare(std::string dir, int rounds) {
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  std::printf("load before: %s\n", loadAverages().c_str());
+  ScannedDrive drive(dir);
+  std::vector<Contender> contenders{{"kestrix search", {}, {}}};
+  const std::vector<std::vector<std::string>> peers{
+      {"jdupes", "-r", dir}, {"fdupes", "-r", dir}, {"rdfind", "-makeresultsfile", "false", dir}};
+  for (const auto& argv : peers) {
+    if (onPath(argv[0]))
+      contenders.push_back(Contender{argv[1] == "-r" ? argv[0] + " -r" : argv[0], argv, {}});
+    else
+      std::printf("%s: not installed, left out (apt-get install %s)\n", argv[0].c_str(), argv[0].c_str());
+  }
+  YesHost host;
+  DupFileSearch search;
+  search.driveRecord = drive.record;
+  search.host = &host;
+  search.findWhat = L"*";
+  search.lookIn = 1;
+  search.calculateFileChecksums = true;
+  search.listInOutputWindow = true;
+  for (int round = 0; round <= rounds; ++round) {
+    for (Contender& contender : contenders) {
+      std::string listing;
+      double seconds = 0;
+      if (contender.argv.empty()) {
+        const auto start = Clock::now();
+        search.execute();
+        seconds = search.failed.load() ? -1 : secondsSince(start);
+      } else {
+        seconds = runPeer(contender.argv, round == 0 && contender.argv[0] == "jdupes" ? &listing : nullptr);
+      }
+      if (seconds < 0) {
+        std::fprintf(stderr, "dupsearch_bench: %s failed\n", contender.label.c_str());
+        return 1;
+      }
+      if (round == 0 && !listing.empty()) {
+        const std::set<PathGroup> theirs = parseGroups(listing);
+        const bool same = theirs == groupsOf(search, dir);
+        std::printf("groups: %zu (jdupes: %zu), %s\n", search.groups.size(), theirs.size(),
+                    same ? "the same groups as jdupes" : "NOT the same groups as jdupes");
+        if (!same) return 1;
+      }
+      if (round == 0) continue;
+      contender.times.push_back(seconds);
+      std::printf("round %d: %s %.3f s\n", round, contender.label.c_str(), seconds);
+    }
+    std::fflush(stdout);
+  }
+  for (const Contender& contender : contenders)
+    std::printf("median: %s %.3f s\n", contender.label.c_str(), median(contender.times));
+  for (std::size_t i = 1; i < contenders.size(); ++i)
+    std::printf("kestrix / %s: %.2f\n", contenders[i].argv[0].c_str(),
+                median(contenders[0].times) / median(contenders[i].times));
+  std::printf("load after: %s\n", loadAverages().c_str());
   return 0;
 }
 
@@ -218,6 +340,8 @@ int usage() {
   std::fprintf(stderr,
                "usage: dupsearch_bench --make-tree DIR FOLDERS FILES\n"
                "       dupsearch_bench --tree DIR [--find P] [--checksums]\n"
+               "       dupsearch_bench --make-dup-tree DIR [FILES]\n"
+               "       dupsearch_bench --compare DIR [ROUNDS]\n"
                "       dupsearch_bench --grouping N\n"
                "       dupsearch_bench --md5 FILE\n");
   return 2;
@@ -228,6 +352,12 @@ int usage() {
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 4 && args[0] == "--make-tree") return makeTree(args[1], std::stoull(args[2]), std::stoull(args[3]));
+  if ((args.size() == 2 || args.size() == 3) && args[0] == "--make-dup-tree")
+    return makeDupTree(std::filesystem::absolute(args[1]).string(), args.size() == 3 ? std::stoull(args[2]) : 20000)
+               ? 0
+               : 1;
+  if ((args.size() == 2 || args.size() == 3) && args[0] == "--compare")
+    return compare(std::filesystem::absolute(args[1]).lexically_normal().string(), args.size() == 3 ? std::stoi(args[2]) : 3);
   if (args.size() == 2 && args[0] == "--grouping") return grouping(std::stoull(args[1]));
   if (args.size() == 2 && args[0] == "--md5") return md5(args[1]);
   if (args.size() < 2 || args[0] != "--tree") return usage();

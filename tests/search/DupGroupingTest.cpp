@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "disk/DriveFixture.h"
+#include "framework/ThreadPool.h"
 #include "search/DupFilePredicates.h"
 #include "search/FileChecksum.h"
 
@@ -29,7 +32,7 @@ class DupGrouping : public ::testing::Test {
 
   // Lists the folders (paths below C:\) with a predicate of the criteria, then groups.
   void group(const SearchCriteria& criteria, const std::vector<std::wstring>& folders, bool checksums,
-             bool regex = false) {
+             bool regex = false, ThreadPool* pool = nullptr) {
     drives.mapDrives({{'C', ""}});
     auto predicate = makeDupFilePredicate(regex, criteria, 0, &search, nullptr, nullptr);
     auto& scanner = static_cast<DupFileSearch::FileSearchPredicate&>(*predicate);
@@ -37,7 +40,7 @@ class DupGrouping : public ::testing::Test {
     for (const std::wstring& folder : folders) results += scanner.scanFolder(L"C:\\" + folder) ? 1 : 0;
     search.sizeTable.clear();
     ASSERT_TRUE(search.groupBySizeAndName(search.sizeTable));
-    ASSERT_TRUE(search.groupByChecksum(search.sizeTable, checksums));
+    ASSERT_TRUE(search.groupByChecksum(search.sizeTable, checksums, pool));
   }
   static SearchCriteria find(const wchar_t* what) {
     SearchCriteria criteria;
@@ -157,6 +160,58 @@ TEST_F(DupGrouping, LastWriteTimeBoundsAreInclusiveToTheMillisecond) {
   criteria.dateTo = wxDateTime(10, wxDateTime::Mar, 2024);
   group(criteria, {L"a", L"b"}, false);
   EXPECT_EQ(summary(), Lines{"in 1: a b"});
+}
+
+// Files of one name and size with equal and with different contents, some longer than one
+// read: the checksums read on several threads give the groups and the checksums that one
+// thread gives.
+TEST_F(DupGrouping, ChecksumsReadInParallelGiveTheSameGroups) {
+  const std::string big(checksumBlockSize + 5, 'b');
+  std::string bigTail = big;  // differs from big only in its last byte, beyond the first read
+  bigTail.back() = 'c';
+  const std::vector<std::wstring> folders{L"a", L"b", L"c", L"d"};
+  const std::vector<std::pair<const char*, std::vector<std::string>>> names{
+      {"same", {"1111", "1111", "1111", "1111"}},     {"pairs", {"AAAA", "BBBB", "AAAA", "BBBB"}},
+      {"alldiffer", {"1234", "2345", "3456", "4567"}}, {"big", {big, bigTail, big, bigTail + "x"}},
+      {"empty", {"", "", "x", ""}},
+  };
+  for (const auto& [name, contents] : names)
+    for (std::size_t i = 0; i < folders.size(); ++i)
+      drives.file(std::string(folders[i].begin(), folders[i].end()) + "/" + name, contents[i]);
+  const Lines expected{"big 1048581: a c", "pairs 4: a c", "pairs 4: b d", "same 4: a b c d", "empty 0: a b d"};
+  group(find(L"*"), folders, true);
+  EXPECT_EQ(summary(), expected);
+  const std::vector<DupFileGroup> oneThread = search.groups;
+  ThreadPool pool(4);
+  for (int run = 0; run < 3; ++run) {
+    group(find(L"*"), folders, true, false, &pool);
+    EXPECT_EQ(summary(), expected);
+    ASSERT_EQ(search.groups.size(), oneThread.size());
+    for (std::size_t g = 0; g < oneThread.size(); ++g)
+      for (std::size_t e = 0; e < oneThread[g].entries.size(); ++e)
+        EXPECT_EQ(search.groups[g].entries[e].checksum, oneThread[g].entries[e].checksum);
+  }
+}
+
+std::mutex readMutex;
+std::multiset<std::wstring> readFiles;  // every file whose checksum was read, once per read
+bool recordRead(const std::wstring& path, std::uint64_t offset) {
+  std::lock_guard<std::mutex> lock(readMutex);
+  if (offset == 0) readFiles.insert(path);
+  return false;
+}
+
+// A file no other file shares its size and exact name with is never read, nor is one whose
+// name another file of another size, or of another case, has; the pair is read once each.
+TEST_F(DupGrouping, OnlyFilesSharingSizeAndNameAreRead) {
+  for (const char* path : {"a/single", "a/pair", "b/pair", "a/sized", "b/Case", "c/case"}) drives.file(path, "1234");
+  drives.file("b/sized", "12345");
+  readFiles.clear();
+  setChecksumReadFaultForTests(&recordRead);
+  ThreadPool pool(4);
+  group(find(L"*"), {L"a", L"b", L"c"}, true, false, &pool);
+  EXPECT_EQ(summary(), Lines{"pair 4: a b"});
+  EXPECT_EQ(readFiles, (std::multiset<std::wstring>{L"C:\\a\\pair", L"C:\\b\\pair"}));
 }
 
 std::wstring faultedName;

@@ -125,6 +125,39 @@ TEST_F(DupSearchRun, UnreadableFilesAreReportedNotGrouped) {
             1);
 }
 
+std::atomic<char>* cancelOnRead = nullptr;
+std::atomic<int> blocksRead{0};
+bool cancelAtFirstRead(const std::wstring&, std::uint64_t) {
+  if (blocksRead++ == 0) cancelOnRead->exchange(1);
+  return false;
+}
+
+// The user cancels while the checksums are read: the reading stops at the next block on every
+// thread, the run ends without results and without a question, and nothing stays kept.
+TEST_F(DupSearchRun, CancelWhileReadingChecksums) {
+  const std::string big(3 * checksumBlockSize, 'z');
+  for (int i = 0; i < 8; ++i)
+    for (const char* folder : {"a/", "b/"}) drives.file(folder + std::to_string(i), big);
+  scan();
+  cancelOnRead = &search.cancel;
+  blocksRead = 0;
+  setChecksumReadFaultForTests(&cancelAtFirstRead);
+  search.calculateFileChecksums = true;
+  run(L"*");
+  EXPECT_TRUE(search.groups.empty());
+  EXPECT_TRUE(host.boxes.empty());
+  EXPECT_EQ(std::count_if(host.lines.begin(), host.lines.end(),
+                          [](const std::wstring& line) { return line.rfind(L"Search took", 0) == 0; }),
+            0);
+  // 16 files of three blocks each: a cancel seen only between files would read 3 blocks
+  // at least; each thread reads at most the block it had started.
+  EXPECT_LE(blocksRead.load(), static_cast<int>(store->pool.growthStep()) + 1);
+  search.cancel.exchange(0);
+  setChecksumReadFaultForTests(nullptr);
+  run(L"*");
+  EXPECT_EQ(search.groups.size(), 8u);
+}
+
 // hid is hidden; LookIn 0 only selects what is shown; LookIn 1 adds the rest.
 TEST_F(DupSearchRun, SelectsAndAddsFoldersOfDuplicates) {
   for (const char* path : {"a/x", "b/c/x", "hid/x", "hid/d/x"}) drives.file(path, "1");
