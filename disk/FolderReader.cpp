@@ -10,19 +10,11 @@
 namespace {
 
 // Whether folder a comes after folder b in the builder's order: depth first, a folder before
-// the folders below it, children in listing order. Both lie in one reader's tree, and every
-// folder above a queued one is still held by the tree.
+// the folders below it, children in listing order. Compared by their routes, which the
+// threads that read their parents made outside the lock, so the queue's heap never walks
+// the tree while the lock is held.
 bool comesAfter(const ReadFolder* a, const ReadFolder* b) {
-  const ReadFolder* x = a;
-  const ReadFolder* y = b;
-  while (x->level > y->level) x = x->up;
-  while (y->level > x->level) y = y->up;
-  if (x == y) return a->level > b->level;  // one lies below the other
-  while (x->up != y->up) {
-    x = x->up;
-    y = y->up;
-  }
-  return x->position > y->position;
+  return std::lexicographical_compare(b->route.begin(), b->route.end(), a->route.begin(), a->route.end());
 }
 
 }  // namespace
@@ -106,6 +98,9 @@ void FolderReader::expand(ReadFolder& folder) {
     child->level = folder.level + 1;
     child->up = &folder;
     child->position = static_cast<std::uint32_t>(i);
+    child->route.reserve(folder.route.size() + 1);
+    child->route = folder.route;
+    child->route.push_back(child->position);
     FolderScan& childScan = *child->ownScan;
     childScan.path = scan.path;
     if (childScan.path.empty() || childScan.path.back() != L'\\') childScan.path += L'\\';

@@ -27,6 +27,9 @@ struct ReadFolder {
   int level = 0;
   ReadFolder* up = nullptr;    // the folder that lists this one; null for the top
   std::uint32_t position = 0;  // its index in up->children
+  // The positions from the top down to it (empty for the top): the builder's order is the
+  // order of these routes, a folder before the folders below it.
+  std::vector<std::uint32_t> route;
   enum State { pending, reading, read } state = pending;
   bool readAhead = false;  // read by a worker and not taken yet
   std::vector<std::unique_ptr<ReadFolder>> children;

@@ -87,7 +87,6 @@ class SpareRecord {
     record_ = takeZeroedRecord();
     return kept;
   }
-  void clear() { std::memset(record_, 0, sizeof(WIN32_FIND_DATAW)); }
 
  private:
   WIN32_FIND_DATAW* record_;
@@ -247,9 +246,10 @@ void FolderScan::run() {
           ++fileCount;
           spare.handOver();
         } else if (mode == countFiles) {
+          // The record is reused as it is: the next entry overwrites every field the scan
+          // reads (attributes, times, sizes, the name with its end), so it is not zeroed.
           totalSize += sizeOf(entry);
           ++fileCount;
-          spare.clear();
         }
       } while (listing.next(spare.get()));
       const DWORD end = GetLastError();

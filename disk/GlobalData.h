@@ -295,7 +295,25 @@ class GlobalData {
   // vanished and ignored ones, adds new ones; pending gets the subfolders to read. False
   // when the update of the folder ends here (a stop, or the folder left the graph).
   bool reconcileChildren(qk::Graph& graph, qk::Vertex* folder, const FolderScan& scan, DriveRecord& record,
-                         std::vector<qk::Vertex*>& pending);
+                         std::vector<qk::Vertex*>& pending, bool& allNew);
+  // The folder's own part of updateSubtree, under the diagram's mutex: its values and its
+  // children against the scan. False when its update ends there (nothing left to read, or
+  // not read); otherwise pending holds the subfolders to read and allNew whether the folder
+  // had no children in the graph before (so every subfolder below it is new).
+  bool updateFolder(qk::Graph& graph, qk::Vertex* folder, FolderScan& scan, DriveRecord& record,
+                    std::vector<qk::Vertex*>& pending, bool& allNew);
+  // updateSubtree of a folder that a reader has read and reads below (read is its entry in
+  // the reader). True when every subfolder the reader holds for it was taken and let go, so
+  // that read's children can go too.
+  bool updateReadSubtree(qk::Graph& graph, qk::Vertex* folder, ReadFolder& read, FolderReader& reader,
+                         DriveRecord& record, int level, int limit);
+  // Takes the pending subfolders of `read` from the reader, in order, and updates each; an
+  // updated entry becomes null. A pending subfolder the reader does not hold (its ignore
+  // list is older than the scan's) is read on this thread.
+  void takeChildren(ReadFolder& read, FolderReader& reader, std::vector<qk::Vertex*>& pending, qk::Graph& graph,
+                    DriveRecord& record, int level, int limit);
+  // Sets the folder up to date when no pending entry is left.
+  void markReadFolder(DriveRecord& record, qk::Vertex* folder, const std::vector<qk::Vertex*>& pending);
   bool stopping(DriveRecord& record);
   // The panel's status text and pulse, each at most once per "UpdateScanProgressTimeout".
   void postScanText(DriveRecord& record, const std::wstring& text);

@@ -19,6 +19,7 @@
 #include "disk/DiskLog.h"
 #include "disk/DiskPanelLink.h"
 #include "disk/DiskPaths.h"
+#include "disk/FolderReader.h"
 #include "disk/GlobalData.h"
 #include "disk/PriorityNormalization.h"
 #include "disk/ProductProperties.h"
@@ -327,7 +328,7 @@ void GlobalData::storeRescanValues(qk::Vertex* folder, const FolderScan& scan) {
 }
 
 bool GlobalData::reconcileChildren(qk::Graph& graph, qk::Vertex* folder, const FolderScan& scan,
-                                   DriveRecord& record, std::vector<qk::Vertex*>& pending) {
+                                   DriveRecord& record, std::vector<qk::Vertex*>& pending, bool& allNew) {
   std::vector<std::pair<std::wstring, qk::Vertex*>> children;
   try {
     for (qk::Edge* edge : graph.incidentEdges(folder))
@@ -336,6 +337,7 @@ bool GlobalData::reconcileChildren(qk::Graph& graph, qk::Vertex* folder, const F
   } catch (const std::runtime_error&) {
     return false;
   }
+  allNew = children.empty();
   const DriveGraphUpdateScan& item = record.updateScan;
   postScanText(record, item.stopRequested() ? std::wstring(L"Stopping...") : scan.path);
   std::sort(children.begin(), children.end(),
@@ -390,37 +392,85 @@ bool GlobalData::stopping(DriveRecord& record) {
   return false;
 }
 
-void GlobalData::updateSubtree(qk::Graph& graph, qk::Vertex* folder, FolderScan& scan, DriveRecord& record,
-                               int level, int limit) {
-  if (!acceptFolderRead(folder, scan, record)) return;
-  std::vector<qk::Vertex*> pending;
-  {
-    DiagramLock lock(record);
-    storeRescanValues(folder, scan);
-    if (scan.folderList.empty()) {
-      std::vector<qk::Vertex*> children;
-      try {
-        for (qk::Edge* edge : graph.incidentEdges(folder))
-          if (edge->first() == folder && edge->second() != folder) children.push_back(edge->second());
-      } catch (const std::runtime_error&) {
-        return;
-      }
-      if (!children.empty() && !drivePresent(record)) return;
-      std::sort(children.begin(), children.end(), [](qk::Vertex* a, qk::Vertex* b) { return folderName(a) < folderName(b); });
-      for (qk::Vertex* child : children) {
-        postScanText(record, L"Removing " + folderName(child) + L" subtree");
-        removeFolder(record, child);
-        postScanText(record, L" ");
-      }
-      setFolderUpToDate(record, folder, true);
-      return;
+bool GlobalData::updateFolder(qk::Graph& graph, qk::Vertex* folder, FolderScan& scan, DriveRecord& record,
+                              std::vector<qk::Vertex*>& pending, bool& allNew) {
+  if (!acceptFolderRead(folder, scan, record)) return false;
+  DiagramLock lock(record);
+  storeRescanValues(folder, scan);
+  if (scan.folderList.empty()) {
+    std::vector<qk::Vertex*> children;
+    try {
+      for (qk::Edge* edge : graph.incidentEdges(folder))
+        if (edge->first() == folder && edge->second() != folder) children.push_back(edge->second());
+    } catch (const std::runtime_error&) {
+      return false;
     }
-    if (!reconcileChildren(graph, folder, scan, record, pending)) return;
+    if (!children.empty() && !drivePresent(record)) return false;
+    std::sort(children.begin(), children.end(), [](qk::Vertex* a, qk::Vertex* b) { return folderName(a) < folderName(b); });
+    for (qk::Vertex* child : children) {
+      postScanText(record, L"Removing " + folderName(child) + L" subtree");
+      removeFolder(record, child);
+      postScanText(record, L" ");
+    }
+    setFolderUpToDate(record, folder, true);
+    return false;
   }
-  rescanChildren(scan.folderList, pending, graph, scan, record, level, limit);
+  return reconcileChildren(graph, folder, scan, record, pending, allNew);
+}
+
+void GlobalData::markReadFolder(DriveRecord& record, qk::Vertex* folder, const std::vector<qk::Vertex*>& pending) {
   if (std::all_of(pending.begin(), pending.end(), [](qk::Vertex* entry) { return entry == nullptr; })) {
     DiagramLock lock(record);
     setFolderUpToDate(record, folder, true);
+  }
+}
+
+void GlobalData::updateSubtree(qk::Graph& graph, qk::Vertex* folder, FolderScan& scan, DriveRecord& record,
+                               int level, int limit) {
+  std::vector<qk::Vertex*> pending;
+  bool allNew = false;
+  if (!updateFolder(graph, folder, scan, record, pending, allNew)) return;
+  if (allNew && limit >= level + 1 && !record.updateScan.stopRequested()) {
+    // A folder new to the graph: every folder below it is new and read, so a reader reads
+    // the whole subtree ahead on the pool, deeper levels in parallel, while this thread
+    // builds it in order.
+    FolderReader reader(*threadPool, threadPool->growthStep(), ignorePatternsCopy(), limit);
+    takeChildren(reader.adopt(scan, level), reader, pending, graph, record, level, limit);
+  } else {
+    rescanChildren(scan.folderList, pending, graph, scan, record, level, limit);
+  }
+  markReadFolder(record, folder, pending);
+}
+
+bool GlobalData::updateReadSubtree(qk::Graph& graph, qk::Vertex* folder, ReadFolder& read, FolderReader& reader,
+                                   DriveRecord& record, int level, int limit) {
+  std::vector<qk::Vertex*> pending;
+  bool allNew = false;
+  if (updateFolder(graph, folder, *read.scan, record, pending, allNew)) {
+    takeChildren(read, reader, pending, graph, record, level, limit);
+    markReadFolder(record, folder, pending);
+  }
+  return std::all_of(read.children.begin(), read.children.end(), [](const auto& child) { return !child; });
+}
+
+void GlobalData::takeChildren(ReadFolder& read, FolderReader& reader, std::vector<qk::Vertex*>& pending,
+                              qk::Graph& graph, DriveRecord& record, int level, int limit) {
+  const DriveGraphUpdateScan& item = record.updateScan;
+  const FolderScan& scan = *read.scan;
+  for (size_t i = 0; i < pending.size(); ++i) {
+    if (pending[i] == nullptr) continue;
+    if (limit < level + 1 || item.stopRequested() || record.diskPanel.load() == nullptr) return;
+    if (read.children[i]) {
+      ReadFolder& child = reader.take(*read.children[i]);
+      // Let go only when nothing below it is left with the reader (read or being read).
+      if (updateReadSubtree(graph, pending[i], child, reader, record, level + 1, limit)) read.children[i].reset();
+    } else {
+      FolderScan own;
+      own.setup(joinPath(scan.path, scan.folderList[i]->cFileName), L"", FolderScan::countFiles, true);
+      own.run();
+      updateSubtree(graph, pending[i], own, record, level + 1, limit);
+    }
+    pending[i] = nullptr;
   }
 }
 

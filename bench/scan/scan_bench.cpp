@@ -26,7 +26,13 @@
 //                                                 process) and `gdu --non-interactive DIR`,
 //                                                 N interleaved rounds (default 5), medians;
 //                                                 with --baseline also PROGRAM --full-only
-//                                                 (another build of this benchmark)
+//                                                 (another build of this benchmark); the
+//                                                 reference beside them: the plain parallel
+//                                                 fstatat walk below with as many threads as
+//                                                 the scan's pool reads with
+// scan_bench --walk DIR [THREADS]                 a plain walk of DIR by THREADS threads
+//                                                 (default: the processors) that lists every
+//                                                 folder and calls fstatat on every entry
 // scan_bench --full-only                          the full scan alone (as --compare runs it)
 // scan_bench --idle-update [FOLDERS]              a disk graph of FOLDERS folders below the
 //                                                 root (default 1,000,000) built in memory,
@@ -49,6 +55,7 @@
 #include <memory>
 #include <string>
 
+#include "ParallelWalk.h"
 #include "ToolRounds.h"
 #include "TreeMaker.h"
 #include "bench/support/BenchPanel.h"
@@ -301,7 +308,8 @@ int compareTools(const char* tree, int rounds, const char* baseline) {
   std::printf("load average before: %s\n", loadAverage().c_str());
   std::vector<ToolCommand> commands{{"du -s", {"du", "-s", tree}, false, ""},
                                     {"kestrix", {self, "--full-only"}, true, "full:"},
-                                    {"gdu --non-interactive", {"gdu", "--non-interactive", tree}, false, ""}};
+                                    {"gdu --non-interactive", {"gdu", "--non-interactive", tree}, false, ""},
+                                    {"fstatat walk", {self, "--walk", tree}, true, "walk:"}};
   if (baseline != nullptr) commands.push_back({"baseline", {baseline, "--full-only"}, true, "full:"});
   const bool ran = runToolRounds(commands, rounds);
   std::printf("load average after: %s\n", loadAverage().c_str());
@@ -356,6 +364,15 @@ int idleUpdate(std::uint64_t folders, ThreadPool& pool) {
   return 0;
 }
 
+// The reference walk, with the scan's reader count (the pool's growth step) by default.
+int walkTree(const char* tree, unsigned threads) {
+  const auto start = Clock::now();
+  const WalkFigures walked = parallelWalk(tree, threads);
+  std::printf("threads: %u\n", threads);
+  printPhase("walk", Figures{walked.folders, walked.files, walked.bytes}, secondsSince(start));
+  return 0;
+}
+
 int usage() {
   std::fprintf(stderr,
                "usage: scan_bench [--depth N] [--full] [--save FILE] [--touch N]\n"
@@ -363,6 +380,7 @@ int usage() {
                "       scan_bench --folder PATH\n"
                "       scan_bench --compare DIR [--rounds N] [--baseline PROGRAM] | --full-only\n"
                "       scan_bench --idle-update [FOLDERS]\n"
+               "       scan_bench --walk DIR [THREADS]\n"
                "       scan_bench --make-tree DIR FOLDERS FILES\n");
   return 2;
 }
@@ -390,6 +408,12 @@ int main(int argc, char** argv) {
         return 0;
       }
       if (option == "--folder" && i + 1 < argc) return scanFolder(argv[i + 1]);
+      if (option == "--walk" && i + 1 < argc) {
+        const long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
+        const unsigned threads = i + 2 < argc ? static_cast<unsigned>(std::stoul(argv[i + 2]))
+                                              : ThreadPool(processors > 0 ? static_cast<int>(processors) : 1).growthStep();
+        return walkTree(argv[i + 1], threads);
+      }
       if (option == "--depth" && i + 1 < argc) {
         depth = std::stoi(argv[++i]);
       } else if (option == "--full") {

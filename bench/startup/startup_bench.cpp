@@ -1,8 +1,19 @@
-// Start-up and shut-down of Kestrix64 on a generated tree of 20,000 folders (one drive), on
-// the X display of the environment (run it under xvfb-run): a first run (initial scan) and a
-// cached run, each timed from launch to the main window and from SIGTERM to the exit. The
-// cache folder is watched (inotify) to tell the cache load (space.qk opened to closed) and the
-// cache save (space_.qk created to moved over space.qk) apart from the rest.
+// Start-up and shut-down of Kestrix64 on a generated tree (one drive), on the X display of
+// the environment (run it under xvfb-run): a first run (initial scan) and a cached run, each
+// timed from launch to the main window, from launch to the end of the drive's first update
+// scan (every folder up to date, asked through the program's test seam KESTRIX_TEST_CONTROL,
+// which answers within about 0.1 s), and from SIGTERM to the exit. The cache folder is watched
+// (inotify) to tell the cache load (space.qk opened to closed) and the cache save (space_.qk
+// created to moved over space.qk) apart from the rest. Beside them, in the same run and on the
+// same (now warm) tree: `du -s`, `gdu --non-interactive` and a plain fstatat walk with as many
+// threads as the program's scans read with.
+//
+// startup_bench [FOLDERS [FILES [BASELINE]]]
+//                                   FOLDERS folders, eight children each, breadth first
+//                                   (default 200,000), FILES sparse files spread over them
+//                                   (default as many as folders); BASELINE: the Kestrix64 of
+//                                   another build, run the same way on the same tree after
+//                                   this build's (a fresh account for each)
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -10,17 +21,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ParallelWalk.h"
+#include "ToolRounds.h"
+#include "TreeMaker.h"
 #include "support/XWindows.h"
 
 namespace fs = std::filesystem;
@@ -96,8 +113,49 @@ std::string figure(std::optional<Clock::duration> d) {
   return text;
 }
 
-bool run(const fs::path& root, Display* display, CacheWatch& watch, const char* label) {
+// Hands the program's test seam one command and waits for its reply ("" after 60 s).
+std::string command(const fs::path& root, const std::string& line) {
+  const fs::path reply = root / "ctl/reply";
+  fs::remove(reply);
+  std::ofstream(root / "ctl/command.tmp") << line << "\n";
+  fs::rename(root / "ctl/command.tmp", root / "ctl/command");
+  const Clock::time_point end = Clock::now() + std::chrono::seconds(60);
+  while (!fs::exists(reply)) {
+    if (Clock::now() > end) return "";
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::ifstream in(reply);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Waits until the drive's update scan has run and ended; false after `limit`.
+bool waitForScanEnd(const fs::path& root, pid_t pid, std::chrono::seconds limit) {
+  const Clock::time_point end = Clock::now() + limit;
+  while (command(root, "status") != "scan 1 0\n") {
+    if (Clock::now() > end || waitpid(pid, nullptr, WNOHANG) != 0) return false;
+  }
+  return true;
+}
+
+std::string loadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+// A fresh account: the program's folders emptied (the cache folder itself kept, it is watched).
+void resetAccount(const fs::path& root, const fs::path& cacheFolder) {
+  for (const char* folder : {"home", "config", "tmp", "sys", "ctl"}) {
+    for (const auto& entry : fs::directory_iterator(root / folder)) fs::remove_all(entry.path());
+  }
+  for (const auto& entry : fs::directory_iterator(cacheFolder)) fs::remove_all(entry.path());
+}
+
+bool run(const fs::path& root, Display* display, CacheWatch& watch, const char* label, const char* program) {
   watch.clear();
+  fs::remove(root / "ctl/reply");
+  fs::remove(root / "ctl/command");
   const Clock::time_point launched = Clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -109,7 +167,8 @@ bool run(const fs::path& root, Display* display, CacheWatch& watch, const char* 
     setenv("KESTRIX_SYSROOT", (r + "/sys").c_str(), 1);
     setenv("KESTRIX_DRIVES", ("C=" + r + "/tree").c_str(), 1);
     setenv("KESTRIX_MESSAGE_BOXES", "stderr", 1);
-    execl(KESTRIX64_PATH, "Kestrix64", static_cast<char*>(nullptr));
+    setenv("KESTRIX_TEST_CONTROL", (r + "/ctl").c_str(), 1);
+    execl(program, "Kestrix64", static_cast<char*>(nullptr));
     _exit(127);
   }
   while (!xWindowShown(display, "Brelvox Kestrix")) {
@@ -121,6 +180,13 @@ bool run(const fs::path& root, Display* display, CacheWatch& watch, const char* 
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   const Clock::time_point shown = Clock::now();
+  if (!waitForScanEnd(root, pid, std::chrono::seconds(3600))) {
+    std::fprintf(stderr, "%s: the first update scan did not end\n", label);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return false;
+  }
+  const Clock::time_point scanned = Clock::now();
   kill(pid, SIGTERM);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -128,9 +194,11 @@ bool run(const fs::path& root, Display* display, CacheWatch& watch, const char* 
   const auto load = watch.span(IN_OPEN, "space.qk", IN_CLOSE_NOWRITE, "space.qk");
   const auto save = watch.span(IN_CREATE, "space_.qk", IN_MOVED_TO, "space.qk");
   const Clock::duration toWindow = shown - launched;
-  const Clock::duration toExit = ended - shown;
+  const Clock::duration toExit = ended - scanned;
   std::printf("%-10s launch -> window %.3f s: cache load %s, beyond it %s\n", label, seconds(toWindow),
               figure(load).c_str(), figure(load ? std::optional(toWindow - *load) : std::nullopt).c_str());
+  std::printf("%-10s launch -> every folder up to date %.3f s   (load average %s)\n", "", seconds(scanned - launched),
+              loadAverage().c_str());
   std::printf("%-10s SIGTERM -> exit  %.3f s: cache save %s, beyond it %s   status %d\n", "", seconds(toExit),
               figure(save).c_str(), figure(save ? std::optional(toExit - *save) : std::nullopt).c_str(),
               WIFEXITED(status) ? WEXITSTATUS(status) : -1);
@@ -139,7 +207,11 @@ bool run(const fs::path& root, Display* display, CacheWatch& watch, const char* 
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const std::uint64_t folders = argc > 1 ? std::stoull(argv[1]) : 200000;
+  const std::uint64_t files = argc > 2 ? std::stoull(argv[2]) : folders;
+  std::vector<const char*> programs{KESTRIX64_PATH};
+  if (argc > 3) programs.push_back(argv[3]);
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     std::fprintf(stderr, "No X display: run under xvfb-run\n");
@@ -147,22 +219,44 @@ int main() {
   }
   char pattern[] = "/tmp/kestrix-startup-XXXXXX";
   const fs::path root = mkdtemp(pattern);
-  for (const char* folder : {"home", "config", "data", "tmp", "sys"}) fs::create_directories(root / folder);
+  for (const char* folder : {"home", "config", "data", "tmp", "sys", "ctl"}) fs::create_directories(root / folder);
   // Made beforehand, as the program would make it, so that it can be watched from the start.
   const fs::path cacheFolder = root / "data/Brelvox/Kestrix";
   fs::create_directories(cacheFolder);
   fs::permissions(root / "data/Brelvox", fs::perms::owner_all);
   fs::permissions(cacheFolder, fs::perms::owner_all);
-  for (int i = 0; i < 100; ++i) {
-    for (int j = 0; j < 200; ++j) fs::create_directories(root / "tree" / std::to_string(i) / std::to_string(j));
-  }
-  std::printf("20,000 folders\n");
+  const std::string tree = (root / "tree").string();
+  const TreeFigures made = makeTree(tree, folders, files);
+  std::printf("%llu folders, %llu files, %llu bytes; load average %s\n", static_cast<unsigned long long>(made.folders),
+              static_cast<unsigned long long>(made.files), static_cast<unsigned long long>(made.bytes),
+              loadAverage().c_str());
+  std::fflush(stdout);
   bool ok = false;
   {
     CacheWatch watch(cacheFolder);
-    ok = run(root, display, watch, "first run") && run(root, display, watch, "cached run");
+    ok = true;
+    for (const char* program : programs) {
+      std::printf("%s\n", program);
+      resetAccount(root, cacheFolder);
+      ok = ok && run(root, display, watch, "first run", program) && run(root, display, watch, "cached run", program);
+    }
   }
+  std::fflush(stdout);
   XCloseDisplay(display);
+  if (ok) {
+    // The peers, one untimed round to warm the cache as the program found it, then one.
+    ok = runToolRounds({{"du -s", {"du", "-s", tree}, false, ""},
+                        {"gdu --non-interactive", {"gdu", "--non-interactive", tree}, false, ""}},
+                       1);
+    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+    const unsigned threads = processors > 0 ? static_cast<unsigned>(processors) : 1;
+    const Clock::time_point start = Clock::now();
+    const WalkFigures walked = parallelWalk(tree, threads);
+    std::printf("fstatat walk, %u threads: %llu folders, %llu files, %llu bytes, %.3f s   (load average %s)\n",
+                threads, static_cast<unsigned long long>(walked.folders),
+                static_cast<unsigned long long>(walked.files), static_cast<unsigned long long>(walked.bytes),
+                seconds(Clock::now() - start), loadAverage().c_str());
+  }
   fs::remove_all(root);
   return ok ? 0 : 1;
 }

@@ -62,6 +62,52 @@ TEST_F(UpdateScanTest, RescanFollowsRenamesAdditionsDeletionsAndGrowth) {
     EXPECT_TRUE(events[i] == L"pulse" || events[i].rfind(L"text ", 0) == 0) << std::string(events[i].begin(), events[i].end());
 }
 
+// A new folder's whole subtree is new: it is read ahead in parallel and built in order, down
+// to the level limit, ignored folders and their subtrees left out, and every folder ends up
+// to date with the sizes of its files. A stop inside it leaves the new folder not up to
+// date, and the next scan completes it.
+TEST_F(UpdateScanTest, NewSubtreeIsReadWholeAndAStopInsideItIsCompletedLater) {
+  for (int i = 0; i < 3; ++i) {
+    const std::string top = "a/new/t" + std::to_string(i);
+    drives_.file(top + "/f", std::string(11 + i, 'n'));
+    drives_.file(top + "/u/v/w/g", std::string(13, 'g'));
+    drives_.file(top + "/u/v2/h", std::string(17, 'h'));
+    drives_.file(top + "/u/$skip/s/z", std::string(19, 'z'));
+  }
+  mark(L"a");
+  hookRecord = c_;
+  FolderScan::setReadFaultHookForTests([](const std::wstring& search) -> DWORD {
+    if (search == L"C:\\a\\new\\t1\\u\\v\\*.*") hookRecord.load()->updateScan.stop.exchange(true);
+    return 0;
+  });
+  scanAndWait();
+  EXPECT_FALSE(upToDate(verticesByPath(data_, *c_).at(L"a\\new")));
+  EXPECT_FALSE(upToDate(verticesByPath(data_, *c_).at(L"a\\new\\t1")));
+  FolderScan::setReadFaultHookForTests(nullptr);
+  scanAndWait();
+  auto byPath = verticesByPath(data_, *c_);
+  EXPECT_EQ(byPath.size(), c_->graph->order());
+  for (int i = 0; i < 3; ++i) {
+    const std::wstring top = L"a\\new\\t" + std::to_wstring(i);
+    for (const wchar_t* below : {L"", L"\\u", L"\\u\\v", L"\\u\\v\\w", L"\\u\\v2"})
+      EXPECT_EQ(byPath.count(top + below), 1u) << std::string(top.begin(), top.end());
+    EXPECT_EQ(byPath.count(top + L"\\u\\$skip"), 0u);
+    EXPECT_EQ(byPath.count(top + L"\\u\\$skip\\s"), 0u);
+  }
+  for (const auto& [path, folder] : byPath) {
+    SCOPED_TRACE(std::string(path.begin(), path.end()));
+    EXPECT_TRUE(upToDate(folder));
+    // The files of each ignored $skip (19 bytes) count nowhere.
+    std::uint64_t ignored = 0;
+    for (int i = 0; i < 3; ++i) {
+      const std::wstring u = L"a\\new\\t" + std::to_wstring(i) + L"\\u";
+      if (path.empty() || u == path || u.rfind(path + L"\\", 0) == 0) ignored += 19;
+    }
+    EXPECT_EQ(valueOf<filesy::SubtreeSize>(data_, folder, GlobalData::vertexSubtreeSize).get(),
+              bytesBelow(host(path)) - ignored);
+  }
+}
+
 TEST_F(UpdateScanTest, UpToDateGraphOnlyFinishes) {
   scanAndWait();
   EXPECT_EQ(LogCapture::countStartingWith(L"Disk C:\\ is up-to-date"), 1u);
