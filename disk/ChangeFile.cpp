@@ -46,9 +46,10 @@ std::wstring latin1(const std::string& bytes) {
   return text;
 }
 
+// One byte per character, and no line end inside: a CR or LF in a name would cut its line.
 bool storable(const std::wstring& text) {
   for (const wchar_t unit : text)
-    if (static_cast<std::uint32_t>(unit) > 0xFF) return false;
+    if (static_cast<std::uint32_t>(unit) > 0xFF || unit == L'\n' || unit == L'\r') return false;
   return true;
 }
 

@@ -33,6 +33,6 @@ bool readChangeRecords(std::istream& in, std::vector<ChangeFileRecord>& out, std
 // left out.
 void writeChangeRecords(std::ostream& out, const std::vector<ChangeFileRecord>& records);
 
-// A record whose path holds a character above U+00FF becomes its deepest ancestor that can be
-// stored, with the subtree flag; other records stay as they are.
+// A record whose path holds a character above U+00FF, a line feed or a carriage return becomes
+// its deepest ancestor that can be stored, with the subtree flag; other records stay as they are.
 ChangeFileRecord storableChangeRecord(const ChangeFileRecord& record);

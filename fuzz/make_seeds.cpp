@@ -8,7 +8,11 @@
 #include "graph/ActualProperties.h"
 #include "graph/Graph.h"
 #include "graph/NamedProperties.h"
+#include "disk/ChangeFile.h"
+#include "disk/SharedBlock.h"
+#include "platform/DriveAssignment.h"
 #include "platform/RegistryHive.h"
+#include "platform/ServiceRecord.h"
 
 namespace {
 
@@ -70,6 +74,60 @@ void textSeeds() {
   seed("fuzz_args", "slash", "\x05/usr/bin/KestrixService\x00/e:x\x00/hidden\x00" "free"s);
 }
 
+// A block as the service leaves it: running, polled every 5 s, two letters announced and an
+// ignore list the GUI wrote; and the same block cut short with its lock word planted.
+void blockSeeds() {
+  SharedBlock block{};
+  block.serviceRunning = 1;
+  block.guiListening = 1;
+  block.pollingFrequency = 5;
+  block.changedDriveCount = 2;
+  block.changedDrives[0] = u'C';
+  block.changedDrives[1] = u'E';
+  block.ignoreListChanged = 1;
+  const std::u16string list = u"$RECYCLE.BIN\nSYSTEM VOLUME INFORMATION\n*.TMP";
+  list.copy(block.ignoreList, list.size());
+  const std::string bytes(reinterpret_cast<const char*>(&block), sizeof block);
+  seed("fuzz_shared_block", "running", bytes);
+  std::string locked = bytes.substr(0, 80);
+  locked[0] = 1;
+  seed("fuzz_shared_block", "locked_cut", locked);
+}
+
+void changeSeeds() {
+  std::ostringstream file;
+  writeChangeRecords(file, {{L"C:\\Users\\Public\\", 1765700000, 0}, {L"C:\\Caf\u00e9", 1765700001, 1},
+                            {L"C:\\a\\b\\c\\d\\e\\f", 1765700002, 0}});
+  seed("fuzz_change_file", "saved", "\x00" + file.str());
+  using namespace std::string_literals;
+  seed("fuzz_change_file", "lf_only", "\x00\\Users\n5\n0\nC:\\x\n-3\n7"s);
+  seed("fuzz_change_file", "names", "\x01Users\\K\xc3\xb6ln\x00" "a\nb\\c\x00\x85\x01\x02"s);
+}
+
+void driveSeeds() {
+  std::ostringstream drives;
+  writeDriveAssignment(drives, {{L'C', "/"}, {L'D', "/srv/data"}, {L'E', "/media/stick"}});
+  seed("fuzz_drives_file", "drives", drives.str());
+  seed("fuzz_drives_file", "crlf", "c=/\r\nD=/srv/data\r\nD=/again\r\n1=/x\r\n");
+  seed("fuzz_mount_table", "desktop",
+       "22 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw\n"
+       "30 22 8:3 / /home rw - ext4 /dev/sda3 rw\n"
+       "31 22 0:50 /sub /srv/bt\\040vol rw - btrfs /dev/sdb1 rw,subvol=/sub\n"
+       "32 22 0:51 / /net/share rw shared:9 master:2 - nfs4 server:/export rw\n"
+       "33 22 8:17 / /run/media/ann/STICK rw - vfat /dev/sdb1 rw\n"
+       "34 22 0:5 / /proc rw - proc proc rw\n");
+}
+
+void statusSeeds() {
+  StoredStatus running;
+  running.status.dwCurrentState = SERVICE_RUNNING;
+  running.status.dwControlsAccepted = 5;
+  running.pid = 4242;
+  running.started = 123456;
+  seed("fuzz_service_status", "running", storedStatusText(running));
+  seed("fuzz_service_status", "odd", "state=START_PENDING\npid=99999999999\nexit=-1\nwaithint=\n=\nx\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,5 +135,9 @@ int main(int argc, char** argv) {
   spaceSeeds();
   hiveSeeds();
   textSeeds();
+  blockSeeds();
+  changeSeeds();
+  driveSeeds();
+  statusSeeds();
   return 0;
 }

@@ -145,7 +145,13 @@ std::vector<DriveLetterLine> parseDriveAssignment(std::istream& in) {
 }
 
 void writeDriveAssignment(std::ostream& out, const std::vector<DriveLetterLine>& lines) {
-  for (const DriveLetterLine& line : lines) out << static_cast<char>(line.letter) << '=' << line.hostRoot << '\n';
+  // A folder whose name holds a line feed or ends in a carriage return (a mount point may) would
+  // not read back as it stands, or would forge a line: it is not kept.
+  for (const DriveLetterLine& line : lines) {
+    const std::string& root = line.hostRoot;
+    if (root.find('\n') != std::string::npos || (!root.empty() && root.back() == '\r')) continue;
+    out << static_cast<char>(line.letter) << '=' << root << '\n';
+  }
 }
 
 std::string driveTypeOf(const MountEntry& mount) {

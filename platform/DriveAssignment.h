@@ -26,6 +26,7 @@ struct DriveLetterLine {
 
 // Reads "LETTER=HOSTFOLDER" lines (CR LF or LF); malformed lines and repeated letters are skipped.
 std::vector<DriveLetterLine> parseDriveAssignment(std::istream& in);
+// Writes the lines (LF ends), leaving out a folder with a line feed or a final carriage return.
 void writeDriveAssignment(std::ostream& out, const std::vector<DriveLetterLine>& lines);
 
 // The map for a mount table and a kept assignment (sorted by letter); kept receives the

@@ -73,12 +73,17 @@ std::string eventLine(const EventSource& source, WORD type, WORD count, LPCWSTR*
   return line + "\n";
 }
 
+// Opened without blocking and without following a link: a FIFO planted as the log is never
+// waited on, and anything but a regular file is refused.
 int openLog(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
   struct stat info {};
-  if (fd >= 0 && ::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 07777) != 0644) {
-    ::fchmod(fd, 0644);
+  if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
   }
+  if (fd >= 0 && info.st_uid == ::geteuid() && (info.st_mode & 07777) != 0644) ::fchmod(fd, 0644);
   return fd;
 }
 

@@ -67,18 +67,23 @@ RegularFileOpen readRegularFile(const std::string& hostPath, bool followLink, st
   }
 }
 
-int createTemporaryFile(const std::string& hostPath, mode_t mode) {
+int createTemporaryFileAt(int folder, const std::string& name, mode_t mode) {
   // unlink removes a link itself, never its target.
-  if (::unlink(hostPath.c_str()) != 0 && errno != ENOENT) return -1;
-  const int fd = ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+  if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) return -1;
+  const int fd =
+      ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
   if (fd >= 0 && ::fchmod(fd, mode) != 0) {
     const int error = errno;
     ::close(fd);
-    ::unlink(hostPath.c_str());
+    ::unlinkat(folder, name.c_str(), 0);
     errno = error;
     return -1;
   }
   return fd;
+}
+
+int createTemporaryFile(const std::string& hostPath, mode_t mode) {
+  return createTemporaryFileAt(AT_FDCWD, hostPath, mode);
 }
 
 bool syncFile(int fd, const std::string& hostPath) {
@@ -93,17 +98,21 @@ bool syncFile(int fd, const std::string& hostPath) {
   return true;
 }
 
-bool renameDurably(const std::string& temporary, const std::string& target) {
-  if (::rename(temporary.c_str(), target.c_str()) != 0) return false;
+bool renameDurablyAt(int folder, const std::string& temporary, const std::string& target) {
+  if (::renameat(folder, temporary.c_str(), folder, target.c_str()) != 0) return false;
   report("rename", target);
-  const std::string folder = folderOf(target);
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::string parent = folderOf(target);
+  const int fd = ::openat(folder, parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
-    report("folder", folder);
+    report("folder", parent);
     ::fsync(fd);
     ::close(fd);
   }
   return true;
+}
+
+bool renameDurably(const std::string& temporary, const std::string& target) {
+  return renameDurablyAt(AT_FDCWD, temporary, target);
 }
 
 bool replaceFileDurably(const std::string& target, const std::string& temporary, const std::string& bytes,

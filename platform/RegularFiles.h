@@ -32,6 +32,8 @@ RegularFileOpen readRegularFile(const std::string& hostPath, bool followLink, st
 // exclusively and without following a link, for writing with the given mode (set exactly,
 // whatever the umask). -1 with errno set.
 int createTemporaryFile(const std::string& hostPath, mode_t mode);
+// The same for a name relative to an open folder (AT_FDCWD for the working folder).
+int createTemporaryFileAt(int folder, const std::string& name, mode_t mode);
 
 // Flushes the written file to the disk (fsync). False with errno set.
 bool syncFile(int fd, const std::string& hostPath);
@@ -40,6 +42,8 @@ bool syncFile(int fd, const std::string& hostPath);
 // with errno set when the rename fails; a folder that cannot be synced leaves the rename
 // done (true).
 bool renameDurably(const std::string& temporary, const std::string& target);
+// The same for names relative to an open folder; the hook sees "." as the folder of a bare name.
+bool renameDurablyAt(int folder, const std::string& temporary, const std::string& target);
 
 // The whole write aside: the bytes into a fresh temporary (createTemporaryFile), synced,
 // renamed durably over the target. On failure the temporary is removed and the target left

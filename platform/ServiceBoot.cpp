@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 
 #include "platform/Environment.h"
 #include "platform/Registry.h"
+#include "platform/RegularFiles.h"
 #include "platform/ServiceRecord.h"
 
 extern char** environ;
@@ -109,16 +109,8 @@ bool updateBootUnit() {
     if (installed) return true;
     const std::string text = bootUnitText();
     if (text.empty()) return false;
-    const std::string temp = unit + ".tmp";
-    {
-      std::ofstream out(temp, std::ios::trunc);
-      out << text;
-      if (!out.flush()) return false;
-    }
-    if (::chmod(temp.c_str(), 0644) != 0 || ::rename(temp.c_str(), unit.c_str()) != 0) {
-      ::unlink(temp.c_str());
-      return false;
-    }
+    // Written aside, synced and renamed, the folder synced after: never a partial unit.
+    if (!replaceFileDurably(unit, unit + ".tmp", text, 0644)) return false;
     return runSystemctl(boot.systemctl, "enable");
   }
   if (!installed) return true;

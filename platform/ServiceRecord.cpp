@@ -82,12 +82,9 @@ bool makeServiceFolders() {
   return true;
 }
 
-StoredStatus readStoredStatus(const std::wstring& name) {
+StoredStatus parseStoredStatus(const std::string& content) {
   StoredStatus stored;
-  // Never waited on, never followed: anything but a regular file reads as no status.
-  std::string text;
-  if (readRegularFile(serviceStatusPath(name), false, text) != RegularFileOpen::opened) text.clear();
-  std::istringstream in(text);
+  std::istringstream in(content);
   std::string line;
   while (std::getline(in, line)) {
     const auto equals = line.find('=');
@@ -119,17 +116,28 @@ StoredStatus readStoredStatus(const std::wstring& name) {
   return stored;
 }
 
-bool writeStoredStatus(const std::wstring& name, const StoredStatus& stored) {
-  if (!makeServiceFolders()) return false;
+std::string storedStatusText(const StoredStatus& stored) {
   const SERVICE_STATUS& s = stored.status;
   std::ostringstream text;
   text << "state=" << serviceStateName(s.dwCurrentState) << "\ntype=" << s.dwServiceType
        << "\naccepted=" << s.dwControlsAccepted << "\nexit=" << s.dwWin32ExitCode
        << "\nspecific=" << s.dwServiceSpecificExitCode << "\ncheckpoint=" << s.dwCheckPoint
        << "\nwaithint=" << s.dwWaitHint << "\npid=" << stored.pid << "\nstarted=" << stored.started << "\n";
+  return text.str();
+}
+
+StoredStatus readStoredStatus(const std::wstring& name) {
+  // Never waited on, never followed: anything but a regular file reads as no status.
+  std::string text;
+  if (readRegularFile(serviceStatusPath(name), false, text) != RegularFileOpen::opened) text.clear();
+  return parseStoredStatus(text);
+}
+
+bool writeStoredStatus(const std::wstring& name, const StoredStatus& stored) {
+  if (!makeServiceFolders()) return false;
   const std::string path = serviceStatusPath(name);
   const std::string temp = path + ".tmp" + std::to_string(::getpid());
-  return replaceFileDurably(path, temp, text.str(), 0644);
+  return replaceFileDurably(path, temp, storedStatusText(stored), 0644);
 }
 
 unsigned long long processStartTime(pid_t pid) {

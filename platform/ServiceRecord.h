@@ -38,6 +38,11 @@ struct StoredStatus {
   unsigned long long started = 0;  // the process's start time in clock ticks after boot
 };
 
+// The status file's name=value lines; unknown keys, malformed lines and values that are no
+// decimal number are skipped.
+StoredStatus parseStoredStatus(const std::string& content);
+// The text writeStoredStatus stores.
+std::string storedStatusText(const StoredStatus& stored);
 // The status as stored; a missing or unreadable file reads as stopped.
 StoredStatus readStoredStatus(const std::wstring& name);
 bool writeStoredStatus(const std::wstring& name, const StoredStatus& stored);

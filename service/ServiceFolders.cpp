@@ -11,6 +11,7 @@
 
 #include "framework/TextConversion.h"
 #include "platform/Environment.h"
+#include "platform/RegularFiles.h"
 
 namespace {
 
@@ -151,6 +152,23 @@ ServiceFileRead readServiceFile(const ServiceFolder& folder, const std::string& 
   return removeServiceFile(folder, name, why) ? ServiceFileRead::removed : ServiceFileRead::failed;
 }
 
+namespace {
+
+// The bytes into the open temporary file, then synced; false with why set.
+bool fillAndSync(int file, const std::string& temporary, const std::string& bytes, std::wstring& why) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    if (const int error = writeFailure.load()) return fail(why, L"write", error);
+    const ssize_t put = ::write(file, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return fail(why, L"write", put < 0 ? errno : ENOSPC);
+    done += static_cast<std::size_t>(put);
+  }
+  return syncFile(file, temporary) || fail(why, L"sync", errno);
+}
+
+}  // namespace
+
 ServiceFileWrite writeServiceFile(const ServiceFolder& folder, const std::string& name, const std::string& bytes,
                                   bool& removedForeign, std::wstring& why) {
   removedForeign = false;
@@ -164,24 +182,18 @@ ServiceFileWrite writeServiceFile(const ServiceFolder& folder, const std::string
       removedForeign = true;
     }
   }
-  int file = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+  // Written aside and renamed over the name, so that the name never holds a partial file.
+  const std::string temporary = name + ".new";
+  int file = createTemporaryFileAt(dir, temporary, 0644);
   const CloseOnExit guard{file};
   if (file < 0) return fail(why, L"open", errno), ServiceFileWrite::notOpened;
-  // Checked again on the open file: the name may have been replaced since the look above.
-  if (::fstat(file, &info) != 0) return fail(why, L"fstat", errno), ServiceFileWrite::notOpened;
-  if (!isServiceFile(info)) return fail(why, L"not the service's file", EPERM), ServiceFileWrite::notOpened;
-  if (::fchmod(file, 0644) != 0 || ::ftruncate(file, 0) != 0)
-    return fail(why, L"prepare", errno), ServiceFileWrite::failed;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    if (const int error = writeFailure.load()) return fail(why, L"write", error), ServiceFileWrite::failed;
-    const ssize_t put = ::write(file, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return fail(why, L"write", put < 0 ? errno : ENOSPC), ServiceFileWrite::failed;
-    done += static_cast<std::size_t>(put);
-  }
-  if (::close(std::exchange(file, -1)) != 0) return fail(why, L"close", errno), ServiceFileWrite::failed;
-  return ServiceFileWrite::written;
+  const bool filled = fillAndSync(file, temporary, bytes, why);
+  const int closed = ::close(std::exchange(file, -1));
+  if (filled && closed != 0) fail(why, L"close", errno);
+  if (filled && closed == 0 && (renameDurablyAt(dir, temporary, name) || fail(why, L"rename", errno)))
+    return ServiceFileWrite::written;
+  ::unlinkat(dir, temporary.c_str(), 0);
+  return ServiceFileWrite::failed;
 }
 
 bool removeServiceFile(const ServiceFolder& folder, const std::string& name, std::wstring& why) {

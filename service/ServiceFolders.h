@@ -7,11 +7,12 @@
 // own user with another mode (made by a GUI run as root, under another umask) is brought to its
 // mode each time it is opened, the service's start included.
 //
-// A change file is read, truncated or written only when it is a regular file of the service's
-// user with one link, opened relative to the folder without following a link and without
-// blocking; files are created 0644. Anything else under the name is never read or written: a
-// folder stays, anything else (file of another user or with more links, link, FIFO, socket,
-// device) is removed.
+// A change file is read only when it is a regular file of the service's user with one link,
+// opened relative to the folder without following a link and without blocking. It is written
+// aside, as "<name>.new" created afresh (0644, exclusively, never through a link), synced and
+// renamed over the name, the folder synced after, so the name never holds a partial file.
+// Anything else under the name is never read or written: a folder stays, anything else (file of
+// another user or with more links, link, FIFO, socket, device) is removed.
 #include <string>
 
 // An open folder of the service: its descriptor and its path in Windows form.
@@ -61,7 +62,7 @@ enum class ServiceFileWrite {
   notOpened,  // the file could not be made or opened (why says so)
   failed      // the write or the close failed (why says so)
 };
-// Replaces the file's content; removedForeign is set when something else had the name first.
+// Replaces the file durably; removedForeign is set when something else had the name first.
 ServiceFileWrite writeServiceFile(const ServiceFolder& folder, const std::string& name, const std::string& bytes,
                                   bool& removedForeign, std::wstring& why);
 

@@ -30,6 +30,23 @@ TEST(ChangeFile, AnUnstorableNameBecomesItsAncestorWithTheSubtreeFlag) {
   EXPECT_EQ(storableChangeRecord({L"C:\\\u20ac", 9, 0}).path, L"C:\\");
 }
 
+// A folder name may hold a line feed or carriage return: written as it stands it would end the
+// path line early and forge the lines after it. Such a name is unstorable like a wide one.
+TEST(ChangeFile, ANameWithALineBreakBecomesItsAncestorAndReadsBackAsOneRecord) {
+  for (const wchar_t* name : {L"x\n1\n0\nC:\\forged", L"x\r", L"a\rb"}) {
+    const std::wstring path = L"C:\\Data\\" + std::wstring(name) + L"\\y";
+    std::ostringstream out;
+    writeChangeRecords(out, {{path, 9, 0}});
+    std::istringstream in(out.str());
+    std::vector<ChangeFileRecord> records;
+    std::string error;
+    EXPECT_TRUE(readChangeRecords(in, records, error)) << error;
+    ASSERT_EQ(records.size(), 1u) << out.str();
+    EXPECT_EQ(records[0].path, L"C:\\Data");
+    EXPECT_EQ(records[0].flag, 1);
+  }
+}
+
 struct ReadCase {
   const char* name;
   std::string bytes;

@@ -3,6 +3,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <chrono>
+#include <future>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -84,6 +88,26 @@ TEST_F(EventLogFile, LinkInPlaceOfTheLogDropsTheEvent) {
   ASSERT_EQ(::symlink(target.c_str(), (root_.path() + "/eventlog.txt").c_str()), 0);
   EXPECT_FALSE(report(EVENTLOG_ERROR_TYPE, L"m"));
   EXPECT_EQ(readFileText(target), "");
+}
+
+// A FIFO planted as the log, with or without a reader on it: the event is dropped at once and
+// nothing is written into the FIFO. A report that hangs is released by opening the FIFO.
+TEST_F(EventLogFile, FifoInPlaceOfTheLogDropsTheEventWithoutWaiting) {
+  const std::string fifo = root_.path() + "/eventlog.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  for (const bool withReader : {false, true}) {
+    SCOPED_TRACE(withReader ? "a reader holds the FIFO" : "no reader");
+    const int reader = withReader ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    auto reported = std::async(std::launch::async, [&] { return report(EVENTLOG_ERROR_TYPE, L"m"); });
+    const bool finished = reported.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    const int release = finished ? -1 : ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    EXPECT_TRUE(finished) << "the report waited on the FIFO";
+    EXPECT_FALSE(reported.get());
+    char byte = 0;
+    if (reader >= 0) EXPECT_LT(::read(reader, &byte, 1), 1) << "a line went into the FIFO";
+    for (const int fd : {reader, release})
+      if (fd >= 0) ::close(fd);
+  }
 }
 
 }  // namespace

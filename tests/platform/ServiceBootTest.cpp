@@ -3,11 +3,13 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/Environment.h"
 #include "platform/LastError.h"
+#include "platform/RegularFiles.h"
 #include "platform/ServiceBoot.h"
 #include "platform/ServiceManager.h"
 #include "support/FileText.h"
@@ -69,6 +71,28 @@ TEST_F(ServiceBoot, FirstAutomaticServiceEnablesTheUnitAndTheLastDisablesIt) {
     DeleteService(service);
     CloseServiceHandle(service);
   }
+}
+
+std::vector<std::string> durableEvents;
+
+TEST_F(ServiceBoot, TheUnitIsWrittenAsideSyncedAndRenamed) {
+  durableEvents.clear();
+  setDurableWriteHookForTests([](const char* what, const std::string& path) { durableEvents.push_back(what + (" " + path)); });
+  SC_HANDLE service = create(L"kx_boot_durable", SERVICE_AUTO_START);
+  setDurableWriteHookForTests(nullptr);
+  ASSERT_NE(service, nullptr);
+  const std::string units = stand_.path() + "/units";
+  std::vector<std::string> unitEvents;  // the machine hive is saved too
+  for (const std::string& event : durableEvents)
+    if (event.find(units) != std::string::npos) unitEvents.push_back(event);
+  EXPECT_EQ(unitEvents, (std::vector<std::string>{"file " + units + "/kestrix-services.service.tmp",
+                                                     "rename " + units + "/kestrix-services.service",
+                                                     "folder " + units}));
+  struct stat info {};
+  ASSERT_EQ(::stat((units + "/kestrix-services.service").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+  DeleteService(service);
+  CloseServiceHandle(service);
 }
 
 TEST_F(ServiceBoot, NothingWithoutSystemd) {

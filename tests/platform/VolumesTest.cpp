@@ -372,3 +372,21 @@ TEST_F(FixtureHost, ExplicitDriveTypes) {
 }
 
 }  // namespace
+
+// A mount point may hold a line feed (mountinfo's \012) or end in a carriage return: its line
+// would forge another letter or read back as another folder, so it is not kept.
+TEST(DriveAssignment, AFolderWithALineBreakIsNotKept) {
+  std::istringstream table("20 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                           "21 20 8:2 / /mnt/a\\012Z=/etc rw - ext4 /dev/sda2 rw\n");
+  std::vector<DriveLetterLine> kept;
+  ASSERT_EQ(assignDriveLetters(parseMountInfo(table), kept).size(), 2u);
+  kept.push_back({L'E', "/mnt/b\r"});
+  kept.push_back({L'F', "/mnt/c\rd"});
+  std::ostringstream out;
+  writeDriveAssignment(out, kept);
+  std::istringstream in(out.str());
+  const std::vector<DriveLetterLine> back = parseDriveAssignment(in);
+  ASSERT_EQ(back.size(), 2u) << out.str();
+  EXPECT_EQ(back[0].hostRoot, "/");
+  EXPECT_EQ(back[1].hostRoot, "/mnt/c\rd");
+}

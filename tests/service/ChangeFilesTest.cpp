@@ -11,6 +11,7 @@
 #include "service/EngineFixture.h"
 #include "framework/TextConversion.h"
 #include "platform/OwnedFiles.h"
+#include "platform/RegularFiles.h"
 #include "service/ChangeFiles.h"
 #include "service/ServiceSettings.h"
 #include "support/FileText.h"
@@ -192,6 +193,54 @@ TEST_F(ChangeFiles, AFailedWriteKeepsEveryRecord) {
   EXPECT_EQ(set().size(), 5u);
   EXPECT_EQ(owner_.count(L"Failed to write file\n"), 1);
   EXPECT_TRUE(owner_.messages(EVENTLOG_INFORMATION_TYPE).empty());
+}
+
+std::vector<std::string> durableEvents;
+
+TEST_F(ChangeFiles, ASaveIsWrittenAsideSyncedAndRenamedWithTheFolderSynced) {
+  add(L"C:\\new");
+  durableEvents.clear();
+  setDurableWriteHookForTests([](const char* what, const std::string& path) { durableEvents.push_back(what + (" " + path)); });
+  const bool saved = save();
+  setDurableWriteHookForTests(nullptr);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(durableEvents, (std::vector<std::string>{"file disk_C.txt.new", "rename disk_C.txt", "folder ."}));
+  EXPECT_EQ(readFileText(changeFile('C')), "C:\\new\r\n100\r\n0\r\n");
+  struct stat info {};
+  ASSERT_EQ(::lstat(changeFile('C').c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+  EXPECT_FALSE(std::filesystem::exists(changeFile('C') + ".new"));
+}
+
+// A write or sync that fails leaves the previous file whole and no temporary beside it.
+TEST_F(ChangeFiles, AFailedSaveKeepsThePreviousFile) {
+  const struct {
+    void (*fault)(int);
+    const char* name;
+  } faults[] = {{&setServiceFileWriteFailureForTests, "write"}, {&setSyncFailureForTests, "sync"}};
+  for (const auto& fault : faults) {
+    SCOPED_TRACE(fault.name);
+    set().clear();
+    add(L"C:\\old");
+    ASSERT_TRUE(save());
+    add(L"C:\\more");
+    fault.fault(EIO);
+    EXPECT_FALSE(save());
+    fault.fault(0);
+    EXPECT_EQ(readFileText(changeFile('C')), "C:\\old\r\n100\r\n0\r\n");
+    EXPECT_FALSE(std::filesystem::exists(changeFile('C') + ".new"));
+  }
+  EXPECT_EQ(owner_.count(L"Failed to write file\n"), 2);
+}
+
+// A name planted where the temporary goes is removed, never written through.
+TEST_F(ChangeFiles, ALinkPlantedAsTheTemporaryIsNotFollowed) {
+  sys_.file("outside.txt", "kept");
+  ASSERT_EQ(::symlink((sys_ / "outside.txt").c_str(), (changeFile('C') + ".new").c_str()), 0);
+  add(L"C:\\new");
+  ASSERT_TRUE(save());
+  EXPECT_EQ(readFileText(sys_ / "outside.txt"), "kept");
+  EXPECT_EQ(readFileText(changeFile('C')), "C:\\new\r\n100\r\n0\r\n");
 }
 
 // Whatever is planted under the change file's name: never read or written through, one event.
