@@ -1,12 +1,13 @@
 #pragma once
-// qk::EdgeList: a member vertex's incident edges, a vector of edge pointers in 16 bytes.
+// qk::EdgeList: a member vertex's incident edges, a vector of edge pointers in 8 bytes.
 //
 // Every member of a graph has one, inside its slot of the member map, so its size counts
 // once per folder and, at a million members, twice over (the map keeps about twice as many
-// slots). It holds its count and capacity in 32 bits each, keeps a single edge (a leaf
-// folder's in-edge) in place of the array pointer, and takes larger arrays from the
-// small-object pool. Iterators are plain pointers; like a vector's, they stay valid until
-// the list grows or is destroyed.
+// slots). The one word is empty (null), a single edge held in place (a leaf folder's
+// in-edge), or, with its low bit set, the address of a pool array that starts with its count
+// and capacity. Edges are at least 8-byte aligned, so an edge's address never has that bit
+// set, and a list never holds a null edge. Iterators are plain pointers; like a vector's,
+// they stay valid until the list grows or is destroyed.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -50,10 +51,10 @@ class EdgeList {
   }
   ~EdgeList() { release(); }
 
-  iterator begin() { return inPlace() ? &one_ : many_; }
-  iterator end() { return begin() + size_; }
-  const_iterator begin() const { return inPlace() ? &one_ : many_; }
-  const_iterator end() const { return begin() + size_; }
+  iterator begin() { return inPlace() ? &one_ : array()->edges(); }
+  iterator end() { return begin() + size(); }
+  const_iterator begin() const { return inPlace() ? &one_ : array()->edges(); }
+  const_iterator end() const { return begin() + size(); }
   reverse_iterator rbegin() { return reverse_iterator(end()); }
   reverse_iterator rend() { return reverse_iterator(begin()); }
   const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
@@ -61,19 +62,28 @@ class EdgeList {
   Edge** data() { return begin(); }
   Edge* const* data() const { return begin(); }
 
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  std::size_t capacity() const { return capacity_; }
+  std::size_t size() const { return inPlace() ? (one_ != nullptr ? 1 : 0) : array()->size; }
+  bool empty() const { return size() == 0; }
+  std::size_t capacity() const { return inPlace() ? 1 : array()->capacity; }
   Edge*& operator[](std::size_t index) { return begin()[index]; }
   Edge* operator[](std::size_t index) const { return begin()[index]; }
   Edge*& front() { return *begin(); }
   Edge* front() const { return *begin(); }
-  Edge*& back() { return begin()[size_ - 1]; }
-  Edge* back() const { return begin()[size_ - 1]; }
+  Edge*& back() { return begin()[size() - 1]; }
+  Edge* back() const { return begin()[size() - 1]; }
 
   void push_back(Edge* edge) {
-    if (size_ == capacity_) growTo(capacity_ == 0 ? 1 : 2 * static_cast<std::size_t>(capacity_));
-    begin()[size_++] = edge;
+    if (inPlace()) {
+      if (one_ == nullptr) {
+        one_ = edge;
+        return;
+      }
+      growTo(2);
+    } else if (array()->size == array()->capacity) {
+      growTo(2 * static_cast<std::size_t>(array()->capacity));
+    }
+    Array* target = array();
+    target->edges()[target->size++] = edge;
   }
   // Inserts before `at`; answers where the edge now is.
   iterator insert(const_iterator at, Edge* edge) {
@@ -87,52 +97,66 @@ class EdgeList {
     const std::size_t from = static_cast<std::size_t>(first - begin());
     const std::size_t to = static_cast<std::size_t>(last - begin());
     std::copy(begin() + to, end(), begin() + from);
-    size_ -= static_cast<std::uint32_t>(to - from);
+    resize(size() - (to - from));
     return begin() + from;
   }
-  // Keeps the capacity, as a vector does.
-  void clear() { size_ = 0; }
+  // An array keeps its capacity, as a vector does.
+  void clear() { resize(0); }
   void reserve(std::size_t count) {
-    if (count > capacity_) growTo(count);
+    if (count > capacity()) growTo(count);
   }
-  void swap(EdgeList& other) noexcept {
-    std::swap(one_, other.one_);
-    std::swap(size_, other.size_);
-    std::swap(capacity_, other.capacity_);
-  }
+  void swap(EdgeList& other) noexcept { std::swap(one_, other.one_); }
 
   bool operator==(const EdgeList& other) const { return std::equal(begin(), end(), other.begin(), other.end()); }
   bool operator!=(const EdgeList& other) const { return !(*this == other); }
 
  private:
-  // A capacity of one is the edge held in place; from two on, a pool array.
-  bool inPlace() const { return capacity_ <= 1; }
+  // A pool array: its count and capacity, then the edges.
+  struct Array {
+    std::uint32_t size;
+    std::uint32_t capacity;
+    Edge** edges() { return reinterpret_cast<Edge**>(this + 1); }
+    static std::size_t bytes(std::size_t capacity) { return sizeof(Array) + capacity * sizeof(Edge*); }
+  };
+  static_assert(sizeof(Array) == sizeof(Edge*), "the edges follow the header without padding");
+
+  std::uintptr_t word() const { return reinterpret_cast<std::uintptr_t>(one_); }
+  bool inPlace() const { return (word() & 1) == 0; }
+  Array* array() const { return reinterpret_cast<Array*>(word() & ~std::uintptr_t{1}); }
 
   template <class Iterator>
   void assign(Iterator first, Iterator last) {
     reserve(static_cast<std::size_t>(last - first));
-    for (; first != last; ++first) begin()[size_++] = *first;
+    for (; first != last; ++first) push_back(*first);
   }
+  // Sets the count (never above the capacity).
+  void resize(std::size_t count) {
+    if (inPlace()) {
+      if (count == 0) one_ = nullptr;
+    } else {
+      array()->size = static_cast<std::uint32_t>(count);
+    }
+  }
+  // Moves the edges into a pool array of `capacity` (2 or more).
   void growTo(std::size_t capacity) {
     if (capacity > UINT32_MAX) throw std::length_error("Too many incident edges");
-    Edge** grown = &one_;
-    if (capacity > 1) grown = static_cast<Edge**>(SmallObjectPool::allocate(capacity * sizeof(Edge*)));
-    if (grown != &one_) std::copy(begin(), end(), grown);
+    if (capacity < 2) capacity = 2;
+    auto* grown = static_cast<Array*>(SmallObjectPool::allocate(Array::bytes(capacity)));
+    grown->size = static_cast<std::uint32_t>(size());
+    grown->capacity = static_cast<std::uint32_t>(capacity);
+    std::copy(begin(), end(), grown->edges());
     release();
-    if (capacity > 1) many_ = grown;
-    capacity_ = static_cast<std::uint32_t>(capacity);
+    one_ = reinterpret_cast<Edge*>(reinterpret_cast<std::uintptr_t>(grown) | 1);
   }
-  // Frees the array (the count stays).
+  // Frees the array, if any.
   void release() noexcept {
-    if (!inPlace()) SmallObjectPool::deallocate(many_, capacity_ * sizeof(Edge*));
+    if (!inPlace()) SmallObjectPool::deallocate(array(), Array::bytes(array()->capacity));
   }
 
-  union {
-    Edge* one_ = nullptr;  // capacity 0 or 1
-    Edge** many_;          // capacity 2 or more
-  };
-  std::uint32_t size_ = 0;
-  std::uint32_t capacity_ = 0;
+  // Null, the one edge, or the tagged address of the array.
+  Edge* one_ = nullptr;
 };
+
+static_assert(sizeof(EdgeList) == sizeof(Edge*), "a list is one word");
 
 }  // namespace qk

@@ -41,7 +41,7 @@ class Property;
 class Space;
 class SpanningTree;
 
-// What a graph keeps per member vertex (32 bytes with its key in a member map's slot). The
+// What a graph keeps per member vertex (24 bytes with its key in a member map's slot). The
 // incident edges are sorted by edge identifier after a rebuild, a self-loop twice.
 struct VertexRecord {
   ActualProperties* properties = nullptr;  // graph-level values
@@ -104,6 +104,10 @@ class Graph : public Vertex, public Subject {
   // member "<id>,<graph-level values>", the member edge count, one line per member edge;
   // lines joined by "\n", no line end after the last.
   virtual void writeGraphText(std::ostream& out) const;
+  // Graph::writeGraphText's block cut into pieces of at most `records` member lines, each
+  // written into a stream of its own (on any thread, while the graph is unchanged): the
+  // pieces' texts joined in order are the block. Appended to `pieces`.
+  void graphTextPieces(std::vector<std::function<void(std::ostream&)>>& pieces, std::size_t records) const;
   // Appends a "Graph" element (Id, IsGraph, graph values, "Vertices", "Edges").
   virtual void writeGraphXml(TiXmlNode& parent) const;
   // Read a text block after its "<id>," (which the space's reader consumed) and add the

@@ -1,11 +1,14 @@
 // The text block of qk::Graph: its graph values, then its members by identifier with
 // their graph-level values, one record per line.
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <typeinfo>
+#include <vector>
 
 #include "graph/ActualProperties.h"
 #include "graph/Graph.h"
@@ -170,26 +173,56 @@ void Graph::readNewEdges(std::istream& in, Space& space) {
       [this](Edge* edge) { return insertMemberEdge(edge); });
 }
 
+namespace {
+
+// A member map's value: its graph-level values.
+const ActualProperties* valuesOf(const VertexRecord& record) { return record.properties; }
+const ActualProperties* valuesOf(const ActualProperties* values) { return values; }
+
+// Pieces that write '\n', the member's identifier, ',' and its values, for every member of
+// `map` in its order, at most `records` members a piece.
+template <class Map>
+void memberLinePieces(const Map& map, std::vector<std::function<void(std::ostream&)>>& pieces, std::size_t records) {
+  auto members = std::make_shared<std::vector<const typename Map::value_type*>>();
+  members->reserve(map.size());
+  for (const auto& member : map) members->push_back(&member);
+  records = std::max<std::size_t>(records, 1);
+  for (std::size_t first = 0; first < members->size(); first += records) {
+    const std::size_t last = std::min(members->size(), first + records);
+    pieces.push_back([members, first, last](std::ostream& out) {
+      for (std::size_t i = first; i < last; ++i) {
+        const auto& member = *(*members)[i];
+        out.put('\n');
+        writeDecimal(out, member.first->id());
+        out.put(',');
+        valuesOf(member.second)->writeText(out);
+      }
+    });
+  }
+}
+
+}  // namespace
+
+void Graph::graphTextPieces(std::vector<std::function<void(std::ostream&)>>& pieces, std::size_t records) const {
+  pieces.push_back([this](std::ostream& out) {
+    writeDecimal(out, id());
+    out.put(',');
+    graphProperties_->writeText(out);
+    out.put('\n');
+    writeDecimal(out, static_cast<std::uint64_t>(vertices_.size()));
+  });
+  memberLinePieces(vertices_, pieces, records);
+  pieces.push_back([this](std::ostream& out) {
+    out.put('\n');
+    writeDecimal(out, static_cast<std::uint64_t>(edges_.size()));
+  });
+  memberLinePieces(edges_, pieces, records);
+}
+
 void Graph::writeGraphText(std::ostream& out) const {
-  writeDecimal(out, id());
-  out.put(',');
-  graphProperties_->writeText(out);
-  out.put('\n');
-  writeDecimal(out, static_cast<std::uint64_t>(vertices_.size()));
-  for (const auto& member : vertices_) {
-    out.put('\n');
-    writeDecimal(out, member.first->id());
-    out.put(',');
-    member.second.properties->writeText(out);
-  }
-  out.put('\n');
-  writeDecimal(out, static_cast<std::uint64_t>(edges_.size()));
-  for (const auto& member : edges_) {
-    out.put('\n');
-    writeDecimal(out, member.first->id());
-    out.put(',');
-    member.second->writeText(out);
-  }
+  std::vector<std::function<void(std::ostream&)>> pieces;
+  graphTextPieces(pieces, SIZE_MAX);
+  for (const auto& piece : pieces) piece(out);
 }
 
 void Graph::readGraphText(std::istream& in, Space& space) {

@@ -4,7 +4,7 @@
 // the tree is a forest, as the cache load does. The load runs in a fresh process of this
 // program, so its memory figures start from an empty space. Beside each time it prints the
 // processor time the process spent (user and system, all threads), the steadier figure on a
-// busy machine.
+// busy machine, and the time the built space takes to be torn down.
 //
 //   taskset -c 0,1 build/default/bench/space/space_bench [folders]
 //   space_bench --save <file> [folders]    only builds and saves (the file stays)
@@ -112,6 +112,8 @@ int main(int argc, char** argv) {
     std::printf("folders: %ld (built in %.2f s, compacted in %.2f s)\n", count, buildTime, compactTime);
     std::printf("save: %.2f s (processor %.2f s), file %.1f MB (%.1f MB/s)\n", saveTime, saveProcessor, megabytes,
                 megabytes / saveTime);
+    double teardownTime = seconds([&] { space.space.reset(); });
+    std::printf("teardown: %.2f s (processor %.2f s)\n", teardownTime, lastProcessorSeconds);
   }
   if (saveOnly) return 0;
   std::fflush(stdout);

@@ -119,6 +119,35 @@ TEST(SpaceText, EmptySpaceWritesKeysAndZeroCounts) {
   EXPECT_EQ(describeSpace(*other.space), describeSpace(*empty.space));
 }
 
+// The save writes the sections in pieces of consecutive records on several threads: past a
+// piece's size (65,536 records) the text is still every record in registry order, and the
+// graph's block the one its own writer gives.
+TEST(SpaceText, SectionsLargerThanOnePieceKeepTheRecordsInOrder) {
+  FolderSpace space;
+  Graph* tree = space.folderTree(140000);
+  std::ostringstream expected;
+  expected << "VertexFactory," << space.space->vertexFactory().registry().size();
+  for (const Vertex* vertex : space.space->vertexFactory().registry()) {
+    expected << '\n';
+    vertex->writeText(expected);
+  }
+  expected << "\nEdgeFactory," << space.space->edgeFactory().registry().size();
+  for (const Edge* edge : space.space->edgeFactory().registry()) {
+    expected << '\n';
+    edge->writeText(expected);
+  }
+  expected << "\nGraphFactory,1\n";
+  tree->writeGraphText(expected);
+  expected << '\n';
+  std::ostringstream out;
+  space.space->writeText(out);
+  const std::string text = out.str();
+  const std::size_t sections = text.find("VertexFactory,");
+  ASSERT_NE(sections, std::string::npos);
+  EXPECT_TRUE(text.compare(sections, std::string::npos, expected.str()) == 0);
+  EXPECT_EQ(text.size() - sections, expected.str().size());
+}
+
 TEST(SpaceText, CompactionWithoutStraysKeepsIdentifiersAndLists) {
   FolderSpace space;
   Graph* tree = space.folderTree(50);

@@ -1,0 +1,225 @@
+// The memory and the exit of Kestrix64 after a cached start on a large drive, on the X display
+// of the environment (run it under xvfb-run):
+//
+//   cachedstart_bench [FOLDERS] [--work DIR] [--rounds N] [--program PATH]
+//
+// FOLDERS folders (default 1,000,000, eight children each, breadth first) are made below
+// DIR/tree and scanned once into a cache file DIR/space.qk, both by scan_bench and kept for
+// later runs (DIR defaults to /tmp/kestrix-cachedstart-FOLDERS). Each round starts the program
+// twice on a fresh account: with no drive, and with the tree as drive C: and the cache in the
+// account's data folder. Each run waits for the main window and then until the program is idle
+// (under 5 % of a core over a second), reads its resident size (VmRSS), sends SIGTERM and times
+// the exit; the cache folder is watched to time the cache load and save. Prints the resident
+// bytes per folder: the cached run's resident size minus the empty run's, divided by FOLDERS.
+// --program runs another build of Kestrix64 (a copy kept to compare with).
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "bench/support/CacheWatch.h"
+#include "support/ProgramRun.h"
+#include "support/XWindows.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double seconds(Clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+std::string loadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+// The process's processor time so far (user and system), in seconds.
+double processorSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  // After the name: state (3) ... utime (14), stime (15).
+  for (int i = 3; i < 14; ++i) fields >> field;
+  unsigned long long user = 0, system = 0;
+  fields >> user >> system;
+  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The process's resident size in bytes.
+std::uint64_t residentBytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+  return 0;
+}
+
+// Waits until the process used under 5 % of a core over one second (at most `limit`).
+bool waitIdle(pid_t pid, std::chrono::seconds limit) {
+  const Clock::time_point end = Clock::now() + limit;
+  double last = processorSeconds(pid);
+  while (Clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double now = processorSeconds(pid);
+    if (now - last < 0.05) return true;
+    last = now;
+  }
+  return false;
+}
+
+std::string figure(std::optional<Clock::duration> d) {
+  char text[32] = "-";
+  if (d) std::snprintf(text, sizeof text, "%.3f s", seconds(*d));
+  return text;
+}
+
+struct RunFigures {
+  std::uint64_t resident = 0;
+  double toWindow = 0, toIdle = 0, toExit = 0;
+  std::optional<Clock::duration> load, save;
+};
+
+// One start of the program on a fresh account below `account`; `drive` empty for none.
+bool run(const char* program, Display* display, const fs::path& account, const std::string& drive,
+         CacheWatch& watch, RunFigures& out) {
+  watch.clear();
+  const Clock::time_point launched = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    useFreshAccount(account.string());
+    setenv("KESTRIX_DRIVES", drive.empty() ? "" : ("C=" + drive).c_str(), 1);
+    setenv("KESTRIX_MESSAGE_BOXES", "stderr", 1);
+    execl(program, "Kestrix64", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  while (!xWindowShown(display, "Brelvox Kestrix", pid)) {
+    if (Clock::now() - launched > std::chrono::seconds(300) || waitpid(pid, nullptr, WNOHANG) != 0) {
+      std::fprintf(stderr, "the main window did not open\n");
+      kill(pid, SIGKILL);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  out.toWindow = seconds(Clock::now() - launched);
+  if (!waitIdle(pid, std::chrono::seconds(300))) std::fprintf(stderr, "the program did not become idle\n");
+  out.toIdle = seconds(Clock::now() - launched);
+  out.resident = residentBytes(pid);
+  const Clock::time_point signalled = Clock::now();
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  out.toExit = seconds(Clock::now() - signalled);
+  out.load = watch.span(IN_OPEN, "space.qk", IN_CLOSE_NOWRITE, "space.qk");
+  out.save = watch.span(IN_CREATE, "space_.qk", IN_MOVED_TO, "space.qk");
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A fresh account whose data folder exists (so that it can be watched) and holds `cache`
+// when one is given.
+fs::path freshAccount(const fs::path& cache) {
+  char pattern[] = "/tmp/kestrix-cachedstart-account-XXXXXX";
+  const fs::path root = mkdtemp(pattern);
+  for (const char* folder : {"home", "config", "data", "tmp", "sys"}) fs::create_directories(root / folder);
+  const fs::path data = root / "data/Brelvox/Kestrix";
+  fs::create_directories(data);
+  fs::permissions(root / "data/Brelvox", fs::perms::owner_all);
+  fs::permissions(data, fs::perms::owner_all);
+  if (!cache.empty()) fs::copy_file(cache, data / "space.qk");
+  return root;
+}
+
+// The tree and its cache, made once by scan_bench and kept in `work`.
+bool prepare(const fs::path& work, std::uint64_t folders) {
+  if (fs::exists(work / "space.qk")) return true;
+  fs::remove_all(work);
+  fs::create_directories(work);
+  const std::string tree = (work / "tree").string();
+  const std::string make = std::string(SCAN_BENCH_PATH) + " --make-tree " + tree + " " + std::to_string(folders) + " 0";
+  const std::string scan = "KESTRIX_DRIVES=C=" + tree + " " + SCAN_BENCH_PATH + " --depth 1000000 --save " +
+                           (work / "space_.qk").string();
+  std::printf("making the tree and its cache in %s\n", work.c_str());
+  std::fflush(stdout);
+  if (std::system(make.c_str()) != 0 || std::system(scan.c_str()) != 0) return false;
+  fs::rename(work / "space_.qk", work / "space.qk");
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::uint64_t folders = 1000000;
+  fs::path work;
+  int rounds = 1;
+  const char* program = KESTRIX64_PATH;
+  for (int i = 1; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (option == "--work" && i + 1 < argc) {
+      work = argv[++i];
+    } else if (option == "--rounds" && i + 1 < argc) {
+      rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (option == "--program" && i + 1 < argc) {
+      program = argv[++i];
+    } else if (!option.empty() && option[0] != '-') {
+      folders = std::stoull(option);
+    } else {
+      std::fprintf(stderr, "usage: cachedstart_bench [FOLDERS] [--work DIR] [--rounds N] [--program PATH]\n");
+      return 2;
+    }
+  }
+  if (work.empty()) work = "/tmp/kestrix-cachedstart-" + std::to_string(folders);
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    std::fprintf(stderr, "No X display: run under xvfb-run\n");
+    return 2;
+  }
+  if (!prepare(work, folders)) {
+    std::fprintf(stderr, "the tree or its cache could not be made\n");
+    return 1;
+  }
+  std::printf("%s\n%llu folders below %s, cache %.1f MB\n", program, static_cast<unsigned long long>(folders),
+              (work / "tree").c_str(), static_cast<double>(fs::file_size(work / "space.qk")) / 1e6);
+  bool ok = true;
+  for (int round = 0; round < rounds && ok; ++round) {
+    std::printf("round %d, load average %s\n", round + 1, loadAverage().c_str());
+    RunFigures empty, cached;
+    for (bool withDrive : {false, true}) {
+      const fs::path account = freshAccount(withDrive ? work / "space.qk" : fs::path());
+      {
+        CacheWatch watch(account / "data/Brelvox/Kestrix");
+        RunFigures& figures = withDrive ? cached : empty;
+        ok = run(program, display, account, withDrive ? (work / "tree").string() : "", watch, figures) && ok;
+        std::printf("  %-9s window %.2f s (cache load %s), idle %.2f s, resident %.1f MB, "
+                    "SIGTERM -> exit %.3f s (cache save %s)\n",
+                    withDrive ? "cached" : "no drive", figures.toWindow, figure(figures.load).c_str(),
+                    figures.toIdle, static_cast<double>(figures.resident) / 1e6, figures.toExit,
+                    figure(figures.save).c_str());
+      }
+      fs::remove_all(account);
+    }
+    std::printf("  resident bytes per folder: %.1f\n",
+                (static_cast<double>(cached.resident) - static_cast<double>(empty.resident)) /
+                    static_cast<double>(folders));
+    std::printf("  load average after: %s\n", loadAverage().c_str());
+    std::fflush(stdout);
+  }
+  XCloseDisplay(display);
+  return ok ? 0 : 1;
+}
