@@ -5,6 +5,8 @@
 #include <string>
 
 #include "StoreSpace.h"
+#include "ViewSpace.h"
+#include "app/SettingsStore.h"
 #include "graph/ActualProperties.h"
 #include "graph/Graph.h"
 #include "graph/NamedProperties.h"
@@ -13,6 +15,7 @@
 #include "platform/DriveAssignment.h"
 #include "platform/RegistryHive.h"
 #include "platform/ServiceRecord.h"
+#include "service/ServiceSettings.h"
 
 namespace {
 
@@ -64,6 +67,46 @@ void hiveSeeds() {
   seed("fuzz_registry_hive", "settings.reg", out.str());
 }
 
+void viewSeeds() {
+  ViewSpace fixture;
+  seed("fuzz_view_text", "three.qk", fixture.text());
+  fixture.space->saveXml(folder + "/corpus/fuzz_view_xml/three.xml", fixture.view.get());
+}
+
+// A hive holding one key with the given values.
+std::string hiveText(const wchar_t* root, const std::wstring& key, const std::vector<RegistryValue>& values) {
+  RegistryHive hive(root);
+  hive.createKey(key);
+  for (const RegistryValue& value : values) hive.setValue(key, value);
+  std::ostringstream out;
+  hive.write(out);
+  return out.str();
+}
+
+// The settings as a save writes them: the defaults, and a record with histories, dates and
+// a damping of its own.
+void settingsSeeds() {
+  Settings changed;
+  changed.find.FindHistory = {L"*.txt", L"K\u00f6ln"};
+  changed.findDup.FindDupHistory = {L"IMG_\\d+\\.JPG"};
+  changed.find.DateFrom = wxDateTime(1, wxDateTime::Mar, 2024);
+  changed.layout.RadialLayout_Damping = 1.25f;
+  changed.scan.StartUpScanDepth = 7;
+  for (bool defaults : {true, false}) {
+    std::vector<RegistryValue> values;
+    for (const SettingsStore::StoredValue& value : SettingsStore::storedValues(defaults ? Settings() : changed))
+      values.push_back(value.isNumber ? RegistryValue{value.name, REG_DWORD, static_cast<DWORD>(value.number), L""}
+                                      : RegistryValue{value.name, REG_SZ, 0, value.text});
+    seed("fuzz_gui_settings", defaults ? "defaults.reg" : "changed.reg",
+         hiveText(L"HKEY_CURRENT_USER", L"Software\\Brelvox\\Kestrix\\Settings", values));
+  }
+  seed("fuzz_service_settings", "service.reg",
+       hiveText(L"HKEY_LOCAL_MACHINE", L"SOFTWARE\\Brelvox\\Kestrix\\Service",
+                {{L"PollingFrequency", REG_DWORD, 30, L""},
+                 {L"Verbose", REG_DWORD, 1, L""},
+                 {L"IgnoreList", REG_SZ, 0, defaultIgnoreList}}));
+}
+
 void textSeeds() {
   using namespace std::string_literals;
   seed("fuzz_names_paths", "name", "\x00K\xc3\xb6ln\\\x01\xff"s);
@@ -71,6 +114,13 @@ void textSeeds() {
   seed("fuzz_names_paths", "prefixed", "\x01\\\\?\\D:\\a"s);
   seed("fuzz_names_paths", "host", "\x02/srv/a/deep/z/:q"s);
   seed("fuzz_args", "gui", "\x00Kestrix64\x00-rescanall\x00-enable=A\x00" "B\x00-r5"s);
+  seed("fuzz_program_args", "gui", "/opt/kestrix/Kestrix64\x00-rescan\x00-verbose=1\x00-defaultLayoutx\x00-?"s);
+  seed("fuzz_program_args", "service", "KestrixService\x00-Install\x00-descr=Watches the disks\x00-q\x00-x"s);
+  // Flags, then sizes (KB) and dates (days from 1601), then the pattern and the names.
+  const std::string bounds = "\x40\x00\x00\x00" "\x00\x10\x00\x00" "\x00\xe0\x01\x00" "\x00\x00\x00\x80"s;
+  seed("fuzz_search_criteria", "wildcard", "\x00"s + bounds + "*.T?T\x00notes.txt\x00" "a.tmt\x00K\xc3\xb6ln"s);
+  seed("fuzz_search_criteria", "regex", "\x01"s + bounds + "img_\\d+\\.jpg\x00IMG_0001.JPG\x00img_x.jpg"s);
+  seed("fuzz_search_criteria", "backtracking", "\x01"s + bounds + "(a+)+b\x00"s + std::string(250, 'a'));
   seed("fuzz_args", "slash", "\x05/usr/bin/KestrixService\x00/e:x\x00/hidden\x00" "free"s);
 }
 
@@ -134,6 +184,8 @@ int main(int argc, char** argv) {
   folder = argc > 1 ? argv[1] : "fuzz";
   spaceSeeds();
   hiveSeeds();
+  settingsSeeds();
+  viewSeeds();
   textSeeds();
   blockSeeds();
   changeSeeds();

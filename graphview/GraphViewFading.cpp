@@ -193,7 +193,9 @@ bool levelPiece(Vertex* attachment, std::int32_t attachmentValue, std::int32_t m
   std::vector<std::pair<ViewEntry*, std::int64_t>> pending;
   added.at(attachment, [&](ViewEntry* edge) { pending.emplace_back(edge, level - values.begin() + 1); });
   for (std::size_t i = 0; i < pending.size(); ++i) {
-    auto [entry, distance] = pending[i];
+    // Plain copies, not a structured binding: a lambda may capture those only from C++20.
+    ViewEntry* const entry = pending[i].first;
+    const std::int64_t distance = pending[i].second;
     std::int64_t& known = levels[entry];
     if (known != unreached) continue;
     known = distance;

@@ -116,6 +116,9 @@ void GraphView::writeXml(TiXmlElement& element) {
 
 void GraphView::readXml(const TiXmlElement& root) {
   try {
+    // The graph the view was on goes with the space's old content: a file without a view
+    // element leaves the view on no graph.
+    setGraph(nullptr);
     for (const TiXmlElement* view = root.FirstChildElement("GraphView"); view != nullptr;
          view = view->NextSiblingElement("GraphView"))
       readXmlView(*view);

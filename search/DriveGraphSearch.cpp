@@ -86,12 +86,16 @@ void DriveGraphSearch::run() {
   }
   visitor = std::make_unique<qk::DirectedDepthFirstVertexSearchVisitor>(graph, start, indexes.visited,
                                                                         predicate.get(), maxResults + 1);
-  runTraversal(
+  const std::wstring error = runTraversal(
       *driveRecord->store->threadPool, *visitor, cancel, [&] { predicate->cancelled.exchange(1); },
       [&](std::uint64_t count) {
         postStatus(L"Searching (" + std::to_wstring(count) + L" matches found so far)");
       });
   predicate.reset();
+  if (!error.empty()) {
+    visitor.reset();
+    failTraversal(error);
+  }
   if (!acceptCount(visitor->count())) return;
   output();
   if (cancel.load() == 0) searchLog(host, searchTookLine(watch));

@@ -120,7 +120,7 @@ class DupRegExPredicate : public Wildcard {
     regex = compileNameExpression(this->pattern);
     this->nameInResult_ = true;
   }
-  bool testName(const std::wstring& upperName) override { return boost::regex_match(upperName, regex); }
+  bool testName(const std::wstring& upperName) override { return matchNameExpression(upperName, regex); }
 
   boost::wregex regex;
 

@@ -109,13 +109,17 @@ void DupFileSearch::run() {
   auto prefetch = startPrefetch(start, indexes);
   visitor = std::make_unique<qk::DirectedDepthFirstVertexSearchVisitor>(driveRecord->graph, start, indexes.visited,
                                                                         predicate.get(), maxFolders + 1);
-  runTraversal(
+  const std::wstring error = runTraversal(
       *driveRecord->store->threadPool, *visitor, cancel, [this] { predicate->cancelled.exchange(1); },
       [this](std::uint64_t count) {
         postLine(1, L"Searching (" + std::to_wstring(count) + L" files matching the criteria)");
       });
   prefetch.reset();
   static_cast<FileSearchPredicate&>(*predicate).prefetch = nullptr;
+  if (!error.empty()) {
+    visitor.reset();
+    failTraversal(error);
+  }
   if (!acceptTraversal() || !groupAndAccept()) return;
   if (cancel.load() != 0) {
     visitor.reset();

@@ -39,9 +39,17 @@ bool FolderPrefetch::stopping() const { return stop_.load() || predicate_.cancel
 
 void FolderPrefetch::work(FolderScan& scan) {
   for (std::size_t i = next_++; i < slots_.size() && !stopping(); i = next_++) {
-    FolderListing listing = predicate_.listFolder(scan, slots_[i].path);
+    // A listing that throws still makes its slot ready: the traversal waits for it.
+    FolderListing listing;
+    std::exception_ptr error;
+    try {
+      listing = predicate_.listFolder(scan, slots_[i].path);
+    } catch (...) {
+      error = std::current_exception();
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     slots_[i].listing = std::move(listing);
+    slots_[i].error = error;
     slots_[i].ready = true;
     readyChanged_.notify_all();
   }
@@ -57,6 +65,7 @@ bool FolderPrefetch::take(qk::Vertex* folder, FolderListing& listing) {
   std::unique_lock<std::mutex> lock(mutex_);
   readyChanged_.wait(lock, [&] { return slot.ready || stopping(); });
   if (!slot.ready) return false;
+  if (slot.error) std::rethrow_exception(std::exchange(slot.error, nullptr));
   listing = std::move(slot.listing);
   slot.listing = FolderListing();
   return true;

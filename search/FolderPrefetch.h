@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,6 +31,8 @@ class FolderPrefetch {
 
   // The folder's listing, waiting until it has been read; false when the folder is not in
   // the plan or the predicate was cancelled before it was read. Each folder is taken once.
+  // A listing that threw (a name the expression could not be tested against) throws here,
+  // on the traversal's thread.
   bool take(qk::Vertex* folder, FolderListing& listing);
 
  private:
@@ -41,6 +44,7 @@ class FolderPrefetch {
   struct Slot {
     std::wstring path;
     FolderListing listing;
+    std::exception_ptr error;  // what the listing threw
     bool ready = false;
   };
   DupFileSearch::FileSearchPredicate& predicate_;

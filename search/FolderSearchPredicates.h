@@ -140,7 +140,7 @@ class RegExPredicate : public Wildcard {
     this->pattern = prepareRegexPattern(criteria.findWhat);
     regex = compileNameExpression(this->pattern);
   }
-  bool testName(const std::wstring& upperName) override { return boost::regex_match(upperName, regex); }
+  bool testName(const std::wstring& upperName) override { return matchNameExpression(upperName, regex); }
   bool testNameFolding(const wchar_t* name) override {
     upperCaseInto(folded_, name);
     return testName(folded_);

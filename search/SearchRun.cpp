@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <stdexcept>
 #include <thread>
 
 #include <wx/datetime.h>
@@ -11,6 +12,7 @@
 #include "disk/ProductProperties.h"
 #include "framework/LogPosting.h"
 #include "framework/Stopwatch.h"
+#include "framework/TextConversion.h"
 #include "framework/ThreadPool.h"
 #include "framework/WorkingThread.h"
 #include "graph/ActualProperties.h"
@@ -36,7 +38,7 @@ UpdateScanHold::~UpdateScanHold() { scan_.disabled.exchange(0); }
 
 void DriveGraphSearch_::run() { visitor_->first(); }
 
-void runTraversal(ThreadPool& pool, qk::VertexSearchVisitor& visitor, const std::atomic<char>& cancel,
+std::wstring runTraversal(ThreadPool& pool, qk::VertexSearchVisitor& visitor, const std::atomic<char>& cancel,
                   const std::function<void()>& onCancel, const std::function<void(std::uint64_t)>& onCount) {
   DriveGraphSearch_ traversal(&visitor);
   traversal.closeEvent();
@@ -56,7 +58,10 @@ void runTraversal(ThreadPool& pool, qk::VertexSearchVisitor& visitor, const std:
       onCount(count);
     }
   }
+  return traversal.failed.load() ? traversal.getError() : std::wstring();
 }
+
+void failTraversal(const std::wstring& error) { throw std::runtime_error(wideToUtf8(error)); }
 
 void searchLog(SearchHost* host, const std::wstring& html, bool brown) {
   if (host != nullptr) {

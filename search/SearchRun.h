@@ -47,9 +47,13 @@ class DriveGraphSearch_ : public Assignment {
 // Runs the visitor on a worker of the pool and waits for it in 200 ms slices. After a slice
 // that timed out: when cancel is set, onCancel (once is enough, repeats are harmless);
 // otherwise at every fourth such slice onCount with the visitor's count when it grew since
-// the last call.
-void runTraversal(ThreadPool& pool, qk::VertexSearchVisitor& visitor, const std::atomic<char>& cancel,
+// the last call. Returns the traversal's error (a predicate that threw, such as a name the
+// expression could not be tested against), empty when it ended normally.
+std::wstring runTraversal(ThreadPool& pool, qk::VertexSearchVisitor& visitor, const std::atomic<char>& cancel,
                   const std::function<void()>& onCancel, const std::function<void(std::uint64_t)>& onCount);
+
+// Ends a search's run as failed with the traversal's error text.
+[[noreturn]] void failTraversal(const std::wstring& error);
 
 // Through the host, or without one the log's own posters (lines) and nothing (boxes; a
 // question then answers No).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -263,6 +264,26 @@ TEST(GraphViewInSpace, RoundTripsAndACorruptSectionLeavesTheSpace) {
   f.view->draw(all);
   f.view->setGraph(f.graph);
   EXPECT_EQ(f.view->drawSequence().size(), 3u);
+}
+
+// A space file without a view element, loaded with the view: the view is left on no graph,
+// not on the graph the load replaced.
+TEST(GraphViewInSpace, AnXmlFileWithoutAViewLeavesTheViewOnNoGraph) {
+  ThreeVertices f;
+  TempDir dir;
+  const std::string path = dir.path() + "/space.xml";
+  f.space->saveXml(path, f.view.get());
+  const std::string xml = fileBytes(path);
+  const std::size_t view = xml.find("<GraphView ");
+  const std::size_t end = xml.find("</GraphView>");
+  ASSERT_NE(view, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  std::ofstream(path, std::ios::trunc) << xml.substr(0, view) + xml.substr(end + std::strlen("</GraphView>"));
+  f.space->loadXml(path, f.view.get());
+  EXPECT_EQ(f.view->graph(), nullptr);
+  EXPECT_TRUE(f.view->drawSequence().empty());
+  Rectangle all{0, 0, 500, 500};
+  f.view->draw(all);
 }
 
 }  // namespace

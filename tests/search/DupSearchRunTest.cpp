@@ -44,6 +44,22 @@ class DupSearchRun : public ::testing::Test {
   DupFileSearch search;
 };
 
+// A file name the expression backtracks too much on, listed ahead by the prefetch workers:
+// the search fails with an error that names the expression (it used to wait for the listing
+// for ever).
+TEST_F(DupSearchRun, AnExpressionTooComplexForAFileNameFailsTheSearch) {
+  for (const char* folder : {"a/", "b/", "c/d/"}) drives.file(folder + std::string(200, 'a'), "x");
+  scan();
+  search.useRegEx = true;
+  search.findWhat = L"(a+)+b";
+  search.execute();
+  EXPECT_TRUE(search.failed.load());
+  EXPECT_NE(search.getError().find(L"The regular expression \"(A+)+B\" is too complex"), std::wstring::npos)
+      << search.getError();
+  EXPECT_EQ(store->record->updateScan.disabled.load(), 0);
+  EXPECT_TRUE(search.keptScans.empty());
+}
+
 TEST_F(DupSearchRun, GroupCountsAndTheFolderLimit) {
   char name[16];
   for (int i = 0; i < 201; ++i) {

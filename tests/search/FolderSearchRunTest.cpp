@@ -98,6 +98,24 @@ TEST_F(FolderSearchRun, NoMatchAndBadExpression) {
   EXPECT_FALSE(search.getError().empty());
 }
 
+// An expression that backtracks too much on a folder's or a file's name fails the search with
+// an error that names it, instead of ending as a search that found nothing.
+TEST_F(FolderSearchRun, AnExpressionTooComplexForANameFailsTheSearch) {
+  const std::string longName(200, 'a');
+  drives.folder("x/" + longName);
+  drives.file("y/" + longName + ".txt", "x");
+  scan();
+  for (int lookAt : {0, 1, 2}) {
+    SCOPED_TRACE(lookAt);
+    search.LookAt = lookAt;
+    run(lookAt == 1 ? L"(a+)+b\\.txt" : L"(a+)+b", true);
+    EXPECT_TRUE(search.failed.load());
+    EXPECT_NE(search.getError().find(L"is too complex to test against the name \"AAAA"), std::wstring::npos)
+        << search.getError();
+    EXPECT_EQ(search.visitor, nullptr);
+  }
+}
+
 TEST_F(FolderSearchRun, ResultsTextIsExactAndEscaped) {
   drives.folder("<b>&");
   scan();

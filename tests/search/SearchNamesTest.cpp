@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/TextConversion.h"
 #include "framework/Wildcard.h"
 
 namespace {
@@ -60,6 +61,28 @@ TEST(SearchNames, ExpressionsMatchWholeUpperCasedNames) {
   EXPECT_FALSE(matchUpperName(L"ximg_0001.jpg", expression));
   EXPECT_FALSE(matchUpperName(L"img_x.jpg", expression));
   EXPECT_THROW(compileNameExpression(L"(unclosed"), boost::regex_error);
+}
+
+// Expressions that backtrack without end on a long name: the match ends with an error that
+// names the expression, never a hang or Boost's bare text.
+TEST(SearchNames, AnExpressionThatBacktracksTooMuchEndsAsANameMatchError) {
+  const std::wstring longName(5000, L'a');
+  for (const wchar_t* source : {L"(a+)+b", L"(a*)*b", L"(a|a)*b", L"(.*)*x", L"(a|aa)+$b"}) {
+    SCOPED_TRACE(source);
+    const boost::wregex expression = compileNameExpression(prepareRegexPattern(source));
+    try {
+      matchUpperName(longName, expression);
+      ADD_FAILURE() << "no error";
+    } catch (const NameMatchError& error) {
+      const std::string text = error.what();
+      EXPECT_NE(text.find("The regular expression \"" + wideToUtf8(prepareRegexPattern(source)) + "\" is too complex"),
+                std::string::npos)
+          << text;
+      EXPECT_NE(text.find("(5000 characters)"), std::string::npos) << text;
+    }
+  }
+  // The same expressions on short names answer as usual.
+  EXPECT_TRUE(matchUpperName(L"aab", compileNameExpression(prepareRegexPattern(L"(a+)+b"))));
 }
 
 }  // namespace
