@@ -15,15 +15,15 @@ PropertyRef propertyAt(const FormalProperties& values, std::uint64_t index) {
 
 namespace {
 
-std::uint64_t indexIn(const FormalProperties* set, const Property& sample) {
+std::uint64_t shownIndexIn(const FormalProperties* set, const Property& sample) {
   return set == nullptr ? noPropertyIndex : set->indexOf(sample);
 }
 
 void bind(ShownIndices& indices, const Property& sample, const ActualProperties* own,
           const FormalProperties* graphSet, const ActualProperties* values) {
-  indices.own = indexIn(own, sample);
-  indices.graph = indexIn(graphSet, sample);
-  if (values != nullptr) indices.view = indexIn(values, sample);
+  indices.own = shownIndexIn(own, sample);
+  indices.graph = shownIndexIn(graphSet, sample);
+  if (values != nullptr) indices.view = shownIndexIn(values, sample);
 }
 
 // The graph-level values are asked for only when the graph-level index is in range.
