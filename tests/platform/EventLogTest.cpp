@@ -104,7 +104,9 @@ TEST_F(EventLogFile, FifoInPlaceOfTheLogDropsTheEventWithoutWaiting) {
     EXPECT_TRUE(finished) << "the report waited on the FIFO";
     EXPECT_FALSE(reported.get());
     char byte = 0;
-    if (reader >= 0) EXPECT_LT(::read(reader, &byte, 1), 1) << "a line went into the FIFO";
+    if (reader >= 0) {
+      EXPECT_LT(::read(reader, &byte, 1), 1) << "a line went into the FIFO";
+    }
     for (const int fd : {reader, release})
       if (fd >= 0) ::close(fd);
   }
