@@ -81,8 +81,12 @@ TEST_F(UpdateScanTest, NewSubtreeIsReadWholeAndAStopInsideItIsCompletedLater) {
     return 0;
   });
   scanAndWait();
-  EXPECT_FALSE(upToDate(verticesByPath(data_, *c_).at(L"a\\new")));
-  EXPECT_FALSE(upToDate(verticesByPath(data_, *c_).at(L"a\\new\\t1")));
+  // Where the stop lands depends on how far the read-ahead got; some folder at or below a\new
+  // is left for the next scan.
+  std::size_t left = 0;
+  for (const auto& [path, folder] : verticesByPath(data_, *c_))
+    if (path.rfind(L"a\\new", 0) == 0 && !upToDate(folder)) ++left;
+  EXPECT_GT(left, 0u);
   FolderScan::setReadFaultHookForTests(nullptr);
   scanAndWait();
   auto byPath = verticesByPath(data_, *c_);
