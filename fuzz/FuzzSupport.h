@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <unistd.h>
+
 // Stops the run with a message: libFuzzer records the input as a crash.
 [[noreturn]] inline void fuzzFailure(const char* what, const std::string& detail = {}) {
   std::fprintf(stderr, "fuzz oracle failed: %s\n%s\n", what, detail.c_str());
@@ -26,3 +28,20 @@ inline std::wstring wideFromBytes(const std::uint8_t* data, std::size_t size) {
   }
   return text;
 }
+
+// An input file and a saved file of this process in the temporary folder, named
+// kestrix-fuzz-<kind>-<pid>-in<extension> and ...-saved<extension>, removed at exit.
+struct ScratchFiles {
+  ScratchFiles(const std::string& kind, const std::string& extension) {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string base = std::string(tmp != nullptr ? tmp : "/tmp") + "/kestrix-fuzz-" + kind + "-" +
+                             std::to_string(getpid());
+    input = base + "-in" + extension;
+    saved = base + "-saved" + extension;
+  }
+  ~ScratchFiles() {
+    unlink(input.c_str());
+    unlink(saved.c_str());
+  }
+  std::string input, saved;
+};

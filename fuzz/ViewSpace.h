@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "graph/FolderSpaceSupport.h"
 #include "graphview/ViewPlacing.h"
 
@@ -43,6 +44,14 @@ struct ViewSpace : qk::test::ViewFixture {
   }
   // The space's members in a fixed order (a graph's members are kept unordered), then the view.
   std::string described() { return qk::test::describeSpace(*space) + "\n" + viewText(); }
+  // After a failed load: the space as it was (`spaceBefore`), the view either as it was
+  // (`viewBefore`) or on no graph with no entries, and the view still draws.
+  void expectFailedLoadLeftAlone(const std::string& spaceBefore, const std::string& viewBefore) {
+    const bool dropped = view->graph() == nullptr && view->drawSequence().empty();
+    if (!dropped && viewText() != viewBefore) fuzzFailure("a failed load changed the view");
+    if (qk::test::describeSpace(*space) != spaceBefore) fuzzFailure("a failed load changed the space");
+    draw();
+  }
   // Draws the whole view into the recording tools.
   void draw() {
     qk::Rectangle all{0, 0, 500, 500};

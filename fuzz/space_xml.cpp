@@ -1,6 +1,5 @@
 // The space XML reader with the disk store's sets: a failed load leaves the space as it
 // was; a successful one saves, reloads into a fresh store and describes the same space.
-#include <unistd.h>
 
 #include <stdexcept>
 #include <string>
@@ -9,28 +8,8 @@
 #include "StoreSpace.h"
 #include "graph/FolderSpaceSupport.h"
 
-namespace {
-
-// Two files of this process in the temporary folder, removed at exit.
-struct Files {
-  Files() {
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string base = std::string(tmp != nullptr ? tmp : "/tmp") + "/kestrix-fuzz-xml-" +
-                             std::to_string(getpid());
-    input = base + "-in.xml";
-    saved = base + "-saved.xml";
-  }
-  ~Files() {
-    unlink(input.c_str());
-    unlink(saved.c_str());
-  }
-  std::string input, saved;
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Files files;
+  static ScratchFiles files("xml", ".xml");
   qk::test::writeBytes(files.input, std::string(reinterpret_cast<const char*>(data), size));
   StoreSpace store;
   const std::string before = qk::test::describeSpace(store.space());

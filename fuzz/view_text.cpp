@@ -19,10 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     fixture->space->readText(in, fixture->view.get());
   } catch (const std::runtime_error&) {
-    const bool dropped = fixture->view->graph() == nullptr && fixture->view->drawSequence().empty();
-    if (!dropped && fixture->viewText() != viewBefore) fuzzFailure("a failed load changed the view");
-    if (qk::test::describeSpace(*fixture->space) != before) fuzzFailure("a failed load changed the space");
-    fixture->draw();
+    fixture->expectFailedLoadLeftAlone(before, viewBefore);
     return 0;
   }
   fixture->draw();

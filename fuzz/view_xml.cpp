@@ -2,7 +2,6 @@
 // the view either as it was or on no graph with no entries, and the view still draws; a
 // successful one draws, saves, and reloads into a fresh space and view that describe the same
 // space and view.
-#include <unistd.h>
 
 #include <memory>
 #include <stdexcept>
@@ -11,28 +10,8 @@
 #include "FuzzSupport.h"
 #include "ViewSpace.h"
 
-namespace {
-
-// Two files of this process in the temporary folder, removed at exit.
-struct Files {
-  Files() {
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string base = std::string(tmp != nullptr ? tmp : "/tmp") + "/kestrix-fuzz-view-" +
-                             std::to_string(getpid());
-    input = base + "-in.xml";
-    saved = base + "-saved.xml";
-  }
-  ~Files() {
-    unlink(input.c_str());
-    unlink(saved.c_str());
-  }
-  std::string input, saved;
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Files files;
+  static ScratchFiles files("view", ".xml");
   qk::test::writeBytes(files.input, std::string(reinterpret_cast<const char*>(data), size));
   // One fixture at a time: each empties the process's view factories when it ends.
   auto fixture = std::make_unique<ViewSpace>();
@@ -41,10 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     fixture->space->loadXml(files.input, fixture->view.get());
   } catch (const std::runtime_error&) {
-    const bool dropped = fixture->view->graph() == nullptr && fixture->view->drawSequence().empty();
-    if (!dropped && fixture->viewText() != viewBefore) fuzzFailure("a failed load changed the view");
-    if (qk::test::describeSpace(*fixture->space) != before) fuzzFailure("a failed load changed the space");
-    fixture->draw();
+    fixture->expectFailedLoadLeftAlone(before, viewBefore);
     return 0;
   }
   fixture->draw();
