@@ -1,13 +1,11 @@
 // The drives file (<system root>/drives, "LETTER=HOSTFOLDER" lines) as the drive map reads it:
 // the lines kept are one per letter 'A'..'Z', each a folder from "/"; written back they read
 // as the same lines, and the letters assigned from them over a small mount table stay unique.
-#include <unistd.h>
-
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "DriveFacts.h"
 #include "FuzzSupport.h"
 #include "platform/DriveAssignment.h"
 #include "platform/MountTable.h"
@@ -30,12 +28,8 @@ std::vector<DriveLetterLine> readBack(const std::vector<DriveLetterLine>& lines)
 
 }  // namespace
 
-// Device facts come from an empty stand-in for /sys and /dev, never from the host.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static char scratch[] = "/tmp/fuzz_drive_facts.XXXXXX";
-  if (::mkdtemp(scratch) == nullptr) fuzzFailure("no scratch folder");
-  std::atexit([] { ::rmdir(scratch); });
-  setHostFactRootsForTests({std::string(scratch) + "/mountinfo", scratch, scratch});
+  useEmptyDeviceFacts();
   return 0;
 }
 
@@ -57,11 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                        {8, 2, "/", "/srv/data", "ext4", "/dev/sda2"},
                                        {0, 50, "/", "/net/share", "nfs4", "server:/export"}};
   const std::vector<DriveMapEntry> map = assignDriveLetters(mounts, kept);
-  unsigned mapped = 0;
-  for (const DriveMapEntry& entry : map) {
-    if (entry.letter < L'A' || entry.letter > L'Z') fuzzFailure("a mapped letter outside A..Z");
-    if (mapped & (1u << (entry.letter - L'A'))) fuzzFailure("a letter mapped twice");
-    mapped |= 1u << (entry.letter - L'A');
-  }
+  expectEachLetterOnce(map);
   return 0;
 }

@@ -1,22 +1,16 @@
 // Mount-table lines (/proc/self/mountinfo, or a fixture) as the drive map reads them: every
 // entry parsed is found again by its own mount point, and letters are assigned once each.
-#include <unistd.h>
-
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "DriveFacts.h"
 #include "FuzzSupport.h"
 #include "platform/DriveAssignment.h"
 #include "platform/MountTable.h"
 
-// Device facts come from an empty stand-in for /sys and /dev, never from the host.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static char scratch[] = "/tmp/fuzz_drive_facts.XXXXXX";
-  if (::mkdtemp(scratch) == nullptr) fuzzFailure("no scratch folder");
-  std::atexit([] { ::rmdir(scratch); });
-  setHostFactRootsForTests({std::string(scratch) + "/mountinfo", scratch, scratch});
+  useEmptyDeviceFacts();
   return 0;
 }
 
@@ -32,11 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::vector<DriveLetterLine> kept;
   const std::vector<DriveMapEntry> map = assignDriveLetters(table, kept);
-  unsigned mapped = 0;
-  for (const DriveMapEntry& entry : map) {
-    if (entry.letter < L'A' || entry.letter > L'Z') fuzzFailure("a mapped letter outside A..Z");
-    if (mapped & (1u << (entry.letter - L'A'))) fuzzFailure("a letter mapped twice");
-    mapped |= 1u << (entry.letter - L'A');
-  }
+  expectEachLetterOnce(map);
   return 0;
 }
