@@ -149,11 +149,14 @@ function(kestrix_shared_pch name)
   target_precompile_headers(${name} PRIVATE ${K_HEADERS})
 endfunction()
 
-# kestrix_test(NAME SOURCES ... DEPS ... [GUI])
+# kestrix_test(NAME SOURCES ... DEPS ... [GUI] [COST SECONDS] [SHARDS N])
 # One GoogleTest program, registered with ctest. GUI tests run under Xvfb and carry the label 'gui'.
 # Every program gets tests/support/TestHost.cpp: its own system root and the drive map "C=/".
+# COST: the program's time in a sanitizer build on two cores; ctest starts the costliest first,
+# so a long program does not begin last and hold up the end. SHARDS: the program's tests are
+# split into N ctest entries NAME.0 ... (GoogleTest's sharding), which run side by side.
 function(kestrix_test name)
-  cmake_parse_arguments(K "GUI" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(K "GUI" "COST;SHARDS" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${K_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/TestHost.cpp)
   set_source_files_properties(${KESTRIX_UNITY_SKIP} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   target_compile_options(${name} PRIVATE ${KESTRIX_WARNINGS})
@@ -175,13 +178,31 @@ function(kestrix_test name)
   if(K_GUI)
     # The check of the toolkit's warnings, for the mains that run the toolkit in their process.
     target_link_libraries(${name} PRIVATE kestrix_gtk_warning_check)
-    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tools/xvfb-test.sh $<TARGET_FILE:${name}>)
-    set_tests_properties(${name} PROPERTIES LABELS gui TIMEOUT 900)
+    set(command ${PROJECT_SOURCE_DIR}/tools/xvfb-test.sh $<TARGET_FILE:${name}>)
+    set(labels gui)
+    set(environment)
   else()
-    add_test(NAME ${name} COMMAND $<TARGET_FILE:${name}>)
+    set(command $<TARGET_FILE:${name}>)
+    set(labels)
     # Lower layers run without a display.
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "DISPLAY=" TIMEOUT 900)
+    set(environment "DISPLAY=")
   endif()
+  if(NOT K_COST)
+    set(K_COST 0)
+  endif()
+  if(NOT K_SHARDS OR K_SHARDS LESS 2)
+    add_test(NAME ${name} COMMAND ${command})
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}" ENVIRONMENT "${environment}" TIMEOUT 900 COST ${K_COST})
+    return()
+  endif()
+  math(EXPR last "${K_SHARDS} - 1")
+  math(EXPR cost "${K_COST} / ${K_SHARDS}")
+  foreach(shard RANGE ${last})
+    set(shard_environment ${environment} GTEST_TOTAL_SHARDS=${K_SHARDS} GTEST_SHARD_INDEX=${shard})
+    add_test(NAME ${name}.${shard} COMMAND ${command})
+    set_tests_properties(${name}.${shard} PROPERTIES LABELS "${labels}" ENVIRONMENT "${shard_environment}"
+      TIMEOUT 900 COST ${cost})
+  endforeach()
 endfunction()
 
 # kestrix_bench(NAME SOURCES ... DEPS ...): a benchmark program (built by default, not run by CI).

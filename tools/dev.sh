@@ -57,27 +57,42 @@ install_fuzz_deps() { local PACKAGES=("${FUZZ_PACKAGES[@]}"); install_deps; }
 TSAN_THREADED=(framework_core_tests graph_tests platform_tests lowlevel_tests disk_tests)
 
 # Runs every fuzz target for $1 seconds on its committed seeds (in a scratch copy) with its
-# dictionary; FUZZ_WORKERS (default 1) runs that many processes per target. Fails on the
-# first crash, leak, time-out or memory blow-up; the input is left in build/fuzz/findings.
+# dictionary; FUZZ_WORKERS (default 1) runs that many processes per target. Targets run side
+# by side, as many at a time as the cores hold their workers; each one's output goes to
+# build/fuzz/logs/<target>.log and its last lines are printed when it ends. Fails when a
+# target meets a crash, leak, time-out or memory blow-up; the input is left in build/fuzz/findings.
+fuzz_one() {
+  local target=$1 seconds=$2 workers=$3 dir=build/fuzz
+  local work="$dir/corpus/$target" log="$dir/logs/$target.log"
+  mkdir -p "$work"
+  local args=(-max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -max_len=16384
+              -artifact_prefix="$dir/findings/$target-" -print_final_stats=1)
+  [ -f "fuzz/dict/$target.dict" ] && args+=(-dict="fuzz/dict/$target.dict")
+  [ "$workers" -gt 1 ] && args+=(-fork="$workers")
+  local status=0
+  ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=16 UBSAN_OPTIONS=print_stacktrace=1 \
+    "$dir/fuzz/$target" "${args[@]}" "$work" "fuzz/corpus/$target" >"$log" 2>&1 || status=$?
+  { echo "== $target: ${seconds} s, $workers worker(s)"; tail -n 25 "$log"; } 2>&1
+  [ "$status" -eq 0 ] || echo "fuzz: $target failed (input in $dir/findings)" >&2
+  echo "$status" >"$dir/logs/$target.status"
+}
+
 run_fuzzers() {
   local seconds=${1:-60} workers=${FUZZ_WORKERS:-1} dir=build/fuzz
-  mkdir -p "$dir/findings"
+  local side_by_side=$(( $(jobs) / workers )) failed=0 target
+  [ "$side_by_side" -ge 1 ] || side_by_side=1
+  mkdir -p "$dir/findings" "$dir/logs"
+  rm -f "$dir"/logs/*.status
   for target in fuzz/corpus/*/; do
-    target=$(basename "$target")
-    local work="$dir/corpus/$target"
-    mkdir -p "$work"
-    echo "== $target: ${seconds} s, $workers worker(s)"
-    local args=(-max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -max_len=16384
-                -artifact_prefix="$dir/findings/$target-" -print_final_stats=1)
-    [ -f "fuzz/dict/$target.dict" ] && args+=(-dict="fuzz/dict/$target.dict")
-    [ "$workers" -gt 1 ] && args+=(-fork="$workers")
-    # pipefail: the pipeline fails when the fuzzer does.
-    if ! ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=16 UBSAN_OPTIONS=print_stacktrace=1 \
-        "$dir/fuzz/$target" "${args[@]}" "$work" "fuzz/corpus/$target" 2>&1 | tail -n 25; then
-      echo "fuzz: $target failed (input in $dir/findings)" >&2
-      return 1
-    fi
+    while [ "$(builtin jobs -rp | wc -l)" -ge "$side_by_side" ]; do wait -n || true; done
+    fuzz_one "$(basename "$target")" "$seconds" "$workers" &
   done
+  wait
+  # A target that left no status ended before it could write one.
+  for target in fuzz/corpus/*/; do
+    [ "$(cat "$dir/logs/$(basename "$target").status" 2>/dev/null)" = 0 ] || failed=1
+  done
+  return "$failed"
 }
 
 # KESTRIX_CMAKE_ARGS: extra configure arguments for every preset (CI leaves the benchmarks out
