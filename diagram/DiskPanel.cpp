@@ -190,7 +190,8 @@ void DiskPanel::createLimitsToolBar() {
   limitsToolBar->AddControl(gauge);
   gauge->Hide();
   addText("  ");
-  statusText = addText("  ", wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_MIDDLE);
+  // Shortened at its start: the end of the path names the folder being read.
+  statusText = addText("  ", wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_START);
   statusText->SetForegroundColour(wxColour(80, 80, 80));
   limitsToolBar->Realize();
   limitsToolBar->SetRows(1);
