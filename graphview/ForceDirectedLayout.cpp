@@ -115,7 +115,7 @@ void ForceDirectedLayout::iterate(WorkerTeam& team) {
   workspaces_.assign(team.size(), Workspace());
   for (Workspace& space : workspaces_) {
     space.set.reset(n_);
-    for (std::vector<std::uint32_t>* list : {&space.found, &space.near}) list->resize(n_);
+    space.near.resize(n_);
     for (std::vector<float>* list : {&space.nearX, &space.nearY, &space.pushX, &space.pushY}) list->resize(n_);
   }
   const std::function<void(std::size_t)> stepPart = [this](std::size_t part) { step(workspaces_[part]); };
@@ -159,8 +159,7 @@ void ForceDirectedLayout::step(Workspace& space) {
 }
 
 std::size_t ForceDirectedLayout::neighbours(std::size_t i, Workspace& space) const {
-  const std::size_t found = grid_.near(i, repulsionRangeSquared, space.found.data());
-  space.set.insert(space.found.data(), found);
+  grid_.near(i, repulsionRangeSquared, space.set.writer());
   return space.set.drain(space.near.data());
 }
 

@@ -75,11 +75,11 @@ class ForceDirectedLayout : public Layout {
     std::uint64_t key;
     float dx, dy, d2;
   };
-  // One thread's room: the neighbours found and the same in ascending order, their
-  // positions and pushes, and the vertices left waiting.
+  // One thread's room: the neighbours found, the same in ascending order, their positions
+  // and pushes, and the vertices left waiting.
   struct Workspace {
     IndexSet set;
-    std::vector<std::uint32_t> found, near;
+    std::vector<std::uint32_t> near;
     std::vector<float> nearX, nearY, pushX, pushY;
     std::vector<std::uint32_t> waiting;
   };

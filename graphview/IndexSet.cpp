@@ -27,50 +27,30 @@ void IndexSet::reset(std::size_t bound) {
   present_.assign(blocks * 64, 0);
   // Room for reading the block bytes eight at a time.
   blocks_.assign((blocks + 7) / 8 * 8, 0);
-  low_ = UINT32_MAX;
-  high_ = 0;
-}
-
-void IndexSet::insert(const std::uint32_t* indices, std::size_t count) {
-  std::uint8_t* const present = present_.data();
-  std::uint8_t* const blocks = blocks_.data();
-  std::uint32_t low = low_, high = high_;
-  for (std::size_t c = 0; c < count; ++c) {
-    const std::uint32_t index = indices[c];
-    present[index] = 1;
-    blocks[index >> 6] = 1;
-    low = index < low ? index : low;
-    high = index > high ? index : high;
-  }
-  low_ = low;
-  high_ = high;
 }
 
 std::size_t IndexSet::drain(std::uint32_t* out) {
   std::size_t count = 0;
-  if (low_ > high_) return 0;
-  const std::size_t last = high_ >> 6;
-  for (std::size_t block = low_ >> 6; block <= last; ++block) {
-    if ((block & 7) == 0 && loadWord(&blocks_[block]) == 0) {
-      block += 7;
-      continue;
+  // Eight block marks at a time, and in a block eight index bytes at a time.
+  for (std::size_t group = 0; group < blocks_.size(); group += 8) {
+    const std::uint64_t marks = loadWord(&blocks_[group]);
+    if (marks == 0) continue;
+    std::memset(&blocks_[group], 0, 8);
+    for (unsigned marked = packBits(marks); marked != 0; marked &= marked - 1) {
+      const std::size_t block = group + static_cast<std::size_t>(__builtin_ctz(marked));
+      std::uint8_t* const bytes = &present_[block * 64];
+      std::uint64_t members = 0;
+      for (unsigned part = 0; part < 8; ++part) {
+        const std::uint64_t word = loadWord(bytes + part * 8);
+        if (word == 0) continue;
+        members |= static_cast<std::uint64_t>(packBits(word)) << (part * 8);
+        std::memset(bytes + part * 8, 0, 8);
+      }
+      const std::uint32_t base = static_cast<std::uint32_t>(block * 64);
+      for (; members != 0; members &= members - 1)
+        out[count++] = base + static_cast<std::uint32_t>(__builtin_ctzll(members));
     }
-    if (blocks_[block] == 0) continue;
-    blocks_[block] = 0;
-    std::uint8_t* const bytes = &present_[block * 64];
-    std::uint64_t members = 0;
-    for (unsigned part = 0; part < 8; ++part) {
-      const std::uint64_t word = loadWord(bytes + part * 8);
-      if (word == 0) continue;
-      members |= static_cast<std::uint64_t>(packBits(word)) << (part * 8);
-      std::memset(bytes + part * 8, 0, 8);
-    }
-    const std::uint32_t base = static_cast<std::uint32_t>(block * 64);
-    for (; members != 0; members &= members - 1)
-      out[count++] = base + static_cast<std::uint32_t>(__builtin_ctzll(members));
   }
-  low_ = UINT32_MAX;
-  high_ = 0;
   return count;
 }
 

@@ -11,6 +11,9 @@ namespace {
 // Cells per reach: finer cells scan fewer points outside the reach, more rows per point.
 constexpr double cellsPerReach = 4.0;
 
+// Points past the end that near() may read.
+constexpr std::size_t padding = 3;
+
 // The box of the finite coordinates; [0, 0] when there is none.
 void finiteRange(const float* values, std::size_t n, double& low, double& high) {
   float least = std::numeric_limits<float>::infinity(), most = -least;
@@ -65,14 +68,20 @@ void NeighbourGrid::build(const float* x, const float* y, std::size_t n, float r
   }
   for (std::size_t c = 0; c < cells; ++c) start_[c + 1] += start_[c];
   next_.assign(start_.begin(), start_.end() - 1);
-  order_.resize(n);
-  sortedX_.resize(n);
-  sortedY_.resize(n);
+  order_.resize(n + padding);
+  sortedX_.resize(n + padding);
+  sortedY_.resize(n + padding);
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint32_t p = next_[row_[i] * columns_ + column_[i]]++;
     order_[p] = static_cast<std::uint32_t>(i);
     sortedX_[p] = x[i];
     sortedY_[p] = y[i];
+  }
+  // Copies of the last sorted point, for reading past the end.
+  for (std::size_t p = n; p < n + padding && n > 0; ++p) {
+    order_[p] = order_[n - 1];
+    sortedX_[p] = sortedX_[n - 1];
+    sortedY_[p] = sortedY_[n - 1];
   }
 }
 
@@ -81,33 +90,6 @@ std::size_t NeighbourGrid::cellIndex(float value, double origin, std::size_t cel
   if (!(at >= 0.0)) return 0;
   if (at >= static_cast<double>(cells)) return cells - 1;
   return static_cast<std::size_t>(at);
-}
-
-std::size_t NeighbourGrid::near(std::size_t i, float reach2, std::uint32_t* found) const {
-  const float xi = x_[i], yi = y_[i];
-  const std::size_t column = column_[i], row = row_[i];
-  const std::size_t firstRow = row >= span_ ? row - span_ : 0;
-  const std::size_t lastRow = std::min(row + span_, rows_ - 1);
-  const float* const sx = sortedX_.data();
-  const float* const sy = sortedY_.data();
-  const std::uint32_t* const order = order_.data();
-  const std::uint32_t self = static_cast<std::uint32_t>(i);
-  std::size_t count = 0;
-  for (std::size_t r = firstRow; r <= lastRow; ++r) {
-    const std::size_t away = rowSpan_[r > row ? r - row : row - r];
-    const std::size_t firstColumn = column >= away ? column - away : 0;
-    const std::size_t lastColumn = std::min(column + away, columns_ - 1);
-    // The cells of one row from firstColumn to lastColumn are one run of sorted points.
-    const std::size_t end = start_[r * columns_ + lastColumn + 1];
-    for (std::size_t p = start_[r * columns_ + firstColumn]; p < end; ++p) {
-      const float dx = sx[p] - xi;
-      const float dy = sy[p] - yi;
-      const float d2 = dx * dx + dy * dy;
-      found[count] = order[p];
-      count += static_cast<std::size_t>((d2 < reach2) & (order[p] != self));
-    }
-  }
-  return count;
 }
 
 }  // namespace qk

@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qk {
 
 class NeighbourGrid {
@@ -18,10 +22,51 @@ class NeighbourGrid {
   // Sorts the n points (x[i], y[i]) into cells for neighbours closer than `reach`; the
   // coordinates must stay in place, unchanged, while near() is used.
   void build(const float* x, const float* y, std::size_t n, float reach);
-  // Writes to `found` every point j other than i with (x[j] - x[i])² + (y[j] - y[i])² below
-  // `reach2` (computed in float, at most reach²), in cell order; answers how many. `found`
-  // holds room for every point.
-  std::size_t near(std::size_t i, float reach2, std::uint32_t* found) const;
+  // Calls mark(j, near) for the points j in the cells around point i, in cell order, with
+  // near true where (x[j] - x[i])² + (y[j] - y[i])² (computed in float) is below `reach2`,
+  // at most reach²; every point that is near comes, some may come twice, and at the end
+  // comes mark(i, false).
+  template <class Mark>
+  void near(std::size_t i, float reach2, Mark mark) const {
+    const float xi = x_[i], yi = y_[i];
+    const std::size_t column = column_[i], row = row_[i];
+    const std::size_t firstRow = row >= span_ ? row - span_ : 0;
+    const std::size_t lastRow = row + span_ < rows_ ? row + span_ : rows_ - 1;
+    const float* const sx = sortedX_.data();
+    const float* const sy = sortedY_.data();
+    const std::uint32_t* const order = order_.data();
+#if defined(__SSE2__)
+    const __m128 x4 = _mm_set1_ps(xi), y4 = _mm_set1_ps(yi), reach4 = _mm_set1_ps(reach2);
+#endif
+    for (std::size_t r = firstRow; r <= lastRow; ++r) {
+      const std::size_t away = rowSpan_[r > row ? r - row : row - r];
+      const std::size_t firstColumn = column >= away ? column - away : 0;
+      const std::size_t lastColumn = column + away < columns_ ? column + away : columns_ - 1;
+      // The cells of one row from firstColumn to lastColumn are one run of sorted points.
+      const std::size_t end = start_[r * columns_ + lastColumn + 1];
+      std::size_t p = start_[r * columns_ + firstColumn];
+#if defined(__SSE2__)
+      // Four points at a time, reading up to three points past the run (the sorted points
+      // have three more at the end): each point's mark depends on the point alone, so a
+      // point marked twice is marked alike.
+      for (; p < end; p += 4) {
+        const __m128 dx = _mm_sub_ps(_mm_loadu_ps(sx + p), x4);
+        const __m128 dy = _mm_sub_ps(_mm_loadu_ps(sy + p), y4);
+        const int inside = _mm_movemask_ps(_mm_cmplt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), reach4));
+        mark(order[p], (inside & 1) != 0);
+        mark(order[p + 1], (inside & 2) != 0);
+        mark(order[p + 2], (inside & 4) != 0);
+        mark(order[p + 3], (inside & 8) != 0);
+      }
+#endif
+      for (; p < end; ++p) {
+        const float dx = sx[p] - xi;
+        const float dy = sy[p] - yi;
+        mark(order[p], dx * dx + dy * dy < reach2);
+      }
+    }
+    mark(static_cast<std::uint32_t>(i), false);
+  }
 
  private:
   // The column or row of a coordinate, clamped to the grid.
