@@ -8,6 +8,10 @@
 
 #include "graphview/WorkerTeam.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qk {
 
 namespace {
@@ -18,7 +22,7 @@ const char* const requirementText = "ForceDirectedLayout requires the following 
 thread_local std::uint32_t randomState = 1;
 
 // Below this many vertices an iteration is too short to share out.
-constexpr std::size_t verticesPerThread = 1000;
+constexpr std::size_t verticesPerThread = 250;
 constexpr std::size_t mostThreads = 8;
 
 // Vertices handed out to a thread at a time.
@@ -116,7 +120,7 @@ void ForceDirectedLayout::iterate(WorkerTeam& team) {
   for (Workspace& space : workspaces_) {
     space.set.reset(n_);
     space.near.resize(n_);
-    for (std::vector<float>* list : {&space.nearX, &space.nearY, &space.pushX, &space.pushY}) list->resize(n_);
+    for (std::vector<float>* list : {&space.pushX, &space.pushY}) list->resize(n_);
   }
   const std::function<void(std::size_t)> stepPart = [this](std::size_t part) { step(workspaces_[part]); };
   std::vector<std::uint32_t> waiting;
@@ -165,32 +169,44 @@ std::size_t ForceDirectedLayout::neighbours(std::size_t i, Workspace& space) con
 
 bool ForceDirectedLayout::pushes(std::size_t i, std::size_t count, Workspace& space, bool drawn) const {
   const std::uint32_t* const near = space.near.data();
-  float* const __restrict nearX = space.nearX.data();
-  float* const __restrict nearY = space.nearY.data();
-  float* const __restrict pushX = space.pushX.data();
-  float* const __restrict pushY = space.pushY.data();
-  for (std::size_t t = 0; t < count; ++t) {
-    nearX[t] = x_[near[t]];
-    nearY[t] = y_[near[t]];
-  }
+  float* const pushX = space.pushX.data();
+  float* const pushY = space.pushY.data();
+  const float* const x = x_.data();
+  const float* const y = y_.data();
   // A pair's push: (x[i] - x[j]) k² / d², which is the pass's difference of the later
   // vertex to the earlier one added to the later and taken from the earlier.
-  const float xi = x_[i], yi = y_[i], k2 = restLengthSquared;
-  int coincident = 0;
-  for (std::size_t t = 0; t < count; ++t) {
-    const float dx = xi - nearX[t];
-    const float dy = yi - nearY[t];
+  const float xi = x[i], yi = y[i], k2 = restLengthSquared;
+  bool coincident = false;
+  std::size_t t = 0;
+#if defined(__SSE2__)
+  // Four neighbours at a time; the same operations per lane as one at a time.
+  const __m128 xi4 = _mm_set1_ps(xi), yi4 = _mm_set1_ps(yi), k24 = _mm_set1_ps(k2), one = _mm_set1_ps(1.0f);
+  int close = 0;
+  for (; t + 4 <= count; t += 4) {
+    const __m128 dx = _mm_sub_ps(xi4, _mm_setr_ps(x[near[t]], x[near[t + 1]], x[near[t + 2]], x[near[t + 3]]));
+    const __m128 dy = _mm_sub_ps(yi4, _mm_setr_ps(y[near[t]], y[near[t + 1]], y[near[t + 2]], y[near[t + 3]]));
+    const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+    close |= _mm_movemask_ps(_mm_cmplt_ps(d2, one));
+    const __m128 f = _mm_div_ps(k24, d2);
+    _mm_storeu_ps(pushX + t, _mm_mul_ps(dx, f));
+    _mm_storeu_ps(pushY + t, _mm_mul_ps(dy, f));
+  }
+  coincident = close != 0;
+#endif
+  for (; t < count; ++t) {
+    const float dx = xi - x[near[t]];
+    const float dy = yi - y[near[t]];
     const float d2 = dx * dx + dy * dy;
-    coincident |= static_cast<int>(d2 < 1.0f);
+    coincident |= d2 < 1.0f;
     const float f = k2 / d2;
     pushX[t] = dx * f;
     pushY[t] = dy * f;
   }
-  if (coincident == 0) return true;
+  if (!coincident) return true;
   if (!drawn) return false;
-  for (std::size_t t = 0; t < count; ++t) {
-    const float dx = xi - nearX[t];
-    const float dy = yi - nearY[t];
+  for (t = 0; t < count; ++t) {
+    const float dx = xi - x[near[t]];
+    const float dy = yi - y[near[t]];
     if (dx * dx + dy * dy >= 1.0f) continue;
     const std::uint32_t j = near[t];
     const Offset& offset = drawnOffset(pairOffsets_, j < i ? pairKey(j, i) : pairKey(i, j));
@@ -208,27 +224,25 @@ bool ForceDirectedLayout::force(std::size_t i, std::size_t count, Workspace& spa
   const float* const pushX = space.pushX.data();
   const float* const pushY = space.pushY.data();
   float fx = 0.0f, fy = 0.0f;
-  // The springs that end at i from vertices before `before`.
-  std::size_t in = incomingStart_[i];
-  const std::size_t inEnd = incomingStart_[i + 1];
-  const auto pull = [&](std::size_t before) {
-    for (; in < inEnd && springFrom_[incoming_[in]] < before; ++in) {
-      float sx, sy;
-      if (!springForce(incoming_[in], drawn, sx, sy)) return false;
-      fx -= sx;
-      fy -= sy;
-    }
-    return true;
-  };
   // For each earlier vertex its pair with i and then its springs to i; i's own pairs with
   // later vertices; i's springs; the later vertices' springs to i.
+  std::size_t in = incomingStart_[i];
+  const std::size_t inEnd = incomingStart_[i + 1];
+  const auto pull = [&]() {
+    float sx, sy;
+    if (!springForce(incoming_[in++], drawn, sx, sy)) return false;
+    fx -= sx;
+    fy -= sy;
+    return true;
+  };
   std::size_t t = 0;
-  for (; t < count && near[t] < i; ++t) {
-    if (!pull(near[t])) return false;
-    fx += pushX[t];
-    fy += pushY[t];
+  for (; in < inEnd && springFrom_[incoming_[in]] < i;) {
+    for (const std::uint32_t source = springFrom_[incoming_[in]]; t < count && near[t] <= source; ++t) {
+      fx += pushX[t];
+      fy += pushY[t];
+    }
+    if (!pull()) return false;
   }
-  if (!pull(i)) return false;
   for (; t < count; ++t) {
     fx += pushX[t];
     fy += pushY[t];
@@ -239,7 +253,8 @@ bool ForceDirectedLayout::force(std::size_t i, std::size_t count, Workspace& spa
     fx += sx;
     fy += sy;
   }
-  if (!pull(n_)) return false;
+  while (in < inEnd)
+    if (!pull()) return false;
   fxOut = fx;
   fyOut = fy;
   return true;

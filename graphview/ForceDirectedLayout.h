@@ -75,12 +75,12 @@ class ForceDirectedLayout : public Layout {
     std::uint64_t key;
     float dx, dy, d2;
   };
-  // One thread's room: the neighbours found, the same in ascending order, their positions
-  // and pushes, and the vertices left waiting.
+  // One thread's room: the neighbours found, the same in ascending order, their pushes,
+  // and the vertices left waiting.
   struct Workspace {
     IndexSet set;
     std::vector<std::uint32_t> near;
-    std::vector<float> nearX, nearY, pushX, pushY;
+    std::vector<float> pushX, pushY;
     std::vector<std::uint32_t> waiting;
   };
   // Collects the springs of every vertex, up to the first edge to a non-member.

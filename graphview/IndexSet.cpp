@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qk {
 
 namespace {
@@ -40,12 +44,22 @@ std::size_t IndexSet::drain(std::uint32_t* out) {
       const std::size_t block = group + static_cast<std::size_t>(__builtin_ctz(marked));
       std::uint8_t* const bytes = &present_[block * 64];
       std::uint64_t members = 0;
+#if defined(__SSE2__)
+      const __m128i zero = _mm_setzero_si128();
+      for (unsigned part = 0; part < 4; ++part) {
+        const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + part * 16));
+        const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(sixteen, zero)));
+        members |= static_cast<std::uint64_t>(bits) << (part * 16);
+      }
+      std::memset(bytes, 0, 64);
+#else
       for (unsigned part = 0; part < 8; ++part) {
         const std::uint64_t word = loadWord(bytes + part * 8);
         if (word == 0) continue;
         members |= static_cast<std::uint64_t>(packBits(word)) << (part * 8);
         std::memset(bytes + part * 8, 0, 8);
       }
+#endif
       const std::uint32_t base = static_cast<std::uint32_t>(block * 64);
       for (; members != 0; members &= members - 1)
         out[count++] = base + static_cast<std::uint32_t>(__builtin_ctzll(members));
