@@ -21,7 +21,7 @@ const char* const requirementText = "ForceDirectedLayout requires the following 
 // The calling thread's generator state; every thread starts at 1.
 thread_local std::uint32_t randomState = 1;
 
-// Below this many vertices an iteration is too short to share out.
+// Below this many vertices per thread an iteration is too short to share out.
 constexpr std::size_t verticesPerThread = 250;
 constexpr std::size_t mostThreads = 8;
 
@@ -123,19 +123,16 @@ void ForceDirectedLayout::iterate(WorkerTeam& team) {
     for (std::vector<float>* list : {&space.pushX, &space.pushY}) list->resize(n_);
   }
   const std::function<void(std::size_t)> stepPart = [this](std::size_t part) { step(workspaces_[part]); };
-  std::vector<std::uint32_t> waiting;
+  finishParts_ = [this](std::size_t part) { finishPart(workspaces_[part]); };
   std::int32_t iterations = 0;
   float averageMoved = 0.0f;
   do {
     grid_.build(x_.data(), y_.data(), n_, repulsionRange);
     nextRun_.store(0, std::memory_order_relaxed);
     team.run(stepPart);
-    waiting.clear();
-    for (Workspace& space : workspaces_) {
-      waiting.insert(waiting.end(), space.waiting.begin(), space.waiting.end());
-      space.waiting.clear();
-    }
-    if (!waiting.empty() || brokenVertex_ < n_) finishWaiting(waiting);
+    const bool anyWaiting =
+        std::any_of(workspaces_.begin(), workspaces_.end(), [](const Workspace& space) { return !space.waiting.empty(); });
+    if (anyWaiting || brokenVertex_ < n_) finishWaiting(team);
     x_.swap(nextX_);
     y_.swap(nextY_);
     // The totals add up over all iterations: the test is on the average distance moved
@@ -153,11 +150,37 @@ void ForceDirectedLayout::step(Workspace& space) {
     if (begin >= n_) return;
     const std::size_t end = std::min(begin + verticesPerRun, n_);
     for (std::size_t i = begin; i < end; ++i) {
+      const Neighbours around{space.near.data(), space.pushX.data(), space.pushY.data(), neighbours(i, space)};
       float fx, fy;
-      if (force(i, neighbours(i, space), space, false, fx, fy))
+      if (pushes(i, around) && force(i, around, false, fx, fy)) {
         move(i, fx, fy);
-      else
-        space.waiting.push_back(static_cast<std::uint32_t>(i));
+        continue;
+      }
+      // Left for later with its coincident pairs, whose offsets it will draw.
+      space.waiting.push_back(static_cast<std::uint32_t>(i));
+      for (std::size_t t = 0; t < around.count; ++t) {
+        const std::uint32_t j = around.near[t];
+        const float dx = x_[j] - x_[i];
+        const float dy = y_[j] - y_[i];
+        if (j > i && dx * dx + dy * dy < 1.0f) space.coincident.push_back(pairKey(i, j));
+      }
+    }
+  }
+}
+
+void ForceDirectedLayout::finishPart(Workspace& space) {
+  for (;;) {
+    const std::size_t begin = nextRun_.fetch_add(verticesPerRun, std::memory_order_relaxed);
+    if (begin >= waiting_.size()) return;
+    const std::size_t end = std::min(begin + verticesPerRun, waiting_.size());
+    for (std::size_t w = begin; w < end; ++w) {
+      const std::size_t i = waiting_[w];
+      const Neighbours around{space.near.data(), space.pushX.data(), space.pushY.data(), neighbours(i, space)};
+      pushes(i, around);
+      pushApart(i, around);
+      float fx = 0.0f, fy = 0.0f;
+      force(i, around, true, fx, fy);
+      move(i, fx, fy);
     }
   }
 }
@@ -167,10 +190,11 @@ std::size_t ForceDirectedLayout::neighbours(std::size_t i, Workspace& space) con
   return space.set.drain(space.near.data());
 }
 
-bool ForceDirectedLayout::pushes(std::size_t i, std::size_t count, Workspace& space, bool drawn) const {
-  const std::uint32_t* const near = space.near.data();
-  float* const pushX = space.pushX.data();
-  float* const pushY = space.pushY.data();
+bool ForceDirectedLayout::pushes(std::size_t i, const Neighbours& around) const {
+  const std::uint32_t* const near = around.near;
+  float* const pushX = around.pushX;
+  float* const pushY = around.pushY;
+  const std::size_t count = around.count;
   const float* const x = x_.data();
   const float* const y = y_.data();
   // A pair's push: (x[i] - x[j]) k² / d², which is the pass's difference of the later
@@ -202,27 +226,28 @@ bool ForceDirectedLayout::pushes(std::size_t i, std::size_t count, Workspace& sp
     pushX[t] = dx * f;
     pushY[t] = dy * f;
   }
-  if (!coincident) return true;
-  if (!drawn) return false;
-  for (t = 0; t < count; ++t) {
-    const float dx = xi - x[near[t]];
-    const float dy = yi - y[near[t]];
-    if (dx * dx + dy * dy >= 1.0f) continue;
-    const std::uint32_t j = near[t];
-    const Offset& offset = drawnOffset(pairOffsets_, j < i ? pairKey(j, i) : pairKey(i, j));
-    const float f = k2 / offset.d2;
-    pushX[t] = (j < i ? offset.dx : -offset.dx) * f;
-    pushY[t] = (j < i ? offset.dy : -offset.dy) * f;
-  }
-  return true;
+  return !coincident;
 }
 
-bool ForceDirectedLayout::force(std::size_t i, std::size_t count, Workspace& space, bool drawn, float& fxOut,
-                                float& fyOut) const {
-  if (!pushes(i, count, space, drawn)) return false;
-  const std::uint32_t* const near = space.near.data();
-  const float* const pushX = space.pushX.data();
-  const float* const pushY = space.pushY.data();
+void ForceDirectedLayout::pushApart(std::size_t i, const Neighbours& around) const {
+  const float xi = x_[i], yi = y_[i], k2 = restLengthSquared;
+  for (std::size_t t = 0; t < around.count; ++t) {
+    const std::uint32_t j = around.near[t];
+    const float dx = xi - x_[j];
+    const float dy = yi - y_[j];
+    if (dx * dx + dy * dy >= 1.0f) continue;
+    const Offset& offset = drawnOffset(pairOffsets_, j < i ? pairKey(j, i) : pairKey(i, j));
+    const float f = k2 / offset.d2;
+    around.pushX[t] = (j < i ? offset.dx : -offset.dx) * f;
+    around.pushY[t] = (j < i ? offset.dy : -offset.dy) * f;
+  }
+}
+
+bool ForceDirectedLayout::force(std::size_t i, const Neighbours& around, bool drawn, float& fxOut, float& fyOut) const {
+  const std::uint32_t* const near = around.near;
+  const float* const pushX = around.pushX;
+  const float* const pushY = around.pushY;
+  const std::size_t count = around.count;
   float fx = 0.0f, fy = 0.0f;
   // For each earlier vertex its pair with i and then its springs to i; i's own pairs with
   // later vertices; i's springs; the later vertices' springs to i.
@@ -293,22 +318,26 @@ const ForceDirectedLayout::Offset& ForceDirectedLayout::drawnOffset(const std::v
   return *found;
 }
 
-void ForceDirectedLayout::finishWaiting(std::vector<std::uint32_t>& waiting) {
-  std::sort(waiting.begin(), waiting.end());
+void ForceDirectedLayout::finishWaiting(WorkerTeam& team) {
+  waiting_.clear();
+  std::vector<std::uint64_t> coincident;
+  for (Workspace& space : workspaces_) {
+    waiting_.insert(waiting_.end(), space.waiting.begin(), space.waiting.end());
+    coincident.insert(coincident.end(), space.coincident.begin(), space.coincident.end());
+    space.waiting.clear();
+    space.coincident.clear();
+  }
+  std::sort(waiting_.begin(), waiting_.end());
+  std::sort(coincident.begin(), coincident.end());
   pairOffsets_.clear();
   springOffsets_.clear();
-  Workspace& space = workspaces_.front();
   // Both ends of a coincident pair or spring wait; the earlier end draws, in the order of
   // a single pass: by vertex, its pairs with later vertices and then its springs.
-  for (const std::uint32_t k : waiting) {
+  auto pair = coincident.begin();
+  for (const std::uint32_t k : waiting_) {
     if (k > brokenVertex_) break;
-    const std::size_t count = neighbours(k, space);
-    for (std::size_t t = 0; t < count; ++t) {
-      const std::uint32_t j = space.near[t];
-      const float dx = x_[j] - x_[k];
-      const float dy = y_[j] - y_[k];
-      if (j < k || dx * dx + dy * dy >= 1.0f) continue;
-      Offset offset{pairKey(k, j), 0.0f, 0.0f, 0.0f};
+    for (; pair != coincident.end() && (*pair >> 32) == k; ++pair) {
+      Offset offset{*pair, 0.0f, 0.0f, 0.0f};
       offset.d2 = randomOffsetInto(offset.dx, offset.dy);
       pairOffsets_.push_back(offset);
     }
@@ -322,11 +351,8 @@ void ForceDirectedLayout::finishWaiting(std::vector<std::uint32_t>& waiting) {
     }
   }
   if (brokenVertex_ < n_) throw std::logic_error("Error in ForceDirectedLayout::arrange()");
-  for (const std::uint32_t i : waiting) {
-    float fx, fy;
-    force(i, neighbours(i, space), space, true, fx, fy);
-    move(i, fx, fy);
-  }
+  nextRun_.store(0, std::memory_order_relaxed);
+  team.run(finishParts_);
 }
 
 void ForceDirectedLayout::move(std::size_t i, float fx, float fy) {

@@ -11,18 +11,20 @@
 // repeats on every machine. The computation runs on flat float arrays, one entry per
 // vertex in identifier order.
 //
-// Each iteration sorts the vertices into a grid of cells half the range wide and finds each
-// vertex's neighbours within range in the cells around it, so it costs about the number of
-// close pairs rather than n². Each vertex keeps its neighbours in ascending order from one
-// iteration to the next, where they change little, and adds its forces in the order of a
-// pass over every pair (k, j > k) by ascending k and j with each vertex's springs after its
-// pairs. The vertices are handed out to the threads in small runs; a vertex with a
-// coincident pair or spring waits, and once every other vertex is done the calling thread
-// draws the random offsets in the single pass's order and finishes the waiting vertices. So
-// the result is the same to the bit whether the vertices are split over threads or not.
+// Each iteration sorts the vertices into a grid of cells a quarter of the range wide and
+// finds each vertex's neighbours within range in the cells around it, so it costs about the
+// number of close pairs rather than n². Each vertex lists its neighbours in ascending order
+// through an index set (no comparison sort, nothing kept between iterations), computes
+// their pushes four at a time and adds its forces in the order of a pass over every pair
+// (k, j > k) by ascending k and j with each vertex's springs after its pairs. The vertices
+// are handed out to the threads in small runs; a vertex with a coincident pair or spring
+// waits, and once every other vertex is done the calling thread draws the random offsets in
+// the single pass's order and finishes the waiting vertices. So the result is the same to
+// the bit whether the vertices are split over threads or not.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -75,13 +77,22 @@ class ForceDirectedLayout : public Layout {
     std::uint64_t key;
     float dx, dy, d2;
   };
-  // One thread's room: the neighbours found, the same in ascending order, their pushes,
-  // and the vertices left waiting.
+  // A vertex's neighbours in ascending order and their pushes on it.
+  struct Neighbours {
+    const std::uint32_t* near;
+    float* pushX;
+    float* pushY;
+    std::size_t count;
+  };
+  // One thread's room: the set of a vertex's neighbours, them in ascending order, their
+  // pushes, and the vertices left waiting with the coincident pairs (keys as in Offset)
+  // whose earlier vertex they are.
   struct Workspace {
     IndexSet set;
     std::vector<std::uint32_t> near;
     std::vector<float> pushX, pushY;
     std::vector<std::uint32_t> waiting;
+    std::vector<std::uint64_t> coincident;
   };
   // Collects the springs of every vertex, up to the first edge to a non-member.
   void collectSprings();
@@ -92,21 +103,25 @@ class ForceDirectedLayout : public Layout {
   // Lists vertex i's neighbours within range in ascending order in space.near; answers how
   // many.
   std::size_t neighbours(std::size_t i, Workspace& space) const;
-  // The force on vertex i, added up in the single pass's order, with its neighbours listed
-  // in `space`; false where a coincident pair or spring needs a random offset and `drawn`
-  // says they are not drawn yet.
-  bool force(std::size_t i, std::size_t count, Workspace& space, bool drawn, float& fx, float& fy) const;
-  // Each neighbour's push on vertex i into space.pushX and pushY; false for a coincident
-  // pair unless `drawn`.
-  bool pushes(std::size_t i, std::size_t count, Workspace& space, bool drawn) const;
+  // Each neighbour's push on vertex i; false when a neighbour is coincident (its push is
+  // then no number, for pushApart() to replace).
+  bool pushes(std::size_t i, const Neighbours& around) const;
+  // Replaces the pushes of vertex i's coincident neighbours by those of the drawn offsets.
+  void pushApart(std::size_t i, const Neighbours& around) const;
+  // The force on vertex i: its neighbours' pushes and its springs added up in the single
+  // pass's order; false where a coincident spring needs a random offset and `drawn` says
+  // they are not drawn yet.
+  bool force(std::size_t i, const Neighbours& around, bool drawn, float& fx, float& fy) const;
   // A spring's pull on its source vertex (its target gets the opposite).
   bool springForce(std::size_t spring, bool drawn, float& fx, float& fy) const;
   // The offset drawn for a key (see Offset).
   static const Offset& drawnOffset(const std::vector<Offset>& offsets, std::uint64_t key);
   // Draws the random offsets of the coincident pairs and springs of the waiting vertices,
-  // in the order of a single pass, and moves those vertices; throws for an edge to a
-  // non-member where that pass would.
-  void finishWaiting(std::vector<std::uint32_t>& waiting);
+  // in the order of a single pass, and moves those vertices on the team; throws for an
+  // edge to a non-member where that pass would.
+  void finishWaiting(WorkerTeam& team);
+  // Takes runs of the waiting vertices until none is left and moves them.
+  void finishPart(Workspace& space);
   // Moves vertex i by the force, limited, into the next positions.
   void move(std::size_t i, float fx, float fy);
   // Limits a move to the largest move per axis, keeping its direction.
@@ -135,6 +150,9 @@ class ForceDirectedLayout : public Layout {
   // The first vertex of the next run to hand out.
   std::atomic<std::size_t> nextRun_{0};
   std::vector<Offset> pairOffsets_, springOffsets_;
+  // The vertices left waiting in this iteration, ascending, and the task that finishes them.
+  std::vector<std::uint32_t> waiting_;
+  std::function<void(std::size_t)> finishParts_;
 };
 
 }  // namespace qk

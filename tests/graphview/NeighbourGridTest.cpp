@@ -19,7 +19,7 @@ struct Points {
 };
 
 // A fixed generator's points in a square of the given side, shifted by `offset`.
-Points square(std::size_t count, float side, float offset = 0.0f) {
+Points scatteredPoints(std::size_t count, float side, float offset = 0.0f) {
   Points points;
   std::uint32_t state = 7;
   const auto next = [&] {
@@ -61,15 +61,15 @@ TEST(NeighbourGrid, FindsWhatEveryPairFinds) {
     Points points;
     float reach;
   };
-  Points crowded = square(400, 300.0f);
-  Points farApart = square(300, 3.0e6f);
+  Points crowded = scatteredPoints(400, 300.0f);
+  Points farApart = scatteredPoints(300, 3.0e6f);
   // A close cluster and a few points very far off: the cells widen to stay few.
-  Points outliers = square(200, 500.0f);
+  Points outliers = scatteredPoints(200, 500.0f);
   for (const float far : {-2.0e9f, 1.0e9f, 3.0e9f}) {
     outliers.x.push_back(far);
     outliers.y.push_back(100.0f);
   }
-  Points notNumbers = square(100, 400.0f);
+  Points notNumbers = scatteredPoints(100, 400.0f);
   notNumbers.x[3] = nan;
   notNumbers.y[10] = nan;
   notNumbers.x[20] = infinity;
@@ -81,7 +81,7 @@ TEST(NeighbourGrid, FindsWhatEveryPairFinds) {
                         {"not numbers", notNumbers, 240.0f},
                         {"coincident", coincident, 3.0f},
                         {"one point", Points{{1.0f}, {2.0f}}, 240.0f},
-                        {"small reach", square(300, 100.0f, -50.0f), 3.0f}};
+                        {"small reach", scatteredPoints(300, 100.0f, -50.0f), 3.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     expectSameAsEveryPair(c.points, c.reach);
