@@ -8,6 +8,10 @@
 
 #include "graphview/WorkerTeam.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qk {
 
 namespace {
@@ -17,19 +21,14 @@ const char* const requirementText = "ForceDirectedLayout requires the following 
 // The calling thread's generator state; every thread starts at 1.
 thread_local std::uint32_t randomState = 1;
 
-// Below this many vertices an iteration is too short to share out.
-constexpr std::size_t verticesPerThread = 1000;
+// Below this many vertices per thread an iteration is too short to share out.
+constexpr std::size_t verticesPerThread = 250;
 constexpr std::size_t mostThreads = 8;
 
-// Cell rows and columns are clamped to ±2^30 so that a key and its neighbours' keys fit.
-constexpr double cellLimit = 1073741824.0;
+// Vertices handed out to a thread at a time.
+constexpr std::size_t verticesPerRun = 32;
 
-std::uint64_t cellKey(double row, double column) {
-  const auto part = [](double value) {
-    return static_cast<std::uint64_t>(static_cast<std::int64_t>(std::clamp(value, -cellLimit, cellLimit)) + (1LL << 31));
-  };
-  return part(row) << 32 | part(column);
-}
+std::uint64_t pairKey(std::size_t low, std::size_t high) { return std::uint64_t{low} << 32 | high; }
 
 }  // namespace
 
@@ -84,7 +83,8 @@ void ForceDirectedLayout::arrange() {
 }
 
 void ForceDirectedLayout::collectSprings() {
-  springs_.clear();
+  springFrom_.clear();
+  springTo_.clear();
   springStart_.assign(n_ + 1, 0);
   brokenVertex_ = n_;
   for (std::size_t k = 0; k < n_ && brokenVertex_ == n_; ++k) {
@@ -96,42 +96,45 @@ void ForceDirectedLayout::collectSprings() {
         brokenVertex_ = k;
         break;
       }
-      springs_.push_back({static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(found->second), 0, 0, 0, 0, 0});
+      springFrom_.push_back(static_cast<std::uint32_t>(k));
+      springTo_.push_back(static_cast<std::uint32_t>(found->second));
     }
-    springStart_[k + 1] = springs_.size();
+    springStart_[k + 1] = springFrom_.size();
   }
-  for (std::size_t k = brokenVertex_ + 1; k < n_; ++k) springStart_[k + 1] = springs_.size();
+  for (std::size_t k = brokenVertex_ + 1; k < n_; ++k) springStart_[k + 1] = springFrom_.size();
   // The springs ending at each vertex, by a counting sort that keeps their order.
   incomingStart_.assign(n_ + 1, 0);
-  for (const Spring& spring : springs_) ++incomingStart_[spring.to + 1];
+  for (const std::uint32_t to : springTo_) ++incomingStart_[to + 1];
   for (std::size_t i = 0; i < n_; ++i) incomingStart_[i + 1] += incomingStart_[i];
-  incoming_.resize(springs_.size());
+  incoming_.resize(springTo_.size());
   std::vector<std::size_t> filled(incomingStart_.begin(), incomingStart_.end() - 1);
-  for (std::size_t s = 0; s < springs_.size(); ++s) incoming_[filled[springs_[s].to]++] = s;
+  for (std::size_t s = 0; s < springTo_.size(); ++s) incoming_[filled[springTo_[s]]++] = static_cast<std::uint32_t>(s);
 }
-
-std::size_t ForceDirectedLayout::shareBegin(std::size_t share) const { return n_ * share / shares_.size(); }
 
 void ForceDirectedLayout::iterate(WorkerTeam& team) {
   randomScale = static_cast<float>(separation) / 32767.0f;
   moved_.assign(n_, 0.0f);
-  shares_.assign(team.size(), Share());
-  pairs_.assign(n_, nullptr);
-  pairOffset_.assign(n_, 0);
-  pairCount_.assign(n_, 0);
-  // Wide enough that every pair the range test accepts in float lies in neighbouring cells.
-  cellSize_ = static_cast<double>(repulsionRange) * 1.01 + 1.0;
-  sorted_ = false;
-  const std::function<void(std::size_t)> find = [this](std::size_t share) { findPairs(share); };
-  const std::function<void(std::size_t)> moveShare = [this](std::size_t share) { move(share); };
+  nextX_.assign(n_, 0.0f);
+  nextY_.assign(n_, 0.0f);
+  workspaces_.assign(team.size(), Workspace());
+  for (Workspace& space : workspaces_) {
+    space.set.reset(n_);
+    space.near.resize(n_);
+    for (std::vector<float>* list : {&space.pushX, &space.pushY}) list->resize(n_);
+  }
+  const std::function<void(std::size_t)> stepPart = [this](std::size_t part) { step(workspaces_[part]); };
+  finishParts_ = [this](std::size_t part) { finishPart(workspaces_[part]); };
   std::int32_t iterations = 0;
   float averageMoved = 0.0f;
   do {
-    sortByCell();
-    team.run(find);
-    drawRandomOffsets();
-    computeSprings();
-    team.run(moveShare);
+    grid_.build(x_.data(), y_.data(), n_, repulsionRange);
+    nextRun_.store(0, std::memory_order_relaxed);
+    team.run(stepPart);
+    const bool anyWaiting =
+        std::any_of(workspaces_.begin(), workspaces_.end(), [](const Workspace& space) { return !space.waiting.empty(); });
+    if (anyWaiting || brokenVertex_ < n_) finishWaiting(team);
+    x_.swap(nextX_);
+    y_.swap(nextY_);
     // The totals add up over all iterations: the test is on the average distance moved
     // since the start.
     float sum = 0.0f;
@@ -141,161 +144,224 @@ void ForceDirectedLayout::iterate(WorkerTeam& team) {
   } while (averageMoved > 0.5f && iterations < maxIterations);
 }
 
-void ForceDirectedLayout::sortByCell() {
-  keyOf_.resize(n_);
-  for (std::size_t i = 0; i < n_; ++i)
-    keyOf_[i] = cellKey(std::floor(static_cast<double>(y_[i]) / cellSize_),
-                        std::floor(static_cast<double>(x_[i]) / cellSize_));
-  const auto before = [this](std::uint32_t a, std::uint32_t b) {
-    return keyOf_[a] != keyOf_[b] ? keyOf_[a] < keyOf_[b] : a < b;
+void ForceDirectedLayout::step(Workspace& space) {
+  for (;;) {
+    const std::size_t begin = nextRun_.fetch_add(verticesPerRun, std::memory_order_relaxed);
+    if (begin >= n_) return;
+    const std::size_t end = std::min(begin + verticesPerRun, n_);
+    for (std::size_t i = begin; i < end; ++i) {
+      const Neighbours around{space.near.data(), space.pushX.data(), space.pushY.data(), neighbours(i, space)};
+      float fx, fy;
+      if (pushes(i, around) && force(i, around, false, fx, fy)) {
+        move(i, fx, fy);
+        continue;
+      }
+      // Left for later with its coincident pairs, whose offsets it will draw.
+      space.waiting.push_back(static_cast<std::uint32_t>(i));
+      for (std::size_t t = 0; t < around.count; ++t) {
+        const std::uint32_t j = around.near[t];
+        const float dx = x_[j] - x_[i];
+        const float dy = y_[j] - y_[i];
+        if (j > i && dx * dx + dy * dy < 1.0f) space.coincident.push_back(pairKey(i, j));
+      }
+    }
+  }
+}
+
+void ForceDirectedLayout::finishPart(Workspace& space) {
+  for (;;) {
+    const std::size_t begin = nextRun_.fetch_add(verticesPerRun, std::memory_order_relaxed);
+    if (begin >= waiting_.size()) return;
+    const std::size_t end = std::min(begin + verticesPerRun, waiting_.size());
+    for (std::size_t w = begin; w < end; ++w) {
+      const std::size_t i = waiting_[w];
+      const Neighbours around{space.near.data(), space.pushX.data(), space.pushY.data(), neighbours(i, space)};
+      pushes(i, around);
+      pushApart(i, around);
+      float fx = 0.0f, fy = 0.0f;
+      force(i, around, true, fx, fy);
+      move(i, fx, fy);
+    }
+  }
+}
+
+std::size_t ForceDirectedLayout::neighbours(std::size_t i, Workspace& space) const {
+  grid_.near(i, repulsionRangeSquared, space.set.writer());
+  return space.set.drain(space.near.data());
+}
+
+bool ForceDirectedLayout::pushes(std::size_t i, const Neighbours& around) const {
+  const std::uint32_t* const near = around.near;
+  float* const pushX = around.pushX;
+  float* const pushY = around.pushY;
+  const std::size_t count = around.count;
+  const float* const x = x_.data();
+  const float* const y = y_.data();
+  // A pair's push: (x[i] - x[j]) k² / d², which is the pass's difference of the later
+  // vertex to the earlier one added to the later and taken from the earlier.
+  const float xi = x[i], yi = y[i], k2 = restLengthSquared;
+  bool coincident = false;
+  std::size_t t = 0;
+#if defined(__SSE2__)
+  // Four neighbours at a time; the same operations per lane as one at a time.
+  const __m128 xi4 = _mm_set1_ps(xi), yi4 = _mm_set1_ps(yi), k24 = _mm_set1_ps(k2), one = _mm_set1_ps(1.0f);
+  int close = 0;
+  for (; t + 4 <= count; t += 4) {
+    const __m128 dx = _mm_sub_ps(xi4, _mm_setr_ps(x[near[t]], x[near[t + 1]], x[near[t + 2]], x[near[t + 3]]));
+    const __m128 dy = _mm_sub_ps(yi4, _mm_setr_ps(y[near[t]], y[near[t + 1]], y[near[t + 2]], y[near[t + 3]]));
+    const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+    close |= _mm_movemask_ps(_mm_cmplt_ps(d2, one));
+    const __m128 f = _mm_div_ps(k24, d2);
+    _mm_storeu_ps(pushX + t, _mm_mul_ps(dx, f));
+    _mm_storeu_ps(pushY + t, _mm_mul_ps(dy, f));
+  }
+  coincident = close != 0;
+#endif
+  for (; t < count; ++t) {
+    const float dx = xi - x[near[t]];
+    const float dy = yi - y[near[t]];
+    const float d2 = dx * dx + dy * dy;
+    coincident |= d2 < 1.0f;
+    const float f = k2 / d2;
+    pushX[t] = dx * f;
+    pushY[t] = dy * f;
+  }
+  return !coincident;
+}
+
+void ForceDirectedLayout::pushApart(std::size_t i, const Neighbours& around) const {
+  const float xi = x_[i], yi = y_[i], k2 = restLengthSquared;
+  for (std::size_t t = 0; t < around.count; ++t) {
+    const std::uint32_t j = around.near[t];
+    const float dx = xi - x_[j];
+    const float dy = yi - y_[j];
+    if (dx * dx + dy * dy >= 1.0f) continue;
+    const Offset& offset = drawnOffset(pairOffsets_, j < i ? pairKey(j, i) : pairKey(i, j));
+    const float f = k2 / offset.d2;
+    around.pushX[t] = (j < i ? offset.dx : -offset.dx) * f;
+    around.pushY[t] = (j < i ? offset.dy : -offset.dy) * f;
+  }
+}
+
+bool ForceDirectedLayout::force(std::size_t i, const Neighbours& around, bool drawn, float& fxOut, float& fyOut) const {
+  const std::uint32_t* const near = around.near;
+  const float* const pushX = around.pushX;
+  const float* const pushY = around.pushY;
+  const std::size_t count = around.count;
+  float fx = 0.0f, fy = 0.0f;
+  // For each earlier vertex its pair with i and then its springs to i; i's own pairs with
+  // later vertices; i's springs; the later vertices' springs to i.
+  std::size_t in = incomingStart_[i];
+  const std::size_t inEnd = incomingStart_[i + 1];
+  const auto pull = [&]() {
+    float sx, sy;
+    if (!springForce(incoming_[in++], drawn, sx, sy)) return false;
+    fx -= sx;
+    fy -= sy;
+    return true;
   };
-  // The vertices move little per iteration, so the last order needs few exchanges; a
-  // fresh or much changed order is sorted in full.
-  std::size_t exchanges = 0;
-  if (sorted_) {
-    for (std::size_t p = 1; p < n_ && exchanges <= 8 * n_; ++p)
-      for (std::size_t q = p; q > 0 && before(byCell_[q], byCell_[q - 1]); --q, ++exchanges)
-        std::swap(byCell_[q], byCell_[q - 1]);
+  std::size_t t = 0;
+  for (; in < inEnd && springFrom_[incoming_[in]] < i;) {
+    for (const std::uint32_t source = springFrom_[incoming_[in]]; t < count && near[t] <= source; ++t) {
+      fx += pushX[t];
+      fy += pushY[t];
+    }
+    if (!pull()) return false;
   }
-  if (!sorted_ || exchanges > 8 * n_) {
-    byCell_.resize(n_);
-    for (std::size_t i = 0; i < n_; ++i) byCell_[i] = static_cast<std::uint32_t>(i);
-    std::sort(byCell_.begin(), byCell_.end(), before);
-    sorted_ = true;
+  for (; t < count; ++t) {
+    fx += pushX[t];
+    fy += pushY[t];
   }
-  cellKeys_.resize(n_);
-  for (std::size_t p = 0; p < n_; ++p) cellKeys_[p] = keyOf_[byCell_[p]];
+  for (std::size_t s = springStart_[i]; s < springStart_[i + 1]; ++s) {
+    float sx, sy;
+    if (!springForce(s, drawn, sx, sy)) return false;
+    fx += sx;
+    fy += sy;
+  }
+  while (in < inEnd)
+    if (!pull()) return false;
+  fxOut = fx;
+  fyOut = fy;
+  return true;
 }
 
-void ForceDirectedLayout::findPairs(std::size_t share) {
-  Share& found = shares_[share];
-  found.pairs.clear();
-  found.coincidentPairs.clear();
-  found.coincidentSprings.clear();
-  const float range2 = repulsionRangeSquared;
-  const float* x = x_.data();
-  const float* y = y_.data();
-  const std::uint64_t row = std::uint64_t{1} << 32;
-  for (std::size_t i = shareBegin(share); i < shareBegin(share + 1); ++i) {
-    const std::size_t first = found.pairs.size();
-    const std::uint64_t key = keyOf_[i];
-    for (const std::uint64_t rowKey : {key - row, key, key + row}) {
-      auto p = std::lower_bound(cellKeys_.begin(), cellKeys_.end(), rowKey - 1);
-      for (; p != cellKeys_.end() && *p <= rowKey + 1; ++p) {
-        const std::uint32_t j = byCell_[static_cast<std::size_t>(p - cellKeys_.begin())];
-        if (j == i) continue;
-        // The difference of the later vertex to the earlier one, as the pair's pass takes it.
-        const std::size_t low = std::min<std::size_t>(i, j), high = std::max<std::size_t>(i, j);
-        const float dx = x[high] - x[low];
-        const float dy = y[high] - y[low];
-        const float d2 = dx * dx + dy * dy;
-        if (d2 < range2) found.pairs.push_back({j, dx, dy, d2});
-      }
-    }
-    std::sort(found.pairs.begin() + static_cast<std::ptrdiff_t>(first), found.pairs.end(),
-              [](const Pair& a, const Pair& b) { return a.other < b.other; });
-    for (std::size_t p = first; p < found.pairs.size(); ++p)
-      if (found.pairs[p].other > i && found.pairs[p].d2 < 1.0f)
-        found.coincidentPairs.emplace_back(static_cast<std::uint32_t>(i), p);
-    pairOffset_[i] = first;
-    pairCount_[i] = static_cast<std::uint32_t>(found.pairs.size() - first);
-    for (std::size_t s = springStart_[i]; s < springStart_[i + 1]; ++s) {
-      Spring& spring = springs_[s];
-      spring.dx = x[spring.to] - x[spring.from];
-      spring.dy = y[spring.to] - y[spring.from];
-      spring.d2 = spring.dx * spring.dx + spring.dy * spring.dy;
-      if (spring.d2 < 1.0f) found.coincidentSprings.push_back(s);
-    }
+bool ForceDirectedLayout::springForce(std::size_t spring, bool drawn, float& fx, float& fy) const {
+  const std::size_t from = springFrom_[spring], to = springTo_[spring];
+  float dx = x_[to] - x_[from];
+  float dy = y_[to] - y_[from];
+  float d2 = dx * dx + dy * dy;
+  if (d2 < 1.0f) {
+    if (!drawn) return false;
+    const Offset& offset = drawnOffset(springOffsets_, spring);
+    dx = offset.dx;
+    dy = offset.dy;
+    d2 = offset.d2;
   }
-  for (std::size_t i = shareBegin(share); i < shareBegin(share + 1); ++i) pairs_[i] = found.pairs.data() + pairOffset_[i];
+  float d;
+  if (d2 > springCapSquared) {
+    d = springCap;
+    d2 = springCapSquared;
+  } else {
+    d = std::sqrt(d2);
+  }
+  const float f = ((d2 - restLengthSquared) / restLength) / d;
+  fx = f * dx;
+  fy = f * dy;
+  return true;
 }
 
-void ForceDirectedLayout::drawRandomOffsets() {
-  for (Share& found : shares_) {
-    auto pair = found.coincidentPairs.begin();
-    auto spring = found.coincidentSprings.begin();
-    for (;;) {
-      // Vertex k's pairs come before its springs.
-      const std::size_t pairVertex = pair != found.coincidentPairs.end() ? pair->first : n_;
-      const std::size_t springVertex = spring != found.coincidentSprings.end() ? springs_[*spring].from : n_;
-      const std::size_t k = std::min(pairVertex, springVertex);
-      if (k >= n_ || k > brokenVertex_) break;
-      if (pairVertex == k) {
-        Pair& near = found.pairs[pair->second];
-        near.d2 = randomOffsetInto(near.dx, near.dy);
-        // The same pair as the later vertex lists it.
-        Pair* const others = pairs_[near.other];
-        Pair* const mirror = std::lower_bound(others, others + pairCount_[near.other], k,
-                                              [](const Pair& a, std::size_t index) { return a.other < index; });
-        *mirror = {static_cast<std::uint32_t>(k), near.dx, near.dy, near.d2};
-        ++pair;
-      } else {
-        Spring& coincident = springs_[*spring];
-        coincident.d2 = randomOffsetInto(coincident.dx, coincident.dy);
-        ++spring;
-      }
+const ForceDirectedLayout::Offset& ForceDirectedLayout::drawnOffset(const std::vector<Offset>& offsets,
+                                                                    std::uint64_t key) {
+  const auto found = std::lower_bound(offsets.begin(), offsets.end(), key,
+                                      [](const Offset& offset, std::uint64_t wanted) { return offset.key < wanted; });
+  if (found == offsets.end() || found->key != key) throw std::logic_error("Error in ForceDirectedLayout::arrange()");
+  return *found;
+}
+
+void ForceDirectedLayout::finishWaiting(WorkerTeam& team) {
+  waiting_.clear();
+  std::vector<std::uint64_t> coincident;
+  for (Workspace& space : workspaces_) {
+    waiting_.insert(waiting_.end(), space.waiting.begin(), space.waiting.end());
+    coincident.insert(coincident.end(), space.coincident.begin(), space.coincident.end());
+    space.waiting.clear();
+    space.coincident.clear();
+  }
+  std::sort(waiting_.begin(), waiting_.end());
+  std::sort(coincident.begin(), coincident.end());
+  pairOffsets_.clear();
+  springOffsets_.clear();
+  // Both ends of a coincident pair or spring wait; the earlier end draws, in the order of
+  // a single pass: by vertex, its pairs with later vertices and then its springs.
+  auto pair = coincident.begin();
+  for (const std::uint32_t k : waiting_) {
+    if (k > brokenVertex_) break;
+    for (; pair != coincident.end() && (*pair >> 32) == k; ++pair) {
+      Offset offset{*pair, 0.0f, 0.0f, 0.0f};
+      offset.d2 = randomOffsetInto(offset.dx, offset.dy);
+      pairOffsets_.push_back(offset);
+    }
+    for (std::size_t s = springStart_[k]; s < springStart_[k + 1]; ++s) {
+      const float dx = x_[springTo_[s]] - x_[k];
+      const float dy = y_[springTo_[s]] - y_[k];
+      if (dx * dx + dy * dy >= 1.0f) continue;
+      Offset offset{s, 0.0f, 0.0f, 0.0f};
+      offset.d2 = randomOffsetInto(offset.dx, offset.dy);
+      springOffsets_.push_back(offset);
     }
   }
   if (brokenVertex_ < n_) throw std::logic_error("Error in ForceDirectedLayout::arrange()");
+  nextRun_.store(0, std::memory_order_relaxed);
+  team.run(finishParts_);
 }
 
-void ForceDirectedLayout::computeSprings() {
-  for (Spring& spring : springs_) {
-    float d2 = spring.d2;
-    float d;
-    if (d2 > springCapSquared) {
-      d = springCap;
-      d2 = springCapSquared;
-    } else {
-      d = std::sqrt(d2);
-    }
-    const float f = ((d2 - restLengthSquared) / restLength) / d;
-    spring.forceX = f * spring.dx;
-    spring.forceY = f * spring.dy;
-  }
-}
-
-void ForceDirectedLayout::move(std::size_t share) {
-  const float k2 = restLengthSquared;
-  for (std::size_t i = shareBegin(share); i < shareBegin(share + 1); ++i) {
-    // The forces in the order a single pass adds them: for each earlier vertex its pair
-    // with i and then its springs to i; i's own pairs with later vertices; i's springs;
-    // the later vertices' springs to i.
-    float fx = 0.0f, fy = 0.0f;
-    const Pair* pair = pairs_[i];
-    const Pair* const pairsEnd = pair + pairCount_[i];
-    std::size_t in = incomingStart_[i];
-    const std::size_t inEnd = incomingStart_[i + 1];
-    const auto pull = [&](std::size_t before) {
-      for (; in < inEnd && springs_[incoming_[in]].from < before; ++in) {
-        fx -= springs_[incoming_[in]].forceX;
-        fy -= springs_[incoming_[in]].forceY;
-      }
-    };
-    for (; pair != pairsEnd && pair->other < i; ++pair) {
-      pull(pair->other);
-      const float f = k2 / pair->d2;
-      fx += pair->dx * f;
-      fy += pair->dy * f;
-    }
-    pull(i);
-    for (; pair != pairsEnd; ++pair) {
-      const float f = k2 / pair->d2;
-      fx -= pair->dx * f;
-      fy -= pair->dy * f;
-    }
-    for (std::size_t s = springStart_[i]; s < springStart_[i + 1]; ++s) {
-      fx += springs_[s].forceX;
-      fy += springs_[s].forceY;
-    }
-    pull(n_);
-    float mx = fx * stepFactor;
-    float my = fy * stepFactor;
-    limitMove(mx, my);
-    x_[i] += mx;
-    y_[i] += my;
-    moved_[i] += std::sqrt(mx * mx + my * my);
-  }
+void ForceDirectedLayout::move(std::size_t i, float fx, float fy) {
+  float mx = fx * stepFactor;
+  float my = fy * stepFactor;
+  limitMove(mx, my);
+  nextX_[i] = x_[i] + mx;
+  nextY_[i] = y_[i] + my;
+  moved_[i] += std::sqrt(mx * mx + my * my);
 }
 
 float ForceDirectedLayout::randomOffsetInto(float& dx, float& dy) {

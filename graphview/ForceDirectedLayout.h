@@ -11,19 +11,26 @@
 // repeats on every machine. The computation runs on flat float arrays, one entry per
 // vertex in identifier order.
 //
-// Each iteration finds the pairs within range through a grid of cells a little wider than
-// the range, so it costs about the number of close pairs rather than n². The pairs' forces
-// are added to each vertex in the order of a pass over every pair (k, j > k) by ascending
-// k and j with each vertex's springs after its pairs, and the coincident pairs draw their
-// random offsets on the calling thread in that order; so the result is the same to the bit
-// whether the vertices are split over threads or not.
+// Each iteration sorts the vertices into a grid of cells a quarter of the range wide and
+// finds each vertex's neighbours within range in the cells around it, so it costs about the
+// number of close pairs rather than n². Each vertex lists its neighbours in ascending order
+// through an index set (no comparison sort, nothing kept between iterations), computes
+// their pushes four at a time and adds its forces in the order of a pass over every pair
+// (k, j > k) by ascending k and j with each vertex's springs after its pairs. The vertices
+// are handed out to the threads in small runs; a vertex with a coincident pair or spring
+// waits, and once every other vertex is done the calling thread draws the random offsets in
+// the single pass's order and finishes the waiting vertices. So the result is the same to
+// the bit whether the vertices are split over threads or not.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
+#include "graphview/IndexSet.h"
 #include "graphview/Layout.h"
+#include "graphview/NeighbourGrid.h"
 
 namespace qk {
 
@@ -64,42 +71,61 @@ class ForceDirectedLayout : public Layout {
   std::size_t threads = 0;
 
  private:
-  // A vertex's neighbour within range: the difference of the later vertex's position to
-  // the earlier one's and its squared length (a random offset for coincident vertices).
-  struct Pair {
-    std::uint32_t other;
+  // A random offset drawn for a coincident pair (key: lower index << 32 | higher index) or
+  // spring (key: its number), and its squared length.
+  struct Offset {
+    std::uint64_t key;
     float dx, dy, d2;
   };
-  // An edge from vertex `from` to vertex `to`, in the order of a pass over the vertices and
-  // their incidence lists, with its difference and, once computed, its force.
-  struct Spring {
-    std::uint32_t from, to;
-    float dx, dy, d2, forceX, forceY;
+  // A vertex's neighbours in ascending order and their pushes on it.
+  struct Neighbours {
+    const std::uint32_t* near;
+    float* pushX;
+    float* pushY;
+    std::size_t count;
   };
-  // What one thread found: the pairs of its vertices, and the coincident pairs and springs
-  // (positions in pairs and in springs_) that need random offsets.
-  struct Share {
-    std::vector<Pair> pairs;
-    std::vector<std::pair<std::uint32_t, std::size_t>> coincidentPairs;
-    std::vector<std::size_t> coincidentSprings;
+  // One thread's room: the set of a vertex's neighbours, them in ascending order, their
+  // pushes, and the vertices left waiting with the coincident pairs (keys as in Offset)
+  // whose earlier vertex they are.
+  struct Workspace {
+    IndexSet set;
+    std::vector<std::uint32_t> near;
+    std::vector<float> pushX, pushY;
+    std::vector<std::uint32_t> waiting;
+    std::vector<std::uint64_t> coincident;
   };
   // Collects the springs of every vertex, up to the first edge to a non-member.
   void collectSprings();
   void iterate(WorkerTeam& team);
-  // Sorts the vertices by grid cell.
-  void sortByCell();
-  // Lists each vertex's neighbours within range by ascending index, and its springs'
-  // differences, for the vertices of one share.
-  void findPairs(std::size_t share);
-  // Draws the random offsets of the coincident pairs and springs, in the order of a single
-  // pass; throws for an edge to a non-member where that pass would.
-  void drawRandomOffsets();
-  void computeSprings();
-  // Adds up the forces on each vertex of one share and moves it.
-  void move(std::size_t share);
+  // Takes runs of vertices until none is left: updates their neighbours and moves them, or
+  // leaves them waiting for random offsets.
+  void step(Workspace& space);
+  // Lists vertex i's neighbours within range in ascending order in space.near; answers how
+  // many.
+  std::size_t neighbours(std::size_t i, Workspace& space) const;
+  // Each neighbour's push on vertex i; false when a neighbour is coincident (its push is
+  // then no number, for pushApart() to replace).
+  bool pushes(std::size_t i, const Neighbours& around) const;
+  // Replaces the pushes of vertex i's coincident neighbours by those of the drawn offsets.
+  void pushApart(std::size_t i, const Neighbours& around) const;
+  // The force on vertex i: its neighbours' pushes and its springs added up in the single
+  // pass's order; false where a coincident spring needs a random offset and `drawn` says
+  // they are not drawn yet.
+  bool force(std::size_t i, const Neighbours& around, bool drawn, float& fx, float& fy) const;
+  // A spring's pull on its source vertex (its target gets the opposite).
+  bool springForce(std::size_t spring, bool drawn, float& fx, float& fy) const;
+  // The offset drawn for a key (see Offset).
+  static const Offset& drawnOffset(const std::vector<Offset>& offsets, std::uint64_t key);
+  // Draws the random offsets of the coincident pairs and springs of the waiting vertices,
+  // in the order of a single pass, and moves those vertices on the team; throws for an
+  // edge to a non-member where that pass would.
+  void finishWaiting(WorkerTeam& team);
+  // Takes runs of the waiting vertices until none is left and moves them.
+  void finishPart(Workspace& space);
+  // Moves vertex i by the force, limited, into the next positions.
+  void move(std::size_t i, float fx, float fy);
   // Limits a move to the largest move per axis, keeping its direction.
   void limitMove(float& mx, float& my) const;
-  std::size_t shareBegin(std::size_t share) const;
   // A random offset for two nearly coincident points, and its squared length (never 0).
   float randomOffsetInto(float& dx, float& dy);
   // Moves the drawing so that its smallest x and y stand at the margins.
@@ -109,27 +135,24 @@ class ForceDirectedLayout : public Layout {
   std::size_t n_ = 0;
   std::vector<Vertex*> vertices_;
   std::unordered_map<std::uint64_t, std::size_t> indexOf_;
-  // Positions and the total distance each vertex has moved.
-  std::vector<float> x_, y_, moved_;
-  // Springs by source vertex (springStart_[k] to springStart_[k + 1]), and for each vertex
-  // the springs that end at it, ascending.
-  std::vector<Spring> springs_;
+  // Positions, the next iteration's positions and the total distance each vertex has moved.
+  std::vector<float> x_, y_, nextX_, nextY_, moved_;
+  // Springs by source vertex (springStart_[k] to springStart_[k + 1]) with their ends, and
+  // for each vertex the springs that end at it, ascending.
+  std::vector<std::uint32_t> springFrom_, springTo_;
   std::vector<std::size_t> springStart_;
   std::vector<std::size_t> incomingStart_;
-  std::vector<std::size_t> incoming_;
+  std::vector<std::uint32_t> incoming_;
   // The vertex whose incidence list holds an edge to a non-member, n_ when none.
   std::size_t brokenVertex_ = 0;
-  // Vertices sorted by cell key (row, column), their keys in that order, and each vertex's.
-  std::vector<std::uint32_t> byCell_;
-  std::vector<std::uint64_t> cellKeys_;
-  std::vector<std::uint64_t> keyOf_;
-  double cellSize_ = 1.0;
-  bool sorted_ = false;
-  // Each vertex's pairs: pairs_[i] to pairs_[i] + pairCount_[i] in its share's list.
-  std::vector<Pair*> pairs_;
-  std::vector<std::size_t> pairOffset_;
-  std::vector<std::uint32_t> pairCount_;
-  std::vector<Share> shares_;
+  NeighbourGrid grid_;
+  std::vector<Workspace> workspaces_;
+  // The first vertex of the next run to hand out.
+  std::atomic<std::size_t> nextRun_{0};
+  std::vector<Offset> pairOffsets_, springOffsets_;
+  // The vertices left waiting in this iteration, ascending, and the task that finishes them.
+  std::vector<std::uint32_t> waiting_;
+  std::function<void(std::size_t)> finishParts_;
 };
 
 }  // namespace qk

@@ -1,7 +1,11 @@
 #pragma once
-// qk::WorkerTeam: a fixed number of threads that run one task in parts, the calling thread
-// taking part 0, for computations that repeat many short parallel steps (the threads are
-// started once, not per step).
+// qk::WorkerTeam: a fixed number of threads that help the calling thread with one task at a
+// time, for computations that repeat many short parallel steps (the threads are started
+// once, not per step). The calling thread runs part 0; each team thread that is ready
+// before part 0 ends runs its own part. A thread that wakes late skips the step instead of
+// holding it up, which matters on a busy machine where waking a thread can take longer
+// than the step itself; so the task must hand out its work as it goes (for example through
+// an atomic counter) so that part 0 alone, or any parts with it, get all of it done.
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -22,19 +26,21 @@ class WorkerTeam {
   WorkerTeam& operator=(const WorkerTeam&) = delete;
 
   std::size_t size() const { return threads_.size() + 1; }
-  // Calls task(part) for every part from 0 to size() - 1 and returns when all have ended;
-  // the first exception a part throws is thrown again here.
+  // Calls task(0) and, on each team thread that is ready in time, task(part) for its part
+  // from 1 to size() - 1; returns when task(0) and every part that started have ended. The
+  // first exception a part throws is thrown again here.
   void run(const std::function<void(std::size_t)>& task);
 
  private:
   void work(std::size_t part);
-  void finish(std::exception_ptr error);
 
   std::mutex mutex_;
   std::condition_variable started_;
   std::condition_variable ended_;
   const std::function<void(std::size_t)>* task_ = nullptr;
   std::uint64_t round_ = 0;
+  // Whether parts may still start in this round, and how many are running.
+  bool open_ = false;
   std::size_t running_ = 0;
   bool stopping_ = false;
   std::exception_ptr error_;

@@ -9,12 +9,14 @@
 //   10,000 folders of a regular tree with 10 children per folder, each started from its
 //   radial arrangement (untimed).
 // Each layout runs several times (the 10,000-folder force-directed layout once); the best
-// and the median wall time are printed.
+// and the median wall time are printed, and for the force-directed layouts a digest of the
+// positions, so that builds can be compared for equal results.
 //
 //   build/release/bench/layouts/layout_bench [folders] [force-directed folders] [rounds]
 //       [uneven folders] [large force-directed folders]
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -162,6 +164,15 @@ void timeForces(BenchView& view, Tree& tree, long count, int rounds) {
     layout.marginX = layout.marginY = 15;
     layout.arrange();
   });
+  // FNV-1a over every vertex's position in creation order.
+  std::uint64_t digest = 14695981039346656037ull;
+  for (long i = 0; i < static_cast<long>(shown.order()); ++i) {
+    qk::Vertex* member = tree.made[static_cast<std::size_t>(i)];
+    qk::ActualProperties* values = view.vertexProperties(member);
+    for (const std::int32_t value : {view.getX(member, values), view.getY(member, values)})
+      digest = (digest ^ static_cast<std::uint32_t>(value)) * 1099511628211ull;
+  }
+  std::printf("  positions digest %016llx\n", static_cast<unsigned long long>(digest));
   view.setGraph(nullptr);
 }
 
