@@ -10,7 +10,9 @@ namespace {
 
 // Every message passes the log writer: the structured ones GTK logs itself (g_critical and
 // g_warning, e.g. "Negative content height", "assertion 'size >= 0' failed in GtkScrollbar")
-// and, through GLib's default handler, those of the older API (g_return_if_fail).
+// and, through GLib's default handler, those of the older API (g_return_if_fail). The toolkit's
+// domains fail the test: GTK's and GObject's (a widget or signal misused). Others only go to
+// standard error, such as the D-Bus warning of a machine without a system bus.
 GLogWriterOutput onLogMessage(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data) {
   const bool critical = (level & G_LOG_LEVEL_CRITICAL) != 0;
   if (critical || (level & G_LOG_LEVEL_WARNING) != 0) {
@@ -25,7 +27,9 @@ GLogWriterOutput onLogMessage(GLogLevelFlags level, const GLogField* fields, gsi
         message = text;
       }
     }
-    if (domain == "Gtk") ADD_FAILURE() << (critical ? "Gtk-CRITICAL" : "Gtk-WARNING") << " **: " << message;
+    if (domain == "Gtk" || domain == "GLib-GObject") {
+      ADD_FAILURE() << domain << (critical ? "-CRITICAL" : "-WARNING") << " **: " << message;
+    }
   }
   return g_log_writer_default(level, fields, count, data);
 }
