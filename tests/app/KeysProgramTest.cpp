@@ -258,6 +258,34 @@ TEST_F(KeysProgramTest, DiagramKeysSelectAllAndOpenTheCentredPreview) {
   EXPECT_EQ(finish(120s), 0) << errors();
 }
 
+// Each dialog of the program opens and closes under the window manager without a GTK warning
+// or critical on standard error (TearDown checks it): the settings once wrote criticals of a
+// grid too low for its scroll bar.
+TEST_F(KeysProgramTest, DialogsOpenWithoutToolkitWarnings) {
+  startAndWait();
+  struct Dialog {
+    int command;
+    const char* title;
+    const char* close;
+  };
+  const Dialog dialogs[] = {{6031, "Settings", "Escape"},
+                            {5014, "About...", "Escape"},
+                            {6026, "Find & Select Folders", "Escape"},
+                            {6061, "Find Duplicate Files", "Escape"},
+                            {6050, "Unhide Hidden Folders", "Escape"},
+                            {104, kPreview.c_str(), "alt+F4"}};
+  for (const Dialog& dialog : dialogs) {
+    SCOPED_TRACE(dialog.title);
+    ASSERT_EQ(controlCommand(root_ / "ctl", "command " + std::to_string(dialog.command)), "ok\n");
+    ASSERT_TRUE(waitFor(dialog.title, true, 10s)) << "no window";
+    std::this_thread::sleep_for(1s);  // placed and drawn
+    screenshot("keys-dialog-" + std::to_string(dialog.command) + ".png");
+    ASSERT_EQ(typeInto(dialog.title, dialog.close), 0);
+    ASSERT_TRUE(waitFor(dialog.title, false, 10s)) << "still open";
+  }
+  EXPECT_EQ(finish(120s), 0) << errors();
+}
+
 // Ctrl+Q is none of the window's keys: with the menu bar shown (as on a first run) it leaves
 // the program running.
 TEST_F(KeysProgramTest, CtrlQDoesNotQuit) {
