@@ -76,6 +76,12 @@ class TestControl : public wxEvtHandler {
       const wxWindow* focused = wxWindow::FindFocus();
       return (focused != nullptr ? std::string(wxString(focused->GetClassInfo()->GetClassName()).utf8_str()) : "none") + "\n";
     }
+    if (verb == "command") {
+      // Queued, so a command that opens a modal dialog does not hold the reply back.
+      if (frame() == nullptr) return "no window\n";
+      frame()->GetEventHandler()->QueueEvent(new wxCommandEvent(wxEVT_MENU, std::atoi(argument.c_str())));
+      return "ok\n";
+    }
     DiagramLink* shown = diagram();
     if (shown == nullptr || shown->driveRecord() == nullptr) return "no diagram\n";
     DriveRecord& record = *shown->driveRecord();

@@ -16,6 +16,8 @@
 //   rescan        the main frame's "Rescan Disk" command
 //   delete <name> selects that row of the Contents pane and presses Shift+Delete in it
 //   focus         the class name of the window that has the keyboard focus, or "none"
+//   command <id>  queues the main window's menu command of that id (a dialog it opens stays
+//                 open after the answer "ok")
 // Anything else answers "unknown".
 
 #include <memory>

@@ -160,11 +160,12 @@ class KeysProgramTest : public ::testing::Test {
     }
     return true;
   }
-  // The window's frame as "x y width height" (xdotool's geometry of the visible window).
+  // The window's frame as "x y width height" (xdotool's geometry of the visible window of the
+  // program with that title: --all, since xdotool's criteria are otherwise alternatives).
   std::array<int, 4> geometry(const std::string& title) {
     const std::string file = (root_ / "geometry.txt").string();
-    const std::string line = "timeout 30 xdotool search --onlyvisible --pid " + std::to_string(pid_) + " --name '^" +
-                             title + "$' getwindowgeometry --shell > " + file + " 2>/dev/null";
+    const std::string line = "timeout 30 xdotool search --all --onlyvisible --pid " + std::to_string(pid_) +
+                             " --name '^" + title + "$' getwindowgeometry --shell > " + file + " 2>/dev/null";
     std::array<int, 4> box{-1, -1, -1, -1};
     if (std::system(line.c_str()) != 0) return box;
     std::istringstream read(text(file));
@@ -232,8 +233,9 @@ TEST_F(KeysProgramTest, AcceleratorsLeaveTextControlsAlone) {
 }
 
 // With the diagram focused the keys act: Ctrl+A selects every folder, Ctrl+V opens the print
-// preview, centred on the main window. A second opening once wrote "Negative content height"
-// warnings to standard error (TearDown checks it).
+// preview, centred on the main window at every opening. A second opening once wrote "Negative
+// content height" warnings to standard error (TearDown checks it) and once opened at the
+// screen's top-left corner.
 TEST_F(KeysProgramTest, DiagramKeysSelectAllAndOpenTheCentredPreview) {
   startAndWait();
   ASSERT_EQ(click(kDiagram), 0);
@@ -248,10 +250,38 @@ TEST_F(KeysProgramTest, DiagramKeysSelectAllAndOpenTheCentredPreview) {
     ASSERT_EQ(keys("ctrl+v"), 0);
     ASSERT_TRUE(waitFor(kPreview, true, 10s)) << "Ctrl+V on the diagram opened no print preview";
     std::this_thread::sleep_for(1s);  // placed by the window manager
-    if (opening == 1) expectCentredOnMain(kPreview);
+    expectCentredOnMain(kPreview);
     if (opening == 2) screenshot("keys-print-preview.png");
     ASSERT_EQ(typeInto(kPreview, "alt+F4"), 0);
     ASSERT_TRUE(waitFor(kPreview, false, 10s));
+  }
+  EXPECT_EQ(finish(120s), 0) << errors();
+}
+
+// Each dialog of the program opens and closes under the window manager without a GTK warning
+// or critical on standard error (TearDown checks it): the settings once wrote criticals of a
+// grid too low for its scroll bar.
+TEST_F(KeysProgramTest, DialogsOpenWithoutToolkitWarnings) {
+  startAndWait();
+  struct Dialog {
+    int command;
+    const char* title;
+    const char* close;
+  };
+  const Dialog dialogs[] = {{6031, "Settings", "Escape"},
+                            {5014, "About...", "Escape"},
+                            {6026, "Find & Select Folders", "Escape"},
+                            {6061, "Find Duplicate Files", "Escape"},
+                            {6050, "Unhide Hidden Folders", "Escape"},
+                            {104, kPreview.c_str(), "alt+F4"}};
+  for (const Dialog& dialog : dialogs) {
+    SCOPED_TRACE(dialog.title);
+    ASSERT_EQ(controlCommand(root_ / "ctl", "command " + std::to_string(dialog.command)), "ok\n");
+    ASSERT_TRUE(waitFor(dialog.title, true, 10s)) << "no window";
+    std::this_thread::sleep_for(1s);  // placed and drawn
+    screenshot("keys-dialog-" + std::to_string(dialog.command) + ".png");
+    ASSERT_EQ(typeInto(dialog.title, dialog.close), 0);
+    ASSERT_TRUE(waitFor(dialog.title, false, 10s)) << "still open";
   }
   EXPECT_EQ(finish(120s), 0) << errors();
 }

@@ -148,6 +148,24 @@ TEST_F(SettingsDialogTest, PagesMatchTheGoldenDump) {
   EXPECT_EQ(got, readFileText(path));
 }
 
+// Shown, each grid page gives its grid all but the description box at the bottom (once the grid
+// kept one row and the description box the rest, too low for the grid's scroll bar).
+TEST_F(SettingsDialogTest, GridPagesLeaveTheGridTheirHeight) {
+  ServiceWorld world;
+  Settings settings;
+  KestrixSettingsDialog dialog(frame, settings);
+  dialog.Show();
+  pumpDialogEvents();
+  for (wxPropertyGridManager* manager : {dialog.generalPage, dialog.layoutsPage, dialog.servicePage}) {
+    SCOPED_TRACE(manager->GetPageName(0).ToStdString());
+    const int page = manager->GetClientSize().y;
+    const int grid = manager->GetGrid()->GetSize().y;
+    EXPECT_GT(page, 300);
+    EXPECT_NEAR(page - grid, 100, 10) << "grid " << grid << " of " << page;
+  }
+  dialog.Hide();
+}
+
 TEST_F(SettingsDialogTest, GeneralPageReadBack) {
   struct Case {
     const char* name;
