@@ -68,9 +68,10 @@ void DriveRecord::startUpdateScan() {
       diskLog(DiskLogKind::normal, L"Disk " + root + L" scan is running");
       return;
     }
-  } else if (!updateScan.neverRun.load() && !updateScan.workerPastSignal()) {
+  } else if (!updateScan.neverRun.load()) {
     // A run reads as done (and has posted its finished event) before its worker signals the
-    // completion: wait for that signal before the event is replaced, so the worker is past it.
+    // completion: take that signal before the event is replaced, so the worker is past it.
+    // Already taken by another waiter, this returns after the short wait.
     updateScan.wait(startWaitMs);
   }
   updateScan.closeEvent();

@@ -33,7 +33,6 @@ void Assignment::resetCompletion() {
 
 void Assignment::signalCompletion() {
   if (completion.handle() != nullptr && !SetEvent(completion.handle())) throw pfz::low::runtime_error(65);
-  signals_.fetch_add(1);
 }
 
 void Assignment::execute() {

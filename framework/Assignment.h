@@ -50,10 +50,6 @@ class Assignment {
   // Waits up to ms milliseconds for the completion event: 0 signalled (or no event),
   // 1 time-out, 2 abandoned; a failed wait throws pfz::low::runtime_error 40.
   int wait(DWORD ms);
-  // Whether the worker of the last start has signalled the completion event and no longer
-  // touches the item (true before any start): an owner that finds it so may replace the
-  // event without taking the signal.
-  bool workerPastSignal() const { return signals_.load() == starts_.load(); }
 
   // Set when the item has ended (cleared by the starter when it starts the item).
   std::atomic<bool> done{false};
@@ -73,8 +69,4 @@ class Assignment {
   // The worker could not run the item (its completion event failed): it reads as a
   // failed, ended item with the failure's text.
   void recordWorkerFailure(const char* text) noexcept;
-  // Starts handed to a worker and completions its workers signalled. Counts, not a flag: a
-  // worker late with the last run's count never makes a newer start read as signalled.
-  std::atomic<unsigned> starts_{0};
-  std::atomic<unsigned> signals_{0};
 };

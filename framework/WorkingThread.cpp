@@ -13,7 +13,6 @@ WorkingThread::~WorkingThread() { stop(500); }
 
 bool WorkingThread::run(Assignment* assignment, bool releaseWhenDone) {
   const bool wasDone = assignment != nullptr && assignment->done.exchange(false);
-  if (assignment != nullptr) assignment->starts_.fetch_add(1);
   try {
     assignment_ = assignment;
     releaseWhenDone_ = releaseWhenDone;
@@ -30,10 +29,7 @@ bool WorkingThread::run(Assignment* assignment, bool releaseWhenDone) {
     if (assignment == nullptr) threadEnding_ = true;
     return assignment == nullptr;
   } catch (...) {
-    if (assignment != nullptr) {
-      assignment->done = wasDone;
-      assignment->starts_.fetch_sub(1);
-    }
+    if (assignment != nullptr) assignment->done = wasDone;
     idle_ = true;
     if (releaseWhenDone && pool_ != nullptr) pool_->release(this);
     throw;

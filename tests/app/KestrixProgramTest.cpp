@@ -272,15 +272,13 @@ TEST_F(KestrixProgramTest, F1OpensTheHelpBookInItsOwnWindow) {
   const pid_t pid = start(program("Kestrix64"));
   ASSERT_TRUE(waitForWindow("Brelvox Kestrix"));
   std::this_thread::sleep_for(1s);  // the first paint and layout
-  const std::string f1 =
-      "timeout 30 xdotool search --sync --onlyvisible --name '^Brelvox Kestrix$' windowfocus --sync key F1";
-  ASSERT_EQ(std::system(f1.c_str()), 0);
+  ASSERT_EQ(xdotoolOnWindow(display_, "Brelvox Kestrix", pid, "key F1"), 0);
   ASSERT_TRUE(waitForWindow("Kestrix Help", 30s)) << standardError();
   if (const char* screenshots = std::getenv("KESTRIX_SCREENSHOT_DIR")) {
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(std::system(("import -window root " + std::string(screenshots) + "/help-program.png").c_str()), 0);
   }
-  ASSERT_EQ(std::system(f1.c_str()), 0);
+  ASSERT_EQ(xdotoolOnWindow(display_, "Brelvox Kestrix", pid, "key F1"), 0);
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(std::system("test $(xdotool search --onlyvisible --name '^Kestrix Help$' | wc -l) -eq 1"), 0);
   kill(pid, SIGTERM);

@@ -178,10 +178,13 @@ TEST_F(PanelStress, CommandsAndDragsWhileScansAddAndRemoveShownFolders) {
       // The scan waits for the diagram's mutex at every folder: it gets its turns.
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     } while (!c_->updateScan.isIdle());
-    finishScan();
+    // The scan's completion signal is left to the next Rescan Disk, which waits for it: taken
+    // here, that start would wait its whole 100 ms for a signal that never comes.
+    for (int i = 0; i < 4; ++i) pumpEvents();
     if (pressed) mouse(wxEVT_LEFT_UP, edgeDrag ? emptyPoint() : wxPoint(60, 60));
     unhideAll();
   }
+  finishScan();
   FolderScan::setReadFaultHookForTests(nullptr);
   EXPECT_GT(removedWhileShown, rounds / 8);
   // The graph ends as the tree is: every churned folder there exactly when it is on disk.

@@ -76,7 +76,7 @@ TEST(Assignment, EndedSeesTheItemDoneBeforeItsCompletion) {
     void ended() override {
       ++calls;
       doneThen = done.load();
-      signalledThen = wait(0) == 0 || workerPastSignal();
+      signalledThen = wait(0) == 0;
       throw std::runtime_error("dropped");
     }
     int calls = 0;
@@ -95,9 +95,6 @@ TEST(Assignment, EndedSeesTheItemDoneBeforeItsCompletion) {
     EXPECT_EQ(item.calls, 1);
     EXPECT_TRUE(item.doneThen);
     EXPECT_FALSE(item.signalledThen);
-    // The worker says it is past the signal soon after the owner has it.
-    for (int i = 0; i < 5000 && !item.workerPastSignal(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_TRUE(item.workerPastSignal());
     EXPECT_EQ(item.failed.load(), fails);
   }
 }
@@ -121,7 +118,6 @@ TEST(Assignment, BusyFromTheMomentItIsStarted) {
     item.prepare();
     pool.acquire(true, 0)->run(&item, true);
     EXPECT_FALSE(item.done) << "round " << round;
-    EXPECT_FALSE(item.workerPastSignal()) << "round " << round;
     go = true;
     ASSERT_EQ(item.wait(5000), 0);
     EXPECT_TRUE(item.done);

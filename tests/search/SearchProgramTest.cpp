@@ -58,18 +58,8 @@ class SearchProgramTest : public ::testing::Test {
   bool waitFor(const std::string& title, bool shown, std::chrono::seconds limit) {
     return waitForWindowState(display_, title, pid_, shown, limit);
   }
-  // Gives the program's window of that title the keyboard focus, then runs xdotool's command.
-  // On a busy machine xdotool's window search can meet a window destroyed while it looks
-  // (BadWindow) and give up before sending anything: it tries again while the window is up.
   int keys(const std::string& title, const std::string& command) {
-    const std::string line = "timeout 30 xdotool search --sync --onlyvisible --name '^" + title +
-                             "$' windowfocus --sync " + command;
-    int status = std::system(line.c_str());
-    for (int retry = 0; retry < 3 && status != 0 && xWindowShown(display_, title, pid_); ++retry) {
-      std::this_thread::sleep_for(500ms);
-      status = std::system(line.c_str());
-    }
-    return status;
+    return xdotoolOnWindow(display_, title, pid_, command);
   }
   int finish(std::chrono::seconds limit) {
     const int status = waitForExit(pid_, limit);

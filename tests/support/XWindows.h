@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -67,4 +68,19 @@ inline bool waitForWindowState(Display* display, const std::string& title, pid_t
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;
+}
+
+// Gives the process's window titled `title` the keyboard focus, then runs xdotool's command
+// (`key F1`, `type …`); xdotool's exit status. On a busy machine xdotool's window search can
+// meet a window destroyed while it looks (BadWindow) and give up before sending anything: it
+// tries again while the window is up.
+inline int xdotoolOnWindow(Display* display, const std::string& title, pid_t pid, const std::string& command) {
+  const std::string line =
+      "timeout 30 xdotool search --sync --onlyvisible --name '^" + title + "$' windowfocus --sync " + command;
+  int status = std::system(line.c_str());
+  for (int retry = 0; retry < 3 && status != 0 && xWindowShown(display, title, pid); ++retry) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    status = std::system(line.c_str());
+  }
+  return status;
 }
