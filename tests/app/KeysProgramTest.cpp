@@ -178,10 +178,20 @@ class KeysProgramTest : public ::testing::Test {
     }
     return box;
   }
-  // The centre of the window's frame lies within a few pixels of the main window's.
+  // The centre of the window's frame lies within a few pixels of the main window's. On a busy
+  // machine a window read at once may not have its final size yet: it is read again for a while.
   void expectCentredOnMain(const std::string& title) {
-    const std::array<int, 4> main = geometry(kMain);
-    const std::array<int, 4> window = geometry(title);
+    std::array<int, 4> main = geometry(kMain);
+    std::array<int, 4> window = geometry(title);
+    const auto centred = [&] {
+      return std::abs(window[0] + window[2] / 2 - (main[0] + main[2] / 2)) <= 12 &&
+             std::abs(window[1] + window[3] / 2 - (main[1] + main[3] / 2)) <= 12;
+    };
+    for (int retry = 0; retry < 20 && !centred(); ++retry) {
+      std::this_thread::sleep_for(500ms);
+      main = geometry(kMain);
+      window = geometry(title);
+    }
     EXPECT_NEAR(window[0] + window[2] / 2, main[0] + main[2] / 2, 12) << title;
     EXPECT_NEAR(window[1] + window[3] / 2, main[1] + main[3] / 2, 12) << title;
   }
