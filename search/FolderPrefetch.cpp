@@ -47,9 +47,11 @@ void FolderPrefetch::work(FolderScan& scan) {
     } catch (...) {
       error = std::current_exception();
     }
+    // Moved, not copied: the traversal that rethrows the error then holds its only reference,
+    // so the exception is freed on that thread and never by this one as it goes on.
     std::lock_guard<std::mutex> lock(mutex_);
     slots_[i].listing = std::move(listing);
-    slots_[i].error = error;
+    slots_[i].error = std::move(error);
     slots_[i].ready = true;
     readyChanged_.notify_all();
   }
