@@ -19,6 +19,8 @@ std::size_t Djb2Hash::operator()(std::string_view bytes) const noexcept {
 
 GlobalData::GlobalData() { propertyIndex.fill(unsetIndex); }
 
+qk::Space* spaceLeftAtExit = nullptr;
+
 GlobalData::~GlobalData() {
   // A store that went through the start-up load saves the cache first; nothing of the
   // save escapes.
@@ -31,6 +33,10 @@ GlobalData::~GlobalData() {
   stopChangeListener();
   if (listenerResult.valid()) listenerResult.wait();
   driveMap.clear();
+  if (leaveSpaceAtExit) {
+    spaceLeftAtExit = space;
+    space = nullptr;
+  }
   deleteSpace();
   for (KestrixFormalProperties* set : {vertexProperties, edgeProperties, graphProperties, graphVertexProperties,
                                        graphEdgeProperties, vertexViewProperties, edgeViewProperties})

@@ -43,6 +43,9 @@ struct Djb2Hash {
   std::size_t operator()(std::string_view bytes) const noexcept;
 };
 
+// The space of a store that was left at the program's exit (GlobalData::leaveSpaceAtExit).
+extern qk::Space* spaceLeftAtExit;
+
 class GlobalData {
  public:
   // Drive root in UTF-8 ("C:\") to its record; the map owns the records.
@@ -253,6 +256,10 @@ class GlobalData {
   std::wstring damagedCacheText;             // the line about a cache that failed to load
   std::future<int> listenerResult;           // the change listener's completion
   std::atomic<bool> listenerStop{false};     // asks the change listener to end
+  // Set by a program that ends when this store goes: the space is left for the operating
+  // system to take back with the process, as freeing a million folders one by one takes
+  // most of a second of the exit. It stays reachable (spaceLeftAtExit).
+  bool leaveSpaceAtExit = false;
 
  private:
   void createSpace();

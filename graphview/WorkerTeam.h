@@ -6,6 +6,11 @@
 // holding it up, which matters on a busy machine where waking a thread can take longer
 // than the step itself; so the task must hand out its work as it goes (for example through
 // an atomic counter) so that part 0 alone, or any parts with it, get all of it done.
+//
+// Between steps the team threads watch for the next one for a short while before they
+// sleep, and the calling thread watches for the last part's end before it sleeps: steps that
+// follow each other quickly then start and end without waking a sleeping thread.
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -33,16 +38,20 @@ class WorkerTeam {
 
  private:
   void work(std::size_t part);
+  // Waits until `ready` holds: checks it for a short while, then sleeps on `wake` until a
+  // notification finds it holding.
+  template <class Ready>
+  void await(std::condition_variable& wake, Ready ready);
 
+  // The step's state in one word, so that a part joins only while its step is open: the
+  // step's number above bit 32, bit 31 set while parts may start, below it the parts
+  // running.
+  std::atomic<std::uint64_t> state_{0};
+  std::atomic<bool> stopping_{false};
+  const std::function<void(std::size_t)>* task_ = nullptr;
   std::mutex mutex_;
   std::condition_variable started_;
   std::condition_variable ended_;
-  const std::function<void(std::size_t)>* task_ = nullptr;
-  std::uint64_t round_ = 0;
-  // Whether parts may still start in this round, and how many are running.
-  bool open_ = false;
-  std::size_t running_ = 0;
-  bool stopping_ = false;
   std::exception_ptr error_;
   std::vector<std::thread> threads_;
 };

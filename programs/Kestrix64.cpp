@@ -25,6 +25,8 @@ namespace {
 // nothing without that variable.
 class Kestrix64 : public Kestrix {
  public:
+  // The program ends with this object: the operating system takes the folders back.
+  ~Kestrix64() override { globalData.leaveSpaceAtExit = true; }
   bool OnInit() override {
     if (!Kestrix::OnInit()) return false;
     control_ = startTestControl();

@@ -13,7 +13,7 @@
 // positions, so that builds can be compared for equal results.
 //
 //   build/release/bench/layouts/layout_bench [folders] [force-directed folders] [rounds]
-//       [uneven folders] [large force-directed folders]
+//       [uneven folders] [large force-directed folders] [force-directed threads, 0 = as chosen]
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -143,7 +143,7 @@ void timeTreeAndRadial(const char* shape, BenchView& view, Tree& tree, int round
 
 // The force-directed layout of the tree's first `count` folders, each round started from
 // their radial arrangement, as the diagram's first force-directed run.
-void timeForces(BenchView& view, Tree& tree, long count, int rounds) {
+void timeForces(BenchView& view, Tree& tree, long count, int rounds, std::size_t threads) {
   qk::InducedSubgraph shown(tree.graph);
   for (long i = 0; i < std::min<long>(count, static_cast<long>(tree.made.size())); ++i)
     shown.addVertex(tree.made[static_cast<std::size_t>(i)]);
@@ -161,6 +161,7 @@ void timeForces(BenchView& view, Tree& tree, long count, int rounds) {
   };
   report("  force-directed layout (80, 500 iterations)", rounds, radialStart, [&] {
     qk::ForceDirectedLayout layout(&view, 80, 500);
+    layout.threads = threads;
     layout.marginX = layout.marginY = 15;
     layout.arrange();
   });
@@ -184,10 +185,11 @@ int main(int argc, char** argv) {
   const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
   const long unevenFolders = argc > 4 ? std::atol(argv[4]) : 100000;
   const long largeForceFolders = argc > 5 ? std::atol(argv[5]) : 10000;
-  if (folders < 1 || forceFolders < 1 || rounds < 1 || unevenFolders < 1 || largeForceFolders < 0) {
+  const long threads = argc > 6 ? std::atol(argv[6]) : 0;
+  if (folders < 1 || forceFolders < 1 || rounds < 1 || unevenFolders < 1 || largeForceFolders < 0 || threads < 0) {
     std::fprintf(stderr,
                  "usage: layout_bench [folders] [force-directed folders] [rounds] [uneven folders] "
-                 "[large force-directed folders, 0 for none]\n");
+                 "[large force-directed folders, 0 for none] [force-directed threads, 0 = as chosen]\n");
     return 2;
   }
 
@@ -212,7 +214,7 @@ int main(int argc, char** argv) {
   timeTreeAndRadial("regular tree, 10 children per folder, 4 levels", view, regular, rounds);
   timeTreeAndRadial("uneven tree: 1 folder with half the folders as children, a chain 1,000 deep, random elsewhere",
                     view, uneven, rounds);
-  timeForces(view, regular, forceFolders, rounds);
-  if (largeForceFolders > 0) timeForces(view, regular, largeForceFolders, 1);
+  timeForces(view, regular, forceFolders, rounds, static_cast<std::size_t>(threads));
+  if (largeForceFolders > 0) timeForces(view, regular, largeForceFolders, 1, static_cast<std::size_t>(threads));
   return 0;
 }

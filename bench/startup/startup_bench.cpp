@@ -31,6 +31,7 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,6 +88,22 @@ std::string loadAverage() {
   return one + " " + five + " " + fifteen;
 }
 
+// The processor time the process's main (GUI) thread has used, in seconds.
+double guiThreadSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The fields after the command name, which ends at the last ')': state is field 3, utime
+  // and stime are fields 14 and 15.
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  unsigned long long user = 0, system = 0;
+  for (int number = 3; number <= 15 && fields >> field; ++number) {
+    if (number == 14) user = std::stoull(field);
+    if (number == 15) system = std::stoull(field);
+  }
+  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 // A fresh account: the program's folders emptied (the cache folder itself kept, it is watched).
 void resetAccount(const fs::path& root, const fs::path& cacheFolder) {
   for (const char* folder : {"home", "config", "tmp", "sys", "ctl"}) {
@@ -123,6 +140,7 @@ bool run(const fs::path& root, Display* display, CacheWatch& watch, const char* 
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   const Clock::time_point shown = Clock::now();
+  const double guiAtWindow = guiThreadSeconds(pid);
   if (!waitForScanEnd(root, pid, std::chrono::seconds(3600))) {
     std::fprintf(stderr, "%s: the first update scan did not end\n", label);
     kill(pid, SIGKILL);
@@ -130,6 +148,7 @@ bool run(const fs::path& root, Display* display, CacheWatch& watch, const char* 
     return false;
   }
   const Clock::time_point scanned = Clock::now();
+  const double guiBusy = guiThreadSeconds(pid) - guiAtWindow;
   kill(pid, SIGTERM);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -142,6 +161,8 @@ bool run(const fs::path& root, Display* display, CacheWatch& watch, const char* 
               figure(load).c_str(), figure(load ? std::optional(toWindow - *load) : std::nullopt).c_str());
   std::printf("%-10s launch -> every folder up to date %.3f s   (load average %s)\n", "", seconds(scanned - launched),
               loadAverage().c_str());
+  std::printf("%-10s GUI thread busy %.3f s of the %.3f s from window to every folder up to date\n", "", guiBusy,
+              seconds(scanned - shown));
   std::printf("%-10s SIGTERM -> exit  %.3f s: cache save %s, beyond it %s   status %d\n", "", seconds(toExit),
               figure(save).c_str(), figure(save ? std::optional(toExit - *save) : std::nullopt).c_str(),
               WIFEXITED(status) ? WEXITSTATUS(status) : -1);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "graphview/WorkerTeam.h"
@@ -45,6 +46,24 @@ TEST(WorkerTeam, AnErrorOfTheCallingThreadsPartIsThrownAgainAndTheTeamGoesOn) {
     if (part == 0) ++calls;
   });
   EXPECT_EQ(calls, 1);
+}
+
+// An error of a team thread's part comes back from run() of its own step, and only of that
+// step: part 0 waits until a team part has joined, so the failing part surely runs.
+TEST(WorkerTeam, AnErrorOfATeamThreadsPartIsThrownAgainInItsOwnStep) {
+  WorkerTeam team(3);
+  for (int round = 0; round < 50; ++round) {
+    std::atomic<bool> joined{false};
+    const std::function<void(std::size_t)> failing = [&](std::size_t part) {
+      if (part != 0) {
+        joined = true;
+        throw std::runtime_error("team part failed");
+      }
+      while (!joined) std::this_thread::yield();
+    };
+    EXPECT_THROW(team.run(failing), std::runtime_error) << "round " << round;
+    EXPECT_NO_THROW(team.run([](std::size_t) {})) << "round " << round;
+  }
 }
 
 }  // namespace
