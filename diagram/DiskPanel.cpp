@@ -252,6 +252,7 @@ void DiskPanel::onPaint(wxPaintEvent& event) {
 }
 
 void DiskPanel::onScanStarted(wxCommandEvent&) {
+  gauge->SetValue(0);
   gauge->Show();
   statusText->SetLabel(wxString());
   statusText->Show();
@@ -267,7 +268,15 @@ void DiskPanel::onScanFinished(wxCommandEvent&) {
   statusText->Hide();
 }
 
-void DiskPanel::onScanPulse(wxCommandEvent&) { gauge->Pulse(); }
+// A pulse moves the gauge on by a tenth of its range and starts it again from the empty bar
+// at the end. The toolkit's own pulse mode animates its block at the screen's frame rate and
+// lays the window out anew at every frame, which painted the whole diagram some 120 times a
+// second while a scan ran; this way the bar changes only with the pulses, two a second.
+void DiskPanel::onScanPulse(wxCommandEvent&) {
+  const int range = gauge->GetRange();
+  const int value = gauge->GetValue();
+  gauge->SetValue(value >= range ? 0 : std::min(value + std::max(range / 10, 1), range));
+}
 
 void DiskPanel::onScanText(wxCommandEvent& event) { statusText->SetLabel(event.GetString()); }
 

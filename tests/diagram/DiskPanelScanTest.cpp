@@ -229,6 +229,25 @@ TEST_F(PanelScan, LimitsToolBarKeepsItsControlsInAPaneOfA1280Window) {
   }
   panel_->gauge->Update();
   const wxImage after = qk::test::captureScreen(gauge.GetPosition(), gauge.GetSize());
+  // The pulses change the gauge and nothing else: the diagram is not painted anew between them
+  // (the toolkit's animated pulse mode laid the window out at every frame, and the diagram was
+  // painted some 120 times a second).
+  int paints = 0;
+  const auto countPaint = [&paints](wxPaintEvent& event) {
+    ++paints;
+    event.Skip();
+  };
+  panel_->diagram->Bind(wxEVT_PAINT, countPaint);
+  for (int pulse = 0; pulse < 3; ++pulse) {
+    wxCommandEvent event(EVT_SCAN_PULSE);
+    panel_->ProcessWindowEvent(event);
+    for (int i = 0; i < 50; ++i) {
+      pumpEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  panel_->diagram->Unbind(wxEVT_PAINT, countPaint);
+  EXPECT_LE(paints, 3) << "diagram paints during 1.5 s of pulses";
   EXPECT_NE(std::vector<unsigned char>(before.GetData(), before.GetData() + before.GetWidth() * before.GetHeight() * 3),
             std::vector<unsigned char>(after.GetData(), after.GetData() + after.GetWidth() * after.GetHeight() * 3))
       << "the gauge moves with the pulses";
