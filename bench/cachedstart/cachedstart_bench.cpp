@@ -63,12 +63,13 @@ double processorSeconds(pid_t pid) {
   return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// The process's resident size in bytes.
-std::uint64_t residentBytes(pid_t pid) {
+// A field of the process's status in bytes ("VmRSS:" the resident size, "RssAnon:" its
+// anonymous part, without the mapped files).
+std::uint64_t statusBytes(pid_t pid, const std::string& name) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+    if (line.rfind(name, 0) == 0) return std::stoull(line.substr(name.size())) * 1024;
   return 0;
 }
 
@@ -93,6 +94,7 @@ std::string figure(std::optional<Clock::duration> d) {
 
 struct RunFigures {
   std::uint64_t resident = 0;
+  std::uint64_t anonymous = 0;
   double toWindow = 0, toIdle = 0, toExit = 0;
   std::optional<Clock::duration> load, save;
 };
@@ -121,7 +123,8 @@ bool run(const char* program, Display* display, const fs::path& account, const s
   out.toWindow = seconds(Clock::now() - launched);
   if (!waitIdle(pid, std::chrono::seconds(300))) std::fprintf(stderr, "the program did not become idle\n");
   out.toIdle = seconds(Clock::now() - launched);
-  out.resident = residentBytes(pid);
+  out.resident = statusBytes(pid, "VmRSS:");
+  out.anonymous = statusBytes(pid, "RssAnon:");
   const Clock::time_point signalled = Clock::now();
   kill(pid, SIGTERM);
   int status = 0;
@@ -206,16 +209,18 @@ int main(int argc, char** argv) {
         CacheWatch watch(account / "data/Brelvox/Kestrix");
         RunFigures& figures = withDrive ? cached : empty;
         ok = run(program, display, account, withDrive ? (work / "tree").string() : "", watch, figures) && ok;
-        std::printf("  %-9s window %.2f s (cache load %s), idle %.2f s, resident %.1f MB, "
+        std::printf("  %-9s window %.2f s (cache load %s), idle %.2f s, resident %.1f MB (anonymous %.1f MB), "
                     "SIGTERM -> exit %.3f s (cache save %s)\n",
                     withDrive ? "cached" : "no drive", figures.toWindow, figure(figures.load).c_str(),
-                    figures.toIdle, static_cast<double>(figures.resident) / 1e6, figures.toExit,
-                    figure(figures.save).c_str());
+                    figures.toIdle, static_cast<double>(figures.resident) / 1e6,
+                    static_cast<double>(figures.anonymous) / 1e6, figures.toExit, figure(figures.save).c_str());
       }
       fs::remove_all(account);
     }
-    std::printf("  resident bytes per folder: %.1f\n",
+    std::printf("  resident bytes per folder: %.1f (anonymous: %.1f)\n",
                 (static_cast<double>(cached.resident) - static_cast<double>(empty.resident)) /
+                    static_cast<double>(folders),
+                (static_cast<double>(cached.anonymous) - static_cast<double>(empty.anonymous)) /
                     static_cast<double>(folders));
     std::printf("  load average after: %s\n", loadAverage().c_str());
     std::fflush(stdout);
