@@ -217,16 +217,17 @@ TEST_F(PanelScan, LimitsToolBarKeepsItsControlsInAPaneOfA1280Window) {
   }
   const wxRect gauge(panel_->gauge->GetScreenRect());
   const wxImage before = qk::test::captureScreen(gauge.GetPosition(), gauge.GetSize());
-  // GTK moves the pulsing block between pulses, by the time that passed: pulses as a scan
-  // sends them, a while apart.
-  for (int pulse = 0; pulse < 4; ++pulse) {
+  // A pulse as a scan sends it, then the toolkit runs for `ms` milliseconds.
+  const auto pulseAndRun = [this](int ms) {
     wxCommandEvent event(EVT_SCAN_PULSE);
     panel_->ProcessWindowEvent(event);
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < ms / 10; ++i) {
       pumpEvents();
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-  }
+  };
+  // Pulses a while apart, as a scan sends them.
+  for (int pulse = 0; pulse < 4; ++pulse) pulseAndRun(300);
   panel_->gauge->Update();
   const wxImage after = qk::test::captureScreen(gauge.GetPosition(), gauge.GetSize());
   // The pulses change the gauge and nothing else: the diagram is not painted anew between them
@@ -238,14 +239,7 @@ TEST_F(PanelScan, LimitsToolBarKeepsItsControlsInAPaneOfA1280Window) {
     event.Skip();
   };
   panel_->diagram->Bind(wxEVT_PAINT, countPaint);
-  for (int pulse = 0; pulse < 3; ++pulse) {
-    wxCommandEvent event(EVT_SCAN_PULSE);
-    panel_->ProcessWindowEvent(event);
-    for (int i = 0; i < 50; ++i) {
-      pumpEvents();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  }
+  for (int pulse = 0; pulse < 3; ++pulse) pulseAndRun(500);
   panel_->diagram->Unbind(wxEVT_PAINT, countPaint);
   EXPECT_LE(paints, 3) << "diagram paints during 1.5 s of pulses";
   EXPECT_NE(std::vector<unsigned char>(before.GetData(), before.GetData() + before.GetWidth() * before.GetHeight() * 3),
