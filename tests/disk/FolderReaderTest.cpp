@@ -129,9 +129,12 @@ ListingOrder order;
 DWORD holdListings(const std::wstring& searchPath) {
   const std::wstring folder = searchPath.substr(0, searchPath.size() - 4);  // without "\\*.*"
   std::unique_lock<std::mutex> lock(order.mutex);
+  const auto until = [&lock](auto ready) { order.changed.wait_for(lock, std::chrono::seconds(5), ready); };
+  // The two workers take A and B at the same moment, and either may come here first: B's
+  // listing begins after A's.
+  if (folder == order.b) until([] { return order.listed(order.a); });
   order.folders.push_back(folder);
   order.changed.notify_all();
-  const auto until = [&lock](auto ready) { order.changed.wait_for(lock, std::chrono::seconds(5), ready); };
   if (folder == order.a) until([] { return order.listed(order.b); });
   if (folder == order.b) until([] { return order.listed(order.a0); });
   if (folder == order.a0) until([] { return order.folders.size() >= 4; });
