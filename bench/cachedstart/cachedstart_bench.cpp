@@ -29,6 +29,7 @@
 #include <thread>
 
 #include "bench/support/CacheWatch.h"
+#include "bench/support/ProcessFigures.h"
 #include "support/ProgramRun.h"
 #include "support/XWindows.h"
 
@@ -48,38 +49,13 @@ std::string loadAverage() {
   return one + " " + five + " " + fifteen;
 }
 
-// The process's processor time so far (user and system), in seconds.
-double processorSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::size_t close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  // After the name: state (3) ... utime (14), stime (15).
-  for (int i = 3; i < 14; ++i) fields >> field;
-  unsigned long long user = 0, system = 0;
-  fields >> user >> system;
-  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// A field of the process's status in bytes ("VmRSS:" the resident size, "RssAnon:" its
-// anonymous part, without the mapped files).
-std::uint64_t statusBytes(pid_t pid, const std::string& name) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(name, 0) == 0) return std::stoull(line.substr(name.size())) * 1024;
-  return 0;
-}
-
 // Waits until the process used under 5 % of a core over one second (at most `limit`).
 bool waitIdle(pid_t pid, std::chrono::seconds limit) {
   const Clock::time_point end = Clock::now() + limit;
-  double last = processorSeconds(pid);
+  double last = processorSeconds("/proc/" + std::to_string(pid) + "/stat");
   while (Clock::now() < end) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    const double now = processorSeconds(pid);
+    const double now = processorSeconds("/proc/" + std::to_string(pid) + "/stat");
     if (now - last < 0.05) return true;
     last = now;
   }

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "bench/support/BenchPanel.h"
+#include "bench/support/ProcessFigures.h"
 #include "disk/GlobalData.h"
 #include "disk/KestrixFormalProperties.h"
 #include "disk/Settings.h"
@@ -201,22 +202,8 @@ void measurePeriod(int period) {
 
 // Resident memory (KiB) and processor ticks of a process.
 bool processUse(pid_t pid, long& residentKiB, unsigned long long& ticks) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) residentKiB = std::stol(line.substr(6));
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const std::size_t end = text.rfind(')');
-  if (end == std::string::npos) return false;
-  std::istringstream fields(text.substr(end + 2));
-  std::string field;
-  unsigned long long user = 0, system = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) user = std::stoull(field);
-    if (i == 15) system = std::stoull(field);
-  }
-  ticks = user + system;
-  return true;
+  residentKiB = static_cast<long>(statusBytes(pid, "VmRSS:") / 1024);
+  return processorTicks("/proc/" + std::to_string(pid) + "/stat", ticks);
 }
 
 void measureIdle(int seconds) {

@@ -31,7 +31,6 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +39,7 @@
 #include "ToolRounds.h"
 #include "TreeMaker.h"
 #include "bench/support/CacheWatch.h"
+#include "bench/support/ProcessFigures.h"
 #include "support/XWindows.h"
 
 namespace fs = std::filesystem;
@@ -90,18 +90,7 @@ std::string loadAverage() {
 
 // The processor time the process's main (GUI) thread has used, in seconds.
 double guiThreadSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // The fields after the command name, which ends at the last ')': state is field 3, utime
-  // and stime are fields 14 and 15.
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string field;
-  unsigned long long user = 0, system = 0;
-  for (int number = 3; number <= 15 && fields >> field; ++number) {
-    if (number == 14) user = std::stoull(field);
-    if (number == 15) system = std::stoull(field);
-  }
-  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  return processorSeconds("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");
 }
 
 // A fresh account: the program's folders emptied (the cache folder itself kept, it is watched).

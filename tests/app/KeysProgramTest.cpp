@@ -106,17 +106,22 @@ class KeysProgramTest : public ::testing::Test {
     }
     return false;
   }
-  // Activates the main window and runs xdotool's command on it (%1 is the window). On a busy
-  // machine xdotool's window search can meet a window destroyed while it looks (the preview just
-  // closed: BadWindow) and give up before sending anything: it is tried again.
-  int onMain(const std::string& command) {
-    const std::string line = "timeout 30 xdotool search --sync --onlyvisible --name '^" + kMain +
-                             "$' windowactivate --sync " + command + " >/dev/null 2>&1";
+  // Runs an xdotool line that finds the window of that title. On a busy machine xdotool's
+  // window search can meet a window destroyed while it looks (the preview just closed:
+  // BadWindow) and give up before sending anything: it is tried again while the window is up.
+  int xdotoolRetried(const std::string& line, const std::string& title) {
     int status = std::system(line.c_str());
-    for (int retry = 0; retry < 3 && status != 0 && shown(kMain); ++retry) {
+    for (int retry = 0; retry < 3 && status != 0 && shown(title); ++retry) {
       std::this_thread::sleep_for(500ms);
       status = std::system(line.c_str());
     }
+    return status;
+  }
+  // Activates the main window and runs xdotool's command on it (%1 is the window).
+  int onMain(const std::string& command) {
+    const int status = xdotoolRetried("timeout 30 xdotool search --sync --onlyvisible --name '^" + kMain +
+                                          "$' windowactivate --sync " + command + " >/dev/null 2>&1",
+                                      kMain);
     std::this_thread::sleep_for(700ms);  // the program has handled what was sent
     return status;
   }
@@ -128,13 +133,9 @@ class KeysProgramTest : public ::testing::Test {
   // would send synthetic events, which GTK drops). Only the activation is tried again, so no key
   // is typed twice.
   int typeInto(const std::string& title, const std::string& names) {
-    const std::string activate = "timeout 30 xdotool search --sync --onlyvisible --name '^" + title +
-                                 "$' windowactivate --sync >/dev/null 2>&1";
-    int status = std::system(activate.c_str());
-    for (int retry = 0; retry < 3 && status != 0 && shown(title); ++retry) {
-      std::this_thread::sleep_for(500ms);
-      status = std::system(activate.c_str());
-    }
+    int status = xdotoolRetried(
+        "timeout 30 xdotool search --sync --onlyvisible --name '^" + title + "$' windowactivate --sync >/dev/null 2>&1",
+        title);
     if (status == 0) status = std::system(("timeout 30 xdotool key --clearmodifiers --delay 150 " + names).c_str());
     std::this_thread::sleep_for(700ms);  // the program has handled what was typed
     return status;
