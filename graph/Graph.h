@@ -19,9 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
-
 #include "graph/ActualProperties.h"
+#include "graph/AddressMap.h"
 #include "graph/Edge.h"
 #include "graph/EdgeList.h"
 #include "graph/LargeBlockAllocator.h"
@@ -48,13 +47,6 @@ struct VertexRecord {
   EdgeList incidentEdges;
 };
 
-// The member maps: open addressing over one power-of-two array of (address, value) slots
-// (Abseil's flat table), so a look-up reads the slot itself instead of a bucket and a node.
-// Inserting may move every entry: no reference into a map is kept across an insertion.
-// The array comes from qk::LargeBlockAllocator: a large graph's maps lie on huge pages.
-template <class Key, class Value>
-using AddressMap = absl::flat_hash_map<Key*, Value, PointerHash, std::equal_to<Key*>,
-                                       LargeBlockAllocator<std::pair<Key* const, Value>>>;
 using VertexMap = AddressMap<Vertex, VertexRecord>;
 using EdgeMap = AddressMap<Edge, ActualProperties*>;
 

@@ -1,5 +1,5 @@
 #pragma once
-// qk::PointerHash: the hash of the graphs' maps keyed by element address. Elements are at
+// qk::PointerHash: the hash of the sets and maps keyed by element address. Elements are at
 // least 16-byte aligned, so the four low bits carry nothing; the rest is mixed with Thomas
 // Wang's 32-bit integer mix, computed in 64-bit arithmetic.
 #include <cstddef>

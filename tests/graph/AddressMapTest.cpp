@@ -1,0 +1,108 @@
+#include "graph/AddressMap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <stdexcept>
+#include <unordered_map>
+#include <vector>
+
+#include "graph/EdgeList.h"
+
+namespace {
+
+struct Keyed {
+  std::uint64_t payload[2];
+};
+
+// Every entry of the map, as a plain map, walking it by its iterators.
+template <class Map>
+std::unordered_map<Keyed*, int> entriesOf(const Map& map) {
+  std::unordered_map<Keyed*, int> seen;
+  for (const auto& [key, value] : map) EXPECT_TRUE(seen.emplace(key, value).second) << "an entry met twice";
+  return seen;
+}
+
+// Random inserts, finds and erases against a standard map, through several growths and
+// back to empty; the keys come from one array, so their addresses are close together, as
+// a pool's are, and runs of neighbouring homes wrap around the array's end.
+TEST(AddressMap, AgreesWithAStandardMapThroughGrowthAndErasure) {
+  for (std::size_t keyCount : {5u, 300u, 20000u}) {
+    SCOPED_TRACE(keyCount);
+    std::vector<Keyed> things(keyCount);
+    qk::AddressMap<Keyed, int> map;
+    std::unordered_map<Keyed*, int> expected;
+    std::mt19937_64 random(keyCount);
+    for (int step = 0; step < 6 * static_cast<int>(keyCount); ++step) {
+      Keyed* key = &things[random() % keyCount];
+      const int action = static_cast<int>(random() % 3);
+      if (action == 0) {
+        const bool fresh = expected.emplace(key, step).second;
+        const auto [at, inserted] = map.try_emplace(key, step);
+        ASSERT_EQ(inserted, fresh);
+        ASSERT_EQ(at->first, key);
+        ASSERT_EQ(at->second, expected[key]);
+      } else if (action == 1) {
+        ASSERT_EQ(map.erase(key), expected.erase(key));
+      } else {
+        const auto found = map.find(key);
+        ASSERT_EQ(found != map.end(), expected.count(key) == 1);
+        if (found != map.end()) {
+          ASSERT_EQ(found->second, expected[key]);
+        }
+      }
+      ASSERT_EQ(map.size(), expected.size());
+      ASSERT_LT(map.size(), map.capacity() == 0 ? 1 : map.capacity());
+    }
+    EXPECT_EQ(entriesOf(map), expected);
+    for (auto& thing : things) map.erase(&thing);
+    EXPECT_TRUE(map.empty());
+    EXPECT_EQ(map.begin(), map.end());
+  }
+}
+
+// A reserve for n entries takes about n * 8/7 slots, not the next power of two, and inserting
+// n entries then neither grows the array nor moves it.
+TEST(AddressMap, ReserveSizesTheArrayToTheCount) {
+  const std::size_t count = 1000001;
+  std::vector<Keyed> things(count);
+  qk::AddressMap<Keyed, std::uint32_t> map;
+  map.reserve(count);
+  const std::size_t capacity = map.capacity();
+  EXPECT_GE(capacity, count + count / 8);
+  EXPECT_LE(capacity, count + count / 7 + 2);
+  for (std::size_t i = 0; i < count; ++i) map.try_emplace(&things[i], static_cast<std::uint32_t>(i));
+  EXPECT_EQ(map.capacity(), capacity);
+  for (std::size_t i = 0; i < count; i += 997) ASSERT_EQ(map.at(&things[i]), i);
+  Keyed absent;
+  EXPECT_THROW(map.at(&absent), std::out_of_range);
+  map.clear();
+  EXPECT_EQ(map.capacity(), 0u);
+  EXPECT_EQ(map.find(&things[0]), map.end());
+}
+
+// Values that own memory (a member's incident-edge list) survive the moves of growth and
+// of erasure's backward shifts: the sanitizer builds see a lost or doubly freed list.
+TEST(AddressMap, ValuesOwningMemoryMoveWithTheirEntries) {
+  std::vector<Keyed> things(2000);
+  qk::AddressMap<Keyed, qk::EdgeList> map;
+  auto edge = [](std::size_t n) { return reinterpret_cast<qk::Edge*>(static_cast<std::uintptr_t>(16 * (n + 1))); };
+  for (std::size_t i = 0; i < things.size(); ++i) {
+    qk::EdgeList& list = map.try_emplace(&things[i]).first->second;
+    for (std::size_t e = 0; e <= i % 4; ++e) list.push_back(edge(i + e));
+  }
+  for (std::size_t i = 0; i < things.size(); i += 3) map.erase(&things[i]);
+  for (std::size_t i = 0; i < things.size(); ++i) {
+    const auto found = map.find(&things[i]);
+    if (i % 3 == 0) {
+      EXPECT_EQ(found, map.end());
+      continue;
+    }
+    ASSERT_NE(found, map.end());
+    ASSERT_EQ(found->second.size(), i % 4 + 1);
+    EXPECT_EQ(found->second[0], edge(i));
+  }
+}
+
+}  // namespace
