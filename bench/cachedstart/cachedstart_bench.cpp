@@ -42,13 +42,6 @@ double seconds(Clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
-std::string loadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
-}
-
 // Waits until the process used under 5 % of a core over one second (at most `limit`).
 bool waitIdle(pid_t pid, std::chrono::seconds limit) {
   const Clock::time_point end = Clock::now() + limit;

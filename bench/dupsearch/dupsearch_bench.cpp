@@ -55,6 +55,8 @@
 
 #include "DupTree.h"
 #include "PeerRun.h"
+#include "bench/support/ChildRun.h"
+#include "bench/support/ProcessFigures.h"
 
 namespace {
 
@@ -242,7 +244,7 @@ struct Contender {
 // same groups; prints every time, the medians and the program's median over jdupes'.
 int compare(std::string dir, int rounds) {
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  std::printf("load before: %s\n", loadAverages().c_str());
+  std::printf("load before: %s\n", loadAverage().c_str());
   ScannedDrive drive(dir);
   std::vector<Contender> contenders{{"kestrix search", {}, {}}};
   const std::vector<std::vector<std::string>> peers{
@@ -270,7 +272,7 @@ int compare(std::string dir, int rounds) {
         search.execute();
         seconds = search.failed.load() ? -1 : secondsSince(start);
       } else {
-        seconds = runPeer(contender.argv, round == 0 && contender.argv[0] == "jdupes" ? &listing : nullptr);
+        seconds = runChild(contender.argv, round == 0 && contender.argv[0] == "jdupes" ? &listing : nullptr, true);
       }
       if (seconds < 0) {
         std::fprintf(stderr, "dupsearch_bench: %s failed\n", contender.label.c_str());
@@ -294,7 +296,7 @@ int compare(std::string dir, int rounds) {
   for (std::size_t i = 1; i < contenders.size(); ++i)
     std::printf("kestrix / %s: %.2f\n", contenders[i].argv[0].c_str(),
                 median(contenders[0].times) / median(contenders[i].times));
-  std::printf("load after: %s\n", loadAverages().c_str());
+  std::printf("load after: %s\n", loadAverage().c_str());
   return 0;
 }
 

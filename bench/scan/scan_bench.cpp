@@ -57,6 +57,7 @@
 
 #include "ParallelWalk.h"
 #include "ToolRounds.h"
+#include "bench/support/ProcessFigures.h"
 #include "TreeMaker.h"
 #include "bench/support/BenchPanel.h"
 #include "disk/DiskPaths.h"
@@ -290,13 +291,6 @@ int scanFolder(const char* path) {
   }
   printPhase("folder", Figures{scan.folderList.size(), scan.fileCount, scan.totalSize}, seconds);
   return 0;
-}
-
-std::string loadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
 }
 
 int compareTools(const char* tree, int rounds, const char* baseline) {

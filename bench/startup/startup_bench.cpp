@@ -81,13 +81,6 @@ bool waitForScanEnd(const fs::path& root, pid_t pid, std::chrono::seconds limit)
   return true;
 }
 
-std::string loadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
-}
-
 // The processor time the process's main (GUI) thread has used, in seconds.
 double guiThreadSeconds(pid_t pid) {
   return processorSeconds("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");

@@ -45,3 +45,11 @@ inline std::uint64_t statusBytes(pid_t pid, const std::string& name) {
     if (line.rfind(name, 0) == 0) return std::stoull(line.substr(name.size())) * 1024;
   return 0;
 }
+
+// The machine's load averages over 1, 5 and 15 minutes, as /proc/loadavg gives them.
+inline std::string loadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
