@@ -47,6 +47,8 @@ struct VertexRecord {
   EdgeList incidentEdges;
 };
 
+// The member maps, keyed by the element's address: a vertex's record, an edge's graph-level
+// values.
 using VertexMap = AddressMap<Vertex, VertexRecord>;
 using EdgeMap = AddressMap<Edge, ActualProperties*>;
 
