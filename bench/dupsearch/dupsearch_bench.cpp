@@ -65,13 +65,7 @@ using Clock = std::chrono::steady_clock;
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // Peak resident bytes of the process (VmHWM).
-std::uint64_t peakResidentBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
-  return 0;
-}
+std::uint64_t peakResidentBytes() { return statusBytes(getpid(), "VmHWM:"); }
 
 int makeTree(const std::string& root, std::uint64_t folders, std::uint64_t files) {
   std::vector<std::string> paths{root};

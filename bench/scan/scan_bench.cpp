@@ -83,15 +83,6 @@ struct Figures {
   std::uint64_t bytes = 0;
 };
 
-std::uint64_t residentBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
-  }
-  return 0;
-}
-
 // Processor time (user and system) of the calling thread or of the whole process.
 double processorSeconds(int who) {
   struct rusage usage;
@@ -255,7 +246,7 @@ std::unique_ptr<Store> runPhase(const char* phase, int depth, ThreadPool& pool, 
   Store& store = *owned;
   // The resident size with the store set up and nothing scanned: the program's own, not
   // the folders'.
-  const std::uint64_t before = residentBytes();
+  const std::uint64_t before = statusBytes(getpid(), "VmRSS:");
   const double builderBefore = processorSeconds(RUSAGE_THREAD);
   const double processBefore = processorSeconds(RUSAGE_SELF);
   const auto start = Clock::now();
@@ -266,7 +257,7 @@ std::unique_ptr<Store> runPhase(const char* phase, int depth, ThreadPool& pool, 
   const Figures figures = countGraphs(store.data());
   printPhase(phase, figures, seconds);
   std::printf("processor: %.3f s in all, %.3f s on the thread that builds the graph\n", all, builder);
-  const std::uint64_t after = residentBytes();
+  const std::uint64_t after = statusBytes(getpid(), "VmRSS:");
   std::printf("memory: %llu bytes resident, %llu bytes per folder\n", static_cast<unsigned long long>(after),
               static_cast<unsigned long long>(figures.folders ? (after - std::min(after, before)) / figures.folders : 0));
   if (saveFile != nullptr) {

@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/ProcessFigures.h"
 #include "disk/DriveRecord.h"
 #include "disk/GlobalData.h"
 #include "disk/Settings.h"
@@ -70,14 +71,6 @@ Timing timed(Step step) {
   const double processorAtStart = processorSeconds();
   step();
   return {secondsSince(start), processorSeconds() - processorAtStart};
-}
-
-std::uint64_t residentBytes(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(field, 0) == 0) return std::strtoull(line.c_str() + std::strlen(field), nullptr, 10) * 1024;
-  return 0;
 }
 
 class YesHost : public SearchHost {
@@ -169,7 +162,7 @@ void prepare(Store& store, DriveGraphSearch& search, YesHost& host, const std::w
 }
 
 int graphBench(std::uint64_t count, const std::wstring& find, bool regex) {
-  const std::uint64_t before = residentBytes("VmRSS:");
+  const std::uint64_t before = statusBytes(getpid(), "VmRSS:");
   Store store;
   store.data.settings = &store.settings;
   store.data.loadIgnoreList();
@@ -192,7 +185,7 @@ int graphBench(std::uint64_t count, const std::wstring& find, bool regex) {
   }
   record->graph->updateIncidenceLists(true);
   std::printf("graph: %llu folders, %.0f resident bytes per folder\n", static_cast<unsigned long long>(count),
-              static_cast<double>(residentBytes("VmRSS:") - before) / static_cast<double>(count));
+              static_cast<double>(statusBytes(getpid(), "VmRSS:") - before) / static_cast<double>(count));
   const Timing walk = acceptAllWalk(store);
   YesHost host;
   DriveGraphSearch search;

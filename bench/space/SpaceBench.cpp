@@ -19,24 +19,10 @@
 #include <fstream>
 #include <string>
 
+#include "bench/support/ProcessFigures.h"
 #include "tests/graph/FolderSpaceSupport.h"
 
 namespace {
-
-// A value of /proc/self/status in bytes ("VmRSS", "VmHWM").
-double statusBytes(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string name;
-  double kilobytes = 0;
-  while (status >> name) {
-    if (name == std::string(key) + ":") {
-      status >> kilobytes;
-      return kilobytes * 1024;
-    }
-    status.ignore(1 << 10, '\n');
-  }
-  return 0;
-}
 
 // Processor time of the process so far, user and system.
 double processorSeconds() {
@@ -77,10 +63,10 @@ int loadPhase(const std::string& path) {
   qk::spaceProgressMode = 3;
   loadStart = std::chrono::steady_clock::now();
   loadProcessorStart = processorSeconds();
-  double before = statusBytes("VmRSS");
+  double before = static_cast<double>(statusBytes(getpid(), "VmRSS:"));
   double loadTime = seconds([&] { space.space->load(path); });
-  double after = statusBytes("VmRSS");
-  double peak = statusBytes("VmHWM");
+  double after = static_cast<double>(statusBytes(getpid(), "VmRSS:"));
+  double peak = static_cast<double>(statusBytes(getpid(), "VmHWM:"));
   double megabytes = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
   std::printf("load: %.2f s (%.1f MB/s; processor %.2f s), %zu vertices\n", loadTime, megabytes / loadTime,
               lastProcessorSeconds, space.space->vertexFactory().registry().size());
