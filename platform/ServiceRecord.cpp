@@ -1,10 +1,12 @@
 #include "platform/ServiceRecord.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -173,12 +175,37 @@ StoredStatus effectiveStatus(const std::wstring& name) {
   return stored;
 }
 
-bool removeServiceIfMarked(const std::wstring& name) {
-  RegistryKey key = serviceRecordKey(name);
+namespace {
+
+std::atomic<void (*)()> removalCheckedHook{nullptr};
+
+bool markedForDeletion(const std::wstring& name) {
   LONG marked = 0;
-  if (!key.QueryValue(L"DeleteFlag", &marked) || marked == 0) return false;
-  if (serviceActive(effectiveStatus(name))) return false;
-  ::unlink(serviceStatusPath(name).c_str());
-  ::unlink(serviceControlPath(name).c_str());
-  return key.DeleteSelf();
+  return serviceRecordKey(name).QueryValue(L"DeleteFlag", &marked) && marked != 0;
 }
+
+}  // namespace
+
+bool removeServiceIfMarked(const std::wstring& name) {
+  if (!markedForDeletion(name)) return false;
+  // The check and the removal hold the service's start lock: the stopping service's process
+  // and the manager's callers may both get here, and one that checked a record already
+  // removed must not remove the record created again under the same name meanwhile.
+  // Whoever cannot take the lock cannot write the record either.
+  if (!makeServiceFolders()) return false;
+  const int lock = ::open(serviceLockPath(name).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (lock < 0) return false;
+  while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  bool removed = false;
+  if (markedForDeletion(name) && !serviceActive(effectiveStatus(name))) {
+    if (void (*hook)() = removalCheckedHook.load()) hook();
+    ::unlink(serviceStatusPath(name).c_str());
+    ::unlink(serviceControlPath(name).c_str());
+    removed = serviceRecordKey(name).DeleteSelf();
+  }
+  ::close(lock);  // releases the lock
+  return removed;
+}
+
+void setServiceRemovalCheckedHookForTests(void (*hook)()) { removalCheckedHook.store(hook); }

@@ -55,3 +55,6 @@ bool serviceActive(const StoredStatus& stored);
 unsigned long long processStartTime(pid_t pid);
 // Removes a stopped service marked for deletion (its record and status); true when removed.
 bool removeServiceIfMarked(const std::wstring& name);
+// Called by removeServiceIfMarked after its checks found the service removable, before it
+// removes anything (null: none).
+void setServiceRemovalCheckedHookForTests(void (*hook)());

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -15,6 +17,7 @@
 #include "platform/ServiceBoot.h"
 #include "platform/ServiceDispatcher.h"
 #include "platform/ServiceManager.h"
+#include "platform/ServiceRecord.h"
 #include "support/FileText.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
@@ -205,6 +208,47 @@ TEST_F(ServiceLifeCycle, RunningServiceIsRemovedWhenItStops) {
   EXPECT_EQ(GetLastError(), ERROR_SERVICE_DOES_NOT_EXIST);
   CloseServiceHandle(service_);
   service_ = nullptr;
+}
+
+// A stopping service's process and the manager's caller may both try to remove a service
+// marked for deletion. One that found the old record removable must not remove the record
+// created again under the same name after the other removed the old one.
+std::mutex removalMutex;
+std::condition_variable removalChanged;
+int removalChecks = 0;
+bool removalReleased = false;
+
+void pauseFirstRemoval() {
+  std::unique_lock<std::mutex> lock(removalMutex);
+  if (++removalChecks > 1) return;
+  removalChanged.notify_all();
+  removalChanged.wait_for(lock, std::chrono::milliseconds(300), [] { return removalReleased; });
+}
+
+TEST_F(ServiceLifeCycle, RemovalOfAnOldRecordLeavesTheNewOne) {
+  ASSERT_NE(create(), nullptr);
+  removalChecks = 0;
+  removalReleased = false;
+  setServiceRemovalCheckedHookForTests(pauseFirstRemoval);
+  std::thread first([service = service_] { EXPECT_TRUE(DeleteService(service)); });
+  {
+    std::unique_lock<std::mutex> lock(removalMutex);
+    removalChanged.wait(lock, [] { return removalChecks > 0; });
+  }
+  removeServiceIfMarked(serviceName);
+  SC_HANDLE old = service_;
+  EXPECT_NE(create(), nullptr);
+  {
+    std::lock_guard<std::mutex> lock(removalMutex);
+    removalReleased = true;
+  }
+  removalChanged.notify_all();
+  first.join();
+  setServiceRemovalCheckedHookForTests(nullptr);
+  CloseServiceHandle(old);
+  SC_HANDLE again = OpenServiceW(manager_, serviceName, SERVICE_QUERY_STATUS);
+  EXPECT_NE(again, nullptr);
+  CloseServiceHandle(again);
 }
 
 TEST_F(ServiceLifeCycle, UnprivilegedCannotCreateButQueries) {
