@@ -14,6 +14,7 @@
 #include "app/KestrixMainFrame.h"
 #include "app/KestrixSettingsDialog.h"
 #include "app/PaneLinks.h"
+#include "app/WindowPlacement.h"
 #include "disk/DriveRecord.h"
 #include "framework/GuiHelpers.h"
 #include "framework/MessageBox.h"
@@ -31,16 +32,6 @@ std::vector<DriveRecord*> driveRecords() {
     for (auto& entry : app->globalData.driveMap) records.push_back(entry.second.get());
   }
   return records;
-}
-
-// Asks again for the position of a window that has been shown and laid out. Shown at once (the
-// toolkit defers only a window whose border sizes it does not know yet), a window ended at the
-// screen's top-left corner whatever position was set before showing it (openbox, every print
-// preview after the first). A move of the window once it is up is followed; the toolkit asks
-// only for a changed position, hence the step aside first.
-void moveWhereShown(wxFrame* frame, const wxPoint& where) {
-  frame->Move(where + wxPoint(1, 0));
-  frame->Move(where);
 }
 
 }  // namespace
@@ -109,8 +100,7 @@ void KestrixMainFrame::onPrintPreview(wxCommandEvent&) {
   if (app->printPreviewMaximized != 0) frame->Maximize(true);
   frame->Show(true);
   if (!frame->IsMaximized()) {
-    const wxPoint centred = frame->GetPosition();
-    frame->CallAfter([frame, centred] { moveWhereShown(frame, centred); });  // after the first layout
+    moveOnceMapped(frame, frame->GetPosition());
   }
 }
 

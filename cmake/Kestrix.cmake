@@ -39,13 +39,14 @@ find_package(GTest REQUIRED)
 find_package(absl REQUIRED)
 
 # Unity builds (CMAKE_UNITY_BUILD, CI's setting) batch a target's units into one compile. Units
-# that include X11's headers stay out: its macros (Bool, None, NoValue, ...) would rewrite the
-# names in the units batched after them. PropertyValueTest.cpp compiles alone too: batched
+# that include X11's or GLib's headers stay out: their macros (Bool, None, NoValue, MIN, MAX,
+# TRUE, ...) would rewrite the names in the units batched after them. PropertyValueTest.cpp compiles alone too: batched
 # before the space tests, g++ 12 rejects FolderSpaceSupport.h's list of prototypes (not yet
 # understood). A fixture type in an anonymous namespace used by a test class is the norm in a
 # test unit; batched, each unit counts as a header and g++ would warn, hence the -Wno.
 set(KESTRIX_UNITY_SKIP
     ${PROJECT_SOURCE_DIR}/app/HelpWindow.cpp
+    ${PROJECT_SOURCE_DIR}/app/WindowPlacement.cpp
     ${PROJECT_SOURCE_DIR}/tests/app/KestrixProgramTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/graph/PropertyValueTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/graphview/wx/WindowCapture.cpp
