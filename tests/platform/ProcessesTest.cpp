@@ -106,7 +106,10 @@ TEST(ProcessSnapshot, LeavesOutAnEndedProcessNotYetCollected) {
   char sleep[] = "sleep", seconds[] = "30";
   char* argv[] = {sleep, seconds, nullptr};
   ASSERT_EQ(::posix_spawnp(&child, "sleep", nullptr, nullptr, argv, environ), 0);
-  EXPECT_TRUE(inSnapshot(child));
+  // Right after the spawn the child may still be inside its exec, with no environment to read.
+  bool shown = inSnapshot(child);
+  for (int i = 0; i < 200 && !shown; ++i, ::usleep(5000)) shown = inSnapshot(child);
+  EXPECT_TRUE(shown);
   ::kill(child, SIGKILL);
   siginfo_t info{};
   ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);  // ended, left uncollected

@@ -47,6 +47,20 @@ std::wstring securityValue() {
   return value;
 }
 
+// The install's start returns once the service's dispatcher has reported; on a busy machine the
+// service may still be starting steps later, when a stop would be refused (1061).
+void waitUntilRunning() {
+  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+  SC_HANDLE service = OpenServiceW(manager, L"kx_fixture_service", SERVICE_QUERY_STATUS);
+  SERVICE_STATUS status{};
+  for (int i = 0; i < 150 && QueryServiceStatus(service, &status) && status.dwCurrentState != SERVICE_RUNNING; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(status.dwCurrentState, static_cast<DWORD>(SERVICE_RUNNING));
+  CloseServiceHandle(service);
+  CloseServiceHandle(manager);
+}
+
 TEST(ServiceCommands, StepsPrintTheirTexts) {
   const std::string image = KX_FIXTURE_SERVICE;
   const ServiceIdentity fixture{L"kx_fixture_service", L"Fixture Service", L"Fixture description",
@@ -82,6 +96,7 @@ TEST(ServiceCommands, StepsPrintTheirTexts) {
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
+    if (std::string(step.what) == "stop") waitUntilRunning();
     std::ostringstream out;
     ServiceCommands commands(out, fixture);
     setServiceManagerUnprivilegedForTests(step.unprivileged);
