@@ -64,11 +64,12 @@ std::string executableName(const std::string& folder, const std::string& command
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The system root named by KESTRIX_SYSROOT in /proc/<id>/environ (NUL-separated entries);
-// empty when the file cannot be read.
+// The system root named by KESTRIX_SYSROOT in /proc/<id>/environ (NUL-separated entries).
+// A process whose environment cannot be read (another account's) counts as one of the
+// default system: the machine's own programs never name another root.
 std::string systemRootOf(const std::string& folder) {
   std::ifstream in(folder + "/environ", std::ios::binary);
-  if (!in) return "";
+  if (!in) return systemRootNamedBy(nullptr);
   static const std::string prefix = "KESTRIX_SYSROOT=";
   std::string entry;
   while (std::getline(in, entry, '\0')) {

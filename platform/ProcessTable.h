@@ -10,8 +10,8 @@ struct ProcessFacts {
   DWORD parentProcessId = 0;
   DWORD threadCount = 0;
   std::string executableName;  // base name of the executable, host bytes, without ".exe"
-  // The system root its environment names (as hostSystemRoot reads it); empty when its
-  // environment cannot be read (another user's process).
+  // The system root its environment names (as hostSystemRoot reads it); the default one when
+  // its environment cannot be read (another account's process).
   std::string systemRoot;
 };
 

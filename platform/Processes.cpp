@@ -197,15 +197,15 @@ HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD) {
     return INVALID_HANDLE_VALUE;
   }
   // Only the processes of this system: one whose environment names another system root runs
-  // on another machine as far as the programs can tell (test runs beside a user's programs).
-  // Another process's environment is the one it started with; this process is always shown.
+  // on another machine as far as the programs can tell (test runs beside a user's programs);
+  // one whose environment cannot be read counts as one of the default system. Another
+  // process's environment is the one it started with; this process is always shown.
   std::vector<ProcessFacts> table = readProcessTable();
   const std::string ownRoot = hostSystemRoot();
   const auto ownId = static_cast<DWORD>(::getpid());
   table.erase(std::remove_if(table.begin(), table.end(),
                              [&ownRoot, ownId](const ProcessFacts& facts) {
-                               return facts.processId != ownId && !facts.systemRoot.empty() &&
-                                      facts.systemRoot != ownRoot;
+                               return facts.processId != ownId && facts.systemRoot != ownRoot;
                              }),
               table.end());
   return makeHandle(new ProcessSnapshot(std::move(table)));

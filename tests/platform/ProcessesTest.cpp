@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "platform/Handles.h"
 #include "platform/LastError.h"
 #include "platform/Paths.h"
+#include "platform/ProcessTable.h"
 #include "platform/Processes.h"
 #include "platform/Shell.h"
 #include "platform/Sync.h"
@@ -115,6 +117,26 @@ TEST(ProcessSnapshot, LeavesOutAnEndedProcessNotYetCollected) {
   ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);  // ended, left uncollected
   EXPECT_FALSE(inSnapshot(child));
   ::waitpid(child, nullptr, 0);
+}
+
+// The system root of each process in a fixture process table. A process whose environment
+// cannot be read (another account's; here its environ file is missing) counts as one of the
+// default system, so another account's copy of a program never shows in a test's own system.
+TEST(ProcessTable, SystemRootOfEachProcess) {
+  using namespace std::string_literals;
+  TempTree proc;
+  const std::string stat = " S 1 0 0 0 -1 0 0 0 0 0 0 0 0 0 20 0 3 0 100\n";
+  proc.file("100/stat", "100 (Kestrix64)" + stat);
+  proc.file("200/stat", "200 (Kestrix64)" + stat);
+  proc.file("200/environ", "HOME=/root\0KESTRIX_SYSROOT=/srv/test/\0"s);
+  proc.file("300/stat", "300 (sleep)" + stat);
+  proc.file("300/environ", "HOME=/root\0"s);
+  const std::vector<ProcessFacts> table = readProcessTable(proc.path());
+  ASSERT_EQ(table.size(), 3u);
+  EXPECT_EQ(table[0].systemRoot, "/var/lib/kestrix");
+  EXPECT_EQ(table[1].systemRoot, "/srv/test");
+  EXPECT_EQ(table[2].systemRoot, "/var/lib/kestrix");
+  EXPECT_EQ(table[1].threadCount, 3u);
 }
 
 // The opener is pointed at a script that records every run and its arguments.
