@@ -2,7 +2,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -210,17 +209,11 @@ BOOL StartServiceW(SC_HANDLE service, DWORD argumentCount, LPCWSTR* arguments) {
   key.QueryValue(L"ImagePath", image);
   std::vector<std::string> extra;
   for (DWORD i = 0; i < argumentCount && arguments != nullptr; ++i) extra.push_back(wideNameToHost(arguments[i]));
-  if (!makeServiceFolders()) {
-    setLastErrorFromErrno(errno);
-    return FALSE;
-  }
   // Starts of one service are serialised by its lock file.
-  Descriptor lock(::open(serviceLockPath(service->name).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  Descriptor lock(takeServiceLock(service->name));
   if (lock.fd < 0) {
     setLastErrorFromErrno(errno);
     return FALSE;
-  }
-  while (::flock(lock.fd, LOCK_EX) != 0 && errno == EINTR) {
   }
   if (!startLocked(service->name, image, extra)) return FALSE;
   SetLastError(ERROR_SUCCESS);

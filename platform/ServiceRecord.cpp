@@ -84,6 +84,15 @@ bool makeServiceFolders() {
   return true;
 }
 
+int takeServiceLock(const std::wstring& name) {
+  if (!makeServiceFolders()) return -1;
+  const int fd = ::open(serviceLockPath(name).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  return fd;
+}
+
 StoredStatus parseStoredStatus(const std::string& content) {
   StoredStatus stored;
   std::istringstream in(content);
@@ -192,11 +201,8 @@ bool removeServiceIfMarked(const std::wstring& name) {
   // and the manager's callers may both get here, and one that checked a record already
   // removed must not remove the record created again under the same name meanwhile.
   // Whoever cannot take the lock cannot write the record either.
-  if (!makeServiceFolders()) return false;
-  const int lock = ::open(serviceLockPath(name).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int lock = takeServiceLock(name);
   if (lock < 0) return false;
-  while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
-  }
   bool removed = false;
   if (markedForDeletion(name) && !serviceActive(effectiveStatus(name))) {
     if (void (*hook)() = removalCheckedHook.load()) hook();

@@ -31,6 +31,9 @@ std::string serviceControlPath(const std::wstring& name);
 std::string serviceLockPath(const std::wstring& name);
 // Creates services/ (0755) and services/control (0700); false with errno set.
 bool makeServiceFolders();
+// Opens and takes the service's start lock (closing the descriptor releases it); -1 with errno
+// set. Starts of a service and removals of its record hold it.
+int takeServiceLock(const std::wstring& name);
 
 struct StoredStatus {
   SERVICE_STATUS status{SERVICE_WIN32_OWN_PROCESS, SERVICE_STOPPED, 0, 0, 0, 0, 0};

@@ -67,6 +67,14 @@ bool inSnapshot(pid_t process) {
   return found;
 }
 
+// Whether the process is in the snapshot, read again for up to a second until it is as
+// `expected`: a child just spawned may still be inside its exec, with no environment to read.
+bool inSnapshotWithin(pid_t process, bool expected) {
+  bool shown = inSnapshot(process);
+  for (int i = 0; i < 200 && shown != expected; ++i, ::usleep(5000)) shown = inSnapshot(process);
+  return shown;
+}
+
 // The first line of a small file, empty when it cannot be read.
 std::string readFirstLine(const std::string& path) {
   std::ifstream in(path);
@@ -94,9 +102,7 @@ TEST(ProcessSnapshot, ShowsOnlyTheProcessesOfThisSystemRoot) {
     // Until the child has started "sleep" its environment is still this process's.
     for (int i = 0; i < 1000 && readFirstLine("/proc/" + std::to_string(child) + "/comm") != "sleep"; ++i)
       ::usleep(1000);
-    bool shown = inSnapshot(child);
-    for (int i = 0; i < 200 && shown != c.shown; ++i, ::usleep(5000)) shown = inSnapshot(child);
-    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(inSnapshotWithin(child, c.shown), c.shown);
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
   }
@@ -108,10 +114,7 @@ TEST(ProcessSnapshot, LeavesOutAnEndedProcessNotYetCollected) {
   char sleep[] = "sleep", seconds[] = "30";
   char* argv[] = {sleep, seconds, nullptr};
   ASSERT_EQ(::posix_spawnp(&child, "sleep", nullptr, nullptr, argv, environ), 0);
-  // Right after the spawn the child may still be inside its exec, with no environment to read.
-  bool shown = inSnapshot(child);
-  for (int i = 0; i < 200 && !shown; ++i, ::usleep(5000)) shown = inSnapshot(child);
-  EXPECT_TRUE(shown);
+  EXPECT_TRUE(inSnapshotWithin(child, true));
   ::kill(child, SIGKILL);
   siginfo_t info{};
   ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);  // ended, left uncollected
