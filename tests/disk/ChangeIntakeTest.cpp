@@ -337,7 +337,9 @@ TEST_F(ChangeIntakeTest, AListeningFlagClearedByAnotherAccountIsSetAgain) {
   ASSERT_TRUE(waitFor([&] { return stillListening(service_, noStop_).listening; }, 5000ms));
   ASSERT_TRUE(stopListening(service_, Clock::now() + 1s));
   ASSERT_TRUE(waitFor([&] { return stillListening(service_, noStop_).listening; }, 3000ms));
-  EXPECT_EQ(LogCapture::countStartingWith(L"The shared block's listening flag was cleared"), 1u);
+  // The listener logs just after setting the flag again.
+  EXPECT_TRUE(waitFor(
+      [&] { return LogCapture::countStartingWith(L"The shared block's listening flag was cleared") == 1; }, 2000ms));
   writeChanges('C', {{L"C:\\a\\", 1, 0}});
   announce(L"C");
   ASSERT_TRUE(waitFor([&] { return readServiceStatus(service_).changedDriveCount == 0; }, 3000ms));
