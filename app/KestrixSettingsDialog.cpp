@@ -14,6 +14,7 @@
 #include "app/SettingsPageGrid.h"
 #include "app/SettingsStore.h"
 #include "disk/Settings.h"
+#include "framework/MessageBox.h"
 #include "framework/OutputWindow.h"
 #include "graph/FolderDisplayOptions.h"
 #include "graphview/GraphView.h"
@@ -208,6 +209,15 @@ void KestrixSettingsDialog::onInitDialog(wxInitDialogEvent& event) {
 }
 
 void KestrixSettingsDialog::onOK(wxCommandEvent&) {
+  const std::wstring list = ignoreListText != nullptr ? ignoreListText->GetValue().ToStdWstring() : std::wstring();
+  const ServiceValuesProblem problem = serviceValuesProblem(pollingValue(), list);
+  if (problem.page != ServicePage::none) {
+    wxWindow* page = problem.page == ServicePage::ignoreList ? static_cast<wxWindow*>(ignoreListPage) : servicePage;
+    const int index = notebook->FindPage(page);
+    if (index != wxNOT_FOUND) notebook->SetSelection(static_cast<size_t>(index));
+    showMessageBox(problem.message, "Settings", wxOK | wxICON_WARNING, this);
+    return;
+  }
   if (generalPage != nullptr) readGeneralPage();
   readIgnoreList();
   if (layoutsPage != nullptr) readLayoutsPage();

@@ -8,6 +8,7 @@
 // to the registry is the caller's.
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <wx/string.h>
@@ -26,7 +27,9 @@ class KestrixSettingsDialog : public SettingsDialog {
   // Builds the pages from `settings`, which OK writes back into.
   KestrixSettingsDialog(wxWindow* parent, Settings& settings);
 
-  // The write-back, then ends the modal loop with 5100.
+  // The write-back, then ends the modal loop with 5100; a value the Ignore List or Service page
+  // may not hold (serviceValuesProblem) is said in a message box over its page instead, and
+  // nothing is written back.
   void onOK(wxCommandEvent& event) override;
   // Lets the event go on: the toolkit ends the modal loop with 5101.
   void onCancel(wxCommandEvent& event) override;
@@ -54,6 +57,17 @@ class KestrixSettingsDialog : public SettingsDialog {
   };
   static wxString serviceStatusText(const ServiceFacts& facts);
 
+  // What OK refuses on the Ignore List and Service pages: the same rules the service and the
+  // change intake hold the shared block to (a polling period of 0 to 600 s; an ignore list of
+  // valid text, each line at most 255 units, at most 1,023 in all). `polling` is the "Polling
+  // Frequency" value when the page has one. The message, and which page it is about.
+  enum class ServicePage { none, ignoreList, service };
+  struct ServiceValuesProblem {
+    ServicePage page = ServicePage::none;
+    wxString message;
+  };
+  static ServiceValuesProblem serviceValuesProblem(std::optional<long long> polling, const std::wstring& ignoreList);
+
   // How long the dialog waits for the shared block's lock.
   static std::chrono::milliseconds lockWait;
   // The shared block's name.
@@ -70,6 +84,8 @@ class KestrixSettingsDialog : public SettingsDialog {
   void buildLayoutsPage();
   void buildIgnoreListPage();
   void buildServicePage();
+  // The "Polling Frequency" value, when the Service page has that property.
+  std::optional<long long> pollingValue() const;
   // Steps of readGeneralPage; each returns true when the diagrams need refreshing.
   bool readFading();
   bool readDiskPane(KestrixMainFrame* frame);

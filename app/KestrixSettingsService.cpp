@@ -119,10 +119,16 @@ void KestrixSettingsDialog::buildServicePage() {
     addDisabledText(page, "Location", "Location", path, "Service executable file location");
   }
   if (facts.blockOpened && status.held && status.serviceRunning) {
+    // Every account may write the block: a period it may not hold is not shown as the service's.
+    int polling = status.pollingFrequency;
+    const std::wstring fault = pollingPeriodFault(polling);
+    if (!fault.empty()) {
+      polling = 10;
+      logBrownLine("Settings: polling period in the shared block refused: " + wxString(fault) + "; the page shows 10 s");
+    }
     page->SetPropertyHelpString(page->Append(new wxPropertyCategory("Parameters")), "Runtime parameters");
-    page->SetPropertyHelpString(
-        page->Append(new wxIntProperty("Polling Frequency", "PollingFrequency", status.pollingFrequency)),
-        "Polling frequency in seconds");
+    page->SetPropertyHelpString(page->Append(new wxIntProperty("Polling Frequency", "PollingFrequency", polling)),
+                                "Polling frequency in seconds");
   }
   applyGridColours(servicePage);
 }
@@ -135,11 +141,31 @@ void KestrixSettingsDialog::readIgnoreList() {
   settings_.scan.ignoreListChanged = true;
 }
 
-void KestrixSettingsDialog::writeServiceSettings() {
-  long polling = 10;
-  if (wxPGProperty* property = servicePage->GetPropertyByLabel("Polling Frequency")) {
-    polling = property->GetValue().GetLong();
+std::optional<long long> KestrixSettingsDialog::pollingValue() const {
+  wxPGProperty* property = servicePage != nullptr ? servicePage->GetPropertyByLabel("Polling Frequency") : nullptr;
+  if (property == nullptr) return std::nullopt;
+  // The grid keeps a number past the range of long as a long long.
+  const wxVariant value = property->GetValue();
+  if (value.GetType() == "longlong") return value.GetLongLong().GetValue();
+  return value.IsNull() ? 0 : value.GetLong();
+}
+
+KestrixSettingsDialog::ServiceValuesProblem KestrixSettingsDialog::serviceValuesProblem(std::optional<long long> polling,
+                                                                                        const std::wstring& ignoreList) {
+  const std::wstring listFault = ignoreListFault(ignoreList);
+  if (!listFault.empty()) {
+    return {ServicePage::ignoreList, "The ignore list cannot be used: " + wxString(listFault) +
+                                         ".\n\nEach line holds at most 255 characters, the list at most 1,023, "
+                                         "and no control character but the line break."};
   }
+  static_assert(sizeof(long) == sizeof(long long), "the period's rule takes the grid's whole number");
+  const std::wstring pollingFault = polling ? pollingPeriodFault(static_cast<long>(*polling)) : std::wstring();
+  if (!pollingFault.empty()) return {ServicePage::service, "Polling Frequency cannot be used: " + wxString(pollingFault) + "."};
+  return {};
+}
+
+void KestrixSettingsDialog::writeServiceSettings() {
+  const long polling = static_cast<long>(pollingValue().value_or(10));
   SharedMemory memory(blockName);
   std::wstring error;
   if (!memory.open(error)) return;

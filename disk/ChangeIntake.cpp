@@ -12,6 +12,7 @@
 #include "disk/DiskLog.h"
 #include "disk/DiskPanelLink.h"
 #include "disk/GlobalData.h"
+#include "disk/IntakePeriod.h"
 #include "disk/ServiceFolder.h"
 #include "disk/SharedBlock.h"
 #include "disk/SharedMemory.h"
@@ -145,12 +146,13 @@ int ChangeIntake::run() {
   }
   if (!startListening(block, stop_).held) return 0;
   int period = 1;
+  IntakePeriod blockPeriod(period);
   for (int counter = 0;;) {
     if (!listening(block, stillListening(block, stop_))) return 0;
     if (++counter >= period) {
       const AnnouncedDrives announced = takeAnnouncedDrives(block, stop_);
       if (!listening(block, announced)) return 0;
-      data_.ignoreOnceTimeout = std::max(timeoutFloor, 3 * announced.pollingFrequency);
+      data_.ignoreOnceTimeout = std::max(timeoutFloor, 3 * blockPeriod.follow(announced.pollingFrequency));
       try {
         processChangedDrives(block, announced.letters, folder);
       } catch (const std::exception& e) {
@@ -160,7 +162,7 @@ int ChangeIntake::run() {
       data_.ignoreOnce.purge(data_.ignoreOnceTimeout);
       const BatchDone done = finishBatch(block, stop_, announced.count);
       if (!listening(block, done)) return 0;
-      period = done.pollingFrequency;
+      period = blockPeriod.follow(done.pollingFrequency);
       counter = 0;
     }
     if (!sleepTick(period <= 0 ? 500 : 1000)) return 0;

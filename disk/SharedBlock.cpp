@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::size_t listUnits = 1023;
+constexpr std::size_t listUnits = maxIgnoreListUnits;
 constexpr std::size_t listCapacity = sizeof(SharedBlock::ignoreList) / sizeof(char16_t);
 
 #define FIELD(name) offsetof(SharedBlock, name)
@@ -40,7 +40,63 @@ std::wstring fromUtf16(const std::u16string& units) {
   return text;
 }
 
+bool controlUnit(std::uint32_t unit) { return unit < 0x20 || (unit >= 0x7F && unit < 0xA0); }
+
+bool surrogate(std::uint32_t unit) { return unit >= 0xD800 && unit < 0xE000; }
+
+std::wstring hexUnit(std::uint32_t unit) {
+  static const wchar_t digits[] = L"0123456789ABCDEF";
+  std::wstring text = L"U+";
+  for (int shift = unit > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4) text += digits[(unit >> shift) & 0xF];
+  return text;
+}
+
+std::wstring lineFault(std::size_t line, const std::wstring& what) {
+  return L"line " + std::to_wstring(line) + L" " + what;
+}
+
 }  // namespace
+
+std::wstring pollingPeriodFault(long seconds) {
+  if (seconds >= 0 && seconds <= maxPollingPeriod) return {};
+  return L"the polling period " + std::to_wstring(seconds) + L" s is outside 0 to " +
+         std::to_wstring(maxPollingPeriod) + L" s";
+}
+
+std::wstring ignoreListFault(const std::u16string& units) {
+  std::size_t line = 1, lineUnits = 0;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char16_t unit = units[i];
+    if (unit == u'\n') {
+      ++line;
+      lineUnits = 0;
+      continue;
+    }
+    if (controlUnit(unit)) return lineFault(line, L"holds the control character " + hexUnit(unit));
+    if (surrogate(unit)) {
+      const bool paired = unit < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000;
+      if (!paired) return lineFault(line, L"holds the unpaired surrogate " + hexUnit(unit));
+      ++i;
+      ++lineUnits;
+    }
+    if (++lineUnits > maxIgnoreLineUnits)
+      return lineFault(line, L"is longer than " + std::to_wstring(maxIgnoreLineUnits) + L" units");
+  }
+  if (units.size() > listUnits)
+    return L"the list is " + std::to_wstring(units.size()) + L" units long, more than " + std::to_wstring(listUnits);
+  return {};
+}
+
+std::wstring ignoreListFault(const std::wstring& list) {
+  std::size_t line = 1;
+  for (const wchar_t c : list) {
+    const auto code = static_cast<std::uint32_t>(c);
+    if (code == L'\n') ++line;
+    if (surrogate(code)) return lineFault(line, L"holds the unpaired surrogate " + hexUnit(code));
+    if (code > 0x10FFFF) return lineFault(line, L"holds a value that is no character");
+  }
+  return ignoreListFault(toUtf16(list));
+}
 
 SharedBlockSection::SharedBlockSection(SharedMemory& memory, const BlockLockWait& wait)
     : fd_(memory.descriptor()), result_(fd_ < 0 ? BlockLockResult::failed : lockBlockFile(fd_, wait)) {
@@ -181,18 +237,27 @@ void serviceStarted(SharedBlockSection& block, std::optional<std::uint32_t> poll
   if (verbose) block.write<std::uint8_t>(FIELD(verbose), *verbose != 0 ? 1 : 0);
 }
 
-std::optional<std::wstring> takeIgnoreList(SharedBlockSection& block) {
+std::optional<std::wstring> takeIgnoreList(SharedBlockSection& block, std::wstring* fault) {
   if (block.read<std::uint8_t>(FIELD(ignoreListChanged)) == 0) return std::nullopt;
   std::u16string units(listCapacity, u'\0');
   block.readBytes(FIELD(ignoreList), units.data(), listCapacity * sizeof(char16_t));
-  // A list from a writer that left out the zero at its end is kept to the list's size.
-  units.resize(std::min<std::size_t>(std::find(units.begin(), units.end(), u'\0') - units.begin(), listUnits));
-  if (block.read<std::uint8_t>(FIELD(ignoreListCut)) != 0 && !units.empty()) {
-    const std::size_t lastFeed = units.rfind(u'\n');
-    if (lastFeed != std::u16string::npos) units.resize(lastFeed);
-  }
+  const bool cut = block.read<std::uint8_t>(FIELD(ignoreListCut)) != 0;
   block.write<std::uint8_t>(FIELD(ignoreListChanged), 0);
   block.write<std::uint8_t>(FIELD(ignoreListCut), 0);
+  const std::size_t end = std::find(units.begin(), units.end(), u'\0') - units.begin();
+  std::wstring why;
+  if (end > listUnits) {
+    why = L"the list is not ended within " + std::to_wstring(listUnits) + L" units";
+  } else {
+    units.resize(end);
+    if (cut && !units.empty()) {
+      const std::size_t lastFeed = units.rfind(u'\n');
+      if (lastFeed != std::u16string::npos) units.resize(lastFeed);
+    }
+    why = ignoreListFault(units);
+  }
+  if (fault != nullptr) *fault = why;
+  if (!why.empty()) return std::nullopt;
   return fromUtf16(units);
 }
 

@@ -151,11 +151,27 @@ ServiceTick readServiceTick(SharedBlockSection& block);
 // At the writer thread's start: serviceRunning 1 and the settings it has stored.
 void serviceStarted(SharedBlockSection& block, std::optional<std::uint32_t> pollingFrequency,
                     std::optional<std::uint32_t> verbose);
-// The list when ignoreListChanged is set, up to its first zero unit and at most 1023 units (a
-// cut list loses everything from its last line feed on), clearing both flags; nothing otherwise.
-std::optional<std::wstring> takeIgnoreList(SharedBlockSection& block);
+// The list when ignoreListChanged is set, up to its first zero unit (a cut list loses everything
+// from its last line feed on), clearing both flags; nothing otherwise. A list that is no valid
+// ignore list (ignoreListFault), or that runs past 1023 units without its zero unit, is refused:
+// nothing is returned and, when fault is given, it says why.
+std::optional<std::wstring> takeIgnoreList(SharedBlockSection& block, std::wstring* fault = nullptr);
 // Appends a letter to changedDrives; false when 26 are already announced.
 bool announceDrive(SharedBlockSection& block, wchar_t letter);
+
+// The values the block may carry, which both programs and the settings dialog hold to. Every
+// account may write the block, so a value outside them is refused, never clamped or stored.
+constexpr int maxPollingPeriod = 600;       // seconds; 0 publishes at every tick
+constexpr std::size_t maxIgnoreListUnits = 1023;
+constexpr std::size_t maxIgnoreLineUnits = 255;
+// Why a polling period is not valid (0 to maxPollingPeriod seconds); empty when it is.
+std::wstring pollingPeriodFault(long seconds);
+// Why a text is not a valid ignore list; empty when it is. Valid: no control character but the
+// line feed, no unpaired surrogate, each line at most 255 UTF-16 units and the whole at most
+// 1023. The wide form counts its characters as they are sent (UTF-16); a surrogate or a value
+// past U+10FFFF in it is unpaired.
+std::wstring ignoreListFault(const std::u16string& units);
+std::wstring ignoreListFault(const std::wstring& list);
 
 // The count of announced letters as a reader takes it: 0..26.
 int clampDriveCount(int count);

@@ -10,6 +10,7 @@ namespace {
 
 std::mutex patternMutex;
 std::vector<std::wstring> patterns;
+std::wstring patternText;
 
 std::mutex dataFolderMutex;
 std::wstring ownDataFolder;
@@ -50,8 +51,15 @@ void setIgnorePatterns(std::wstring_view text) {
     if (!line.empty()) list.push_back(std::move(line));
     start = end + 1;
   }
+  std::wstring copy(text);
   std::lock_guard<std::mutex> lock(patternMutex);
   patterns.swap(list);
+  patternText.swap(copy);
+}
+
+std::wstring ignoreListInForce() {
+  std::lock_guard<std::mutex> lock(patternMutex);
+  return patternText;
 }
 
 void loadIgnorePatterns() {

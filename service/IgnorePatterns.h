@@ -12,6 +12,8 @@ void setIgnorePatterns(std::wstring_view text);
 // The service's "IgnoreList" value, or the default list when it is absent or the service key
 // cannot be opened. A failure to read leaves the patterns as they were.
 void loadIgnorePatterns();
+// The text the patterns in force were set from.
+std::wstring ignoreListInForce();
 // The patterns in force.
 std::vector<std::wstring> ignorePatterns();
 

@@ -28,16 +28,23 @@ std::unique_ptr<RegKey> openServiceKey() {
   return key;
 }
 
-void loadServiceSettings(const RegKey& key, SharedBlockSection& block) {
-  serviceStarted(block, number(key, L"PollingFrequency"), number(key, L"Verbose"));
+std::wstring loadServiceSettings(const RegKey& key, SharedBlockSection& block) {
+  std::optional<std::uint32_t> period = number(key, L"PollingFrequency");
+  std::wstring fault;
+  if (period) {
+    fault = pollingPeriodFault(static_cast<long>(static_cast<std::int32_t>(*period)));
+    if (!fault.empty()) period.reset();
+  }
+  serviceStarted(block, period, number(key, L"Verbose"));
   serviceVerbose.store(readServiceTick(block).verbose);
+  return fault;
 }
 
 void saveServiceSettings(RegKey& key, SharedBlockSection& block) {
   const ServiceTick tick = readServiceTick(block);
   RegKeyWriteBatch batch(key);
-  // Every GUI may write the block: a negative period is no setting and is not kept.
-  if (tick.pollingFrequency >= 0) key.SetValue("PollingFrequency", static_cast<long>(tick.pollingFrequency));
+  // Every GUI may write the block: only a valid period is kept.
+  if (pollingPeriodFault(tick.pollingFrequency).empty()) key.SetValue("PollingFrequency", static_cast<long>(tick.pollingFrequency));
   key.SetValue("Verbose", tick.verbose ? 1L : 0L);
   batch.Commit();
 }

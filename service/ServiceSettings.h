@@ -20,12 +20,13 @@ extern std::atomic<bool> serviceVerbose;
 // SOFTWARE cannot be opened (or a level cannot be created).
 std::unique_ptr<RegKey> openServiceKey();
 
-// Into the block: "PollingFrequency" (its low 16 bits) and "Verbose" (1 for any value but 0);
-// an absent value leaves the block's field. Marks the service running in the block, then the
+// Into the block: "PollingFrequency" and "Verbose" (1 for any value but 0); an absent value
+// leaves the block's field, and so does a stored period outside 0 to 600 s, which is refused:
+// the result says why (empty otherwise). Marks the service running in the block, then the
 // verbose flag takes the block's. The caller holds the block's lock (the section).
-void loadServiceSettings(const RegKey& key, SharedBlockSection& block);
-// From the block: "PollingFrequency" (not when negative: the stored value stays) and "Verbose"
-// (0 or 1). The caller holds the lock.
+std::wstring loadServiceSettings(const RegKey& key, SharedBlockSection& block);
+// From the block: "PollingFrequency" (only a valid period: otherwise the stored value stays)
+// and "Verbose" (0 or 1). The caller holds the lock.
 void saveServiceSettings(RegKey& key, SharedBlockSection& block);
 // "IgnoreList", or the default list when it is absent.
 std::wstring loadIgnoreList(const RegKey& key);

@@ -3,6 +3,8 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <stdexcept>
 
 #include <boost/interprocess/exceptions.hpp>
@@ -75,10 +77,36 @@ void mendDamage(ChangeWatch& engine, SharedBlockSection& block, const ServiceTic
   block.write<std::uint8_t>(offsetof(SharedBlock, serviceRunning), 1);
 }
 
+// The polling period in force follows the block: a valid value is taken and said once with the
+// one it replaces; an invalid one is refused, said once, and the block gets the period in force
+// back, so the GUIs read what the service uses. At the start (nothing in force) a valid value
+// is taken silently and an invalid one gives way to 0, a new block's period.
+void followPollingPeriod(ChangeWatch& engine, SharedBlockSection& block, int value, std::optional<int>& period) {
+  if (period && value == *period) return;
+  const std::wstring fault = pollingPeriodFault(value);
+  if (fault.empty()) {
+    if (period) {
+      engine.reportInfo(L"Polling period taken from the shared block: " + std::to_wstring(value) + L" s (was " +
+                        std::to_wstring(*period) + L" s)");
+    }
+    period = value;
+    return;
+  }
+  period = period.value_or(0);
+  engine.reportWarning(L"Polling period in the shared block refused: " + fault + L"; the service keeps " +
+                       std::to_wstring(*period) + L" s");
+  block.write<std::int16_t>(offsetof(SharedBlock, pollingFrequency), static_cast<std::int16_t>(*period));
+}
+
+// How long another party may hold the block's lock before the writer says so.
+std::atomic<std::int64_t> lockHeldReportMilliseconds{10000};
+
 // One tick under the lock; true when the thread ends normally.
-bool tick(ChangeWatch& engine, SharedBlockSection& block, RegKey* key, bool stopping, int& ticks, int& total) {
+bool tick(ChangeWatch& engine, SharedBlockSection& block, RegKey* key, bool stopping, int& ticks, int& total,
+          std::optional<int>& period) {
   const ServiceTick state = readServiceTick(block);
   serviceVerbose.store(state.verbose);
+  followPollingPeriod(engine, block, state.pollingFrequency, period);
   // The stop flag is set before the stop clears serviceRunning, so it is read again here.
   if (stopping || engine.stopping().load()) {
     if (key != nullptr) saveServiceSettings(*key, block);
@@ -86,10 +114,10 @@ bool tick(ChangeWatch& engine, SharedBlockSection& block, RegKey* key, bool stop
     return true;
   }
   mendDamage(engine, block, state);
-  takeIgnoreList(key, block);
+  takeIgnoreList(engine, key, block);
   ++ticks;
   ++total;
-  if (state.guiListening && state.changedDriveCount == 0 && ticks >= 2 * state.pollingFrequency) {
+  if (state.guiListening && state.changedDriveCount == 0 && ticks >= 2 * *period) {
     engine.publish(block);
     ticks = 0;
     lastPublicationTick.store(total);
@@ -97,23 +125,41 @@ bool tick(ChangeWatch& engine, SharedBlockSection& block, RegKey* key, bool stop
   return false;
 }
 
+// The lock while the engine runs: a wait past the report time is said once (another account
+// holds the lock, and nothing is delivered meanwhile), then the wait goes on.
+BlockLockResult takeRunningLock(ChangeWatch& engine, std::optional<SharedBlockSection>& section, SharedMemory& memory) {
+  const auto reportAt = Clock::now() + std::chrono::milliseconds(lockHeldReportMilliseconds.load());
+  section.emplace(memory, BlockLockWait{reportAt, &engine.stopping()});
+  if (section->result() != BlockLockResult::timedOut) return section->result();
+  section.reset();
+  engine.reportWarning(L"The shared block's lock has been held elsewhere for over " +
+                       std::to_wstring(lockHeldReportMilliseconds.load() / 1000) +
+                       L" s; nothing is delivered to the GUI until it is released");
+  section.emplace(memory, BlockLockWait::whileRunning(engine.stopping()));
+  return section->result();
+}
+
 // The ticks until the normal end; failures propagate.
 void writerLoop(ChangeWatch& engine, SharedMemory& memory, RegKey* key) {
   int ticks = 0, total = 0;
+  std::optional<int> period;
   lastPublicationTick.store(0);
   for (;;) {
     const bool stopping = engine.stopping().load();
-    const BlockLockWait wait =
-        stopping ? BlockLockWait::until(Clock::now() + stopLockWait) : BlockLockWait::whileRunning(engine.stopping());
     {
-      SharedBlockSection block(memory, wait);
-      if (block.result() == BlockLockResult::stopped) continue;
-      if (block.result() == BlockLockResult::timedOut) {
+      std::optional<SharedBlockSection> block;
+      if (stopping) {
+        block.emplace(memory, BlockLockWait::until(Clock::now() + stopLockWait));
+      } else {
+        takeRunningLock(engine, block, memory);
+      }
+      if (block->result() == BlockLockResult::stopped) continue;
+      if (block->result() == BlockLockResult::timedOut) {
         engine.reportWarning(L"The shared block's lock is held elsewhere; the service settings are not saved");
         return;
       }
-      if (!block.held()) throw std::runtime_error("the shared block's lock cannot be taken");
-      if (tick(engine, block, key, stopping, ticks, total)) return;
+      if (!block->held()) throw std::runtime_error("the shared block's lock cannot be taken");
+      if (tick(engine, *block, key, stopping, ticks, total, period)) return;
     }
     engine.sleepUnlessStopping(Clock::now() + std::chrono::milliseconds(tickMilliseconds.load()));
   }
@@ -126,6 +172,8 @@ void resetPublication(std::size_t slot) {
 }
 
 void setWriterTickForTests(std::chrono::milliseconds tick) { tickMilliseconds.store(tick.count()); }
+
+void setLockHeldReportForTests(std::chrono::milliseconds after) { lockHeldReportMilliseconds.store(after.count()); }
 
 int lastPublicationTickForTests() { return lastPublicationTick.load(); }
 
@@ -148,7 +196,8 @@ int openSharedBlock(SharedMemory& memory, ChangeWatch& engine, std::unique_ptr<R
     if (block.result() == BlockLockResult::stopped) return 0;
     if (!block.held()) throw std::runtime_error("the shared block's lock cannot be taken");
     if (key) {
-      loadServiceSettings(*key, block);
+      const std::wstring refused = loadServiceSettings(*key, block);
+      if (!refused.empty()) engine.reportWarning(L"Stored polling period refused: " + refused);
     } else {
       serviceStarted(block, std::nullopt, std::nullopt);
       serviceVerbose.store(readServiceTick(block).verbose);
@@ -162,11 +211,18 @@ int openSharedBlock(SharedMemory& memory, ChangeWatch& engine, std::unique_ptr<R
   return 1;
 }
 
-void takeIgnoreList(RegKey* key, SharedBlockSection& block) {
-  const std::optional<std::wstring> list = takeIgnoreList(block);
+void takeIgnoreList(ChangeWatch& engine, RegKey* key, SharedBlockSection& block) {
+  std::wstring fault;
+  const std::optional<std::wstring> list = takeIgnoreList(block, &fault);
+  if (!fault.empty()) {
+    engine.reportWarning(L"Ignore list in the shared block refused: " + fault + L"; the list in force stays");
+    return;
+  }
   if (!list) return;
+  const std::wstring was = ignoreListInForce();
   if (key != nullptr) key->SetValue("IgnoreList", wxString(*list));
   setIgnorePatterns(*list);
+  if (*list != was) engine.reportInfo(L"Ignore list taken from the shared block: \"" + *list + L"\" (was \"" + was + L"\")");
 }
 
 int sharedMemoryWriter(ChangeWatch& engine) {

@@ -21,11 +21,15 @@ int sharedMemoryWriter(ChangeWatch& engine);
 // running and loads its settings into the block. 0 on success, 1 on failure (reported).
 int openSharedBlock(SharedMemory& memory, ChangeWatch& engine, std::unique_ptr<RegKey>& key);
 
-// When the GUI wrote a new list: stores it as "IgnoreList" (when the key is open), puts it in
-// force and clears the block's flags. Under the block's lock.
-void takeIgnoreList(RegKey* key, SharedBlockSection& block);
+// When the GUI wrote a new list: a valid one is stored as "IgnoreList" (when the key is open),
+// put in force and, when it differs from the list in force, reported with the one it replaces;
+// an invalid one is refused and reported, and nothing is stored. The block's flags are cleared
+// either way. Under the block's lock.
+void takeIgnoreList(ChangeWatch& engine, RegKey* key, SharedBlockSection& block);
 
-// Test seams: the length of a tick (half a second unless set); the tick of its thread, counted
-// from 1, at which the last publication happened (0 before one).
+// Test seams: the length of a tick (half a second unless set); how long another party may hold
+// the block's lock before the writer reports it (10 s unless set); the tick of its thread,
+// counted from 1, at which the last publication happened (0 before one).
 void setWriterTickForTests(std::chrono::milliseconds tick);
+void setLockHeldReportForTests(std::chrono::milliseconds after);
 int lastPublicationTickForTests();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -23,6 +24,7 @@
 #include "app/SettingsStore.h"
 #include "disk/SharedBlock.h"
 #include "disk/SharedMemory.h"
+#include "framework/MessageBox.h"
 #include "framework/OutputWindow.h"
 #include "platform/Registry.h"
 #include "support/FileText.h"
@@ -316,6 +318,89 @@ TEST_F(SettingsDialogTest, OkWritesTheIgnoreListIntoTheBlock) {
       EXPECT_EQ(units.substr(1, 2), u"\U0001F600");
     }
   }
+}
+
+// What OK refuses on the Ignore List and Service pages: the rules the service and the change
+// intake hold the shared block to. The list is said first when both are wrong.
+TEST(ServiceValuesRules, WhatOkRefuses) {
+  using Page = KestrixSettingsDialog::ServicePage;
+  std::wstring units1023, units1024;
+  for (int i = 0; i < 10; ++i) units1023 += std::wstring(99, L'p') + L"\n";
+  units1024 = units1023 + std::wstring(24, L'q');
+  units1023 += std::wstring(23, L'q');
+  const struct {
+    const char* what;
+    std::optional<long long> polling;
+    std::wstring list;
+    Page page;
+    const char* message;  // its beginning
+  } cases[] = {
+      {"the defaults", 10, L"RECYCLER\nRecovery\nSystem Volume Information\n$*\n{*\nMSHist*\n", Page::none, ""},
+      {"no polling property, empty list", std::nullopt, L"", Page::none, ""},
+      {"period 0", 0, L"a", Page::none, ""},
+      {"period 600, 1023 units", 600, units1023, Page::none, ""},
+      {"period 601", 601, L"", Page::service,
+       "Polling Frequency cannot be used: the polling period 601 s is outside 0 to 600 s."},
+      {"period -1", -1, L"", Page::service, "Polling Frequency cannot be used: the polling period -1 s"},
+      {"period past 32 bits", 5000000000LL, L"", Page::service, "Polling Frequency cannot be used: the polling period 5000000000 s"},
+      {"1024 units", 10, units1024, Page::ignoreList, "The ignore list cannot be used: the list is 1024 units long"},
+      {"a tab", 10, L"a\tb", Page::ignoreList, "The ignore list cannot be used: line 1 holds the control character U+0009."},
+      {"a carriage return", 10, L"a\r\nb\r\n", Page::ignoreList,
+       "The ignore list cannot be used: line 1 holds the control character U+000D."},
+      {"a line of 256", 10, L"ok\n" + std::wstring(256, L'a'), Page::ignoreList,
+       "The ignore list cannot be used: line 2 is longer than 255 units."},
+      {"a character past U+FFFF counts two", 10, std::wstring(254, L'a') + L"\U0001F600", Page::ignoreList,
+       "The ignore list cannot be used: line 1 is longer than 255 units."},
+      {"a lone surrogate", 10, std::wstring(L"a") + wchar_t(0xD800), Page::ignoreList,
+       "The ignore list cannot be used: line 1 holds the unpaired surrogate U+D800."},
+      {"both wrong", 9017, L"a\tb", Page::ignoreList, "The ignore list cannot be used"},
+  };
+  for (const auto& c : cases) {
+    const auto problem = KestrixSettingsDialog::serviceValuesProblem(c.polling, c.list);
+    EXPECT_EQ(problem.page, c.page) << c.what;
+    EXPECT_TRUE(problem.message.StartsWith(c.message)) << c.what << ": " << problem.message;
+  }
+}
+
+// OK with a value the pages may not hold says so over its page and writes nothing back, into
+// the settings or the block; a period another account put into the block is not offered.
+TEST_F(SettingsDialogTest, OkRefusesWhatTheServiceMayNotTakeAndWritesNothing) {
+  ServiceWorld world;
+  world.createBlock();
+  world.poke<std::uint8_t>(4, 1);
+  world.poke<std::int16_t>(6, 9017);
+  std::vector<wxString> boxes;
+  setMessageBoxHook([&](const wxString& text, const wxString&, long, wxWindow*) {
+    boxes.push_back(text);
+    return wxOK;
+  });
+  const struct {
+    const char* what;
+    const wchar_t* list;
+    long polling;
+    bool ignoreListPage;
+  } cases[] = {{"a tab in the list", L"a\tb", 30, true}, {"period 601", L"new", 601, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = world.blockBytes();
+    Settings settings;
+    const std::wstring list = settings.scan.IgnoreList;
+    KestrixSettingsDialog dialog(frame, settings);
+    wxPGProperty* polling = dialog.servicePage->GetPropertyByName("PollingFrequency");
+    ASSERT_NE(polling, nullptr);
+    EXPECT_EQ(polling->GetValue().GetLong(), 10) << "the block's 9017 is not shown";
+    polling->SetValue(wxVariant(c.polling));
+    dialog.ignoreListText->SetValue(c.list);
+    wxCommandEvent ok(wxEVT_BUTTON, 5100);
+    dialog.onOK(ok);
+    ASSERT_EQ(boxes.size(), static_cast<std::size_t>(&c - cases + 1));
+    EXPECT_EQ(dialog.notebook->GetCurrentPage(),
+              c.ignoreListPage ? static_cast<wxWindow*>(dialog.ignoreListPage) : dialog.servicePage);
+    EXPECT_EQ(settings.scan.IgnoreList, list);
+    EXPECT_FALSE(settings.scan.ignoreListChanged);
+    EXPECT_EQ(world.blockBytes(), before);
+  }
+  setMessageBoxHook({});
 }
 
 TEST_F(SettingsDialogTest, UnchangedListIsNotSentVerboseStaysAndABusyLockWritesNothing) {

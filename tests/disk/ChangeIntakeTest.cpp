@@ -330,6 +330,34 @@ TEST_F(ChangeIntakeTest, ABlockCutWhileListeningIsRestoredAndIntakeGoesOn) {
   EXPECT_EQ(root_.blockSize(), 10312u);
 }
 
+// Another account writes a polling period the GUI may not use: the listener refuses it (logged
+// once), keeps its own and goes on taking batches; a valid one is taken and logged.
+TEST_F(ChangeIntakeTest, APeriodOutsideTheRangeIsRefusedAndIntakeGoesOn) {
+  const auto setPeriod = [&](std::int16_t seconds) {
+    SharedBlockSection block(service_, BlockLockWait::forever());
+    block.write<std::int16_t>(offsetof(SharedBlock, pollingFrequency), seconds);
+  };
+  const auto deliver = [&](const std::wstring& folder) {
+    writeChanges('C', {{L"C:\\" + folder + L"\\", 1, 0}});
+    announce(L"C");
+    return waitFor([&] { return readServiceStatus(service_).changedDriveCount == 0; }, 3000ms);
+  };
+  setPeriod(9017);
+  data_.startChangeListener();
+  ASSERT_TRUE(waitFor([&] { return stillListening(service_, noStop_).listening; }, 5000ms));
+  ASSERT_TRUE(deliver(L"a"));
+  ASSERT_TRUE(deliver(L"x"));
+  EXPECT_FALSE(flag(folder(L"x"), false).get());
+  EXPECT_EQ(LogCapture::countStartingWith(L"Polling period in the shared block refused: the polling period 9017 s is "
+                                          L"outside 0 to 600 s; the change intake keeps 1 s"),
+            1u);
+  EXPECT_EQ(data_.ignoreOnceTimeout, 10);
+  setPeriod(5);
+  ASSERT_TRUE(deliver(L"a\\b"));
+  EXPECT_EQ(LogCapture::countStartingWith(L"Polling period taken from the shared block: 5 s"), 1u);
+  EXPECT_EQ(data_.ignoreOnceTimeout, 15);
+}
+
 // Another account clears the listening flag: the running listener sets it again and takes in
 // the next batch; once its own exit has stopped it, the flag cleared at exit stays clear.
 TEST_F(ChangeIntakeTest, AListeningFlagClearedByAnotherAccountIsSetAgain) {

@@ -189,6 +189,53 @@ TEST_F(SharedBlockTest, AListOfLineFeedsGivesNoPattern) {
   EXPECT_TRUE(data.ignorePatternsCopy().empty());
 }
 
+// A list written into the block by any account: the service takes only valid text (no control
+// character but the line feed, no unpaired surrogate, lines of at most 255 units, at most 1023
+// units ended by a zero unit), and clears the flags either way.
+struct PlantedList {
+  const char* what;
+  std::u16string units;  // followed by a zero unit when shorter than the field
+  bool cut;
+  bool taken;
+};
+
+std::u16string lines(std::size_t count, std::size_t width) {
+  std::u16string text;
+  for (std::size_t i = 0; i < count; ++i) text += std::u16string(width, u'a') + u'\n';
+  return text;
+}
+
+class PlantedIgnoreList : public SharedBlockTest, public ::testing::WithParamInterface<PlantedList> {};
+
+TEST_P(PlantedIgnoreList, OnlyValidTextIsTaken) {
+  auto memory = mapped();
+  SharedBlockSection block(*memory, BlockLockWait::forever());
+  const std::u16string& units = GetParam().units;
+  block.writeBytes(68, units.data(), units.size() * sizeof(char16_t));
+  if (units.size() < 5122) block.write<char16_t>(68 + 2 * units.size(), u'\0');
+  block.write<std::uint8_t>(67, GetParam().cut ? 1 : 0);
+  block.write<std::uint8_t>(66, 1);
+  EXPECT_EQ(takeIgnoreList(block).has_value(), GetParam().taken);
+  EXPECT_EQ(block.read<std::uint8_t>(66), 0);
+  EXPECT_EQ(block.read<std::uint8_t>(67), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SharedBlock, PlantedIgnoreList,
+    ::testing::Values(PlantedList{"tab", u"a\tb\n", false, false},
+                      PlantedList{"carriage_return", u"RECYCLER\r\n", false, false},
+                      PlantedList{"next_line_C1", u"a\u0085b", false, false},
+                      PlantedList{"lone_high_surrogate", std::u16string(u"a") + char16_t(0xD800) + u"b", false, false},
+                      PlantedList{"lone_low_surrogate", std::u16string(u"a") + char16_t(0xDC00), false, false},
+                      PlantedList{"surrogate_pair", u"x\U0001F600\n", false, true},
+                      PlantedList{"line_of_255", std::u16string(255, u'a'), false, true},
+                      PlantedList{"line_of_256", std::u16string(256, u'a'), false, false},
+                      PlantedList{"pair_past_255", std::u16string(254, u'a') + u"\U0001F600", false, false},
+                      PlantedList{"units_1023", lines(10, 99) + std::u16string(23, u'b'), false, true},
+                      PlantedList{"not_ended", lines(2000, 1).substr(0, 5122), false, false},
+                      PlantedList{"cut_drops_a_bad_tail", lines(3, 4) + u"bad\t", true, true}),
+    [](const ::testing::TestParamInfo<PlantedList>& info) { return std::string(info.param.what); });
+
 // The announced letters as the listener takes them.
 struct LetterCase {
   std::int16_t count;

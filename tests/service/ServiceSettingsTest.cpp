@@ -37,35 +37,49 @@ TEST_F(ServiceSettings, KeyIsCreatedLevelByLevel) {
   EXPECT_TRUE(RegKey(RegKey::HKLM, "SOFTWARE\\Brelvox\\Kestrix\\Service").Exists());
 }
 
-TEST_F(ServiceSettings, LoadTakesLowBitsAndAnyVerboseAsOne) {
-  key_->SetValue("PollingFrequency", 70000L);
-  key_->SetValue("Verbose", 7L);
-  const ServiceTick tick = loaded();
-  EXPECT_EQ(tick.pollingFrequency, 4464);
-  EXPECT_TRUE(tick.verbose);
-  EXPECT_TRUE(serviceVerbose.load());
-  {
+// A stored period is taken only within 0 to 600 s (any account's GUI may have put garbage
+// into the block, and an older service stored it); the block keeps its own otherwise.
+TEST_F(ServiceSettings, LoadTakesAValidPeriodAndAnyVerboseAsOne) {
+  const struct {
+    long stored;
+    int inBlock;
+    bool refused;
+  } cases[] = {{0, 0, false}, {600, 600, false}, {601, 30, true}, {70000, 30, true}, {9017, 30, true}, {-1, 30, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    key_->SetValue("PollingFrequency", c.stored);
+    key_->SetValue("Verbose", 7L);
     SharedBlockSection block(memory_, BlockLockWait::forever());
-    saveServiceSettings(*key_, block);
+    serviceStarted(block, 30u, 0u);
+    const std::wstring refused = loadServiceSettings(*key_, block);
+    const ServiceTick tick = readServiceTick(block);
+    EXPECT_EQ(tick.pollingFrequency, c.inBlock);
+    EXPECT_EQ(!refused.empty(), c.refused);
+    EXPECT_TRUE(tick.verbose);
+    EXPECT_TRUE(serviceVerbose.load());
   }
-  long verbose = 0;
-  long polling = 0;
-  EXPECT_TRUE(key_->QueryValue("Verbose", &verbose));
-  EXPECT_TRUE(key_->QueryValue("PollingFrequency", &polling));
-  EXPECT_EQ(verbose, 1);
-  EXPECT_EQ(polling, 4464);
 }
 
-TEST_F(ServiceSettings, ANegativePeriodIsNotSaved) {
-  key_->SetValue("PollingFrequency", 7L);
-  {
-    SharedBlockSection block(memory_, BlockLockWait::forever());
-    serviceStarted(block, 0xFFFBu, 0u);  // -5 in the block's 16 bits, as another account may write it
-    saveServiceSettings(*key_, block);
+// Only a valid period in the block is saved; the stored value stays otherwise.
+TEST_F(ServiceSettings, OnlyAValidPeriodIsSaved) {
+  const struct {
+    std::uint32_t inBlock;  // the block's 16 bits
+    long stored;
+  } cases[] = {{0xFFFBu, 7}, {601, 7}, {9017, 7}, {600, 600}, {0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.inBlock);
+    key_->SetValue("PollingFrequency", 7L);
+    {
+      SharedBlockSection block(memory_, BlockLockWait::forever());
+      serviceStarted(block, c.inBlock, 1u);
+      saveServiceSettings(*key_, block);
+    }
+    long polling = 0, verbose = 0;
+    EXPECT_TRUE(key_->QueryValue("PollingFrequency", &polling));
+    EXPECT_TRUE(key_->QueryValue("Verbose", &verbose));
+    EXPECT_EQ(polling, c.stored);
+    EXPECT_EQ(verbose, 1);
   }
-  long polling = 0;
-  EXPECT_TRUE(key_->QueryValue("PollingFrequency", &polling));
-  EXPECT_EQ(polling, 7);
 }
 
 TEST_F(ServiceSettings, AbsentValuesKeepTheBlocks) {

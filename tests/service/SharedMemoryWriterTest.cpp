@@ -57,18 +57,49 @@ TEST_F(Publication, ASingleFolderWaitsThreeOpportunities) {
   EXPECT_EQ(volumeSlots()[0].records.size(), 1u);
 }
 
-TEST_F(Publication, AListWithoutItsZeroUnitIsKeptToItsSize) {
+// A list from the block is put in force and stored only when it is valid; each one taken is said
+// once with the list it replaces, each one refused once with why.
+TEST_F(Publication, OnlyAValidListFromTheBlockIsTakenAndStored) {
   ServiceFolder shared;
   std::wstring why;
   ASSERT_TRUE(shared.openSharedFolder(why));
   FakeGui gui;
   ASSERT_TRUE(gui.open());
-  SharedBlockSection block(gui.memory(), BlockLockWait::forever());
-  const std::u16string units(5122, u'a');
-  block.writeBytes(offsetof(SharedBlock, ignoreList), units.data(), units.size() * sizeof(char16_t));
-  block.write<std::uint8_t>(offsetof(SharedBlock, ignoreListChanged), 1);
-  takeIgnoreList(nullptr, block);
-  EXPECT_EQ(ignorePatterns(), std::vector<std::wstring>{std::wstring(1023, L'A')});
+  ChangeWatch engine(&owner_);
+  const std::unique_ptr<RegKey> key = openServiceKey();
+  key->SetValue("IgnoreList", "keep\n");
+  setIgnorePatterns(L"keep\n");
+  const auto plant = [&](const std::u16string& units) {
+    SharedBlockSection block(gui.memory(), BlockLockWait::forever());
+    block.writeBytes(offsetof(SharedBlock, ignoreList), units.data(), units.size() * sizeof(char16_t));
+    if (units.size() < 5122) block.write<char16_t>(offsetof(SharedBlock, ignoreList) + 2 * units.size(), u'\0');
+    block.write<std::uint8_t>(offsetof(SharedBlock, ignoreListChanged), 1);
+    takeIgnoreList(engine, key.get(), block);
+  };
+  const auto stored = [&] {
+    wxString list;
+    key->QueryValue("IgnoreList", list);
+    return list.ToStdWstring();
+  };
+  const struct {
+    std::u16string units;
+    const wchar_t* event;
+  } refusals[] = {
+      {std::u16string(5122, u'a'), L"Ignore list in the shared block refused: the list is not ended within 1023 units"},
+      {u"ok\nb\tc", L"Ignore list in the shared block refused: line 2 holds the control character U+0009"},
+      {std::u16string(300, u'x'), L"Ignore list in the shared block refused: line 1 is longer than 255 units"},
+      {std::u16string(u"a") + char16_t(0xDFFF), L"Ignore list in the shared block refused: line 1 holds the unpaired surrogate U+DFFF"},
+  };
+  for (const auto& refusal : refusals) {
+    plant(refusal.units);
+    EXPECT_EQ(owner_.count(refusal.event), 1) << std::string(refusal.event, refusal.event + 60);
+  }
+  EXPECT_EQ(ignorePatterns(), std::vector<std::wstring>{L"KEEP"});
+  EXPECT_EQ(stored(), L"keep\n");
+  plant(u"new*\n");
+  EXPECT_EQ(ignorePatterns(), std::vector<std::wstring>{L"NEW*"});
+  EXPECT_EQ(stored(), L"new*\n");
+  EXPECT_EQ(owner_.count(L"Ignore list taken from the shared block: \"new*\n\" (was \"keep\n\")"), 1);
   setIgnorePatterns(L"");
 }
 
@@ -102,6 +133,60 @@ TEST_F(Writer, ACutIgnoreListIsStoredUpToItsLastLineFeedAndInForce) {
   EXPECT_EQ(stored.ToStdWstring(), list.substr(0, 170 * 6 - 1));
   EXPECT_TRUE(isIgnored(L"T:\\P1169\\x"));
   EXPECT_FALSE(isIgnored(L"T:\\P1170\\x"));
+}
+
+// Another account writes a period the service may not use: it is refused (said once), the block
+// gets the period in force back, publication goes on at that period, and the registry never
+// receives it; a valid period is taken and said with the one it replaces.
+TEST_F(Writer, APeriodOutsideTheRangeIsRefusedAndNeverStored) {
+  openServiceKey()->SetValue("PollingFrequency", 1L);
+  startEngine();
+  openGui();
+  const auto poke = [&](std::int16_t seconds) {
+    SharedBlockSection block(gui_.memory(), BlockLockWait::forever());
+    block.write<std::int16_t>(offsetof(SharedBlock, pollingFrequency), seconds);
+  };
+  poke(9017);
+  ASSERT_TRUE(eventually([&] {
+    return owner_.count(L"Polling period in the shared block refused: the polling period 9017 s is outside 0 to 600 s; "
+                        L"the service keeps 1 s") == 1;
+  }));
+  EXPECT_TRUE(eventually([&] { return readServiceStatus(gui_.memory()).pollingFrequency == 1; }));
+  gui_.listen();
+  drives_.file("T/new.txt");
+  EXPECT_TRUE(eventually([&] { return gui_.letters() == L"T"; }, 5s));
+  poke(30);
+  EXPECT_TRUE(eventually([&] { return owner_.count(L"Polling period taken from the shared block: 30 s (was 1 s)") == 1; }));
+  poke(-5);
+  engine_->stop();
+  EXPECT_EQ(engine_->writerResult(), 0);
+  long stored = 0;
+  ASSERT_TRUE(openServiceKey()->QueryValue("PollingFrequency", &stored));
+  EXPECT_EQ(stored, 30);
+}
+
+// Another party holds the block's lock (a hung or hostile GUI): past the report time the service
+// says so once for each hold, and goes on once the lock is free.
+TEST_F(Writer, ALockHeldPastTheReportTimeIsSaidOncePerHold) {
+  setLockHeldReportForTests(200ms);
+  startEngine();
+  openGui();
+  for (int hold = 1; hold <= 2; ++hold) {
+    SCOPED_TRACE(hold);
+    {
+      SharedBlockSection held(gui_.memory(), BlockLockWait::forever());
+      ASSERT_TRUE(held.held());
+      ASSERT_TRUE(eventually([&] { return owner_.count(L"The shared block's lock has been held elsewhere") == hold; }));
+      std::this_thread::sleep_for(600ms);  // three report times more: still one event for this hold
+      EXPECT_EQ(owner_.count(L"The shared block's lock has been held elsewhere"), hold);
+      held.write<std::int16_t>(offsetof(SharedBlock, pollingFrequency), static_cast<std::int16_t>(hold));
+    }
+    // The writer's next tick takes the period written during the hold: it has the lock again.
+    ASSERT_TRUE(eventually([&] {
+      return owner_.count(L"Polling period taken from the shared block: " + std::to_wstring(hold) + L" s") == 1;
+    }));
+  }
+  setLockHeldReportForTests(10s);
 }
 
 TEST_F(Writer, ABlockThatCannotBeMadeIsReportedOnceAndChangesAreStillRecorded) {
