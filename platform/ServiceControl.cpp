@@ -25,6 +25,7 @@
 namespace {
 
 std::atomic<int> startTimeoutMs{30000};
+std::atomic<int> controlTimeoutMs{30000};
 
 // Closes a descriptor at the end of a scope.
 struct Descriptor {
@@ -184,7 +185,8 @@ DWORD sendControl(const std::wstring& name, DWORD control) {
   if (!fillAddress(serviceControlPath(name), address)) return ERROR_INVALID_NAME;
   Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (socket.fd < 0) return ERROR_NOT_ENOUGH_MEMORY;
-  const timeval limit{30, 0};
+  const int waitMs = controlTimeoutMs.load();
+  const timeval limit{waitMs / 1000, (waitMs % 1000) * 1000};
   ::setsockopt(socket.fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   if (::connect(socket.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return ERROR_SERVICE_NOT_ACTIVE;
   DWORD answer = ERROR_SERVICE_REQUEST_TIMEOUT;
@@ -266,3 +268,5 @@ BOOL QueryServiceStatusEx(SC_HANDLE service, int infoLevel, BYTE* buffer, DWORD 
 }
 
 void setServiceStartTimeoutForTests(int milliseconds) { startTimeoutMs.store(milliseconds); }
+
+void setServiceControlTimeoutForTests(int milliseconds) { controlTimeoutMs.store(milliseconds); }

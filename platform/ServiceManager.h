@@ -105,5 +105,7 @@ BOOL EnumDependentServicesW(SC_HANDLE service, DWORD serviceState, ENUM_SERVICE_
 
 // Test seams: how long StartServiceW waits for the dispatcher (default 30 s).
 void setServiceStartTimeoutForTests(int milliseconds);
+// Test seam: how long ControlService waits for the service's answer (default 30 s).
+void setServiceControlTimeoutForTests(int milliseconds);
 // Test seam: while set, the process counts as an ordinary account (no privileged rights).
 void setServiceManagerUnprivilegedForTests(bool unprivileged);

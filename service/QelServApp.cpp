@@ -59,6 +59,7 @@ bool runService(std::ostream& out) {
 
 int consoleRun(const KestrixServiceArgs& args, std::ostream& out) {
   ServiceCommands commands(out, kestrixServiceIdentity());
+  commands.setStartFailureText([](unsigned long code) { return startFailureReason(static_cast<DWORD>(code)); });
   if (args.find(L"Install")) return reinstall(commands);
   if (args.find(L"Uninstall")) return exitCode(uninstall(commands));
   bool reached = runCommand(args, commands);

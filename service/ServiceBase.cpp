@@ -85,6 +85,8 @@ void ServiceBase::start(DWORD argumentCount, LPWSTR* arguments) {
   } catch (DWORD code) {
     writeErrorLogEntry(L"Service Start", code);
     setServiceStatus(SERVICE_STOPPED, code != 0 ? code : ERROR_SERVICE_SPECIFIC_ERROR);
+  } catch (const ServiceSpecificFailure& failure) {
+    setServiceStatus(SERVICE_STOPPED, ERROR_SERVICE_SPECIFIC_ERROR, failure.code);
   } catch (...) {
     writeEventLogEntry(L"Service failed to start.", EVENTLOG_ERROR_TYPE);
     setServiceStatus(SERVICE_STOPPED, ERROR_SERVICE_SPECIFIC_ERROR);
@@ -139,13 +141,14 @@ SERVICE_STATUS ServiceBase::status() const {
   return status_;
 }
 
-void ServiceBase::setServiceStatus(DWORD state, DWORD exitCode) {
+void ServiceBase::setServiceStatus(DWORD state, DWORD exitCode, DWORD specificCode) {
   std::lock_guard<std::mutex> lock(statusMutex_);
   status_.dwCurrentState = state;
   // A starting service takes no control, so no stop can reach it before it runs.
   status_.dwControlsAccepted = state == SERVICE_START_PENDING ? 0 : controlsAccepted_;
   status_.dwWin32ExitCode = exitCode;
-  status_.dwServiceSpecificExitCode = exitCode == ERROR_SERVICE_SPECIFIC_ERROR ? serviceSpecificFailure : 0;
+  if (specificCode == 0) specificCode = serviceSpecificFailure;
+  status_.dwServiceSpecificExitCode = exitCode == ERROR_SERVICE_SPECIFIC_ERROR ? specificCode : 0;
   status_.dwWaitHint = 0;
   status_.dwCheckPoint = state == SERVICE_RUNNING || state == SERVICE_STOPPED ? 0 : checkPointCounter++;
   reporter.load()(statusHandle_, &status_);

@@ -8,7 +8,9 @@
 // The wrappers run one at a time, so a start and a stop never overlap. While the service is
 // starting it accepts no control; a failed start ends STOPPED with the thrown code as its exit
 // code, or ERROR_SERVICE_SPECIFIC_ERROR with the service-specific code 1 for any other failure,
-// so the manager never mistakes it for a clean stop.
+// so the manager never mistakes it for a clean stop. A start hook that fails for a reason of the
+// service's own throws ServiceSpecificFailure: the start ends STOPPED with
+// ERROR_SERVICE_SPECIFIC_ERROR and that code as the service-specific exit code.
 #include <mutex>
 #include <string>
 
@@ -16,6 +18,10 @@
 #include "platform/ServiceDispatcher.h"
 #include "platform/ServiceStatus.h"
 #include "service/ChangeWatch.h"
+
+struct ServiceSpecificFailure {
+  DWORD code;  // above 1 (1 is any other failure)
+};
 
 class ServiceBase : public ChangeWatchOwner {
  public:
@@ -54,9 +60,10 @@ class ServiceBase : public ChangeWatchOwner {
   virtual void onContinue();
   virtual void onShutdown();
 
-  // Sets the state and exit code, a wait hint of 0 and the check point (0 for RUNNING and
-  // STOPPED, the next counter value otherwise), then reports the status to the manager.
-  void setServiceStatus(DWORD state, DWORD exitCode = 0);
+  // Sets the state and exit code (with ERROR_SERVICE_SPECIFIC_ERROR, the service-specific code:
+  // 1 unless given), a wait hint of 0 and the check point (0 for RUNNING and STOPPED, the next
+  // counter value otherwise), then reports the status to the manager.
+  void setServiceStatus(DWORD state, DWORD exitCode = 0, DWORD specificCode = 0);
 
  private:
   static void serviceMain(DWORD argumentCount, LPWSTR* arguments);

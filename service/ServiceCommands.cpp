@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "disk/SharedMemory.h"
+#include "framework/TextConversion.h"
 #include "platform/Files.h"
 #include "platform/LastError.h"
 #include "platform/Names.h"
@@ -137,6 +139,13 @@ bool ServiceCommands::open(ServiceSession& session, unsigned long managerRights,
 ServiceCommands::ServiceCommands(std::ostream& out, ServiceIdentity identity)
     : out_(out), identity_(std::move(identity)), name_(wideNameToHost(identity_.name)) {}
 
+void ServiceCommands::printStartFailure(unsigned long exitCode, unsigned long specificCode) {
+  std::string why;
+  if (exitCode == ERROR_SERVICE_SPECIFIC_ERROR && startFailure_) why = startFailure_(specificCode);
+  if (why.empty()) why = wideToUtf8(systemErrorText(static_cast<std::uint32_t>(exitCode)));
+  print("The service did not start: %s\n", why.c_str());
+}
+
 void ServiceCommands::print(const char* format, ...) {
   char buffer[1024];
   va_list arguments;
@@ -207,6 +216,11 @@ bool ServiceCommands::uninstallService() {
     print("DeleteService failed (%u).\n%s", code, deleteFailureText(code));
     return false;
   }
+  // A service that did not stop (it did not answer the stop control) stays until it stops.
+  if (QueryServiceStatus(service, &status) && status.dwCurrentState != SERVICE_STOPPED) {
+    print("%s is marked for removal and is removed when it stops.\n", name_.c_str());
+    return false;
+  }
   print("%s is removed.\n", name_.c_str());
   return true;
 }
@@ -270,6 +284,9 @@ bool ServiceCommands::startService() {
   }
   print("Service not started. \n  Current State: %u\n  Exit Code: %u\n  Check Point: %u\n  Wait Hint: %u\n",
         status.dwCurrentState, status.dwWin32ExitCode, status.dwCheckPoint, status.dwWaitHint);
+  if (status.dwCurrentState == SERVICE_STOPPED && status.dwWin32ExitCode != 0) {
+    printStartFailure(status.dwWin32ExitCode, status.dwServiceSpecificExitCode);
+  }
   return false;
 }
 

@@ -4,7 +4,9 @@
 // configuration. Each prints what it did or why it failed and returns whether it reached
 // what was asked (a service already running or already stopped counts), for the exit code.
 #include <iosfwd>
+#include <functional>
 #include <string>
+#include <utility>
 
 struct ServiceIdentity {
   std::wstring name = L"QkQelService";
@@ -32,6 +34,11 @@ class ServiceCommands {
   bool disableService();
   bool describeService(const std::wstring& description);
 
+  // Why a start ended with this service-specific exit code, as the console says it; empty when
+  // the code means nothing particular (then the system's text for the exit code is printed).
+  using StartFailureText = std::function<std::string(unsigned long specificCode)>;
+  void setStartFailureText(StartFailureText text) { startFailure_ = std::move(text); }
+
  private:
   // Opens the manager and the service, printing a failure to open either.
   bool open(ServiceSession& session, unsigned long managerRights, unsigned long serviceRights,
@@ -39,8 +46,11 @@ class ServiceCommands {
   bool stopDependentServices();
   bool setStartType(unsigned long startType, const char* done);
   void print(const char* format, ...);
+  // After a start that ended stopped with a failure: "The service did not start: <why>\n".
+  void printStartFailure(unsigned long exitCode, unsigned long specificCode);
 
   std::ostream& out_;
   ServiceIdentity identity_;
   std::string name_;  // the name as printed
+  StartFailureText startFailure_;
 };

@@ -17,10 +17,9 @@ namespace {
 
 std::atomic<int> writeFailure{0};
 
-std::wstring errnoText(int error) { return utf8ToWide(std::strerror(error)); }
 
 bool fail(std::wstring& why, const std::wstring& what, int error) {
-  why = what + L": " + errnoText(error);
+  why = what + L": " + utf8ToWide(std::strerror(error));
   return false;
 }
 
@@ -64,13 +63,20 @@ bool isServiceFile(const struct stat& info) {
 ServiceFolder::~ServiceFolder() { close(); }
 
 ServiceFolder::ServiceFolder(ServiceFolder&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      hostPath_(std::move(other.hostPath_)),
+      levelAtFault_(std::move(other.levelAtFault_)),
+      reason_(std::move(other.reason_)) {}
 
 ServiceFolder& ServiceFolder::operator=(ServiceFolder&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = std::exchange(other.fd_, -1);
     path_ = std::move(other.path_);
+    hostPath_ = std::move(other.hostPath_);
+    levelAtFault_ = std::move(other.levelAtFault_);
+    reason_ = std::move(other.reason_);
   }
   return *this;
 }
@@ -80,13 +86,25 @@ void ServiceFolder::close() {
   fd_ = -1;
 }
 
+bool ServiceFolder::refuse(std::wstring& why, const std::wstring& path, const std::string& level, const std::string& reason) {
+  levelAtFault_ = level;
+  reason_ = reason;
+  why = path + L": " + utf8ToWide(reason);
+  return false;
+}
+
 bool ServiceFolder::openLevels(const char* const* levels, std::size_t count, std::wstring& why) {
   close();
+  levelAtFault_.clear();
+  reason_.clear();
   const std::string root = hostSystemRoot();
+  std::string levelHost = root == "/" ? std::string() : root;
+  hostPath_ = levelHost;
+  for (std::size_t i = 0; i < count; ++i) hostPath_ += "/" + std::string(levels[i]);
   int current = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   const CloseOnExit guard{current};
   struct stat info {};
-  if (current < 0 || ::fstat(current, &info) != 0) return fail(why, L"system root", errno);
+  if (current < 0 || ::fstat(current, &info) != 0) return refuse(why, L"system root", root, std::strerror(errno));
   const uid_t rootOwner = info.st_uid;
   std::wstring path = commonAppDataFolder();
   for (std::size_t i = 0; i < count; ++i) {
@@ -97,15 +115,25 @@ bool ServiceFolder::openLevels(const char* const* levels, std::size_t count, std
     ::close(current);
     current = next;
     if (i > 0) path += L'\\' + utf8ToWide(levels[i]);
-    if (current < 0) return fail(why, path, error);
-    if (::fstat(current, &info) != 0) return fail(why, path, errno);
-    if (info.st_uid != 0 && info.st_uid != rootOwner) return fail(why, path + L" (owner)", EPERM);
-    if (!dataFolder && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return fail(why, path + L" (mode)", EPERM);
-    if (!bringToMode(current, info, dataFolder ? 0777 : 0755)) return fail(why, path + L" (mode)", errno);
+    levelHost += "/" + std::string(levels[i]);
+    if (current < 0) return refuse(why, path, levelHost, std::strerror(error));
+    if (::fstat(current, &info) != 0) return refuse(why, path, levelHost, std::strerror(errno));
+    if (info.st_uid != 0 && info.st_uid != rootOwner) {
+      return refuse(why, path, levelHost, "it belongs to another account (uid " + std::to_string(info.st_uid) + ")");
+    }
+    if (!dataFolder && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+      return refuse(why, path, levelHost, "other accounts can write it");
+    }
+    if (!bringToMode(current, info, dataFolder ? 0777 : 0755)) return refuse(why, path, levelHost, std::strerror(errno));
   }
   fd_ = std::exchange(current, -1);
   path_ = path;
   return true;
+}
+
+std::string ServiceFolder::failure() const {
+  if (reason_.empty()) return {};
+  return levelAtFault_ == hostPath_ ? reason_ : levelAtFault_ + ": " + reason_;
 }
 
 bool ServiceFolder::openDataFolder(std::wstring& why) {

@@ -26,6 +26,11 @@ class ServiceFolder {
   int descriptor() const { return fd_; }
   const std::wstring& path() const { return path_; }
   bool isOpen() const { return fd_ >= 0; }
+  // The host path of the folder last asked for, whether or not it opened.
+  const std::string& hostPath() const { return hostPath_; }
+  // Why the last open failed, for the console: the reason, preceded by the level at fault (host
+  // form) when that is not the folder itself; empty after a success.
+  std::string failure() const;
 
   // <common app data>\Brelvox\Kestrix\Service, made when missing. False with a reason.
   bool openDataFolder(std::wstring& why);
@@ -37,10 +42,15 @@ class ServiceFolder {
 
  private:
   bool openLevels(const char* const* levels, std::size_t count, std::wstring& why);
+  // Records the level at fault and the reason; why becomes "<level, Windows form>: <reason>".
+  bool refuse(std::wstring& why, const std::wstring& path, const std::string& level, const std::string& reason);
   void close();
 
   int fd_ = -1;
   std::wstring path_;
+  std::string hostPath_;
+  std::string levelAtFault_;
+  std::string reason_;
 };
 
 // The data folder's path in Windows form, whether or not it exists.

@@ -13,14 +13,12 @@
 
 bool createSharedFolder(std::ostream& out) {
   char common[MAX_PATH] = {};
-  const bool found = SHGetSpecialFolderPathA(nullptr, common, CSIDL_COMMON_APPDATA, TRUE) != FALSE;
+  SHGetSpecialFolderPathA(nullptr, common, CSIDL_COMMON_APPDATA, TRUE);  // made with its parents
   // The service's folder walk: level by level, no link followed, each level trusted or refused.
   ServiceFolder folder;
   std::wstring why;
-  if (found && folder.openSharedFolder(why)) return true;
-  // Without the common folder (it could not be made) its name still says where.
-  const std::string base = found ? std::string(common) : wideToUtf8(commonAppDataFolder());
-  out << "Failed to create " << base << "\\Brelvox\\Shared\n";
+  if (folder.openSharedFolder(why)) return true;
+  out << "Failed to create " << folder.hostPath() << ": " << folder.failure() << "\n";
   return false;
 }
 

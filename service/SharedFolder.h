@@ -4,7 +4,8 @@
 #include <iosfwd>
 
 // Creates the folder (and its missing parents) when missing, printing
-// "Failed to create <folder>\n" when it cannot. True when the folder is there.
+// "Failed to create <folder>: <reason>\n" (the folder's host path; the reason names the level at
+// fault when it is a parent) when it cannot be made or used. True when the folder is there.
 bool createSharedFolder(std::ostream& out);
 
 // Deletes the block's backing file "Brelvox.QEL" when nobody maps it; a file that is missing or

@@ -142,6 +142,60 @@ TEST(ServiceProgram, LifeOfTheService) {
   EXPECT_EQ(program.run({"-q"}).output, "OpenService failed (1060)\n");
 }
 
+// A start that could deliver nothing fails: a Shared folder other accounts can write, or a data
+// folder of another account. The service manager sees the failure, and -r says why and ends 1;
+// once the folder is mended the service starts again.
+struct UnusableFolder {
+  const char* what;
+  const char* folder;
+  const char* name;
+  int (*spoil)(const char* path);
+  int (*mend)(const char* path);
+  const char* reason;
+  bool rootOnly;
+};
+
+class StartWithoutDelivery : public ::testing::TestWithParam<UnusableFolder> {};
+
+TEST_P(StartWithoutDelivery, FailsAndSaysWhy) {
+  const UnusableFolder& c = GetParam();
+  if (c.rootOnly && ::geteuid() != 0) GTEST_SKIP() << "needs root to give the folder to another account";
+  const ServiceProgram program;
+  ASSERT_EQ(program.run({"-i"}).exitCode, 0);
+  ASSERT_TRUE(program.waitForState("RUNNING"));
+  ASSERT_EQ(program.run({"-s"}).exitCode, 0);
+  const std::string path = (program.systemRoot() / c.folder).string();
+  ASSERT_EQ(c.spoil(path.c_str()), 0);
+  const ProgramRun run = program.run({"-r"});
+  std::string expected = std::string(c.name) == "shared folder" ? "Failed to create " + path + ": " + c.reason + "\n" : "";
+  expected += "Service start pending...\nService not started. \n  Current State: 1\n  Exit Code: 1066\n"
+              "  Check Point: 0\n  Wait Hint: 0\nThe service did not start: it cannot use its " +
+              std::string(c.name) + " " + path + ": " + c.reason + "\n";
+  EXPECT_EQ(run.output, expected);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(program.state(), "STOPPED");
+  const std::vector<std::string> events = program.events();
+  EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                          [&](const std::string& event) {
+                            return event.rfind("QkQelService cannot start: its " + std::string(c.name), 0) == 0;
+                          }),
+            1);
+  ASSERT_EQ(c.mend(path.c_str()), 0);
+  EXPECT_EQ(program.run({"-r"}).output, "Service start pending...\nService started successfully.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ServiceProgram, StartWithoutDelivery,
+    ::testing::Values(UnusableFolder{"shared_folder_others_can_write", "ProgramData/Brelvox/Shared", "shared folder",
+                                     [](const char* path) { return ::chmod(path, 0777); },
+                                     [](const char* path) { return ::chmod(path, 0755); },
+                                     "other accounts can write it", false},
+                      UnusableFolder{"data_folder_of_another_account", "ProgramData/Brelvox/Kestrix/Service",
+                                     "data folder", [](const char* path) { return ::chown(path, 65534, 65534); },
+                                     [](const char* path) { return ::chown(path, 0, 0); },
+                                     "it belongs to another account (uid 65534)", true}),
+    [](const ::testing::TestParamInfo<UnusableFolder>& info) { return std::string(info.param.what); });
+
 // The service keeps nothing its starter had open but the standard descriptors (to /dev/null).
 TEST(ServiceProgram, TheServiceKeepsNoDescriptorOfItsStarter) {
   const ServiceProgram program;

@@ -1,5 +1,8 @@
 // The console commands against the fixture service, one step after another, with the exact
 // texts they print. The host is one without systemd, so installing touches no boot unit.
+#include <signal.h>
+#include <sys/types.h>
+
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -61,10 +64,14 @@ void waitUntilRunning() {
   CloseServiceHandle(manager);
 }
 
-TEST(ServiceCommands, StepsPrintTheirTexts) {
+// The fixture service as the commands install it.
+ServiceIdentity fixtureIdentity(const wchar_t* description) {
   const std::string image = KX_FIXTURE_SERVICE;
-  const ServiceIdentity fixture{L"kx_fixture_service", L"Fixture Service", L"Fixture description",
-                                std::wstring(image.begin(), image.end())};
+  return ServiceIdentity{L"kx_fixture_service", L"Fixture Service", description, std::wstring(image.begin(), image.end())};
+}
+
+TEST(ServiceCommands, StepsPrintTheirTexts) {
+  const ServiceIdentity fixture = fixtureIdentity(L"Fixture description");
   auto query = [](ServiceCommands& c) { return c.queryService(true); };
   const Step steps[] = {
       {"install", [](ServiceCommands& c) { return c.installService(); }, "kx_fixture_service is installed.\n", true},
@@ -109,11 +116,44 @@ TEST(ServiceCommands, StepsPrintTheirTexts) {
   }
 }
 
-TEST(ServiceCommands, DisabledServiceDoesNotStart) {
-  const std::string image = KX_FIXTURE_SERVICE;
+// A service that does not answer its stop control (its process stopped) is only marked for
+// removal: the removal says so and fails, and the service goes once its process has ended.
+TEST(ServiceCommands, RemovingAServiceThatDoesNotAnswerSaysItIsOnlyMarked) {
   std::ostringstream out;
-  ServiceCommands commands(out, ServiceIdentity{L"kx_fixture_service", L"Fixture Service", L"",
-                                                std::wstring(image.begin(), image.end())});
+  ServiceCommands commands(out, fixtureIdentity(L""));
+  ASSERT_TRUE(commands.installService());
+  waitUntilRunning();
+  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+  SC_HANDLE service = OpenServiceW(manager, L"kx_fixture_service", SERVICE_QUERY_STATUS);
+  SERVICE_STATUS_PROCESS status{};
+  DWORD needed = 0;
+  ASSERT_TRUE(QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status), sizeof status,
+                                   &needed));
+  const pid_t pid = static_cast<pid_t>(status.dwProcessId);
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+  setServiceControlTimeoutForTests(300);
+  out.str("");
+  EXPECT_FALSE(commands.uninstallService());
+  setServiceControlTimeoutForTests(30000);
+  EXPECT_EQ(out.str(), "kx_fixture_service is marked for removal and is removed when it stops.\n");
+  EXPECT_TRUE(commands.queryService(false)) << "still there while its process runs";
+  ASSERT_EQ(::kill(pid, SIGKILL), 0);
+  SERVICE_STATUS plain{};
+  bool removed = false;
+  for (int i = 0; i < 300 && !removed; ++i) {
+    QueryServiceStatus(service, &plain);  // a stopped service marked for removal goes here
+    removed = !commands.queryService(false);
+    if (!removed) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(removed);
+  CloseServiceHandle(service);
+  CloseServiceHandle(manager);
+}
+
+TEST(ServiceCommands, DisabledServiceDoesNotStart) {
+  std::ostringstream out;
+  ServiceCommands commands(out, fixtureIdentity(L""));
   ASSERT_TRUE(commands.installService());
   ASSERT_TRUE(commands.disableService());
   // The install's start returns once the service's dispatcher has reported; it may still be starting.

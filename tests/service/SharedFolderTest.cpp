@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "disk/SharedMemory.h"
@@ -35,22 +36,41 @@ TEST_F(SharedFolderTest, CreatesTheFolderWithItsParents) {
   EXPECT_TRUE(createSharedFolder(out));  // already there
 }
 
-TEST_F(SharedFolderTest, FollowsNoPlantedLink) {
+// A folder that cannot be made or used is named once, in host form, with why; the level at
+// fault is named when it is a parent. A planted link is never followed.
+TEST_F(SharedFolderTest, AFailureNamesTheFolderInOneFormAndSaysWhy) {
+  const fs::path root = root_.path();
   TempDir elsewhere;
-  fs::create_directories(fs::path(root_.path()) / "ProgramData");
-  fs::create_directory_symlink(elsewhere.path(), fs::path(root_.path()) / "ProgramData/Brelvox");
-  std::ostringstream out;
-  EXPECT_FALSE(createSharedFolder(out));
-  EXPECT_NE(out.str().find("Failed to create "), std::string::npos);
-  EXPECT_NE(out.str().find("\\Brelvox\\Shared\n"), std::string::npos);
-  EXPECT_TRUE(fs::is_empty(elsewhere.path()));
-}
-
-TEST_F(SharedFolderTest, AFailureNamesTheFolderAlsoWhenTheCommonFolderCannotBeMade) {
-  std::ofstream(fs::path(root_.path()) / "ProgramData") << "a file where the folder belongs";
-  std::ostringstream out;
-  EXPECT_FALSE(createSharedFolder(out));
-  EXPECT_NE(out.str().find("ProgramData\\Brelvox\\Shared\n"), std::string::npos) << out.str();
+  const struct {
+    const char* what;
+    std::function<void()> spoil;
+    std::string reason;
+  } cases[] = {
+      {"a link planted for a level",
+       [&] {
+         fs::create_directories(root / "ProgramData");
+         fs::create_directory_symlink(elsewhere.path(), root / "ProgramData/Brelvox");
+       },
+       (root / "ProgramData/Brelvox").string() + ": Not a directory"},
+      {"a file where the common folder belongs",
+       [&] { std::ofstream(root / "ProgramData") << "a file where the folder belongs"; },
+       (root / "ProgramData").string() + ": Not a directory"},
+      {"a Shared folder others can write",
+       [&] {
+         fs::create_directories(shared());
+         fs::permissions(shared(), fs::perms::all);
+       },
+       "other accounts can write it"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root / "ProgramData");
+    c.spoil();
+    std::ostringstream out;
+    EXPECT_FALSE(createSharedFolder(out));
+    EXPECT_EQ(out.str(), "Failed to create " + shared().string() + ": " + c.reason + "\n");
+    EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+  }
 }
 
 TEST_F(SharedFolderTest, RemovesTheBlockOnlyWhenNobodyMapsIt) {
