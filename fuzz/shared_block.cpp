@@ -34,6 +34,7 @@ void checkList(const std::optional<std::wstring>& list) {
   if (!list) return;
   if (list->size() > 1023) fuzzFailure("the ignore list is longer than the block allows");
   if (list->find(L'\0') != std::wstring::npos) fuzzFailure("the ignore list holds a zero");
+  if (!ignoreListFault(*list).empty()) fuzzFailure("an ignore list the rules refuse was taken");
 }
 
 // The block file holds exactly the input.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -166,24 +167,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Planted>& info) { return std::string(info.param.what); });
 
 // A Brelvox planted as a link in a ProgramData that others may write is not followed: nothing is
-// written through it, the service still runs and stops, and it says why its channel is off.
+// written through it, and the service, which could deliver nothing, does not start and says why.
 TEST(ServiceFolders, APlantedLinkIsNotFollowed) {
   const ServiceProgram program;
   const TempDir outside;
   fs::create_directories(program.systemRoot() / "ProgramData");
   fs::permissions(program.systemRoot() / "ProgramData", fs::perms::all);
   fs::create_directory_symlink(outside.path(), program.systemRoot() / "ProgramData/Brelvox");
-  const ProgramRun installed = program.run({"-i"});
-  EXPECT_EQ(installed.output.rfind("Failed to create ", 0), 0u);
-  EXPECT_NE(installed.output.find("\\Brelvox\\Shared\nQkQelService is installed.\n"), std::string::npos);
-  ASSERT_TRUE(program.waitForState("RUNNING"));
+  const std::string failed = "Failed to create " + (program.systemRoot() / "ProgramData/Brelvox/Shared").string() +
+                             ": " + (program.systemRoot() / "ProgramData").string() + ": other accounts can write it\n";
+  EXPECT_EQ(program.run({"-i"}).output, failed + "QkQelService is installed.\n");
+  ASSERT_TRUE(program.waitForState("STOPPED"));
   std::ofstream(program.drive() / "new.txt") << "new";
-  std::this_thread::sleep_for(1s);
-  const std::string stopped = program.run({"-s"}).output;  // every run says the folder is missing
-  EXPECT_EQ(stopped.substr(stopped.find('\n') + 1), "Service stopped successfully\n");
+  EXPECT_EQ(program.run({"-s"}).output, failed + "Service is already stopped.\n");  // every run says so
   EXPECT_TRUE(fs::is_empty(outside.path()));
-  const std::string log = readFileText((program.systemRoot() / "eventlog.txt").string());
-  EXPECT_NE(log.find("\tERROR\tQkQelService\t"), std::string::npos);
+  const std::vector<std::string> events = program.events();
+  EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                          [](const std::string& event) {
+                            return event.rfind("QkQelService cannot start: its shared folder cannot be used: ", 0) == 0;
+                          }),
+            1);
 }
 
 }  // namespace
