@@ -199,7 +199,7 @@ struct PlantedList {
   bool taken;
 };
 
-std::u16string lines(std::size_t count, std::size_t width) {
+std::u16string repeatedLines(std::size_t count, std::size_t width) {
   std::u16string text;
   for (std::size_t i = 0; i < count; ++i) text += std::u16string(width, u'a') + u'\n';
   return text;
@@ -231,9 +231,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PlantedList{"line_of_255", std::u16string(255, u'a'), false, true},
                       PlantedList{"line_of_256", std::u16string(256, u'a'), false, false},
                       PlantedList{"pair_past_255", std::u16string(254, u'a') + u"\U0001F600", false, false},
-                      PlantedList{"units_1023", lines(10, 99) + std::u16string(23, u'b'), false, true},
-                      PlantedList{"not_ended", lines(2000, 1).substr(0, 5122), false, false},
-                      PlantedList{"cut_drops_a_bad_tail", lines(3, 4) + u"bad\t", true, true}),
+                      PlantedList{"units_1023", repeatedLines(10, 99) + std::u16string(23, u'b'), false, true},
+                      PlantedList{"not_ended", repeatedLines(2000, 1).substr(0, 5122), false, false},
+                      PlantedList{"cut_drops_a_bad_tail", repeatedLines(3, 4) + u"bad\t", true, true}),
     [](const ::testing::TestParamInfo<PlantedList>& info) { return std::string(info.param.what); });
 
 // The announced letters as the listener takes them.
