@@ -11,6 +11,7 @@
 #include "disk/DriveGraphUpdateScan.h"
 #include "disk/DriveSearchItems.h"
 #include "disk/FolderScan.h"
+#include "disk/HardLinks.h"
 #include "disk/StaleFolders.h"
 #include "platform/DriveFolder.h"
 
@@ -43,6 +44,8 @@ struct DriveRecord {
   // The graph's folders that are not up to date; changed only through the disk store
   // (GlobalData::setFolderUpToDate, removeFolder) under the diagram's mutex.
   StaleFolders staleFolders;
+  // The drive's files with several hard links, as its scans read them.
+  HardLinkTable hardLinks;
   std::wstring root;                 // "C:\"
   std::wstring label;
   std::wstring description;          // vendor, product and revision joined

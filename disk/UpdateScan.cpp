@@ -188,6 +188,7 @@ void GlobalData::updateScan(DriveRecord& record) {
   if (record.graph == nullptr || record.rootVertex == nullptr) return;
   qk::Graph& graph = *record.graph;
   const DriveGraphUpdateScan& item = record.updateScan;
+  HardLinkRun linkRun(record.hardLinks, false);
   {
     DiagramLock lock(record);
     graph.updateIncidenceLists(true);
@@ -408,6 +409,7 @@ bool GlobalData::stopping(DriveRecord& record) {
 bool GlobalData::updateFolder(qk::Graph& graph, qk::Vertex* folder, FolderScan& scan, DriveRecord& record,
                               std::vector<qk::Vertex*>& pending, bool& allNew) {
   if (!acceptFolderRead(folder, scan, record)) return false;
+  noteLinkedFiles(record, scan);
   DiagramLock lock(record);
   storeRescanValues(folder, scan);
   if (scan.folderList.empty()) {
