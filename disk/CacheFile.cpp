@@ -173,6 +173,7 @@ void GlobalData::load() {
     attempted = true;
     try {
       loadCache(folder + L"/space.qk");
+      loadHardLinks(folder);
       cacheReady_ = true;
       return;
     } catch (const std::exception& error) {
@@ -357,6 +358,7 @@ void GlobalData::save() {
   try {
     writeCacheFile(*space, target, temporary, cacheDamaged_);
     cacheDamaged_ = false;
+    saveHardLinks(folder);
   } catch (const std::exception&) {
     diskLog(DiskLogKind::brown, L"The cache could not be saved in " + folder);
     if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) throw pfz::low::runtime_error(15);

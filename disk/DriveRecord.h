@@ -11,6 +11,7 @@
 #include "disk/DriveGraphUpdateScan.h"
 #include "disk/DriveSearchItems.h"
 #include "disk/FolderScan.h"
+#include "disk/HardLinks.h"
 #include "disk/StaleFolders.h"
 #include "platform/DriveFolder.h"
 
@@ -43,6 +44,8 @@ struct DriveRecord {
   // The graph's folders that are not up to date; changed only through the disk store
   // (GlobalData::setFolderUpToDate, removeFolder) under the diagram's mutex.
   StaleFolders staleFolders;
+  // The drive's files with several hard links, as its scans read them.
+  HardLinkTable hardLinks;
   std::wstring root;                 // "C:\"
   std::wstring label;
   std::wstring description;          // vendor, product and revision joined
@@ -62,8 +65,10 @@ struct DriveRecord {
   std::uint64_t totalBytes = 0;
   std::uint64_t freeBytes = 0;       // free bytes available to the user
   std::uint32_t volumeSerial = 0;
-  // The root folder found at discovery: a root that is now another folder (an unmounted
-  // volume's empty mount folder) or unreadable means the drive is not available.
+  // The root folder found at discovery: a root that is now a folder on another file system
+  // (an unmounted volume's empty mount folder) or unreadable means the drive is not
+  // available. A root made again on the drive's own file system is taken again here by the
+  // update scan, the only one that changes it after discovery.
   DriveRootIdentity rootIdentity;
   // The drive's diagram page while it exists (set and cleared by the page on the main
   // thread, read by the scans on theirs).

@@ -156,6 +156,7 @@ void FolderScan::releaseRecords() {
 
 void FolderScan::closeEvent() {
   releaseRecords();
+  linkedFiles.clear();
   Assignment::closeEvent();
 }
 
@@ -241,15 +242,17 @@ void FolderScan::run() {
           totalSize += sizeOf(entry);
           spare.handOver();
         } else if (mode == listFilesAndFolders) {
+          if (entry.nNumberOfLinks > 1) linkedFiles.push_back({entry.nDeviceId, entry.nFileIndex, sizeOf(entry)});
           fileList.push_back(spare.get());
           totalSize += sizeOf(entry);
           ++fileCount;
           spare.handOver();
         } else if (mode == countFiles) {
           // The record is reused as it is: the next entry overwrites every field the scan
-          // reads (attributes, times, sizes, the name with its end), so it is not zeroed.
+          // reads (attributes, times, sizes, links, the name with its end), so it is not zeroed.
           totalSize += sizeOf(entry);
           ++fileCount;
+          if (entry.nNumberOfLinks > 1) linkedFiles.push_back({entry.nDeviceId, entry.nFileIndex, sizeOf(entry)});
         }
       } while (listing.next(spare.get()));
       const DWORD end = GetLastError();

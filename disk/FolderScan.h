@@ -9,6 +9,7 @@
 // Protocol: setup (or closeEvent, the inputs, counters 0, prepare), then run it on a pool
 // worker (or call run directly), wait for the completion event, read the results.
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,8 +52,8 @@ class FolderScan : public Assignment {
   // closeEvent, stores the inputs, zeroes the counters and the read error, forgets parent,
   // hostName and folder, clears keepFolder, prepare.
   void setup(const std::wstring& path, const std::wstring& pattern, int mode, bool caseSensitive);
-  // Gives every record of both lists back to the heap, empties the lists, then closes the
-  // completion event.
+  // Gives every record of both lists back to the heap, empties the lists and the linked
+  // files, then closes the completion event.
   void closeEvent() override;
   // Enumerates the folder. Never throws for a folder that cannot be read: the results are
   // then empty (or, when the listing broke off, what was read before) and readError says
@@ -84,6 +85,13 @@ class FolderScan : public Assignment {
   ULONGLONG fileCount = 0;  // files counted (modes 0 and 1)
   std::vector<WIN32_FIND_DATAW*> folderList;
   std::vector<WIN32_FIND_DATAW*> fileList;  // mode 0 only
+  // A file with more than one hard link, as listed (modes 0 and 1).
+  struct LinkedFile {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+  };
+  std::vector<LinkedFile> linkedFiles;
   // The find error that stopped the listing (ERROR_ACCESS_DENIED, ERROR_PATH_NOT_FOUND,
   // ERROR_DIRECTORY, an I/O error ...); 0 when the folder was listed to its end, also for
   // a pattern that matches nothing.

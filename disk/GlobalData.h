@@ -154,6 +154,25 @@ class GlobalData {
   // record's page first (DiskPanelLink::removingFolder).
   void setFolderUpToDate(DriveRecord& record, qk::Vertex* folder, bool upToDate);
   void removeFolder(DriveRecord& record, qk::Vertex* folder);
+  // Marks every folder of the record's graph not up to date, the sizes above them not
+  // current, and lets refused folders be tried again, so the next update scan reads the
+  // drive whole. Takes the diagram's mutex of the record; asks the panel to repaint.
+  void markDriveWhole(DriveRecord& record);
+
+  // Files with several hard links (HardLinkFile.cpp). noteLinkedFiles gives a completely
+  // read folder's such files to the drive's table (DriveRecord::hardLinks) and marks what it
+  // answers: the folders of the other links of a file whose size changed (markLinkedFolders:
+  // each folder not up to date and the sizes above it not current; a folder no longer in the
+  // graph is forgotten), or the whole drive. Neither is called with the diagram's mutex held
+  // by another thread's order: they take it themselves.
+  void noteLinkedFiles(DriveRecord& record, const FolderScan& scan);
+  void markLinkedFolders(DriveRecord& record, const std::vector<std::wstring>& folders);
+  // The tables of the drives with a graph, in "hardlinks.txt" in the data folder, written
+  // aside and renamed (a failure is logged); read back at a cached start into the drives of
+  // the same root and volume serial. A file that is there but cannot be read or is malformed
+  // is logged and every drive with a graph is marked whole; a missing one is an empty table.
+  void saveHardLinks(const std::wstring& folder);
+  void loadHardLinks(const std::wstring& folder);
   // Name, creation and modification times and attributes of a folder from its find record.
   void setFolderFromFindData(qk::Vertex* vertex, const WIN32_FIND_DATAW& findData);
 
@@ -168,8 +187,9 @@ class GlobalData {
   // folder to read it still adds up the subtree sizes when they are not current. A folder that cannot be read keeps its values and
   // children, stays not up to date and is logged once (a refused one is left out of later
   // runs, DriveGraphUpdateScan::noteDenied); only a folder found gone, with the drive's root
-  // still the one found at discovery, loses its subtree; otherwise the drive is not
-  // available: logged once, the run ends and nothing is removed.
+  // still the one found at discovery, loses its subtree; a root made again on the drive's own
+  // file system is taken as the drive and marks it whole (markDriveWhole); otherwise the
+  // drive is not available: logged once, the run ends and nothing is removed.
   void updateScan(DriveRecord& record);
   // The folders below the record's root whose first UpToDate is clear, highest Priority
   // first (equal priorities oldest folder first), without the folders whose listing was

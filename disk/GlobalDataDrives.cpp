@@ -1,12 +1,17 @@
 // Drive discovery of the disk store: the mapped drives, their volume and device facts.
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <vector>
 
+#include "disk/DiskPanelLink.h"
 #include "disk/GlobalData.h"
 #include "disk/LoadingDialog.h"
 #include "disk/StorageDevice.h"
 #include "framework/TextConversion.h"
+#include "graph/ActualProperties.h"
+#include "graph/FileSystemProperties.h"
+#include "graph/Graph.h"
 #include "platform/Volumes.h"
 #include "platform/WinError.h"
 
@@ -90,4 +95,20 @@ void GlobalData::createDriveRecord(const std::wstring& root, const std::wstring&
     record->freeBytes = available.QuadPart;
   }
   driveMap.emplace(wideToUtf8(root), std::move(record));
+}
+
+void GlobalData::markDriveWhole(DriveRecord& record) {
+  DiskPanelLink* panel = record.diskPanel.load();
+  std::unique_lock<std::recursive_mutex> lock;
+  if (panel != nullptr) lock = std::unique_lock<std::recursive_mutex>(panel->diagramMutex());
+  record.updateScan.retryAllDenied();
+  if (record.graph == nullptr) return;
+  const std::uint64_t second = propertyIndex[vertexSubtreeUpToDate];
+  const qk::VertexMap& members = record.graph->vertexMap();
+  record.staleFolders.reserve(members.size());
+  for (const auto& member : members) {
+    setFolderUpToDate(record, member.first, false);
+    if (second != unsetIndex) member.first->ownProperties()->at<filesy::UpToDate>(second).value.store(false);
+  }
+  if (panel != nullptr) panel->postRepaint();
 }

@@ -143,9 +143,11 @@ void GlobalData::storeScanResults(DriveRecord& record, qk::Vertex* folder, const
   // A folder that could not be read stays not up to date, so the next update scan tries
   // it again instead of taking it for empty.
   setFolderUpToDate(record, folder, !scan.readFailed());
+  noteLinkedFiles(record, scan);
 }
 
 void GlobalData::scanLevel(DriveRecord& record, qk::Vertex* folder, FolderScan& scan, int level, std::int64_t limit) {
+  HardLinkRun linkRun(record.hardLinks, true);
   FolderReader reader(*threadPool, threadPool->growthStep(), ignorePatternsCopy(), limit);
   buildFolder(record, folder, reader.adopt(scan, level), reader);
 }

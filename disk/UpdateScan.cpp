@@ -107,13 +107,26 @@ struct IdHash {
   }
 };
 
-// True while the drive's root is the folder found at discovery. Otherwise (an unplugged
+// True while the drive's root is the folder found at discovery, or that folder made again
+// on the drive's own file system: its identity is then taken and the drive marked to be read
+// whole, so folders that are gone leave as a deletion removes them. Otherwise (an unplugged
 // drive, its mount folder left empty or gone) listings say nothing about the folders: the
 // run is asked to end, logging that once, and nothing is removed.
 bool drivePresent(DriveRecord& record) {
   DriveGraphUpdateScan& item = record.updateScan;
   if (item.driveLost.load()) return false;
-  if (driveRootUnchanged(record.root, record.rootIdentity)) return true;
+  DriveRootIdentity now;
+  switch (checkDriveRoot(record.root, record.rootIdentity, now)) {
+    case DriveRootState::same:
+      return true;
+    case DriveRootState::madeAgain:
+      record.rootIdentity = now;
+      diskLog(DiskLogKind::brown, L"Disk " + record.root + L" root folder was made again; the disk is read whole");
+      if (record.store != nullptr) record.store->markDriveWhole(record);
+      return true;
+    case DriveRootState::missing:
+      break;
+  }
   if (!item.driveLost.exchange(true)) diskLog(DiskLogKind::brown, L"Disk " + record.root + L" is not available");
   return false;
 }
@@ -175,6 +188,7 @@ void GlobalData::updateScan(DriveRecord& record) {
   if (record.graph == nullptr || record.rootVertex == nullptr) return;
   qk::Graph& graph = *record.graph;
   const DriveGraphUpdateScan& item = record.updateScan;
+  HardLinkRun linkRun(record.hardLinks, false);
   {
     DiagramLock lock(record);
     graph.updateIncidenceLists(true);
@@ -395,6 +409,7 @@ bool GlobalData::stopping(DriveRecord& record) {
 bool GlobalData::updateFolder(qk::Graph& graph, qk::Vertex* folder, FolderScan& scan, DriveRecord& record,
                               std::vector<qk::Vertex*>& pending, bool& allNew) {
   if (!acceptFolderRead(folder, scan, record)) return false;
+  noteLinkedFiles(record, scan);
   DiagramLock lock(record);
   storeRescanValues(folder, scan);
   if (scan.folderList.empty()) {

@@ -205,29 +205,50 @@ int openDriveFolder(std::wstring_view path, DWORD& error) {
   return openFolderBeneath(rootFd.get(), relative, error);
 }
 
-bool readDriveRootIdentity(std::wstring_view root, DriveRootIdentity& identity) {
+namespace {
+
+// The device and inode of the drive's root; false when it cannot be opened for reading.
+bool statDriveRoot(std::wstring_view root, DriveRootIdentity& identity) {
   DWORD error = ERROR_SUCCESS;
   Descriptor fd(openDriveFolder(root, error));
   struct stat st;
   if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return false;
   identity.device = st.st_dev;
   identity.inode = st.st_ino;
-  const std::wstring rootText(root);
-  DWORD serial = 0;
-  identity.serial = GetVolumeInformationW(rootText.c_str(), nullptr, 0, &serial, nullptr, nullptr, nullptr, 0) ? serial : 0;
   return true;
 }
 
+std::uint32_t volumeSerialOf(std::wstring_view root) {
+  const std::wstring rootText(root);
+  DWORD serial = 0;
+  return GetVolumeInformationW(rootText.c_str(), nullptr, 0, &serial, nullptr, nullptr, nullptr, 0) ? serial : 0;
+}
+
+}  // namespace
+
+bool readDriveRootIdentity(std::wstring_view root, DriveRootIdentity& identity) {
+  DriveRootIdentity read;
+  if (!statDriveRoot(root, read)) return false;
+  read.serial = volumeSerialOf(root);
+  identity = read;
+  return true;
+}
+
+DriveRootState checkDriveRoot(std::wstring_view root, const DriveRootIdentity& recorded, DriveRootIdentity& now) {
+  DriveRootIdentity read;
+  if (!statDriveRoot(root, read)) return DriveRootState::missing;
+  // The serial is read only when the device differs: it takes the mount table.
+  read.serial = read.device == recorded.device ? recorded.serial : volumeSerialOf(root);
+  now = read;
+  if (!recorded.known()) return DriveRootState::same;
+  const bool sameVolume = read.device == recorded.device || (recorded.serial != 0 && read.serial == recorded.serial);
+  if (!sameVolume) return DriveRootState::missing;
+  return read.inode == recorded.inode ? DriveRootState::same : DriveRootState::madeAgain;
+}
+
 bool driveRootUnchanged(std::wstring_view root, const DriveRootIdentity& recorded) {
-  DWORD error = ERROR_SUCCESS;
-  Descriptor fd(openDriveFolder(root, error));
-  struct stat st;
-  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return false;
-  if (!recorded.known()) return true;
-  if (st.st_ino != recorded.inode) return false;
-  if (st.st_dev == recorded.device) return true;
   DriveRootIdentity now;
-  return recorded.serial != 0 && readDriveRootIdentity(root, now) && now.serial == recorded.serial;
+  return checkDriveRoot(root, recorded, now) == DriveRootState::same;
 }
 
 void setDriveFolderWalkOnlyForTests(bool walk) { walkOnly.store(walk); }

@@ -50,10 +50,22 @@ struct DriveRootIdentity {
 // for reading (the identity is left unchanged).
 bool readDriveRootIdentity(std::wstring_view root, DriveRootIdentity& identity);
 
-// True when the drive's root can be opened for reading and is the folder recorded: the same
-// device and inode, or the same inode and a volume serial (not 0) equal to the recorded one
-// (a volume that came back under another device number). An unknown recorded identity only
-// asks for a readable root. An unmounted volume's empty mount folder is another folder.
+// Where a drive's root stands against the identity recorded for it.
+enum class DriveRootState {
+  same,       // the folder recorded (an unknown recorded identity: any readable root)
+  madeAgain,  // another folder on the drive's own file system: deleted and made again
+  missing,    // unreadable, or a folder on another file system (an unmounted volume's mount folder)
+};
+
+// The root is the same folder when it has the recorded inode and device, or the recorded
+// inode and a volume serial (not 0) equal to the recorded one (a volume that came back under
+// another device number). It is made again when it has another inode on the recorded device
+// or under the recorded volume serial (not 0). `now` gets the root's identity as read (left
+// unchanged when the root cannot be opened).
+DriveRootState checkDriveRoot(std::wstring_view root, const DriveRootIdentity& recorded, DriveRootIdentity& now);
+
+// True when the drive's root can be opened for reading and is the folder recorded
+// (checkDriveRoot answers `same`).
 bool driveRootUnchanged(std::wstring_view root, const DriveRootIdentity& recorded);
 
 // Test seam: true makes every opener walk element by element instead of using openat2.

@@ -31,4 +31,9 @@ struct WIN32_FIND_DATAW {
   DWORD dwReserved1;
   WCHAR cFileName[MAX_PATH];
   WCHAR cAlternateFileName[14];
+  // Beyond the Windows record: the entry's number of hard links, its inode and its device
+  // (0 when its status could not be read), by which the scans follow files with several links.
+  DWORD nNumberOfLinks;
+  ULONGLONG nFileIndex;
+  ULONGLONG nDeviceId;
 };

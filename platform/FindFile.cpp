@@ -47,7 +47,7 @@ std::unique_ptr<char[]> takeBuffer() {
   return spare ? std::move(spare) : std::unique_ptr<char[]>(new char[bufferSize]);
 }
 constexpr unsigned statxMask =
-    STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
+    STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
 
 bool isDotName(const char* name) { return name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2])); }
 
@@ -151,6 +151,9 @@ bool FindSearch::fill(const LinuxDirent64& entry, bool dotName, WIN32_FIND_DATAW
   data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
   data.nFileSizeLow = static_cast<DWORD>(size);
   data.cAlternateFileName[0] = L'\0';
+  data.nNumberOfLinks = sx.stx_nlink;
+  data.nFileIndex = sx.stx_ino;
+  data.nDeviceId = makedev(sx.stx_dev_major, sx.stx_dev_minor);
   return true;
 }
 

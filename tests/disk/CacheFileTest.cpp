@@ -292,8 +292,11 @@ TEST_F(CacheFileTest, SaveNeverWritesThroughAPlantedTemporaryKeepsALinkAndIsDura
   setDurableWriteHookForTests(nullptr);
   EXPECT_TRUE(std::filesystem::is_symlink(cacheFile()));
   EXPECT_EQ(readCache().rfind("Brelvox1.0.0\r\n", 0), 0u);
+  // The hard links file beside it follows, in the data folder itself.
+  const std::string dataFolder = appDataDir_.path() + "/Brelvox/Kestrix";
   EXPECT_EQ(events, (std::vector<std::string>{"file " + elsewhere.path() + "/kept-cache_.qk", "rename " + target,
-                                              "folder " + elsewhere.path()}));
+                                              "folder " + elsewhere.path(), "file " + dataFolder + "/hardlinks_.txt",
+                                              "rename " + dataFolder + "/hardlinks.txt", "folder " + dataFolder}));
 }
 
 TEST_F(CacheFileTest, CacheFoldersAreTheOwnersAlone) {
@@ -314,6 +317,64 @@ TEST_F(CacheFileTest, MissingDataFolderIsCreatedForTheOwner) {
     struct stat facts {};
     ASSERT_EQ(::stat(folder.c_str(), &facts), 0);
     EXPECT_EQ(facts.st_mode & 0777, 0700u) << folder;
+  }
+}
+
+// "c/one/shared" also linked as "c/two/shared", saved with a cache.
+class LinkedCacheTest : public CacheFileTest {
+ protected:
+  void SetUp() override {
+    CacheFileTest::SetUp();
+    drives_.file("c/one/shared", std::string(10, 's'));
+    drives_.folder("c/two");
+    ASSERT_EQ(::link(drives_.host("c/one/shared").c_str(), drives_.host("c/two/shared").c_str()), 0);
+    settings_.scan.StartUpScanDepth = 10;
+    loadedStore()->save();
+  }
+  bool upToDate(GlobalData& data, wchar_t letter, const std::wstring& path) {
+    DriveRecord& record = driveOf(data, letter);
+    return valueOf<filesy::UpToDate>(data, verticesByPath(data, record).at(path), GlobalData::vertexUpToDate).get();
+  }
+  void updateScan(DriveRecord& record) {
+    StandInPanel panel;
+    record.diskPanel = &panel;
+    record.startUpdateScan();
+    ASSERT_EQ(record.updateScan.wait(10000), 0);
+    record.diskPanel = nullptr;
+  }
+};
+
+TEST_F(LinkedCacheTest, ACachedStartKnowsTheFoldersOfAFilesOtherLinks) {
+  EXPECT_TRUE(std::filesystem::is_regular_file(cacheFile("hardlinks.txt")));
+  auto data = loadedStore();
+  DriveRecord& c = driveOf(*data, L'C');
+  ASSERT_TRUE(upToDate(*data, L'C', L"two"));
+  std::ofstream(drives_.host("c/one/shared"), std::ios::app) << "grown";
+  data->setFolderUpToDate(c, verticesByPath(*data, c).at(L"one"), false);
+  updateScan(c);
+  EXPECT_TRUE(upToDate(*data, L'C', L"one"));
+  EXPECT_FALSE(upToDate(*data, L'C', L"two"));
+}
+
+// A links file that cannot be trusted: the drives from the cache are read whole.
+TEST_F(LinkedCacheTest, DamagedLinksFileMarksTheCachedDrivesWhole) {
+  const std::string header = "Kestrix hard links 1\n";
+  const std::string damaged[] = {
+      "not a links file\n",
+      header + "drive\tC:\\\t0\t0 0\nfolder\tone\n",                       // no end
+      header + "drive\tC:\\\t0\t0 0\nfile\t1\t2\t3\t9\nend\n",          // no folder 9
+      header + "end\nmore\n",                                             // lines after the end
+  };
+  const std::string cache = readCache();
+  for (const std::string& text : damaged) {
+    writeCache(cache);  // the store of the case before saved its marks
+    std::ofstream(cacheFile("hardlinks.txt"), std::ios::binary | std::ios::trunc) << text;
+    const size_t said = LogCapture::countStartingWith(L"The hard links file ");
+    auto data = loadedStore();
+    for (const wchar_t letter : {L'C', L'D'})
+      for (const auto& [path, folder] : verticesByPath(*data, driveOf(*data, letter)))
+        EXPECT_FALSE(valueOf<filesy::UpToDate>(*data, folder, GlobalData::vertexUpToDate).get()) << text << path;
+    EXPECT_EQ(LogCapture::countStartingWith(L"The hard links file ") - said, 1u) << text;
   }
 }
 

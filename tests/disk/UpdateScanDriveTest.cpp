@@ -69,23 +69,39 @@ INSTANTIATE_TEST_SUITE_P(LinkAndMount, ReplacedFolderTest,
 
 struct Unplugging {
   const char* name;
-  bool leaveEmptyFolder;  // what an unmounted stick leaves behind
+  bool leaveMountPoint;  // what an unmounted stick leaves: an empty folder on another file system
 };
 
-class UnpluggedDriveTest : public DriveFolderScanTest, public ::testing::WithParamInterface<Unplugging> {};
+class UnpluggedDriveTest : public DriveFolderScanTest, public ::testing::WithParamInterface<Unplugging> {
+ protected:
+  void TearDown() override {
+    if (stickMount_) ::umount2(host(L"").c_str(), MNT_DETACH);
+    DriveFolderScanTest::TearDown();
+  }
+  bool stickMount_ = false;
+};
 
 TEST_P(UnpluggedDriveTest, KeepsItsFoldersUntilItReturns) {
   const auto before = pathsOf(verticesByPath(data_, *c_));
   markRootAndA();
   std::filesystem::rename(host(L""), drives_.host("away"));
-  if (GetParam().leaveEmptyFolder) drives_.folder("drive");
+  if (GetParam().leaveMountPoint) {
+    drives_.folder("drive");
+    stickMount_ = ::mount("none", host(L"").c_str(), "tmpfs", 0, nullptr) == 0;
+    if (!stickMount_) {
+      std::filesystem::remove(host(L""));
+      std::filesystem::rename(drives_.host("away"), host(L""));
+      GTEST_SKIP() << "mounting not permitted: the mount point of an unplugged stick cannot be made";
+    }
+  }
   scanAndWait();
   EXPECT_EQ(pathsOf(verticesByPath(data_, *c_)), before);
   EXPECT_FALSE(upToDate(c_->rootVertex));
   EXPECT_EQ(LogCapture::countStartingWith(L"Disk C:\\ is not available"), 1u);
   EXPECT_EQ(LogCapture::countStartingWith(L"Disk C:\\ is up-to-date"), 0u);
 
-  if (GetParam().leaveEmptyFolder) std::filesystem::remove(host(L""));
+  if (stickMount_) stickMount_ = ::umount2(host(L"").c_str(), MNT_DETACH) != 0;
+  if (GetParam().leaveMountPoint) std::filesystem::remove(host(L""));
   std::filesystem::rename(drives_.host("away"), host(L""));
   scanAndWait();
   scanAndWait();
@@ -96,7 +112,41 @@ TEST_P(UnpluggedDriveTest, KeepsItsFoldersUntilItReturns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RenamedAwayOrEmptied, UnpluggedDriveTest,
-                         ::testing::Values(Unplugging{"RenamedAway", false}, Unplugging{"Emptied", true}),
+                         ::testing::Values(Unplugging{"RenamedAway", false}, Unplugging{"MountPointLeft", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RootRemaking {
+  const char* name;
+  bool rescanDisk;  // only the root marked, as "Rescan Disk" marks it before its run; else nothing
+};
+
+class RootMadeAgainTest : public DriveFolderScanTest, public ::testing::WithParamInterface<RootRemaking> {};
+
+// The drive's folder deleted and made again on its own file system with other contents: the
+// next run (after a change reported, or a rescan) reads it whole; what is gone leaves.
+TEST_P(RootMadeAgainTest, IsReadWholeAsTheDrive) {
+  // The new folder is made while the old one still exists, so it cannot get its inode.
+  std::filesystem::rename(host(L""), drives_.host("old-drive"));
+  drives_.file("drive/a/a1", std::string(6, 'a'));
+  drives_.file("drive/fresh/z/z1", std::string(11, 'z'));
+  std::filesystem::remove_all(drives_.host("old-drive"));
+  if (GetParam().rescanDisk) {
+    mark(L"");
+  } else {
+    mark(L"a");
+  }
+  scanAndWait();
+  EXPECT_EQ(LogCapture::countStartingWith(L"Disk C:\\ is not available"), 0u);
+  EXPECT_EQ(pathsOf(verticesByPath(data_, *c_)), (std::set<std::wstring>{L"", L"a", L"fresh", L"fresh\\z"}));
+  for (const auto& [path, folder] : verticesByPath(data_, *c_)) EXPECT_TRUE(upToDate(folder)) << path;
+  EXPECT_EQ(valueOf<filesy::SubtreeSize>(data_, c_->rootVertex, GlobalData::vertexSubtreeSize).get(), 17u);
+  DriveRootIdentity now;
+  ASSERT_TRUE(readDriveRootIdentity(L"C:\\", now));
+  EXPECT_EQ(c_->rootIdentity.inode, now.inode);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReportedOrRescanned, RootMadeAgainTest,
+                         ::testing::Values(RootRemaking{"ChangeInAFolder", false}, RootRemaking{"RescanDisk", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 std::string driveHostForHook;

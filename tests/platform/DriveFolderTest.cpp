@@ -142,11 +142,49 @@ TEST_P(DriveFolderTest, TheRootIsUnchangedUntilItsFolderIsReplaced) {
   ASSERT_EQ(::rename((tree_ / "drive").c_str(), (tree_ / "away").c_str()), 0);
   EXPECT_FALSE(driveRootUnchanged(L"C:\\", recorded));
   EXPECT_FALSE(driveRootUnchanged(L"C:\\", DriveRootIdentity{}));
-  tree_.folder("drive");  // what an unmounted volume leaves behind
+  tree_.folder("drive");  // made again
   EXPECT_FALSE(driveRootUnchanged(L"C:\\", recorded));
   ASSERT_EQ(::rmdir((tree_ / "drive").c_str()), 0);
   ASSERT_EQ(::rename((tree_ / "away").c_str(), (tree_ / "drive").c_str()), 0);
   EXPECT_TRUE(driveRootUnchanged(L"C:\\", recorded));
+}
+
+// The root deleted and made again on its own file system is the drive again; an empty folder
+// on another file system (what an unplugged stick leaves: its mount point, here with a tmpfs
+// on it) is the drive missing.
+TEST_P(DriveFolderTest, TellsARootMadeAgainFromAnUnpluggedOne) {
+  DriveRootIdentity recorded;
+  ASSERT_TRUE(readDriveRootIdentity(L"C:\\", recorded));
+  DriveRootIdentity now;
+  EXPECT_EQ(checkDriveRoot(L"C:\\", recorded, now), DriveRootState::same);
+  EXPECT_EQ(now.inode, recorded.inode);
+
+  ASSERT_EQ(::rename((tree_ / "drive").c_str(), (tree_ / "away").c_str()), 0);
+  EXPECT_EQ(checkDriveRoot(L"C:\\", recorded, now), DriveRootState::missing);
+
+  tree_.folder("drive");
+  EXPECT_EQ(checkDriveRoot(L"C:\\", recorded, now), DriveRootState::madeAgain);
+  EXPECT_EQ(now.device, recorded.device);
+  EXPECT_EQ(now.inode, inodeOf("drive"));
+  EXPECT_NE(now.inode, recorded.inode);
+  // A volume that came back under another device number is known by its serial.
+  DriveRootIdentity underOtherDevice = recorded;
+  underOtherDevice.device = recorded.device + 1;
+  const std::uint32_t serial = now.serial;
+  underOtherDevice.serial = serial;
+  EXPECT_EQ(checkDriveRoot(L"C:\\", underOtherDevice, now),
+            serial != 0 ? DriveRootState::madeAgain : DriveRootState::missing);
+
+  const bool stick = ::mount("none", (tree_ / "drive").c_str(), "tmpfs", 0, nullptr) == 0;
+  if (stick) {
+    EXPECT_EQ(checkDriveRoot(L"C:\\", recorded, now), DriveRootState::missing);
+    EXPECT_NE(now.device, recorded.device);
+    ::umount2((tree_ / "drive").c_str(), MNT_DETACH);
+  }
+  ASSERT_EQ(::rmdir((tree_ / "drive").c_str()), 0);
+  ASSERT_EQ(::rename((tree_ / "away").c_str(), (tree_ / "drive").c_str()), 0);
+  EXPECT_EQ(checkDriveRoot(L"C:\\", recorded, now), DriveRootState::same);
+  if (!stick) GTEST_SKIP() << "mounting not permitted; the unplugged stick's mount point was not tried";
 }
 
 INSTANTIATE_TEST_SUITE_P(Openers, DriveFolderTest, ::testing::Values(false, true),
