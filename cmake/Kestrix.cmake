@@ -191,15 +191,20 @@ function(kestrix_test name)
   if(NOT K_COST)
     set(K_COST 0)
   endif()
+  # Each ctest entry writes its cases' results, skips with their reasons included, for
+  # tools/check-skips.sh.
+  set(results ${CMAKE_BINARY_DIR}/test-results)
   if(NOT K_SHARDS OR K_SHARDS LESS 2)
     add_test(NAME ${name} COMMAND ${command})
-    set_tests_properties(${name} PROPERTIES LABELS "${labels}" ENVIRONMENT "${environment}" TIMEOUT 900 COST ${K_COST})
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 900 COST ${K_COST}
+      ENVIRONMENT "${environment};GTEST_OUTPUT=xml:${results}/${name}.xml")
     return()
   endif()
   math(EXPR last "${K_SHARDS} - 1")
   math(EXPR cost "${K_COST} / ${K_SHARDS}")
   foreach(shard RANGE ${last})
-    set(shard_environment ${environment} GTEST_TOTAL_SHARDS=${K_SHARDS} GTEST_SHARD_INDEX=${shard})
+    set(shard_environment ${environment} GTEST_TOTAL_SHARDS=${K_SHARDS} GTEST_SHARD_INDEX=${shard}
+        GTEST_OUTPUT=xml:${results}/${name}.${shard}.xml)
     add_test(NAME ${name}.${shard} COMMAND ${command})
     set_tests_properties(${name}.${shard} PROPERTIES LABELS "${labels}" ENVIRONMENT "${shard_environment}"
       TIMEOUT 900 COST ${cost})

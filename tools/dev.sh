@@ -14,7 +14,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libwxgtk3.2-dev libboost-dev libboost-regex-dev libboost-date-time-dev
-  libtinyxml-dev libutfcpp-dev libabsl-dev libglib2.0-dev libglib2.0-bin
+  libtinyxml-dev libutfcpp-dev libabsl-dev libglib2.0-dev libglib2.0-bin locales
   xvfb xauth imagemagick xdg-utils xdotool openbox
   gdu lld
 )
@@ -109,9 +109,14 @@ build() {
   cmake --build --preset "$preset" -j "$(jobs)"
 }
 
+# Runs the tests, then lists the cases that skipped and fails on a skip tests/skips.txt does not
+# allow (ctest counts a program whose cases skipped as passed). Extra arguments go to ctest.
 run_tests() {
-  local preset=$1
-  ctest --preset "$preset" -j "$(test_jobs)"
+  local preset=$1 status=0
+  rm -rf "build/$preset/test-results"
+  ctest --preset "$preset" -j "$(test_jobs)" "${@:2}" || status=$?
+  bash tools/check-skips.sh "build/$preset" || status=1
+  return "$status"
 }
 
 case "${1:-test}" in
@@ -125,7 +130,7 @@ case "${1:-test}" in
   tsan-threaded) install_deps; configure tsan
         cmake --build --preset tsan -j "$(jobs)" --target "${TSAN_THREADED[@]}"
         TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tools/tsan.supp" \
-          ctest --preset tsan -j "$(test_jobs)" -R "^($(IFS='|'; echo "${TSAN_THREADED[*]}"))\$" ;;
+          run_tests tsan -R "^($(IFS='|'; echo "${TSAN_THREADED[*]}"))\$" ;;
   fuzz) install_deps; install_fuzz_deps; build fuzz; run_fuzzers "${2:-60}" ;;
   gui)  install_deps; build default; exec ./build/default/programs/Kestrix64 "${@:2}" ;;
   *) echo "usage: tools/dev.sh test|asan|tsan|tsan-threaded|fuzz [SECONDS]|gui|deps" >&2; exit 2 ;;

@@ -1,5 +1,8 @@
 // The settings dialog: its pages as built, the read-back of each page into the settings, the
 // shared-block write, the service page's status, and OK and Cancel through the main window.
+// The golden dump (golden/settings_dialog.txt) guards the pages against unintended change, not
+// for correctness; with KESTRIX_UPDATE_GOLDEN set its case writes the dump again and fails with
+// "rewritten, not checked".
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -146,7 +149,10 @@ TEST_F(SettingsDialogTest, PagesMatchTheGoldenDump) {
   EXPECT_EQ(dialog.servicePage->GetGrid()->GetSplitterPosition(), 145);
   const std::string got = dump(dialog);
   const std::string path = goldenPath("settings_dialog.txt");
-  if (std::getenv("KESTRIX_UPDATE_GOLDEN") != nullptr) std::ofstream(path) << got;
+  if (std::getenv("KESTRIX_UPDATE_GOLDEN") != nullptr) {
+    std::ofstream(path) << got;
+    FAIL() << path << " rewritten, not checked";
+  }
   EXPECT_EQ(got, readFileText(path));
 }
 

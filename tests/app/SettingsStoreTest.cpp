@@ -247,18 +247,17 @@ class AppSettingsLocale : public AppSettings, public ::testing::WithParamInterfa
 
 TEST_P(AppSettingsLocale, DatesAndDampingRoundTrip) {
   std::string locale = GetParam();
+  TempDir locales;
+  std::unique_ptr<ScopedEnv> locpath;
   if (locale != "C") {
-    const char* names[] = {"de_DE.UTF-8", "fr_FR.UTF-8", "en_GB.UTF-8", "de_DE.utf8", "en_GB.utf8"};
-    locale.clear();
-    for (const char* name : names) {
-      if (std::setlocale(LC_ALL, name) != nullptr) {
-        locale = name;
-        break;
-      }
-    }
-    if (locale.empty()) GTEST_SKIP() << "no day-first locale on this machine";
+    // German dates are day-first and its decimal separator a comma. The locale is built into a
+    // folder of the test's own, so the case does not depend on the locales the machine has.
+    locale = "de_DE.UTF-8";
+    const std::string build = "localedef -i de_DE -f UTF-8 " + locales.path() + "/" + locale + " 2>&1";
+    ASSERT_EQ(std::system(build.c_str()), 0) << "localedef (Debian's locales package) could not build " << locale;
+    locpath = std::make_unique<ScopedEnv>("LOCPATH", locales.path().c_str());
   }
-  std::setlocale(LC_ALL, locale.c_str());
+  ASSERT_NE(std::setlocale(LC_ALL, locale.c_str()), nullptr);
   Settings settings;
   settings.find.DateFrom = wxDateTime(3, wxDateTime::Feb, 2024);
   settings.findDup.DateFrom = wxDateTime(3, wxDateTime::Feb, 2024);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "DriveFixture.h"
+#include "support/OtherAccount.h"
 #include "framework/TextConversion.h"
 #include "framework/ThreadPool.h"
 #include "framework/WorkingThread.h"
@@ -148,14 +149,18 @@ TEST_F(FolderScanTest, UnreadableFolderReportsTheFindError) {
   EXPECT_TRUE(FolderScan::largeFetchEnabled());  // the folder's fault, not the system's
 }
 
+// Run as another account, since root reads a folder of mode 000.
 TEST_F(FolderScanTest, FolderWithoutPermissionsReportsAccessDenied) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads a folder of mode 000";
+  otheraccount::openToOthers(drives_.path(), drives_.host("top"));
   ASSERT_EQ(::chmod(drives_.host("top/sub1").c_str(), 0), 0);
-  FolderScan scan;
-  runScan(scan, L"C:\\top\\sub1", FolderScan::countFiles);
+  const int result = otheraccount::run([] {
+    FolderScan scan;
+    runScan(scan, L"C:\\top\\sub1", FolderScan::countFiles);
+    if (scan.failed) return 1;
+    return scan.readError == ERROR_ACCESS_DENIED ? 0 : 2;
+  });
   ::chmod(drives_.host("top/sub1").c_str(), 0755);
-  EXPECT_FALSE(scan.failed);
-  EXPECT_EQ(scan.readError, ERROR_ACCESS_DENIED);
+  EXPECT_EQ(result, 0) << "1: the scan failed as a whole; 2: the read error is not access denied";
 }
 
 int refusals = 0;

@@ -97,7 +97,7 @@ TEST_F(SharedBlockTest, OnlyARegularFileOfItsOwnIsOpened) {
   };
   for (const auto& [name, plant] : plants) {
     SCOPED_TRACE(name);
-    if (::geteuid() != 0 && std::string(name) == "another account's file") continue;  // needs root to plant
+    if (::geteuid() != 0 && std::string(name) == "another account's file") continue;  // skipped below
     ASSERT_EQ(plant(), 0);
     SharedMemory memory;
     std::wstring error;
@@ -109,6 +109,7 @@ TEST_F(SharedBlockTest, OnlyARegularFileOfItsOwnIsOpened) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not the block");
     ::unlink(root_.blockFile().c_str());
   }
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant another account's file: that row was not run";
 }
 
 TEST_F(SharedBlockTest, FieldsLandAtTheirOffsets) {

@@ -16,6 +16,7 @@
 #include "framework/MessageBox.h"
 #include "platform/FileTime.h"
 #include "platform/LastError.h"
+#include "support/OtherAccount.h"
 
 namespace {
 
@@ -154,15 +155,19 @@ TEST_F(ShellOpen, AMissingPathAnswersTwoWithItsMessageAndStartsNothing) {
   EXPECT_FALSE(std::filesystem::exists(marker_));
 }
 
+// Run as another account, since root reaches every file.
 TEST_F(ShellOpen, AccessDeniedIsRetriedOnceAndShownOnce) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reaches every file";
   const std::string locked = guiTestRoot() + "/locked";
   std::filesystem::create_directories(locked);
   std::ofstream(locked + "/file.txt") << "x";
   std::filesystem::permissions(locked, std::filesystem::perms::none);
-  CapturedBoxes boxes(wxOK);
-  EXPECT_EQ(shellOpen(nullptr, wxString(locked + "/file.txt")), 5);
+  otheraccount::openToOthers(guiTestRoot(), guiTestRoot());
+  const int result = otheraccount::run([&locked] {
+    CapturedBoxes boxes(wxOK);
+    if (shellOpen(nullptr, wxString(locked + "/file.txt")) != 5) return 1;
+    if (boxes.boxes.size() != 1u) return 2;
+    return boxes.boxes[0].text == "The operating system denied access to the specified file." ? 0 : 3;
+  });
   std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
-  ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].text, "The operating system denied access to the specified file.");
+  EXPECT_EQ(result, 0) << "1: not answered 5; 2: not one message box; 3: another message";
 }

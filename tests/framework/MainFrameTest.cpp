@@ -200,11 +200,12 @@ TEST(Art, EveryArtIdOfTheFrameHasASixteenPixelIcon) {
   EXPECT_EQ(menu.FindItem(3)->GetHelp(), "third");
 }
 
-// With KESTRIX_SCREENSHOT set to a file name, shows a frame with its menus, tool bars and log
-// pane and saves a picture of the screen there.
+// With KESTRIX_SCREENSHOT_DIR set, shows a frame with its menus, tool bars and log pane and
+// saves a picture of the screen there as main_frame.png.
 TEST(MainFrame, Screenshot) {
-  const char* target = std::getenv("KESTRIX_SCREENSHOT");
-  if (target == nullptr) GTEST_SKIP() << "KESTRIX_SCREENSHOT not set";
+  const char* folder = std::getenv("KESTRIX_SCREENSHOT_DIR");
+  if (folder == nullptr) GTEST_SKIP() << "KESTRIX_SCREENSHOT_DIR is not set";
+  const std::string target = std::string(folder) + "/main_frame.png";
   auto* frame = new MainFrame("Brelvox Kestrix", wxPoint(0, 0), wxSize(900, 600));
   Application::get()->mainFrame = frame;
   frame->createEditMenu();
@@ -230,6 +231,6 @@ TEST(MainFrame, Screenshot) {
   for (int i = 0; i < 100; ++i) pumpEvents();
   wxMilliSleep(500);
   for (int i = 0; i < 50; ++i) pumpEvents();
-  EXPECT_EQ(std::system((std::string("import -window root ") + target).c_str()), 0);
+  EXPECT_EQ(std::system(("import -window root " + target).c_str()), 0);
   delete frame;
 }

@@ -1,5 +1,8 @@
 // The three layouts' positions on an uneven folder tree, compared with positions recorded
-// once in golden/layout_positions.txt (set KESTRIX_UPDATE_GOLDEN to write them again). The
+// once in golden/layout_positions.txt. This guards against unintended change, not for
+// correctness: the recorded positions are what the layouts gave when they were written. With
+// KESTRIX_UPDATE_GOLDEN set the case writes the file again and fails with "rewritten, not
+// checked", so an update is never taken for a pass. The
 // tree has a folder with 60 children, a chain 40 deep and random branching elsewhere; the
 // force-directed layout starts from the radial arrangement and, separately, from crowded
 // places where many vertices coincide, so that the random offsets take part. The
@@ -144,7 +147,10 @@ void expectRecorded(const Recorded& arranged) {
 
 TEST(LayoutPositions, MatchThoseRecordedOnOneThread) {
   const Recorded arranged = arrangeAll(1);
-  if (std::getenv("KESTRIX_UPDATE_GOLDEN") != nullptr) writeRecorded(arranged);
+  if (std::getenv("KESTRIX_UPDATE_GOLDEN") != nullptr) {
+    writeRecorded(arranged);
+    FAIL() << goldenPath << " rewritten, not checked";
+  }
   expectRecorded(arranged);
 }
 

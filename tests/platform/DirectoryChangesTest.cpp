@@ -316,7 +316,7 @@ TYPED_TEST(DirectoryChanges, ChangesOutsideTheDriveAreNotReported) {
   this->tree_.link("c/link", this->tree_ / "outside");
   this->useDrives("C=" + this->tree_ / "c" + ";E=" + this->tree_ / "c/inner");
   const bool mounted = this->mount((this->tree_ / "bound").c_str(), this->c("mnt"), nullptr, MS_BIND, nullptr);
-  if (!mounted) std::printf("bind mount not allowed here: %s (that case is not run)\n", std::strerror(errno));
+  const std::string notMounted = mounted ? "" : std::strerror(errno);
   this->watch(this->c(""), 1);
   this->tree_.file("c/inner/in-e");
   this->tree_.file("outside/behind-link");
@@ -328,6 +328,7 @@ TYPED_TEST(DirectoryChanges, ChangesOutsideTheDriveAreNotReported) {
   for (const Change& change : changes)
     for (const wchar_t* prefix : {L"inner\\", L"link\\", L"sys\\", L"mnt\\"})
       EXPECT_NE(change.name.rfind(prefix, 0), 0u) << wideNameToHost(change.name);
+  if (!mounted) GTEST_SKIP() << "mounting not permitted (" << notMounted << "): the bind mount case was not run";
 }
 
 TYPED_TEST(DirectoryChanges, ABurstOverTheBoundIsOneLossThenChangesResume) {

@@ -95,7 +95,7 @@ TEST_P(DriveFolderTest, OpensRealFoldersOnlyAndNeverLeavesTheDrive) {
       EXPECT_EQ(error, c.error) << std::wstring(c.path);
     }
   }
-  if (!mounted_) GTEST_LOG_(INFO) << "mounting not permitted; mount point cases not run";
+  if (!mounted_) GTEST_SKIP() << "mounting not permitted: the mount point rows were not run";
 }
 
 TEST_P(DriveFolderTest, FindFileListsNoFolderReachedThroughALinkOrAMount) {
@@ -110,6 +110,7 @@ TEST_P(DriveFolderTest, FindFileListsNoFolderReachedThroughALinkOrAMount) {
   HANDLE listing = FindFirstFileExW(L"C:\\a\\b\\*.*", FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
   ASSERT_NE(listing, INVALID_HANDLE_VALUE);
   FindClose(listing);
+  if (!mounted_) GTEST_SKIP() << "mounting not permitted: the mount point query was not run";
 }
 
 // A chain of folders whose host path is far beyond the kernel's path limit.

@@ -1,3 +1,4 @@
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -165,13 +166,18 @@ TEST_F(FilesFixture, MoveNeverReplacesWithoutTheFlag) {
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
+// The other file system is a tmpfs of the test's own, mounted outside drive C:.
 TEST_F(FilesFixture, MoveAcrossFileSystemsOnlyWhenCopyAllowed) {
-  struct stat tmp, shm;
-  if (::stat(dir_.path().c_str(), &tmp) != 0 || ::stat("/dev/shm", &shm) != 0 || tmp.st_dev == shm.st_dev) {
-    GTEST_SKIP() << "no second file system";
+  TempDir other;
+  if (::mount("kestrix-test", other.path().c_str(), "tmpfs", 0, "size=1m") != 0) {
+    GTEST_SKIP() << "mounting not permitted: no second file system";
   }
-  std::string target = "/dev/shm/kestrix-move-" + std::to_string(::getpid());
-  std::wstring targetW = toWindowsPath(target);
+  struct Unmount {
+    std::string at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{other.path()};
+  const std::string target = other.path() + "/moved";
+  const std::wstring targetW = toWindowsPath(target);
   writeHost(host("m"), "moving");
   EXPECT_FALSE(MoveFileExW(L"C:\\m", targetW.c_str(), 0));
   EXPECT_EQ(GetLastError(), ERROR_NOT_SAME_DEVICE);
@@ -181,7 +187,6 @@ TEST_F(FilesFixture, MoveAcrossFileSystemsOnlyWhenCopyAllowed) {
   ::mkdir(host("dir").c_str(), 0755);
   EXPECT_FALSE(MoveFileExW(L"C:\\dir", (targetW + L"d").c_str(), MOVEFILE_COPY_ALLOWED));
   EXPECT_EQ(GetLastError(), ERROR_NOT_SAME_DEVICE);
-  ::unlink(target.c_str());
 }
 
 TEST_F(FilesFixture, Folders) {

@@ -68,7 +68,7 @@ class FindFileFixture : public ::testing::Test {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::ftruncate(fd, 5LL << 30), 0);
     ::close(fd);
-    drives_ = std::make_unique<ScopedEnv>("KESTRIX_DRIVES", ("C=/;X=" + tree_ / "in/otherdrive").c_str());
+    drives_ = std::make_unique<ScopedEnv>("KESTRIX_DRIVES", ("C=" + tree_.path() + ";X=" + tree_ / "in/otherdrive").c_str());
     resetDriveMapForTests();
     mounted_ = ::mount(root().c_str(), (tree_ / "in/bindpoint").c_str(), nullptr, MS_BIND, nullptr) == 0;
   }
@@ -115,7 +115,7 @@ TEST_F(FindFileFixture, ListsEveryEntryWithAttributesSizesAndTimes) {
   EXPECT_FALSE(listing.at(L"plain.txt").dwFileAttributes & FILE_ATTRIBUTE_READONLY);
   EXPECT_EQ(listing.at(L"link").dwReserved0, IO_REPARSE_TAG_SYMLINK);
   EXPECT_EQ(listing.at(L"otherdrive").dwReserved0, IO_REPARSE_TAG_MOUNT_POINT);
-  if (!mounted_) GTEST_LOG_(INFO) << "bind mount not permitted; mount point case not run";
+  if (!mounted_) GTEST_SKIP() << "mounting not permitted: the bind mount row was not run";
 }
 
 TEST_F(FindFileFixture, DriveRootHasNoDotEntries) {

@@ -1,6 +1,7 @@
 // Start at boot: the unit and the systemctl calls, against a stand-in systemd.
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -54,7 +55,8 @@ TEST_F(ServiceBoot, FirstAutomaticServiceEnablesTheUnitAndTheLastDisablesIt) {
   EXPECT_EQ(calls(), "enable kestrix-services.service\n");
   const std::string text = unit();
   EXPECT_NE(text.find("\nType=oneshot\nRemainAfterExit=yes\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("\nEnvironment=\"KESTRIX_SYSROOT=" + hostSystemRoot() + "\" \"KESTRIX_DRIVES=C=/\"\n"),
+  EXPECT_NE(text.find("\nEnvironment=\"KESTRIX_SYSROOT=" + hostSystemRoot() + "\" \"KESTRIX_DRIVES=" +
+                      std::getenv("KESTRIX_DRIVES") + "\"\n"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("\nExecStart=\"/opt/kx/kestrix-services\" start\n"), std::string::npos) << text;

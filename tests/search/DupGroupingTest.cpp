@@ -14,6 +14,7 @@
 #include "framework/ThreadPool.h"
 #include "search/DupFilePredicates.h"
 #include "search/FileChecksum.h"
+#include "support/OtherAccount.h"
 
 namespace {
 
@@ -245,14 +246,19 @@ TEST_F(DupGrouping, AReadErrorMidFileEndsThatFileOnly) {
   EXPECT_EQ(search.unreadableCount, 1u);
 }
 
+// Run as another account, since root reads mode-000 files.
 TEST_F(DupGrouping, ModeZeroFilesAreUnreadable) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads mode-000 files";
   drives.file("a/x", "same");
   drives.file("b/x", "same");
   for (const char* path : {"a/x", "b/x"}) ::chmod((drives / path).c_str(), 0);
-  group(find(L"*"), {L"a", L"b"}, true);
-  EXPECT_TRUE(search.groups.empty());
-  EXPECT_EQ(search.unreadableCount, 2u);
+  otheraccount::openToOthers(drives.path(), drives.path());
+  const int result = otheraccount::run([this] {
+    group(find(L"*"), {L"a", L"b"}, true);
+    if (HasFailure()) return 1;
+    if (!search.groups.empty()) return 2;
+    return search.unreadableCount == 2u ? 0 : 3;
+  });
+  EXPECT_EQ(result, 0) << "1: the grouping failed; 2: unreadable files were grouped; 3: not counted as unreadable";
 }
 
 TEST(FileChecksum, KnownDigestsAndMissingFiles) {

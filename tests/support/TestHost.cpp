@@ -1,6 +1,6 @@
 // Linked into every test program: before any test runs, the program gets a system root of its
-// own and the drive map "C=/", so no test reads the machine's mount table for its drives or
-// reads or writes the machine's system root. Tests that need other values set them for their
+// own and a drive C: on an empty folder of its own, so no test reads the machine's mount table
+// for its drives, reads or writes the machine's system root, or sees the machine's files as C:. Tests that need other values set them for their
 // own scope (ScopedEnv), and fixture mount tables through the host-fact seam.
 #include <unistd.h>
 
@@ -17,8 +17,9 @@ class TestHost {
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     folder_ = pattern;
     std::filesystem::create_directory(folder_ + "/sysroot");
+    std::filesystem::create_directory(folder_ + "/c");
     ::setenv("KESTRIX_SYSROOT", (folder_ + "/sysroot").c_str(), 1);
-    ::setenv("KESTRIX_DRIVES", "C=/", 1);
+    ::setenv("KESTRIX_DRIVES", ("C=" + folder_ + "/c").c_str(), 1);
   }
   ~TestHost() {
     if (::getpid() != owner_) return;  // a forked child that exits normally leaves it to the parent
