@@ -292,8 +292,11 @@ TEST_F(CacheFileTest, SaveNeverWritesThroughAPlantedTemporaryKeepsALinkAndIsDura
   setDurableWriteHookForTests(nullptr);
   EXPECT_TRUE(std::filesystem::is_symlink(cacheFile()));
   EXPECT_EQ(readCache().rfind("Brelvox1.0.0\r\n", 0), 0u);
+  // The numbers of the changes taken follow the cache into the data folder.
+  const std::string beside = appDataDir_.path() + "/Brelvox/Kestrix";
   EXPECT_EQ(events, (std::vector<std::string>{"file " + elsewhere.path() + "/kept-cache_.qk", "rename " + target,
-                                              "folder " + elsewhere.path()}));
+                                              "folder " + elsewhere.path(), "file " + beside + "/numbers.txt.new",
+                                              "rename " + beside + "/numbers.txt", "folder " + beside}));
 }
 
 TEST_F(CacheFileTest, CacheFoldersAreTheOwnersAlone) {
