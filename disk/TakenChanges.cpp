@@ -50,7 +50,7 @@ bool takeLine(std::istream& in, std::string& line) {
   return true;
 }
 
-bool driveLetter(const std::string& text, wchar_t& letter) {
+bool keptDriveLetter(const std::string& text, wchar_t& letter) {
   if (text.size() != 1 || text[0] < 'A' || text[0] > 'Z') return false;
   letter = static_cast<wchar_t>(text[0]);
   return true;
@@ -66,7 +66,7 @@ std::string keptBatchText(wchar_t letter, std::optional<std::uint64_t> number, c
 bool parseKeptBatch(const std::string& text, TakenChanges::Kept& kept) {
   std::istringstream in(text);
   std::string letter, number;
-  if (!takeLine(in, letter) || !driveLetter(letter, kept.letter) || !takeLine(in, number)) return false;
+  if (!takeLine(in, letter) || !keptDriveLetter(letter, kept.letter) || !takeLine(in, number)) return false;
   if (number != "-") {
     kept.number = parsePublicationNumber(number);
     if (!kept.number) return false;
@@ -99,7 +99,7 @@ void TakenChanges::loadNumbers() {
     wchar_t letter = 0;
     const std::optional<std::uint64_t> number =
         line.size() > 2 && line[1] == ' ' ? parsePublicationNumber(line.substr(2)) : std::nullopt;
-    if (!driveLetter(line.substr(0, 1), letter) || !number) {
+    if (!keptDriveLetter(line.substr(0, 1), letter) || !number) {
       damaged = true;
       break;
     }
