@@ -374,7 +374,7 @@ void GlobalData::save() {
     if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) throw pfz::low::runtime_error(15);
     return;
   }
-  if (!taken.saved(held))
+  if (!taken.saved(held, toHostPath(folder)))
     diskLog(DiskLogKind::brown, L"The numbers of the changes taken could not be saved in " + folder +
                                     L": the changes kept there are applied again at the next start");
 }

@@ -214,10 +214,9 @@ TakenChanges::Held TakenChanges::hold() const {
   return held;
 }
 
-bool TakenChanges::saved(const Held& held) {
+bool TakenChanges::saved(const Held& held, const std::string& cacheFolder) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (folder_.empty()) return false;
-  const std::string numbers = folder_ + "/" + numbersName;
+  const std::string numbers = cacheFolder + "/" + numbersName;
   if (!replaceFileDurably(numbers, numbers + ".new", held.numbers, 0600)) return false;
   for (const std::string& name : held.names) {
     ::unlink((folder_ + "/" + name).c_str());

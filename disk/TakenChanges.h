@@ -79,10 +79,10 @@ class TakenChanges {
   void applied(const std::string& name);
 
   Held hold() const;
-  // After the cache holding `held` has been renamed into place durably: writes the numbers,
-  // then removes the held batches. False, with the batches kept, when the numbers could not be
-  // written.
-  bool saved(const Held& held);
+  // After the cache holding `held` has been renamed into place durably: writes the numbers into
+  // the cache's folder (host path), then removes the held batches. False, with the batches
+  // kept, when the numbers could not be written.
+  bool saved(const Held& held, const std::string& cacheFolder);
 
  private:
   struct Drive {

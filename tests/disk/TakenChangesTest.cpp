@@ -161,7 +161,7 @@ TEST_F(TakenChangesTest, OnlyTheBatchesASaveHoldsAreRemoved) {
   publish({{L"C:\\q\\", 1, 0}}, std::nullopt);
   take(*first);
   ASSERT_EQ(keptBatches().size(), 2u);
-  ASSERT_TRUE(first->taken.saved(held));
+  ASSERT_TRUE(first->taken.saved(held, kept()));
   const std::vector<std::string> left = keptBatches();
   ASSERT_EQ(left.size(), 1u);
   EXPECT_NE(readFileText(kept() + "/" + left[0]).find("C:\\q\\"), std::string::npos);
