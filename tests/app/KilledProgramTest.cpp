@@ -49,10 +49,7 @@ class KilledProgramTest : public ::testing::Test {
     ASSERT_NE(display_, nullptr);
   }
   void TearDown() override {
-    if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+    killIfRunning(pid_);
     if (display_ != nullptr) XCloseDisplay(display_);
   }
 
