@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "disk/ChangeIntake.h"
 #include "disk/DiskLog.h"
 #include "disk/DiskPaths.h"
 #include "disk/GlobalData.h"
@@ -168,12 +169,17 @@ void GlobalData::loadProgress(std::uint64_t total, std::uint64_t done, const std
 void GlobalData::load() {
   std::wstring base;
   const std::wstring folder = dataFolder(base);
+  std::string hostFolder;
+  if (toHostPath(folder, hostFolder)) taken.setFolder(hostFolder);
   bool attempted = false;
   if (!rescanAll && folderExists(folder)) {
     attempted = true;
     try {
+      taken.loadNumbers();
       loadCache(folder + L"/space.qk");
       loadHardLinks(folder);
+      // What the last run took and had not saved yet: its folders are marked again.
+      ChangeIntake(*this, listenerStop).applyKept(taken.readKept());
       cacheReady_ = true;
       return;
     } catch (const std::exception& error) {
@@ -197,6 +203,9 @@ void GlobalData::load() {
     registerProperties();
   }
   initialScan(loadingDialog);
+  // What earlier runs kept is older than this scan: the next save removes it.
+  taken.setAllFresh();
+  for (const TakenChanges::Kept& kept : taken.readKept()) taken.applied(kept.name);
   cacheReady_ = true;
 }
 
@@ -260,6 +269,7 @@ bool GlobalData::bindFirstMatch(DriveRecord& record, std::vector<qk::Graph*>& ca
 
 void GlobalData::scanNewDisk(DriveRecord& record) {
   progressTarget = loadingDialog;
+  taken.setFresh(record.root.empty() ? L'\0' : record.root[0]);
   if (progressTarget != nullptr) progressTarget->postText1(L"Scanning new disk root folder");
   startRootScan(record);
   if (record.graph == nullptr) {
@@ -338,6 +348,8 @@ void GlobalData::cachedDataSummary(qk::Graph* graph) {
 
 void GlobalData::save() {
   if (space == nullptr) return;
+  // Taken batches marked in the space from here on stay kept until the save after this one.
+  const TakenChanges::Held held = taken.hold();
   space->compact();
   std::wstring base;
   const std::wstring folder = dataFolder(base);
@@ -362,7 +374,11 @@ void GlobalData::save() {
   } catch (const std::exception&) {
     diskLog(DiskLogKind::brown, L"The cache could not be saved in " + folder);
     if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) throw pfz::low::runtime_error(15);
+    return;
   }
+  if (!taken.saved(held, toHostPath(folder)))
+    diskLog(DiskLogKind::brown, L"The numbers of the changes taken could not be saved in " + folder +
+                                    L": the changes kept there are applied again at the next start");
 }
 
 void GlobalData::noteDamagedCache(const std::wstring& path, const char* error) {

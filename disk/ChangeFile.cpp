@@ -65,6 +65,19 @@ std::wstring changeFileName(const std::wstring& folder, wchar_t letter) {
   return folder + L"\\" + changeFileLeafName(letter);
 }
 
+std::wstring publicationNumberLeafName(wchar_t letter) { return std::wstring(L"disk_") + letter + L".number"; }
+
+std::string publicationNumberText(std::uint64_t number) { return std::to_string(number) + "\r\n"; }
+
+std::optional<std::uint64_t> parsePublicationNumber(const std::string& text) {
+  std::string digits = text;
+  if (!digits.empty() && digits.back() == '\n') digits.pop_back();
+  if (!digits.empty() && digits.back() == '\r') digits.pop_back();
+  if (digits.empty() || digits.size() > 19 || digits.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  return std::stoull(digits);
+}
+
 bool readChangeRecords(std::istream& in, std::vector<ChangeFileRecord>& out, std::string& error) {
   std::string path, time, flag;
   for (std::size_t record = 0;; ++record) {

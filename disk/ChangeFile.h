@@ -9,6 +9,7 @@
 // at most 4095 characters, a time line 99, a flag line 29; a longer line is a format error.
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,17 @@ struct ChangeFileRecord {
 std::wstring changeFileName(const std::wstring& folder, wchar_t letter);
 // "disk_" + letter + ".txt".
 std::wstring changeFileLeafName(wchar_t letter);
+
+// The service's count of a drive's publications, in a file of its own beside the change file
+// ("disk_C.number") under the same ownership: the number of the latest batch it published for
+// the drive, one decimal line. Each publication counts one more; a GUI that finds the count more
+// than one past the last batch it took knows another GUI took what lies between.
+std::wstring publicationNumberLeafName(wchar_t letter);
+// "17\r\n".
+std::string publicationNumberText(std::uint64_t number);
+// The number of such a file's text: decimal digits and nothing else but one line end (CR LF or
+// LF); nullopt for anything else.
+std::optional<std::uint64_t> parsePublicationNumber(const std::string& text);
 
 // Appends the records read, up to the end of the input. False at a format error (an over-long
 // line, a time or flag that is no decimal integer in range, a record cut short): the records

@@ -1,6 +1,8 @@
 #include "disk/ChangeIntake.h"
 
 #include <algorithm>
+#include <ctime>
+#include <optional>
 #include <cwctype>
 #include <future>
 #include <chrono>
@@ -110,6 +112,26 @@ class ChildFolders {
   std::wstring name_;
 };
 
+// The service's number of the drive's latest publication; nullopt when its numbering file is
+// missing, not the service's, unreadable or not a number.
+std::optional<std::uint64_t> publishedNumber(const std::wstring& folder, wchar_t letter) {
+  std::string content;
+  if (readOwnedFile(folder, publicationNumberLeafName(letter), content) != OwnedFileRead::read) return std::nullopt;
+  return parsePublicationNumber(content);
+}
+
+// A batch that marks the whole drive: its root with the subtree flag.
+std::string wholeDriveRecord(wchar_t letter) {
+  std::ostringstream out;
+  writeChangeRecords(out, {{std::wstring{letter, L':', L'\\'}, static_cast<std::int64_t>(std::time(nullptr)), 1}});
+  return out.str();
+}
+
+std::wstring wholeDriveLine(wchar_t letter) {
+  return L"Disk " + std::wstring{letter, L':', L'\\'} +
+         L" is read whole: another program took some of its changes, or the service's count of them is missing";
+}
+
 bool firstUpToDate(GlobalData& data, qk::Vertex* folder) {
   return folder->ownProperties()->at<filesy::UpToDate>(data.propertyIndex[GlobalData::vertexUpToDate]).get();
 }
@@ -144,6 +166,8 @@ int ChangeIntake::run() {
     diskLog(DiskLogKind::gray, L"Change intake is off: " + error);
     return 0;
   }
+  // Before the service sees this GUI listen: a drive another program took changes of is read whole.
+  checkPublishedNumbers(folder, readServiceStatus(block, BlockLockWait::whileRunning(stop_)).serviceRunning);
   if (!startListening(block, stop_).held) return 0;
   int period = 1;
   IntakePeriod blockPeriod(period);
@@ -155,6 +179,7 @@ int ChangeIntake::run() {
       data_.ignoreOnceTimeout = std::max(timeoutFloor, 3 * blockPeriod.follow(announced.pollingFrequency));
       try {
         processChangedDrives(block, announced.letters, folder);
+        checkPublishedNumbers(folder, readServiceStatus(block, BlockLockWait::whileRunning(stop_)).serviceRunning);
       } catch (const std::exception& e) {
         logOnce(L"Change intake failed: " + utf8ToWide(e.what()));
       }
@@ -171,6 +196,7 @@ int ChangeIntake::run() {
 
 void ChangeIntake::processChangedDrives(SharedMemory& block, const std::wstring& letters, const std::wstring& folder) {
   if (!listening(block, stillListening(block, stop_))) return;
+  const bool serviceRunning = letters.empty() ? false : readServiceStatus(block, BlockLockWait::whileRunning(stop_)).serviceRunning;
   for (const wchar_t letter : letters) {
     if (stop_.load()) return;
     if (letter < L'C' || letter > L'Z') continue;
@@ -182,39 +208,53 @@ void ChangeIntake::processChangedDrives(SharedMemory& block, const std::wstring&
       logOnce(L"Disk " + root + L" has no diagram: its changes and those of later disks stay for the service");
       return;
     }
-    processDrive(letter, folder, record);
+    processDrive(letter, folder, record, serviceRunning);
   }
 }
 
-void ChangeIntake::processDrive(wchar_t letter, const std::wstring& folder, DriveRecord* record) {
-  FileRead file = readChangeFile(folder, letter);
-  if (!file.present || (file.records.empty() && !file.malformed)) return;
-  if (record != nullptr) {
-    const std::vector<std::wstring> patterns = data_.ignorePatternsCopy();
-    ChangeLists lists;
-    for (const ChangeFileRecord& change : file.records) {
-      const PathElements path = splitPathElements(change.path);
-      if (!data_.ignoreOnce.consume(ownChangeKey(letter, path.names))) continue;
-      fileFolderChange(path.names, change.flag == 1, patterns, lists);
-    }
-    // What a malformed file held beyond its fault is lost: the whole drive is marked.
-    if (file.malformed) lists[7].emplace_back();
-    if (DiskPanelLink* panel = record->diskPanel.load()) {
-      std::lock_guard<std::recursive_mutex> lock(panel->diagramMutex());
-      if (markChanges(*record, lists) > 0) panel->postRepaint();
-    }
+void ChangeIntake::processDrive(wchar_t letter, const std::wstring& folder, DriveRecord* record, bool serviceRunning) {
+  FileRead file = readChangeFile(folder, letter, record != nullptr, serviceRunning);
+  if (file.whole) diskLog(DiskLogKind::brown, wholeDriveLine(letter));
+  if (!file.present || (file.records.empty() && !file.malformed && !file.whole)) {
+    for (const std::string& name : file.kept) data_.taken.applied(name);
+    return;
   }
+  // What a malformed file held beyond its fault is lost: the whole drive is marked.
+  if (record != nullptr) markRecords(*record, file.records, file.malformed || file.whole, true);
+  for (const std::string& name : file.kept) data_.taken.applied(name);
   if (!file.records.empty()) diskLogMarkup(DiskLogKind::verbose, countLine(letter, file.records));
 }
 
-ChangeIntake::FileRead ChangeIntake::readChangeFile(const std::wstring& folder, wchar_t letter) {
+void ChangeIntake::markRecords(DriveRecord& record, const std::vector<ChangeFileRecord>& records, bool whole,
+                               bool ownChanges) {
+  const wchar_t letter = record.root.empty() ? L'?' : record.root[0];
+  const std::vector<std::wstring> patterns = data_.ignorePatternsCopy();
+  ChangeLists lists;
+  for (const ChangeFileRecord& change : records) {
+    const PathElements path = splitPathElements(change.path);
+    if (ownChanges && !data_.ignoreOnce.consume(ownChangeKey(letter, path.names))) continue;
+    fileFolderChange(path.names, change.flag == 1, patterns, lists);
+  }
+  if (whole) lists[7].emplace_back();
+  DiskPanelLink* panel = record.diskPanel.load();
+  if (panel == nullptr) {
+    markChanges(record, lists);
+    return;
+  }
+  std::lock_guard<std::recursive_mutex> lock(panel->diagramMutex());
+  if (markChanges(record, lists) > 0) panel->postRepaint();
+}
+
+ChangeIntake::FileRead ChangeIntake::readChangeFile(const std::wstring& folder, wchar_t letter, bool keep,
+                                                    bool serviceRunning) {
   FileRead out;
-  // Renamed before it is read and only that name deleted: a service that stops meanwhile writes
-  // its records to a new file under the change file's name, which stays.
-  const std::wstring name = changeFileLeafName(letter) + L".taken";
+  const std::wstring leaf = changeFileLeafName(letter);
+  const std::wstring taken = leaf + L".taken";
   const std::wstring path = changeFileName(folder, letter);
   std::string content;
-  switch (takeOwnedFile(folder, changeFileLeafName(letter), name, content)) {
+  // Read where it lies and kept first: the file leaves the service's folder only once its batch
+  // is safe beside the cache, so a program killed at any moment loses none of it.
+  switch (readOwnedFile(folder, leaf, content)) {
     case OwnedFileRead::read:
       break;
     case OwnedFileRead::missing:
@@ -227,6 +267,32 @@ ChangeIntake::FileRead ChangeIntake::readChangeFile(const std::wstring& folder, 
       return out;
   }
   out.present = true;
+  std::optional<std::uint64_t> number;
+  if (keep) {
+    number = publishedNumber(folder, letter);
+    out.whole = data_.taken.observe(letter, number, true, serviceRunning);
+    out.kept.push_back(data_.taken.keep(letter, number, (out.whole ? wholeDriveRecord(letter) : "") + content));
+  }
+  // Renamed before it is deleted and only that name deleted: a service that stops meanwhile
+  // writes its records to a new file under the change file's name, which stays. What the
+  // rename took is what is read (the service may have rewritten the file since).
+  std::string took;
+  switch (takeOwnedFile(folder, leaf, taken, took)) {
+    case OwnedFileRead::read:
+      if (took != content) {
+        content = took;
+        if (keep) out.kept.push_back(data_.taken.keep(letter, number, content));
+      }
+      if (!removeOwnedFile(folder, taken))
+        logOnce(L"Change file " + path + L" cannot be deleted: " + systemErrorText(GetLastError()));
+      break;
+    case OwnedFileRead::missing:  // another program took it meanwhile; what was read stands
+      break;
+    case OwnedFileRead::refused:
+    case OwnedFileRead::failed:
+      logOnce(L"Change file " + path + L" cannot be deleted: " + systemErrorText(GetLastError()));
+      break;
+  }
   std::istringstream in(content);
   std::string fault;
   if (!readChangeRecords(in, out.records, fault)) {
@@ -234,8 +300,39 @@ ChangeIntake::FileRead ChangeIntake::readChangeFile(const std::wstring& folder, 
     logOnce(L"Change file " + path + L" is malformed (" + utf8ToWide(fault) + L"); disk " + letter +
             L":\\ is marked as changed");
   }
-  if (!removeOwnedFile(folder, name)) logOnce(L"Change file " + path + L" cannot be deleted: " + systemErrorText(GetLastError()));
   return out;
+}
+
+void ChangeIntake::checkPublishedNumbers(const std::wstring& folder, bool serviceRunning) {
+  for (DriveRecord* record : data_.driveRecords()) {
+    if (stop_.load()) return;
+    if (record->root.empty() || record->graph == nullptr) continue;
+    const wchar_t letter = record->root[0];
+    const std::optional<std::uint64_t> number = publishedNumber(folder, letter);
+    if (!data_.taken.observe(letter, number, false, serviceRunning)) continue;
+    diskLog(DiskLogKind::brown, wholeDriveLine(letter));
+    const std::string kept = data_.taken.keep(letter, number, wholeDriveRecord(letter));
+    markRecords(*record, {}, true, false);
+    data_.taken.applied(kept);
+  }
+}
+
+void ChangeIntake::applyKept(const std::vector<TakenChanges::Kept>& batches) {
+  for (const TakenChanges::Kept& kept : batches) {
+    std::vector<DriveRecord*> records;
+    if (kept.letter == 0) {
+      diskLog(DiskLogKind::brown, L"The kept changes " + utf8ToWide(kept.name) +
+                                      L" cannot be read: every drive is read whole");
+      records = data_.driveRecords();
+    } else {
+      const auto found = data_.driveMap.find(wideToUtf8(std::wstring{kept.letter, L':', L'\\'}));
+      if (found == data_.driveMap.end()) continue;  // kept for a start that has the drive
+      records.push_back(found->second.get());
+    }
+    for (DriveRecord* record : records) markRecords(*record, kept.records, kept.letter == 0 || kept.malformed, false);
+    if (kept.number) data_.taken.setKnown(kept.letter, *kept.number);
+    data_.taken.applied(kept.name);
+  }
 }
 
 void ChangeIntake::fileFolderChange(const std::vector<std::wstring>& names, bool subtree,
@@ -250,16 +347,18 @@ int ChangeIntake::markChanges(DriveRecord& record, const ChangeLists& lists) {
   DiskPanelLink* panel = record.diskPanel.load();
   qk::Graph* graph = record.graph;
   qk::Vertex* root = record.rootVertex;
-  if (graph == nullptr || root == nullptr || panel == nullptr || !graph->containsVertex(root)) return 0;
+  if (graph == nullptr || root == nullptr || !graph->containsVertex(root)) return 0;
   graph->updateIncidenceLists(true);
   ChildFolders children(*graph, data_.propertyIndex[GlobalData::vertexName]);
   std::vector<qk::Vertex*> path;
   int count = 0;
   for (const std::vector<std::wstring>& names : lists[7]) {
-    if (children.walk(root, names, path)) {
+    if (!children.walk(root, names, path)) {
+      markFolderChanged(record, path);
+    } else if (panel != nullptr) {
       panel->markNotUpToDate(path.back(), false);
     } else {
-      markFolderChanged(record, path);
+      markSubtreeChanged(record, path);
     }
     record.updateScan.retryDenied(path.back()->id());
     ++count;
@@ -283,6 +382,20 @@ void ChangeIntake::markFolderChanged(DriveRecord& record, const std::vector<qk::
   if (second == GlobalData::unsetIndex) return;
   for (std::size_t i = path.size() - 1; i-- > 0;) {
     if (!path[i]->ownProperties()->at<filesy::UpToDate>(second).value.exchange(false)) break;
+  }
+}
+
+void ChangeIntake::markSubtreeChanged(DriveRecord& record, const std::vector<qk::Vertex*>& path) {
+  markFolderChanged(record, path);
+  const std::uint64_t second = data_.propertyIndex[GlobalData::vertexSubtreeUpToDate];
+  std::vector<qk::Vertex*> vertices;
+  std::vector<qk::ActualProperties*> vertexValues;
+  std::vector<qk::Edge*> edges;
+  std::vector<qk::ActualProperties*> edgeValues;
+  record.graph->collectSubtree(path.back(), vertices, vertexValues, edges, edgeValues);
+  for (qk::Vertex* vertex : vertices) {
+    data_.setFolderUpToDate(record, vertex, false);
+    if (second != GlobalData::unsetIndex) vertex->ownProperties()->at<filesy::UpToDate>(second).set(false);
   }
 }
 

@@ -18,6 +18,7 @@
 #include "disk/ChangeFile.h"
 #include "disk/PathElements.h"
 #include "disk/SharedBlock.h"
+#include "disk/TakenChanges.h"
 
 class GlobalData;
 class SharedMemory;
@@ -40,6 +41,8 @@ class ChangeIntake {
   struct FileRead {
     bool present = false;      // a file was read
     bool malformed = false;    // a format error ended the reading; records before it kept
+    bool whole = false;        // the service's numbers say another program took batches
+    std::vector<std::string> kept;  // the files the batch was kept in (TakenChanges)
     std::vector<ChangeFileRecord> records;
   };
 
@@ -55,16 +58,29 @@ class ChangeIntake {
   void processChangedDrives(SharedMemory& block, const std::wstring& letters, const std::wstring& folder);
 
   // Reads and deletes folder\disk_<letter>.txt when it is the service's regular file; anything
-  // else under that name is left unread, and a failure to read or delete is logged once.
-  FileRead readChangeFile(const std::wstring& folder, wchar_t letter);
+  // else under that name is left unread, and a failure to read or delete is logged once. With
+  // keep, the batch is kept beside the cache (TakenChanges) before the file goes, with the
+  // service's number of it.
+  FileRead readChangeFile(const std::wstring& folder, wchar_t letter, bool keep = false,
+                          bool serviceRunning = false);
+
+  // Compares each drive's published number with the account's own (TakenChanges::observe) and
+  // marks a drive whose changes another program took whole, keeping that mark as a batch.
+  void checkPublishedNumbers(const std::wstring& folder, bool serviceRunning);
+
+  // At start, before any diagram: marks the folders of the batches earlier runs kept (a batch
+  // that cannot be read marks every drive whole) and takes their numbers. A batch of a drive
+  // that is not mounted stays for a later start.
+  void applyKept(const std::vector<TakenChanges::Kept>& batches);
 
   // Files a record's names: dropped when a name matches an ignore pattern, else appended to
   // list 7 when subtree is set or seven names or more, to the list of its count otherwise.
   static void fileFolderChange(const std::vector<std::wstring>& names, bool subtree,
                                const std::vector<std::wstring>& patterns, ChangeLists& lists);
 
-  // Marks the record's lists in its graph (the caller holds the diagram mutex); returns how
-  // many folders were marked. A subtree list without names marks the whole drive.
+  // Marks the record's lists in its graph (the caller holds the diagram mutex, or the drive
+  // has no diagram yet); returns how many folders were marked. A subtree list without names
+  // marks the whole drive.
   int markChanges(DriveRecord& record, const ChangeLists& lists);
 
   // path: the folders from the drive's root down to the changed one (the diagram walked it, so
@@ -72,13 +88,18 @@ class ChangeIntake {
   // and the second UpToDate of its ancestors from its parent upwards, stopping at the first
   // that was already clear; the folder joins the record's folders not up to date.
   void markFolderChanged(DriveRecord& record, const std::vector<qk::Vertex*>& path);
+  // The same for the folder and every folder below it, for a drive without a diagram.
+  void markSubtreeChanged(DriveRecord& record, const std::vector<qk::Vertex*>& path);
 
   // The count line: "Detected n change(s) on disk C:\" and, for five records or fewer, each
   // quoted path (with "*" when subtree-flagged), escaped for the log pane.
   static std::wstring countLine(wchar_t letter, const std::vector<ChangeFileRecord>& records);
 
  private:
-  void processDrive(wchar_t letter, const std::wstring& folder, DriveRecord* record);
+  void processDrive(wchar_t letter, const std::wstring& folder, DriveRecord* record, bool serviceRunning);
+  // Files the records (the own-change register when ownChanges, the ignore patterns) and marks
+  // them, the drive whole when asked; repaints.
+  void markRecords(DriveRecord& record, const std::vector<ChangeFileRecord>& records, bool whole, bool ownChanges);
   void logOnce(const std::wstring& text);
   // True while the step's section says the GUI listens; logs a block found cut or cleared, once.
   // Another account may clear the flag: while the stop flag is not set, the listener sets it

@@ -23,6 +23,7 @@
 
 #include "disk/DriveRecord.h"
 #include "disk/IgnoreOnce.h"
+#include "disk/TakenChanges.h"
 
 class FolderReader;
 class stopwatch;
@@ -267,6 +268,7 @@ class GlobalData {
   std::mutex ignoreListMutex;
   std::vector<std::wstring> ignorePatterns;  // upper-case wildcard patterns
   IgnoreOnce ignoreOnce;                     // the own-change register
+  TakenChanges taken;                        // taken batches kept until a save holds them
   std::atomic<int> ignoreOnceTimeout{20};    // seconds after which register entries go
   LoadingDialog* progressTarget = nullptr;   // the loading dialog while start-up scans run
   ThreadPool* threadPool = nullptr;          // the application's pool, set at start-up

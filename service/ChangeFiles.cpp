@@ -17,17 +17,48 @@ namespace {
 
 constexpr std::size_t collapseAbove = 1000;
 
-// A folder under a change file's name is reported once until the name is free again.
+void reportRemoved(ChangeWatch& engine, const std::wstring& path) {
+  engine.reportWarning(L"Removed an item that was not the service's change file:\n" + path + L"\n");
+}
+
+// A folder under a change file's or a numbering file's name is reported once until the name
+// is free again.
 std::array<std::atomic<bool>, volumeSlotCount> folderReported{};
+std::array<std::atomic<bool>, volumeSlotCount> numberFolderReported{};
 
 void reportFolder(ChangeWatch& engine, std::size_t slot, const std::wstring& path) {
   if (folderReported[slot].exchange(true)) return;
   engine.reportErrorPath(L"A folder has the name of the change file; the volume's records stay in memory", path);
 }
 
-void reportRemoved(ChangeWatch& engine, const std::wstring& path) {
-  engine.reportWarning(L"Removed an item that was not the service's change file:\n" + path + L"\n");
+void reportNumberFolder(ChangeWatch& engine, std::size_t slot, const std::wstring& path) {
+  if (numberFolderReported[slot].exchange(true)) return;
+  engine.reportErrorPath(L"A folder has the name of the publication count; the volume is not published", path);
 }
+
+// Writes one of the slot's files; the failures reported. True when the file holds the bytes.
+bool writeReported(ChangeWatch& engine, const ServiceFolder& folder, const std::string& name, const std::wstring& path,
+                   const std::string& bytes, void (*onFolder)(ChangeWatch&, std::size_t, const std::wstring&),
+                   std::size_t slot) {
+  bool removed = false;
+  std::wstring why;
+  switch (writeServiceFile(folder, name, bytes, removed, why)) {
+    case ServiceFileWrite::written:
+      break;
+    case ServiceFileWrite::folder:
+      onFolder(engine, slot, path);
+      return false;
+    case ServiceFileWrite::notOpened:
+      engine.reportErrorPath(L"Failed to open file for writing", path + L" (" + why + L")");
+      return false;
+    case ServiceFileWrite::failed:
+      engine.reportErrorPath(L"Failed to write file", path + L" (" + why + L")");
+      return false;
+  }
+  if (removed) reportRemoved(engine, path);
+  return true;
+}
+
 
 std::string leafName(wchar_t letter) { return wideToUtf8(changeFileLeafName(letter)); }
 
@@ -72,23 +103,8 @@ bool saveChanges(ChangeWatch& engine, const ServiceFolder& folder, std::size_t s
   }
   std::ostringstream bytes;
   writeChangeRecords(bytes, written);
-  bool removed = false;
-  std::wstring why;
-  switch (writeServiceFile(folder, leafName(volume.root[0]), bytes.str(), removed, why)) {
-    case ServiceFileWrite::written:
-      break;
-    case ServiceFileWrite::folder:
-      reportFolder(engine, slot, path);
-      return false;
-    case ServiceFileWrite::notOpened:
-      engine.reportErrorPath(L"Failed to open file for writing", path + L" (" + why + L")");
-      return false;
-    case ServiceFileWrite::failed:
-      engine.reportErrorPath(L"Failed to write file", path + L" (" + why + L")");
-      return false;
-  }
+  if (!writeReported(engine, folder, leafName(volume.root[0]), path, bytes.str(), reportFolder, slot)) return false;
   folderReported[slot].store(false);
-  if (removed) reportRemoved(engine, path);
   const std::size_t total = set.size();
   const std::size_t left = static_cast<std::size_t>(std::distance(rest, set.end()));
   if (limit != 0) set.erase(set.begin(), rest);
@@ -142,4 +158,46 @@ void loadChanges(ChangeWatch& engine, const ServiceFolder& folder, std::size_t s
   if (!removeServiceFile(folder, name, why)) throw std::runtime_error("remove: " + wideToUtf8(why) + ": " + wideToUtf8(path));
   if (!records.empty() && serviceVerbose.load())
     engine.reportInfo(L"Loaded " + std::to_wstring(records.size()) + L" records from " + path);
+}
+
+void loadPublicationNumber(ChangeWatch& engine, const ServiceFolder& folder, std::size_t slot) {
+  VolumeSlot& volume = volumeSlots()[slot];
+  volume.published = 0;
+  if (volume.root.empty()) return;
+  const std::string name = wideToUtf8(publicationNumberLeafName(volume.root[0]));
+  const std::wstring path = folder.path() + L"\\" + utf8ToWide(name);
+  std::string content;
+  std::wstring why;
+  switch (readServiceFile(folder, name, content, why)) {
+    case ServiceFileRead::read:
+      if (const std::optional<std::uint64_t> number = parsePublicationNumber(content)) {
+        volume.published = *number;
+        return;
+      }
+      engine.reportErrorPath(L"The publication count is not a number; it starts again at 0", path);
+      break;
+    case ServiceFileRead::missing:
+      break;
+    case ServiceFileRead::folder:
+      reportNumberFolder(engine, slot, path);
+      return;
+    case ServiceFileRead::removed:
+      reportRemoved(engine, path);
+      break;
+    case ServiceFileRead::failed:
+      engine.reportErrorPath(L"Failed to read file (" + why + L")", path);
+      return;
+  }
+  savePublicationNumber(engine, folder, slot, 0);
+}
+
+bool savePublicationNumber(ChangeWatch& engine, const ServiceFolder& folder, std::size_t slot, std::uint64_t number) {
+  VolumeSlot& volume = volumeSlots()[slot];
+  if (volume.root.empty()) return false;
+  const std::string name = wideToUtf8(publicationNumberLeafName(volume.root[0]));
+  const std::wstring path = folder.path() + L"\\" + utf8ToWide(name);
+  if (!writeReported(engine, folder, name, path, publicationNumberText(number), reportNumberFolder, slot)) return false;
+  numberFolderReported[slot].store(false);
+  volume.published = number;
+  return true;
 }

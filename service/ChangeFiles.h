@@ -27,5 +27,13 @@ bool saveChanges(ChangeWatch& engine, const ServiceFolder& folder, std::size_t s
 // deleted raises std::runtime_error ("remove: " why ": " path) after its records were taken.
 void loadChanges(ChangeWatch& engine, const ServiceFolder& folder, std::size_t slot, LoadMode mode);
 
+// Reads the slot's publication count from its numbering file (publicationNumberLeafName).
+// A file that is missing, not the service's or not a number starts the count at 0 again
+// (reported unless missing) and is written so, so that a GUI always finds one.
+void loadPublicationNumber(ChangeWatch& engine, const ServiceFolder& folder, std::size_t slot);
+// Writes number as the slot's publication count, durably; true when the file holds it (the
+// slot's count is then number). A failure is reported and leaves the count as it was.
+bool savePublicationNumber(ChangeWatch& engine, const ServiceFolder& folder, std::size_t slot, std::uint64_t number);
+
 // The current time in seconds since 1970 UTC.
 std::int64_t nowSeconds();

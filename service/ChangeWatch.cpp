@@ -215,7 +215,10 @@ void ChangeWatch::start() {
   ServiceFolder folder;
   std::wstring why;
   if (folder.openDataFolder(why)) {
-    for (std::size_t i = 0; i < usedSlotCount(); ++i) loadChanges(*this, folder, i, LoadMode::replace);
+    for (std::size_t i = 0; i < usedSlotCount(); ++i) {
+      loadChanges(*this, folder, i, LoadMode::replace);
+      loadPublicationNumber(*this, folder, i);
+    }
   } else {
     reportWarning(L"The service data folder cannot be used: " + why);
   }

@@ -43,6 +43,7 @@ constexpr std::size_t changeBufferBytes = 4096 * sizeof(WCHAR);
 struct VolumeSlot {
   ChangeRecordSet records;
   std::wstring root;
+  std::uint64_t published = 0;  // the number of the latest publication (its numbering file)
   std::mutex mutex;
   ChangeWatch* owner = nullptr;
 };

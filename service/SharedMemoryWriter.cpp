@@ -255,7 +255,11 @@ void ChangeWatch::publish(SharedBlockSection& block) {
     std::lock_guard<std::mutex> lock(volume.mutex);
     loadChanges(*this, folder, i, LoadMode::merge);
     if (volume.records.empty() || !publishes(publications[i], volume.records)) continue;
-    if (saveChanges(*this, folder, i, publicationLimit)) announceDrive(block, volume.root[0]);
+    // The count goes up only with a batch written: a GUI that finds it more than one past the
+    // last batch it took reads the drive whole. A count that cannot be written keeps the batch
+    // unannounced; the next publication takes its file back.
+    if (saveChanges(*this, folder, i, publicationLimit) && savePublicationNumber(*this, folder, i, volume.published + 1))
+      announceDrive(block, volume.root[0]);
   }
 }
 

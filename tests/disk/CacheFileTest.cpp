@@ -292,11 +292,13 @@ TEST_F(CacheFileTest, SaveNeverWritesThroughAPlantedTemporaryKeepsALinkAndIsDura
   setDurableWriteHookForTests(nullptr);
   EXPECT_TRUE(std::filesystem::is_symlink(cacheFile()));
   EXPECT_EQ(readCache().rfind("Brelvox1.0.0\r\n", 0), 0u);
-  // The hard links file beside it follows, in the data folder itself.
+  // The hard links file and the numbers of the changes taken follow, in the data folder itself.
   const std::string dataFolder = appDataDir_.path() + "/Brelvox/Kestrix";
   EXPECT_EQ(events, (std::vector<std::string>{"file " + elsewhere.path() + "/kept-cache_.qk", "rename " + target,
                                               "folder " + elsewhere.path(), "file " + dataFolder + "/hardlinks_.txt",
-                                              "rename " + dataFolder + "/hardlinks.txt", "folder " + dataFolder}));
+                                              "rename " + dataFolder + "/hardlinks.txt", "folder " + dataFolder,
+                                              "file " + dataFolder + "/numbers.txt.new",
+                                              "rename " + dataFolder + "/numbers.txt", "folder " + dataFolder}));
 }
 
 TEST_F(CacheFileTest, CacheFoldersAreTheOwnersAlone) {

@@ -62,6 +62,7 @@ inline void clearVolumeTables() {
     VolumeSlot& volume = volumeSlots()[i];
     volume.records.clear();
     volume.root.clear();
+    volume.published = 0;
     volume.owner = nullptr;
     watchSlots()[i].directory = nullptr;
     watchSlots()[i].volume = nullptr;

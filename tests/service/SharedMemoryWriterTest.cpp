@@ -14,6 +14,7 @@
 #include "service/EngineFixture.h"
 #include "service/IgnorePatterns.h"
 #include "service/ServiceSettings.h"
+#include "support/FileText.h"
 
 namespace {
 
@@ -55,6 +56,53 @@ TEST_F(Publication, ASingleFolderWaitsThreeOpportunities) {
   }
   EXPECT_EQ(gui.letters(), L"");
   EXPECT_EQ(volumeSlots()[0].records.size(), 1u);
+}
+
+// Each publication of a volume counts one more in its numbering file, written before the letter
+// is announced; a count that cannot be written leaves the batch unannounced and its change file
+// for the next publication. A count the service cannot read starts again at 0.
+TEST_F(Publication, EachPublicationCountsOneInItsNumberingFile) {
+  useRoots({L"T:\\"});
+  const std::string numberFile = dataFolder() + "/disk_T.number";
+  ChangeWatch engine(&owner_);
+  loadPublicationNumber(engine, openData(), 0);
+  EXPECT_EQ(readFileText(numberFile), "0\r\n");
+  ServiceFolder shared;
+  std::wstring why;
+  ASSERT_TRUE(shared.openSharedFolder(why));
+  FakeGui gui;
+  ASSERT_TRUE(gui.open());
+  gui.listen();
+  const auto publishTwoFolders = [&](int round) {
+    addChange(volumeSlots()[0], L"T:\\a" + std::to_wstring(round), 100, false);
+    addChange(volumeSlots()[0], L"T:\\b" + std::to_wstring(round), 100, false);
+    SharedBlockSection block(gui.memory(), BlockLockWait::forever());
+    engine.publish(block);
+  };
+  for (int round = 1; round <= 2; ++round) {
+    publishTwoFolders(round);
+    EXPECT_EQ(readFileText(numberFile), std::to_string(round) + "\r\n");
+    EXPECT_EQ(gui.letters(), L"T");
+    gui.consume(serviceDataFolderPath(), L'T');
+  }
+  std::filesystem::remove(numberFile);
+  std::filesystem::create_directory(numberFile);
+  publishTwoFolders(3);
+  EXPECT_EQ(gui.letters(), L"");
+  EXPECT_TRUE(std::filesystem::exists(changeFile('T')));
+  EXPECT_EQ(owner_.count(L"A folder has the name of the publication count"), 1);
+  std::filesystem::remove(numberFile);
+  {
+    SharedBlockSection block(gui.memory(), BlockLockWait::forever());
+    engine.publish(block);
+  }
+  EXPECT_EQ(readFileText(numberFile), "3\r\n");
+  EXPECT_EQ(recordPaths(gui.consume(serviceDataFolderPath(), L'T')).size(), 2u);
+
+  std::ofstream(numberFile, std::ios::trunc) << "many";
+  loadPublicationNumber(engine, openData(), 0);
+  EXPECT_EQ(readFileText(numberFile), "0\r\n");
+  EXPECT_EQ(owner_.count(L"The publication count is not a number"), 1);
 }
 
 // A list from the block is put in force and stored only when it is valid; each one taken is said

@@ -1,6 +1,7 @@
 #pragma once
 // The GUI program run as its own process by a test: a fresh account whose folders lie below
 // the test's temporary folder, and the wait for the process's end.
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -55,3 +56,10 @@ inline int waitForExit(pid_t pid, std::chrono::milliseconds limit) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// Ends a child that is still running (a test that failed before its end) and reaps it.
+inline void killIfRunning(pid_t pid) {
+  if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+}
