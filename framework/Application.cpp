@@ -140,9 +140,11 @@ bool Application::OnInit() {
   pageSetupData->SetMarginTopLeft(wxPoint(pageMarginLeft, pageMarginTop));
   pageSetupData->SetMarginBottomRight(wxPoint(pageMarginRight, pageMarginBottom));
   wxInitAllImageHandlers();
-  // The shell's own questions (delete, recycle, empty the trash) are asked as message boxes.
-  setShellConfirmHook([](const std::wstring& text, const std::wstring& caption) {
-    return showMessageBox(text, caption, wxYES_NO | wxICON_QUESTION, nullptr) == wxYES;
+  // The shell's own questions (delete, recycle, empty the trash) are asked as message boxes;
+  // Enter never deletes for good: No is the default before a permanent delete.
+  setShellConfirmHook([](const std::wstring& text, const std::wstring& caption, bool permanentDelete) {
+    const long style = wxYES_NO | wxICON_QUESTION | (permanentDelete ? wxNO_DEFAULT : 0);
+    return showMessageBox(text, caption, style, nullptr) == wxYES;
   });
   return true;
 }
