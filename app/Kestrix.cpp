@@ -390,5 +390,5 @@ void Kestrix::saveSettings(RegKey& key) {
   RegKeyWriteBatch batch(key);
   Application::saveSettings(key);
   SettingsStore::save(key, settings);
-  SettingsStore::commit(batch);
+  SettingsStore::commit(batch, &Application::reportSettingsNotSaved);
 }
