@@ -285,9 +285,14 @@ TEST_F(KestrixProgramTest, TwoCopiesStartedTogetherStartExactlyOne) {
     close(end);  // both copies run now
     end = -1;
   }
+  // Whether the copy has ended, without collecting it.
+  auto ended = [](pid_t copy) {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(copy), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == copy;
+  };
   int shown = -1;
   const auto end = std::chrono::steady_clock::now() + 90s;
-  while (shown < 0 && std::chrono::steady_clock::now() < end) {
+  while (shown < 0 && std::chrono::steady_clock::now() < end && !(ended(copies[0]) && ended(copies[1]))) {
     for (int i = 0; i < 2 && shown < 0; ++i)
       if (xWindowShown(display_, "Brelvox Kestrix", copies[i])) shown = i;
     if (shown < 0) std::this_thread::sleep_for(20ms);
