@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <mutex>
@@ -148,17 +149,29 @@ void Kestrix::showUsage(const KestrixArgs& args) {
   showMessageBox(KestrixArgs::usageText(programName.ToStdWstring(), args), "Command Line Options", wxOK, nullptr);
 }
 
+bool Kestrix::findEarlierCopy(const std::vector<PROCESSENTRY32W>& snapshot, DWORD ownId, std::wstring& found) {
+  const auto own = std::find_if(snapshot.begin(), snapshot.end(),
+                                [ownId](const PROCESSENTRY32W& entry) { return entry.th32ProcessID == ownId; });
+  for (const PROCESSENTRY32W& entry : snapshot) {
+    if (entry.th32ProcessID == ownId || !isCopyName(entry.szExeFile)) continue;
+    // Without its own entry this process cannot tell which started first: every copy counts.
+    const bool earlier = own == snapshot.end() || entry.startTime < own->startTime ||
+                         (entry.startTime == own->startTime && entry.th32ProcessID < ownId);
+    if (!earlier) continue;
+    found = entry.szExeFile;
+    return true;
+  }
+  return false;
+}
+
 bool Kestrix::scanForOtherCopy(DWORD ownId, std::wstring& found) {
   pfz::low::snapshotprocess<pfz::low::snapshothandle> snapshot;
   PROCESSENTRY32W entry{};
   snapshot.first(entry);
-  do {
-    if (entry.th32ProcessID != ownId && isCopyName(entry.szExeFile)) {
-      found = entry.szExeFile;
-      return true;
-    }
-  } while (snapshot.next(entry));
-  return false;
+  std::vector<PROCESSENTRY32W> entries;
+  do entries.push_back(entry);
+  while (snapshot.next(entry));
+  return findEarlierCopy(entries, ownId, found);
 }
 
 bool Kestrix::findOtherInstance() {
@@ -377,5 +390,5 @@ void Kestrix::saveSettings(RegKey& key) {
   RegKeyWriteBatch batch(key);
   Application::saveSettings(key);
   SettingsStore::save(key, settings);
-  SettingsStore::commit(batch);
+  SettingsStore::commit(batch, &Application::reportSettingsNotSaved);
 }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include <wx/gdicmn.h>
 #include <wx/timer.h>
@@ -17,6 +18,7 @@
 #include "disk/GlobalDataLoad.h"
 #include "disk/Settings.h"
 #include "framework/Application.h"
+#include "platform/Processes.h"
 #include "platform/Types.h"
 
 class InitDialog;
@@ -42,6 +44,10 @@ class Kestrix : public Application {
 
   // True for the four names the program may carry (compared exactly, case included).
   static bool checkProgramName(const wxString& name);
+  // True with the executable name of a copy in the snapshot that started before this process
+  // (ownId): earlier start time, or the same clock tick and a lower id. A copy started after
+  // this one is ignored, so of copies started together exactly one goes on.
+  static bool findEarlierCopy(const std::vector<PROCESSENTRY32W>& snapshot, DWORD ownId, std::wstring& found);
   void reportRenamed(const wxString& name);
   void showUsage(const KestrixArgs& args);
   // True when start-up must stop: another copy was found in every scan (or the process
@@ -73,8 +79,9 @@ class Kestrix : public Application {
   std::atomic<bool> verboseLog{false};  // the option "verbose"
 
  protected:
-  // One scan of the process list: true with the executable name of the first other copy
-  // found. Throws pfz::low::runtime_error 92 when the list cannot be read, 94 when empty.
+  // One scan of the process list: true with the executable name of a copy that started before
+  // this one (findEarlierCopy). Throws pfz::low::runtime_error 92 when the list cannot be read,
+  // 94 when empty.
   virtual bool scanForOtherCopy(DWORD ownId, std::wstring& found);
 
  private:

@@ -140,7 +140,7 @@ void KestrixMainFrame::onSettings(wxCommandEvent&) {
     result = dialog.ShowModal();
   }
   if (result != 5100) return;
-  if (std::unique_ptr<RegKey> key = app->openSettingsKey()) app->saveSettings(*key);
+  app->storeSettings();
   app->globalData.loadIgnoreList();
 }
 

@@ -210,13 +210,14 @@ void SettingsStore::readHistory(const RegKey& key, const wxString& prefix, std::
   }
 }
 
-bool SettingsStore::commit(RegKeyWriteBatch& batch) {
+bool SettingsStore::commit(RegKeyWriteBatch& batch, void (*report)(DWORD error)) {
   if (batch.Commit()) return true;
   const DWORD error = GetLastError();
-  std::string message;
-  if (!win32ErrorMessage(error, message)) message = "error " + std::to_string(error);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
-  std::cerr << "Kestrix: the settings were not saved: " << message << std::endl;
+  if (report != nullptr) {
+    report(error);
+  } else {
+    std::cerr << userHiveNotSavedText(error) << std::endl;
+  }
   return false;
 }
 

@@ -44,9 +44,9 @@ class SettingsStore {
   // "History0" .. at most "History9" that are present; a text already in the list is skipped.
   static void readHistory(const RegKey& key, const wxString& prefix, std::vector<std::wstring>& history);
 
-  // Commits a save's batch. True when the hive was written; otherwise one line on standard
-  // error says why, and the hive is as it was.
-  static bool commit(RegKeyWriteBatch& batch);
+  // Commits a save's batch. True when the hive was written; otherwise the hive is as it was
+  // and `report` is given the error (without one, a line on standard error says why).
+  static bool commit(RegKeyWriteBatch& batch, void (*report)(DWORD error) = nullptr);
 
   // The display options of the disk-pane fields.
   static FolderDisplayOptions displayOptions(const Settings::DiskPaneSettings& diskPane);

@@ -176,8 +176,12 @@ void DiskGraphView::removalDone(std::size_t selectedBefore, bool notify) {
 void DiskGraphView::removeSelected(bool recycle) {
   if (driveRecord_ == nullptr || renderer_ == nullptr || subgraph_ == nullptr || !driveRecord_->updateScan.isIdle())
     return;
+  const std::size_t selectedBefore = renderer_->selectedVertices().size();
+  // The drive's root is never removed: it is left out before counting, so the question and the
+  // shell's flags are those of the selection without it.
   std::vector<qk::Vertex*> folders;
-  for (const qk::ViewEntry* entry : renderer_->selectedVertices()) folders.push_back(entry->vertex());
+  for (const qk::ViewEntry* entry : renderer_->selectedVertices())
+    if (entry->vertex() != driveRecord_->rootVertex) folders.push_back(entry->vertex());
   const std::size_t count = folders.size();
   if (count == 0 || (count >= 2 && confirmDeleteFolders(count, recycle, this) != wxYES)) return;
   std::unique_ptr<DeletionProgressDialog> dialog;
@@ -189,14 +193,13 @@ void DiskGraphView::removeSelected(bool recycle) {
     dialog->Update();
     dialog->gauge->SetRange(static_cast<int>(count));
   }
-  const std::size_t selectedBefore = count;
   stopwatch watch;
   std::size_t removed = 0;
   for (std::size_t i = 0; i < count; ++i) {
     if (dialog) dialog->gauge->SetValue(static_cast<int>(i));
     qk::Vertex* folder = folders[i];
     try {
-      if (folder == driveRecord_->rootVertex || !subgraph_->containsVertex(folder)) continue;
+      if (!subgraph_->containsVertex(folder)) continue;
       std::wstring name, path;
       std::vector<qk::Vertex*> vertices;
       std::vector<qk::Edge*> edges;

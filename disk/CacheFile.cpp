@@ -59,9 +59,12 @@ class LoadProgressScope {
   LoadProgressScope& operator=(const LoadProgressScope&) = delete;
 };
 
+// The user's data folder and its parents may be links (a dotfile manager, a share on another
+// disk): they are followed.
 bool folderExists(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  std::string host;
+  struct stat info {};
+  return toHostPath(path, host) && ::stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // Creates a folder for the owner alone (0700) when it is missing.
@@ -360,10 +363,13 @@ void GlobalData::save() {
   }
   createPrivateFolder(base + L"/Brelvox");
   createPrivateFolder(folder);
-  // A cache that is a link is written through it: the file it ends at is replaced there.
+  // A cache that is a link is written through it: the file it ends at is replaced there, but
+  // only when that is a regular file (never a device, a FIFO or a folder).
   std::string target;
-  if (!resolveLinkChain(toHostPath(folder + L"/space.qk"), target)) {
-    diskLog(DiskLogKind::brown, L"The cache could not be saved in " + folder);
+  if (!resolveSaveTarget(toHostPath(folder + L"/space.qk"), target)) {
+    std::wstring why;
+    if (errno == EINVAL) why = L": space.qk is a link to " + utf8ToWide(target) + L", which is not a regular file";
+    diskLog(DiskLogKind::brown, L"The cache could not be saved in " + folder + why);
     return;
   }
   const std::string temporary = besideName(target, "_");

@@ -11,6 +11,7 @@
 #include "framework/MainFrame.h"
 #include "framework/ThreadPool.h"
 #include "platform/Environment.h"
+#include "platform/LastError.h"
 #include "platform/Registry.h"
 #include "platform/ShellFileOperations.h"
 
@@ -73,6 +74,22 @@ wxString Application::takeSettingsNotice() {
   const std::string notice = takeUserHiveDamageNotice();
   if (!notice.empty()) std::fprintf(stderr, "%s\n", notice.c_str());
   return wxString::FromUTF8(notice);
+}
+
+bool Application::storeSettings() {
+  std::unique_ptr<RegKey> key = openSettingsKey();
+  if (!key) {
+    reportSettingsNotSaved(GetLastError());
+    return false;
+  }
+  saveSettings(*key);
+  return true;
+}
+
+void Application::reportSettingsNotSaved(DWORD error) {
+  const std::string text = userHiveNotSavedText(error);
+  std::fprintf(stderr, "%s\n", text.c_str());
+  logBrownLine(htmlEscape(wxString::FromUTF8(text)));
 }
 
 std::unique_ptr<RegKey> Application::openSettingsKey() {
@@ -140,9 +157,11 @@ bool Application::OnInit() {
   pageSetupData->SetMarginTopLeft(wxPoint(pageMarginLeft, pageMarginTop));
   pageSetupData->SetMarginBottomRight(wxPoint(pageMarginRight, pageMarginBottom));
   wxInitAllImageHandlers();
-  // The shell's own questions (delete, recycle, empty the trash) are asked as message boxes.
-  setShellConfirmHook([](const std::wstring& text, const std::wstring& caption) {
-    return showMessageBox(text, caption, wxYES_NO | wxICON_QUESTION, nullptr) == wxYES;
+  // The shell's own questions (delete, recycle, empty the trash) are asked as message boxes;
+  // Enter never deletes for good: No is the default before a permanent delete.
+  setShellConfirmHook([](const std::wstring& text, const std::wstring& caption, bool permanentDelete) {
+    const long style = wxYES_NO | wxICON_QUESTION | (permanentDelete ? wxNO_DEFAULT : 0);
+    return showMessageBox(text, caption, style, nullptr) == wxYES;
   });
   return true;
 }
@@ -150,8 +169,7 @@ bool Application::OnInit() {
 int Application::OnExit() {
   delete threadPool;
   threadPool = nullptr;
-  std::unique_ptr<RegKey> key = openSettingsKey();
-  if (key) saveSettings(*key);
+  storeSettings();
   takeSettingsNotice();
   ownedObject.reset();
   delete printData;

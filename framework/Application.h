@@ -46,8 +46,15 @@ class Application : public wxApp {
   // The settings key, with its missing levels below HKEY_CURRENT_USER\Software created; null
   // when HKEY_CURRENT_USER\Software does not exist or a level cannot be created.
   std::unique_ptr<RegKey> openSettingsKey();
-  // The settings file's damage notice, once: written to standard error and returned.
+  // The settings file's notice (damaged, or unreadable and why), once: written to standard
+  // error and returned.
   static wxString takeSettingsNotice();
+  // Opens the settings key and saves every value (saveSettings). When the key cannot be opened
+  // or created, says so (reportSettingsNotSaved with the last error) and returns false.
+  bool storeSettings();
+  // Says on standard error, and in the main window's log while there is one, that the settings
+  // were not saved in the user's settings file, with the system's text of `error`.
+  static void reportSettingsNotSaved(DWORD error);
 
   // Sets mainFrame to null under the log-target lock when it is `frame`. Any thread.
   void forgetMainFrame(MainFrame* frame);

@@ -16,7 +16,9 @@ int confirmDelete(size_t count, bool toRecycleBin, wxWindow* parent, const wxStr
   const wxString what = count < 2 ? object : wxString::Format("these %zu ", count) + objects;
   const wxString text = wxString("Are you sure you want to ") + (toRecycleBin ? "move " : "permanently delete ") +
                         what + (toRecycleBin ? " to Recycle Bin?" : "?");
-  return showMessageBox(text, caption, wxYES_NO | wxCENTRE | wxICON_QUESTION, parent);
+  // Enter never deletes for good: No is the default before a permanent delete.
+  return showMessageBox(text, caption, wxYES_NO | wxCENTRE | wxICON_QUESTION | (toRecycleBin ? 0 : wxNO_DEFAULT),
+                        parent);
 }
 
 const char* shellErrorText(int result) {

@@ -24,8 +24,9 @@ bool isNumber(const char* text) {
   return true;
 }
 
-// /proc/<id>/stat: "pid (comm) state ppid ... num_threads ..."; comm may hold blanks and
-// parentheses, so the fields are counted from the last ')'. False for a process that ended.
+// /proc/<id>/stat: "pid (comm) state ppid ... num_threads itrealvalue starttime ..."; comm may
+// hold blanks and parentheses, so the fields are counted from the last ')'. False for a
+// process that ended.
 bool readStat(const std::string& folder, ProcessFacts& facts, std::string& command) {
   std::ifstream in(folder + "/stat");
   std::string text;
@@ -44,9 +45,11 @@ bool readStat(const std::string& folder, ProcessFacts& facts, std::string& comma
   for (int field = 5; field < 20 && fields >> skipped; ++field) {
   }
   unsigned long threads = 0;
-  fields >> threads;
+  unsigned long long started = 0;
+  fields >> threads >> skipped >> started;
   facts.parentProcessId = static_cast<DWORD>(parent);
   facts.threadCount = static_cast<DWORD>(threads);
+  facts.startTime = started;
   return true;
 }
 

@@ -9,6 +9,7 @@ struct ProcessFacts {
   DWORD processId = 0;
   DWORD parentProcessId = 0;
   DWORD threadCount = 0;
+  ULONGLONG startTime = 0;  // clock ticks after boot when it started
   std::string executableName;  // base name of the executable, host bytes, without ".exe"
   // The system root its environment names (as hostSystemRoot reads it); the default one when
   // its environment cannot be read (another account's process).

@@ -112,6 +112,7 @@ bool ProcessSnapshot::fill(size_t index, PROCESSENTRY32W& entry) {
   entry.th32ProcessID = facts.processId;
   entry.th32ParentProcessID = facts.parentProcessId;
   entry.cntThreads = facts.threadCount;
+  entry.startTime = facts.startTime;
   const size_t length = hostNameToWide(facts.executableName, entry.szExeFile, MAX_PATH - 4);
   std::wcscpy(entry.szExeFile + length, L".exe");
   next_ = index + 1;

@@ -20,6 +20,9 @@ struct PROCESSENTRY32W {
   LONG pcPriClassBase;
   DWORD dwFlags;
   WCHAR szExeFile[MAX_PATH];
+  // Not in Windows' structure: when the process started, in clock ticks after boot, so that
+  // of two processes the earlier one can be told (Windows asks GetProcessTimes for it).
+  ULONGLONG startTime;
 };
 
 // A snapshot of all processes (flags must hold TH32CS_SNAPPROCESS; processId is ignored).

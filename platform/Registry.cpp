@@ -9,7 +9,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwctype>
 #include <fstream>
 #include <functional>
@@ -124,37 +126,52 @@ std::mutex damageMutex;
 std::string damageNotice;       // said once: taken by takeUserHiveDamageNotice
 FileIdentity damageNoticedFor;  // the damaged file last noticed
 bool damageNoticed = false;
+std::string unreadableNoticedFor;  // the path and error of the unreadable hive last noticed
 
-// Keeps the damaged user hive's bytes beside it as "<hive>.damaged", created exclusively: an
-// existing copy is kept, not overwritten. False when no copy could be made (the hive must
-// then not be replaced).
-bool keepDamagedCopy(const std::string& path, const std::string& text) {
-  const std::string copy = path + ".damaged";
-  const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return errno == EEXIST;
-  bool ok = writeAll(fd, text.data(), text.size()) && syncFile(fd, copy);
-  ok = ::close(fd) == 0 && ok;
-  if (!ok) ::unlink(copy.c_str());
-  return ok;
+// Sets the notice unless the same was noticed last: a damaged file by its identity, an
+// unreadable one by its path and error.
+void noticeUserHive(const std::string& text, const FileIdentity* damaged, const std::string& unreadable) {
+  std::lock_guard<std::mutex> lock(damageMutex);
+  if (damaged != nullptr) {
+    if (damageNoticed && damageNoticedFor == *damaged) return;
+    damageNoticed = true;
+    damageNoticedFor = *damaged;
+    unreadableNoticedFor.clear();
+  } else {
+    if (unreadableNoticedFor == unreadable) return;
+    unreadableNoticedFor = unreadable;
+    damageNoticed = false;
+  }
+  damageNotice = text;
 }
 
-// A user hive that cannot be parsed, or is not a regular file: its bytes are kept beside and
-// the hive reads as empty, so the session's settings are saved over it. Said once per file.
-std::shared_ptr<RegistryHive> damagedUserHive(const std::string& path, const std::string* text,
-                                              const FileIdentity& id) {
-  if (text != nullptr && !keepDamagedCopy(path, *text)) {
-    SetLastError(ERROR_BADDB);
-    return nullptr;
+// The name a damaged hive is kept under: beside the file it stands for (for a link, its end).
+std::string damagedName(const std::string& file) { return file + ".damaged"; }
+
+// A user hive that cannot be parsed, or is not a regular file, reads as empty, so the
+// session's settings are saved over it; a regular file is first moved aside as
+// "<hive>.damaged" by that save (modifyHive). Said once per file.
+std::shared_ptr<RegistryHive> damagedUserHive(const std::string& path, bool regular, const FileIdentity& id) {
+  std::string text = "The settings file " + path +
+                     " is damaged or not a regular file; the settings start from their defaults";
+  std::string file;
+  struct stat st;
+  if (regular && resolveLinkChain(path, file)) {
+    const std::string kept = damagedName(file);
+    text += ::lstat(kept.c_str(), &st) == 0
+                ? "; the damaged file is not kept, as " + kept + " already exists"
+                : " and the damaged file is kept as " + kept;
   }
-  std::lock_guard<std::mutex> lock(damageMutex);
-  if (!damageNoticed || !(damageNoticedFor == id)) {
-    damageNoticed = true;
-    damageNoticedFor = id;
-    damageNotice = "The settings file " + path +
-                   " is damaged or not a regular file; the settings start from their defaults";
-    if (text != nullptr) damageNotice += " and the damaged file is kept as " + path + ".damaged";
-  }
+  noticeUserHive(text, &id, std::string());
   return emptyHive(RegistryRoot::CurrentUser);
+}
+
+// A user hive that exists but cannot be opened (no rights, a link loop): said once with the
+// system's reason; the settings start from their defaults and are not saved over it.
+void unreadableUserHive(const std::string& path, int error) {
+  noticeUserHive("The settings file " + path + " could not be read (" + std::strerror(error) +
+                     "); the settings start from their defaults",
+                 nullptr, path + "\n" + std::to_string(error));
 }
 
 // The current hive, read without a lock. The cached hive is reused while the file looks the
@@ -162,7 +179,8 @@ std::shared_ptr<RegistryHive> damagedUserHive(const std::string& path, const std
 // same-size rewrite within the file system's time granularity looks unchanged. Null with the
 // last error set on failure. The file is opened without blocking; anything but a regular
 // file is unreadable as a damaged hive is.
-std::shared_ptr<const RegistryHive> loadHive(RegistryRoot root, bool reread = false) {
+// `damaged` (optional) is set when the user hive is a regular file that cannot be parsed.
+std::shared_ptr<const RegistryHive> loadHive(RegistryRoot root, bool reread = false, bool* damaged = nullptr) {
   const std::string path = registryHivePath(root);
   HiveCache& cache = cacheOf(root);
   // The user's own hive may be a link (dotfiles kept in a repository); the machine hive never
@@ -172,11 +190,13 @@ std::shared_ptr<const RegistryHive> loadHive(RegistryRoot root, bool reread = fa
   const int fd = openRegularFile(path, user, outcome);
   if (fd < 0) {
     if (outcome == RegularFileOpen::missing) return emptyHive(root);
-    if (outcome == RegularFileOpen::notRegular && user) return damagedUserHive(path, nullptr, identityOf(path));
+    if (outcome == RegularFileOpen::notRegular && user) return damagedUserHive(path, false, identityOf(path));
+    const int error = errno;
     if (outcome == RegularFileOpen::notRegular) {
       SetLastError(ERROR_BADDB);
     } else {
-      setLastErrorFromErrno(errno);
+      if (user) unreadableUserHive(path, error);
+      setLastErrorFromErrno(error);
     }
     return nullptr;
   }
@@ -196,12 +216,16 @@ std::shared_ptr<const RegistryHive> loadHive(RegistryRoot root, bool reread = fa
   int readErrno = errno;
   ::close(fd);
   if (n < 0) {
+    if (user) unreadableUserHive(path, readErrno);
     setLastErrorFromErrno(readErrno);
     return nullptr;
   }
   std::istringstream in(text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text.substr(3) : text);  // an editor's BOM
   std::shared_ptr<const RegistryHive> hive = parseHive(root, in);
-  if (!hive && user) hive = damagedUserHive(path, &text, id);
+  if (!hive && user) {
+    if (damaged != nullptr) *damaged = true;
+    return damagedUserHive(path, true, id);
+  }
   if (!hive) return nullptr;
   std::lock_guard<std::mutex> lock(cache.mutex);
   cache.path = path;
@@ -248,6 +272,14 @@ bool replaceHive(const std::string& path, const RegistryHive& hive, mode_t mode)
   return false;
 }
 
+// Moves a damaged hive aside under its ".damaged" name before it is replaced, never over an
+// existing one (that one is kept and the damaged file then replaced, as its notice said).
+// False with errno set when the file is still there and must not be replaced.
+bool keepDamagedFile(const std::string& file) {
+  if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, damagedName(file).c_str(), RENAME_NOREPLACE) == 0) return true;
+  return errno == EEXIST || errno == ENOENT;
+}
+
 // Applies `change` to the current hive under the hive's lock and stores the result when the
 // change reports that it modified the hive. `change` returns ERROR_SUCCESS or an error number.
 bool modifyHive(RegistryRoot root, const std::function<DWORD(RegistryHive&, bool&)>& change) {
@@ -268,9 +300,15 @@ bool modifyHive(RegistryRoot root, const std::function<DWORD(RegistryHive&, bool
   }
   bool ok = false;
   std::string file = path;
-  std::shared_ptr<const RegistryHive> current = loadHive(root, true);
-  if (current && user && !resolveLinkChain(path, file)) {
-    setLastErrorFromErrno(errno);
+  bool damaged = false;
+  std::shared_ptr<const RegistryHive> current = loadHive(root, true, &damaged);
+  // A linked user hive is replaced at the link's end, and only when that is a regular file.
+  if (current && user && !resolveSaveTarget(path, file)) {
+    if (errno == EINVAL) {
+      SetLastError(ERROR_OPEN_FAILED);
+    } else {
+      setLastErrorFromErrno(errno);
+    }
     current = nullptr;
   }
   if (current) {
@@ -279,6 +317,8 @@ bool modifyHive(RegistryRoot root, const std::function<DWORD(RegistryHive&, bool
     DWORD error = change(hive, changed);
     if (error != ERROR_SUCCESS) {
       SetLastError(error);
+    } else if (changed && damaged && !keepDamagedFile(file)) {
+      setLastErrorFromErrno(errno);
     } else {
       ok = !changed || replaceHive(file, hive, fileMode);
     }
@@ -385,6 +425,13 @@ void setRegistrySoftwareUnavailableForTests(bool unavailable) {
 std::string takeUserHiveDamageNotice() {
   std::lock_guard<std::mutex> lock(damageMutex);
   return std::exchange(damageNotice, std::string());
+}
+
+std::string userHiveNotSavedText(DWORD error) {
+  std::string message;
+  if (!win32ErrorMessage(error, message)) message = "error " + std::to_string(error);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+  return "The settings were not saved in " + registryHivePath(RegistryRoot::CurrentUser) + ": " + message;
 }
 
 void setRegistryWriteHookForTests(void (*hook)()) {

@@ -14,8 +14,9 @@
 // hive intact. Readers take no lock. A hive that cannot be parsed is never overwritten: reads
 // and writes of it fail with ERROR_BADDB. A UTF-8 byte-order mark at the start of a hive is
 // skipped. The user hive may be a symbolic link: it is read through the link and the file at the
-// end of the link is replaced in its own folder, so the link stays; the machine hive is never
-// followed (a link there fails like an unreadable file).
+// end of the link is replaced in its own folder, so the link stays (a link ending at anything but
+// a regular file fails with ERROR_OPEN_FAILED and its end is left alone); the machine hive is
+// never followed (a link there fails like an unreadable file).
 #include <string>
 #include <vector>
 
@@ -29,11 +30,16 @@ std::string registryHivePath(RegistryRoot root);
 // "HKEY_CURRENT_USER" or "HKEY_LOCAL_MACHINE".
 const wchar_t* registryRootName(RegistryRoot root);
 
-// A user hive that cannot be parsed or is not a regular file reads as empty, its bytes kept
-// beside as "<hive>.damaged" (an existing copy is kept), so that saving the settings replaces
-// it and nothing is lost. The sentence that says so, once per damaged file: empty when there
-// is nothing new to say.
+// A user hive that cannot be parsed or is not a regular file reads as empty, so that saving the
+// settings replaces it; the save first renames a damaged regular file (for a link, the file it
+// ends at) to "<file>.damaged", unless one exists (that one is kept). A user hive that exists
+// but cannot be read (no rights, a link loop) fails reads and writes. The sentence that says
+// either, with the damaged bytes' fate or the system's reason, once per file: empty when
+// there is nothing new to say.
 std::string takeUserHiveDamageNotice();
+// The sentence that says the settings were not saved in the user hive, with the system's text
+// of `error` (a Windows error number).
+std::string userHiveNotSavedText(DWORD error);
 
 // Test seam: while set, HKEY_CURRENT_USER\Software does not exist and cannot be created.
 void setRegistrySoftwareUnavailableForTests(bool unavailable);

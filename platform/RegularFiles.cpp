@@ -155,6 +155,16 @@ bool resolveLinkChain(const std::string& path, std::string& target) {
   return false;
 }
 
+bool resolveSaveTarget(const std::string& path, std::string& target) {
+  if (!resolveLinkChain(path, target)) return false;
+  struct stat info {};
+  if (target != path && ::lstat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    errno = EINVAL;
+    return false;
+  }
+  return true;
+}
+
 void setDurableWriteHookForTests(void (*hook)(const char*, const std::string&)) { durableHook.store(hook); }
 
 void setSyncFailureForTests(int error) { syncFailure.store(error); }

@@ -56,6 +56,12 @@ bool replaceFileDurably(const std::string& target, const std::string& temporary,
 // for a loop or ENAMETOOLONG.
 bool resolveLinkChain(const std::string& path, std::string& target);
 
+// The file a save replaces: the end of path's chain of links, as resolveLinkChain. A link is
+// written through only when it ends at a regular file (or at nothing yet): a link whose end is
+// a FIFO, a device, a folder or a socket gives false with errno EINVAL, and that end is never
+// replaced. A path that is no link is its own target, whatever stands there.
+bool resolveSaveTarget(const std::string& path, std::string& target);
+
 // Test seam: while set, the hook sees every sync and rename these functions make, in order:
 // ("file", path), ("rename", target), ("folder", folder path).
 void setDurableWriteHookForTests(void (*hook)(const char* what, const std::string& path));

@@ -59,7 +59,7 @@ DWORD deleteOne(const std::wstring& path, FILEOP_FLAGS flags, BOOL& aborted) {
     const std::wstring name = displayName(path);
     const std::wstring text = recycle ? L"Are you sure you want to move \"" + name + L"\" to the Recycle Bin?"
                                       : L"Are you sure you want to permanently delete \"" + name + L"\"?";
-    if (!askShellConfirmation(text, isFolder ? L"Delete Folder" : L"Delete File")) {
+    if (!askShellConfirmation(text, isFolder ? L"Delete Folder" : L"Delete File", !recycle)) {
       aborted = TRUE;
       return ERROR_SUCCESS;
     }
@@ -103,13 +103,13 @@ void setShellConfirmHook(ShellConfirmHook hook) {
   confirmHook() = std::move(hook);
 }
 
-bool askShellConfirmation(const std::wstring& text, const std::wstring& caption) {
+bool askShellConfirmation(const std::wstring& text, const std::wstring& caption, bool permanentDelete) {
   ShellConfirmHook hook;
   {
     std::lock_guard<std::mutex> lock(hookMutex);
     hook = confirmHook();
   }
-  return hook && hook(text, caption);
+  return hook && hook(text, caption, permanentDelete);
 }
 
 int SHFileOperationW(SHFILEOPSTRUCTW* operation) {

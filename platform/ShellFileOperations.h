@@ -34,15 +34,17 @@ struct SHFILEOPSTRUCTW {
   LPCWSTR lpszProgressTitle;
 };
 
-// Asks a Yes/No question (text, caption); true for Yes.
-using ShellConfirmHook = std::function<bool(const std::wstring& text, const std::wstring& caption)>;
+// Asks a Yes/No question (text, caption); true for Yes. permanentDelete is set when Yes deletes
+// for good (not to the trash), so that the box can make No its default answer.
+using ShellConfirmHook =
+    std::function<bool(const std::wstring& text, const std::wstring& caption, bool permanentDelete)>;
 
 // Installs the hook that asks the shell's questions (an empty one removes it). Without a hook
 // every question counts as answered No.
 void setShellConfirmHook(ShellConfirmHook hook);
 
 // Asks through the installed hook; false when there is none.
-bool askShellConfirmation(const std::wstring& text, const std::wstring& caption);
+bool askShellConfirmation(const std::wstring& text, const std::wstring& caption, bool permanentDelete);
 
 // FO_DELETE: each source is removed (a link itself, never its target; a folder depth first,
 // never entering another volume), or with FOF_ALLOWUNDO moved to the desktop trash, where the

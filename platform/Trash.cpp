@@ -256,7 +256,7 @@ HRESULT SHEmptyRecycleBinW(void*, LPCWSTR root, DWORD flags) {
   if (!trashFoldersOf(root, trashes)) return E_INVALIDARG;
   if (!(flags & SHERB_NOCONFIRMATION) &&
       !askShellConfirmation(L"Are you sure you want to permanently delete all of the items in the Recycle Bin?",
-                            L"Delete Multiple Items"))
+                            L"Delete Multiple Items", true))
     return E_ABORT;
   const DriveRoots roots = currentDriveRoots();
   DWORD first = ERROR_SUCCESS;

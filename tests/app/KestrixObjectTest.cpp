@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -92,6 +93,53 @@ TEST_F(KestrixObjectTest, SingleInstanceCheck) {
   static_cast<ScriptedKestrix*>(wxTheApp)->script = {L"Kestrix32.exe"};
   static_cast<ScriptedKestrix*>(wxTheApp)->findOtherInstance();
   EXPECT_EQ(boxes.at(0).text, "Another copy of Kestrix32.exe is already running");
+}
+
+// Of copies started together exactly one goes on: a copy counts only when it started before
+// this one (id 50, started at tick 1000), the same tick decided by the lower id.
+TEST(KestrixCopies, OnlyAnEarlierCopyCounts) {
+  struct Process {
+    DWORD id;
+    ULONGLONG startTime;
+    const wchar_t* name;
+  };
+  auto entryOf = [](const Process& p) {
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    entry.th32ProcessID = p.id;
+    entry.startTime = p.startTime;
+    std::wcscpy(entry.szExeFile, p.name);
+    return entry;
+  };
+  struct Case {
+    const char* label;
+    std::vector<Process> others;
+    const wchar_t* found;  // null: none counts
+  };
+  const Case cases[] = {
+      {"earlier copy", {{70, 990, L"Kestrix64.exe"}}, L"Kestrix64.exe"},
+      {"later copy", {{40, 1010, L"Kestrix64.exe"}}, nullptr},
+      {"same tick, lower id", {{49, 1000, L"Kestrix32.exe"}}, L"Kestrix32.exe"},
+      {"same tick, higher id", {{51, 1000, L"Kestrix64.exe"}}, nullptr},
+      {"earlier copy still shutting down beside a later one",
+       {{51, 1000, L"Kestrix64.exe"}, {12, 20, L"Kestrix64.exe"}}, L"Kestrix64.exe"},
+      {"earlier process of another name", {{3, 10, L"bash.exe"}}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<PROCESSENTRY32W> snapshot{entryOf({50, 1000, L"Kestrix64.exe"})};
+    for (const Process& other : c.others) snapshot.push_back(entryOf(other));
+    std::wstring found;
+    EXPECT_EQ(Kestrix::findEarlierCopy(snapshot, 50, found), c.found != nullptr);
+    if (c.found != nullptr) {
+      EXPECT_EQ(found, c.found);
+    }
+    // Each copy's view of the same snapshot: exactly one of the two Kestrix copies goes on.
+    if (c.others.size() == 1 && c.others[0].name[0] == L'K') {
+      std::wstring ignored;
+      EXPECT_NE(Kestrix::findEarlierCopy(snapshot, 50, ignored), Kestrix::findEarlierCopy(snapshot, c.others[0].id, ignored));
+    }
+  }
 }
 
 void pump() {

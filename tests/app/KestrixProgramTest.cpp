@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -52,7 +53,10 @@ class KestrixProgramTest : public ::testing::Test {
     return link.string();
   }
 
-  pid_t start(const std::string& path, const std::vector<std::string>& args = {}) {
+  // The program's standard error goes to errorFile in the temporary folder. While gate_ is an
+  // open pipe, the child waits for its writing end to close before it runs the program.
+  pid_t start(const std::string& path, const std::vector<std::string>& args = {},
+              const std::string& errorFile = "stderr.txt") {
     const pid_t pid = fork();
     if (pid != 0) {
       started_ = pid;
@@ -62,7 +66,13 @@ class KestrixProgramTest : public ::testing::Test {
     useFreshAccount(r);
     setenv("KESTRIX_DRIVES", ("C=" + r + "/d1;D=" + r + "/d2").c_str(), 1);
     setenv("KESTRIX_MESSAGE_BOXES", "stderr", 1);
-    if (freopen((r + "/stderr.txt").c_str(), "w", stderr) == nullptr) _exit(127);
+    if (freopen((r + "/" + errorFile).c_str(), "w", stderr) == nullptr) _exit(127);
+    if (gate_[0] >= 0) {
+      close(gate_[1]);  // this child's copy of the open end
+      char byte;
+      while (read(gate_[0], &byte, 1) < 0 && errno == EINTR) {
+      }
+    }
     std::vector<char*> argv{const_cast<char*>(path.c_str())};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -90,8 +100,8 @@ class KestrixProgramTest : public ::testing::Test {
     return status;
   }
 
-  std::string standardError() {
-    std::ifstream in(root_ / "stderr.txt");
+  std::string standardError(const std::string& errorFile = "stderr.txt") {
+    std::ifstream in(root_ / errorFile);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
@@ -108,6 +118,7 @@ class KestrixProgramTest : public ::testing::Test {
   fs::path root_;
   Display* display_ = nullptr;
   pid_t started_ = 0;
+  int gate_[2] = {-1, -1};
 };
 
 TEST_F(KestrixProgramTest, ProgramNames) {
@@ -262,6 +273,42 @@ TEST_F(KestrixProgramTest, RunningCopyIsReportedAfterTenScansUnlessItEnds) {
       waitpid(copy, nullptr, 0);
     }
   }
+}
+
+// Two copies started at the same moment (two clicks on a launcher): exactly one shows its
+// window; the other waits for it and gives up with the one box.
+TEST_F(KestrixProgramTest, TwoCopiesStartedTogetherStartExactlyOne) {
+  ASSERT_EQ(pipe(gate_), 0);
+  const std::string path = program("Kestrix64");
+  const pid_t copies[2] = {start(path, {}, "stderr-0.txt"), start(path, {}, "stderr-1.txt")};
+  for (int& end : gate_) {
+    close(end);  // both copies run now
+    end = -1;
+  }
+  // Whether the copy has ended, without collecting it.
+  auto ended = [](pid_t copy) {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(copy), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == copy;
+  };
+  int shown = -1;
+  const auto end = std::chrono::steady_clock::now() + 90s;
+  while (shown < 0 && std::chrono::steady_clock::now() < end && !(ended(copies[0]) && ended(copies[1]))) {
+    for (int i = 0; i < 2 && shown < 0; ++i)
+      if (xWindowShown(display_, "Brelvox Kestrix", copies[i])) shown = i;
+    if (shown < 0) std::this_thread::sleep_for(20ms);
+  }
+  if (shown < 0) {
+    for (const pid_t copy : copies) finish(copy, 20s);
+    FAIL() << "no copy showed its window: " << standardError("stderr-0.txt") << standardError("stderr-1.txt");
+  }
+  const int other = 1 - shown;
+  EXPECT_EQ(finish(copies[other]), 255);
+  EXPECT_EQ(standardError("stderr-" + std::to_string(other) + ".txt"),
+            "Kestrix64 message box [Brelvox Kestrix]: Another copy of Kestrix64.exe is already running\n");
+  EXPECT_TRUE(xWindowShown(display_, "Brelvox Kestrix", copies[shown]));
+  kill(copies[shown], SIGTERM);
+  EXPECT_EQ(finish(copies[shown], 60s), 0);
+  EXPECT_EQ(standardError("stderr-" + std::to_string(shown) + ".txt").find("message box"), std::string::npos);
 }
 
 // F1 in the running program opens the help book shipped beside it in the program's own

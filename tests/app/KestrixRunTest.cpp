@@ -281,6 +281,42 @@ TEST_F(KestrixRunTest, DamagedSettingsAndCacheAreSaidInTheLog) {
   EXPECT_TRUE(settingsKey().Exists());
 }
 
+// A settings file that cannot be read (here a link to itself) is said once, on standard error
+// and in the log; every save that fails says the settings were not saved: the Settings
+// dialog's while the window is up, and the exit's on standard error.
+TEST_F(KestrixRunTest, UnreadableSettingsAreSaidOnceAndEachFailedSaveToo) {
+  fs::create_directories(testRoot / "config/Brelvox");
+  fs::create_symlink("registry.reg", testRoot / "config/Brelvox/registry.reg");
+  ::testing::internal::CaptureStderr();
+  wxString log;
+  const RunRecord run = runKestrix({{}, false, [&log](Kestrix& app) {
+                                      pump();
+                                      EXPECT_FALSE(app.storeSettings());
+                                      pump();
+                                      log = *static_cast<wxHtmlWindow*>(app.mainFrame.load()->outputWindow)
+                                                 ->GetParser()
+                                                 ->GetSource();
+                                      std::raise(SIGTERM);
+                                    }});
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  fs::remove(testRoot / "config/Brelvox/registry.reg");
+  ASSERT_TRUE(run.started);
+  EXPECT_EQ(run.exitResult, 0);
+  auto count = [](const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  const std::string unread = "registry.reg could not be read (Too many levels of symbolic links)";
+  const std::string unsaved = "The settings were not saved in " + (testRoot / "config/Brelvox/registry.reg").string();
+  EXPECT_EQ(count(errors, unread), 1u) << errors;
+  EXPECT_EQ(count(errors, unsaved), 2u) << errors;  // the dialog's save and the exit's
+  const std::string shown = log.utf8_string();
+  EXPECT_EQ(count(shown, std::string(kBrown) + "The settings file "), 1u) << shown;
+  EXPECT_EQ(count(shown, unread), 1u) << shown;
+  EXPECT_EQ(count(shown, std::string(kBrown) + unsaved), 1u) << shown;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

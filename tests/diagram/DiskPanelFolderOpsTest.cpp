@@ -86,24 +86,63 @@ TEST_F(FolderOps, SizesOfAncestorsNeverGoBelowZero) {
   EXPECT_EQ(calls[0].flags, 0);  // one folder deleted: the shell asks, nothing goes to the trash
 }
 
-TEST_F(FolderOps, RootIsSkippedAfterOneQuestionForAll) {
-  for (const char* file : {"A/a", "B/b", "C/c"}) drives_.file(file, "x");
+// The root is left out before counting: the question, its count and the shell's flags are
+// those of the selection without the root (Ctrl+A selects the root too).
+TEST_F(FolderOps, RootIsLeftOutBeforeCounting) {
+  struct Case {
+    const char* label;
+    std::vector<std::wstring> selection;
+    int command;
+    const wchar_t* question;  // the program's one question, null for none
+    FILEOP_FLAGS flags;       // of each shell call
+    std::size_t removed;
+  };
+  const Case cases[] = {
+      {"root and two folders deleted", {L"", L"A", L"B"}, 8005,
+       L"Are you sure you want to permanently delete these 2 folders?", FOF_NOCONFIRMATION, 2},
+      {"root and one folder deleted: the shell asks", {L"C", L""}, 8005, nullptr, 0, 1},
+      {"root and one folder recycled: the shell asks", {L"", L"D"}, 8004, nullptr, FOF_ALLOWUNDO, 1},
+      {"the root alone", {L""}, 8005, nullptr, 0, 0},
+  };
+  for (const char* file : {"A/a", "B/b", "C/c", "D/d"}) drives_.file(file, "x");
   open();
   fake();
-  select({L"", L"A", L"B"});
-  command(8005);
-  ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_NE(boxes_[0].text.find(L"3"), std::wstring::npos);
-  ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0].path, c_->root + L"A");
-  EXPECT_EQ(calls[1].flags, FOF_NOCONFIRMATION);
-  EXPECT_FALSE(inGraph(L"A"));
-  EXPECT_FALSE(inGraph(L"B"));
-  EXPECT_TRUE(inGraph(L"C"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    boxes_.clear();
+    calls.clear();
+    select(c.selection);
+    command(c.command);
+    ASSERT_EQ(boxes_.size(), c.question != nullptr ? 1u : 0u);
+    if (c.question != nullptr) {
+      EXPECT_EQ(boxes_[0].text, c.question);
+      EXPECT_TRUE(boxes_[0].style & wxNO_DEFAULT);  // Enter does not delete
+    }
+    ASSERT_EQ(calls.size(), c.removed);
+    for (const ShellCall& call : calls) {
+      EXPECT_EQ(call.flags, c.flags);
+      EXPECT_NE(call.path, c_->root);
+    }
+    for (const std::wstring& folder : c.selection) {
+      if (!folder.empty()) {
+        EXPECT_FALSE(inGraph(folder)) << folder;
+      }
+    }
+  }
+  EXPECT_TRUE(inGraph(L""));
+}
+
+TEST_F(FolderOps, AnsweringNoRemovesNothing) {
+  for (const char* file : {"A/a", "B/b"}) drives_.file(file, "x");
+  open();
+  fake();
   boxAnswer_ = wxNO;
-  select({L"C", L""});
-  command(8004);
-  EXPECT_EQ(calls.size(), 2u);  // No: nothing removed
+  select({L"A", L"B", L""});
+  command(8005);
+  EXPECT_EQ(boxes_.size(), 1u);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(inGraph(L"A"));
+  EXPECT_TRUE(inGraph(L"B"));
 }
 
 TEST_F(FolderOps, ManyFoldersShowTheProgressDialog) {

@@ -68,7 +68,7 @@ class PanelTest : public ::testing::Test {
       boxes_.push_back({caption.ToStdWstring(), text.ToStdWstring(), style});
       return (style & wxYES_NO) != 0 ? boxAnswer_ : wxOK;
     });
-    setShellConfirmHook([this](const std::wstring&, const std::wstring&) {
+    setShellConfirmHook([this](const std::wstring&, const std::wstring&, bool) {
       ++shellQuestions_;
       return true;
     });

@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -377,6 +378,71 @@ TEST_F(LinkedCacheTest, DamagedLinksFileMarksTheCachedDrivesWhole) {
       for (const auto& [path, folder] : verticesByPath(*data, driveOf(*data, letter)))
         EXPECT_FALSE(valueOf<filesy::UpToDate>(*data, folder, GlobalData::vertexUpToDate).get()) << text << path;
     EXPECT_EQ(LogCapture::countStartingWith(L"The hard links file ") - said, 1u) << text;
+  }
+}
+
+// The data folder may be reached through links: a linked data home and a linked
+// "Brelvox/Kestrix" are followed both when the cache is saved and when it is read.
+TEST_F(CacheFileTest, LinksInTheDataFoldersPathAreFollowed) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* label;
+    const char* link;    // under the temporary folder, the link made
+    const char* target;  // under the temporary folder, where it points (made first)
+    const char* base;    // LOCALAPPDATA under the temporary folder
+    const char* cache;   // where the saved cache then lies
+  };
+  const Case cases[] = {
+      {"data home is a link", "home-link", "real-home", "home-link", "real-home/Brelvox/Kestrix/space.qk"},
+      {"the program's folder is a link", "linked/Brelvox/Kestrix", "real-kestrix", "linked",
+       "real-kestrix/space.qk"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const TempDir root;
+    fs::create_directories(root.path() + "/" + c.target);
+    fs::create_directories(fs::path(root.path() + "/" + c.link).parent_path());
+    ASSERT_EQ(::symlink((root.path() + "/" + c.target).c_str(), (root.path() + "/" + c.link).c_str()), 0);
+    ScopedEnv base("LOCALAPPDATA", (root.path() + "/" + c.base).c_str());
+    const size_t notSaved = LogCapture::countStartingWith(L"Cannot find directory");
+    loadedStore()->save();
+    EXPECT_EQ(LogCapture::countStartingWith(L"Cannot find directory"), notSaved);
+    EXPECT_TRUE(fs::is_regular_file(root.path() + "/" + c.cache));
+    EXPECT_TRUE(fs::is_symlink(root.path() + "/" + c.link));
+    auto second = loadedStore();
+    EXPECT_NE(second->cachedDataText.find(L"Cached data:"), std::wstring::npos);  // read, not scanned afresh
+  }
+}
+
+// A cache that is a link to something other than a regular file (a FIFO, and as root a
+// character device, both made in the test's own folder) is never written through and its end
+// never replaced; the save says so.
+TEST_F(CacheFileTest, LinkToANodeIsNeitherWrittenThroughNorReplaced) {
+  struct Case {
+    const char* label;
+    mode_t kind;
+  };
+  const TempDir elsewhere;
+  std::filesystem::create_directories(appDataDir_.path() + "/Brelvox/Kestrix");
+  for (const Case& c : {Case{"FIFO", S_IFIFO}, Case{"character device", S_IFCHR}}) {
+    SCOPED_TRACE(c.label);
+    const std::string node = elsewhere.path() + "/node-" + std::to_string(c.kind);
+    if (::mknod(node.c_str(), c.kind | 0600, c.kind == S_IFCHR ? makedev(1, 3) : 0) != 0) {
+      ASSERT_EQ(c.kind, S_IFCHR) << "a FIFO can always be made";
+      GTEST_SKIP() << "mknod of a character device is not permitted here (errno " << errno << ")";
+    }
+    std::filesystem::remove(cacheFile());
+    ASSERT_EQ(::symlink(node.c_str(), cacheFile().c_str()), 0);
+    auto data = loadedStore();  // read as a damaged cache, never waited on
+    const size_t notSaved = LogCapture::countStartingWith(L"The cache could not be saved in ");
+    data->save();
+    EXPECT_EQ(LogCapture::countStartingWith(L"The cache could not be saved in "), notSaved + 1);
+    struct stat info {};
+    ASSERT_EQ(::lstat(node.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & S_IFMT, c.kind);
+    EXPECT_TRUE(std::filesystem::is_symlink(cacheFile()));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(elsewhere.path() + "/node-" +
+                                                                          std::to_string(c.kind) + ".damaged")));
   }
 }
 

@@ -162,20 +162,26 @@ TEST(ApplicationEnvironment, SnapshotTakesTheVariables) {
 
 TEST(ApplicationShell, TheShellsQuestionsAreMessageBoxes) {
   std::vector<wxString> asked;
+  std::vector<long> styles;
   int answer = wxNO;
   setMessageBoxHook([&](const wxString& text, const wxString& caption, long style, wxWindow*) {
     asked.push_back(caption + ": " + text);
+    styles.push_back(style);
     EXPECT_TRUE(style & wxYES_NO);
     return answer;
   });
   withApplication([&](TestApplication& app) {
     ASSERT_TRUE(app.OnInit());
-    EXPECT_FALSE(askShellConfirmation(L"Delete it?", L"Delete File"));
+    EXPECT_FALSE(askShellConfirmation(L"Delete it?", L"Delete File", true));
     answer = wxYES;
-    EXPECT_TRUE(askShellConfirmation(L"Delete it?", L"Delete File"));
+    EXPECT_TRUE(askShellConfirmation(L"Delete it?", L"Delete File", false));
     app.OnExit();
   });
   setMessageBoxHook(nullptr);
   setShellConfirmHook(nullptr);
   EXPECT_EQ(asked, (std::vector<wxString>{"Delete File: Delete it?", "Delete File: Delete it?"}));
+  // Enter answers No before a permanent delete; recycling keeps Yes as the default.
+  ASSERT_EQ(styles.size(), 2u);
+  EXPECT_TRUE(styles[0] & wxNO_DEFAULT);
+  EXPECT_FALSE(styles[1] & wxNO_DEFAULT);
 }

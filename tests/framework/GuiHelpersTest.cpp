@@ -78,6 +78,9 @@ TEST(ConfirmationBoxes, CaptionsTextsAndAnswers) {
   EXPECT_EQ(yes.boxes[3].caption, "Delete Multiple Files or Folders");
   EXPECT_EQ(yes.boxes[3].text, "Are you sure you want to move these 2 files/folders to Recycle Bin?");
   EXPECT_EQ(yes.boxes[0].style, wxYES_NO | wxCENTRE | wxICON_QUESTION);
+  // Enter must not delete for good: No is the default of the permanent deletes only.
+  for (size_t i : {1u, 2u}) EXPECT_EQ(yes.boxes[i].style, wxYES_NO | wxCENTRE | wxICON_QUESTION | wxNO_DEFAULT) << i;
+  EXPECT_EQ(yes.boxes[3].style, wxYES_NO | wxCENTRE | wxICON_QUESTION);
   EXPECT_EQ(yes.boxes[4].caption, "Select");
   EXPECT_EQ(yes.boxes[4].text, "Folder is hidden. Do you want to unhide it?");
   EXPECT_EQ(yes.boxes[4].style & wxYES_NO, wxYES_NO);

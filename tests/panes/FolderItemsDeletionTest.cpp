@@ -66,7 +66,7 @@ TEST_F(FolderItemsDeletion, ChildNamedLikeTheFolderGoesAlone) {
   makeTree();
   selectRows({rowNamed(L"data")});
   int asked = 0;
-  setShellConfirmHook([&asked](const std::wstring&, const std::wstring&) { return ++asked > 0; });
+  setShellConfirmHook([&asked](const std::wstring&, const std::wstring&, bool) { return ++asked > 0; });
   pane_->deleteSelected(true);
   setShellConfirmHook(nullptr);
   EXPECT_EQ(asked, 1);  // one item: the shell asks, not the program

@@ -49,7 +49,7 @@ TEST_F(ShellLayer, DeletionLeavesALinkedOutsideFile) {
   showDiagram();
   select({doomed, folder(L"other")});
   selectRows({0});
-  setShellConfirmHook([](const std::wstring&, const std::wstring&) { return true; });
+  setShellConfirmHook([](const std::wstring&, const std::wstring&, bool) { return true; });
   pane_->deleteSelected(false);
   setShellConfirmHook(nullptr);
   EXPECT_FALSE(onDisk(L"doomed"));

@@ -130,7 +130,7 @@ TEST(ProcessTable, SystemRootOfEachProcess) {
   TempTree proc;
   const std::string stat = " S 1 0 0 0 -1 0 0 0 0 0 0 0 0 0 20 0 3 0 100\n";
   proc.file("100/stat", "100 (Kestrix64)" + stat);
-  proc.file("200/stat", "200 (Kestrix64)" + stat);
+  proc.file("200/stat", "200 (Kestrix64) S 1 0 0 0 -1 0 0 0 0 0 0 0 0 0 20 0 3 0 4242 8192 40\n");
   proc.file("200/environ", "HOME=/root\0KESTRIX_SYSROOT=/srv/test/\0"s);
   proc.file("300/stat", "300 (sleep)" + stat);
   proc.file("300/environ", "HOME=/root\0"s);
@@ -140,6 +140,8 @@ TEST(ProcessTable, SystemRootOfEachProcess) {
   EXPECT_EQ(table[1].systemRoot, "/srv/test");
   EXPECT_EQ(table[2].systemRoot, "/var/lib/kestrix");
   EXPECT_EQ(table[1].threadCount, 3u);
+  EXPECT_EQ(table[1].startTime, 4242u);  // which of two copies started first
+  EXPECT_EQ(table[0].startTime, 100u);
 }
 
 // The opener is pointed at a script that records every run and its arguments.

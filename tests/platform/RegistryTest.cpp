@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -222,25 +225,108 @@ TEST_F(Registry, AMachineHiveThatIsALinkIsNeitherReadNorReplaced) {
   EXPECT_NE(readFile(elsewhere).find("dword:00000001"), std::string::npos);
 }
 
-// A damaged user hive: its bytes are kept once as "registry.reg.damaged" (an existing copy is
-// kept), it is said once, and the session's settings are saved over it.
+// A damaged user hive is moved aside once as "registry.reg.damaged" (for a link, beside the
+// file it ends at), never copied; an existing one is kept and the notice then says the damaged
+// bytes are not kept. Said once, and the session's settings are saved over it.
 TEST_F(Registry, ADamagedUserHiveIsKeptBesideSaidOnceAndReplacedBySaving) {
   fs::create_directories(root_ + "/config/Brelvox");
-  for (const bool earlierCopy : {false, true}) {
+  fs::create_directories(root_ + "/dotfiles");
+  struct Case {
+    const char* label;
+    bool earlierCopy;
+    bool linked;  // the hive is a link to dotfiles/registry.reg
+  };
+  for (const Case& c : {Case{"first damage", false, false}, Case{"earlier copy exists", true, false},
+                        Case{"linked hive", false, true}}) {
+    SCOPED_TRACE(c.label);
+    const std::string file = c.linked ? root_ + "/dotfiles/registry.reg" : userHive();
     const std::string damaged = "[HKEY_CURRENT_USER\\Software\\Brelvox\n\"X\"=dword:1\n";
-    fs::remove(userHive() + ".damaged");
-    if (earlierCopy) std::ofstream(userHive() + ".damaged") << "earlier";
-    std::ofstream(userHive(), std::ios::trunc) << damaged;
+    fs::remove(userHive());
+    fs::remove(file + ".damaged");
+    if (c.earlierCopy) std::ofstream(file + ".damaged") << "earlier";
+    std::ofstream(file, std::ios::trunc) << damaged;
+    if (c.linked) fs::create_symlink(file, userHive());
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
     takeUserHiveDamageNotice();
     RegistryKey key = settingsKey();
     LONG x = 0;
     EXPECT_FALSE(key.QueryValue(L"X", &x));
-    EXPECT_NE(takeUserHiveDamageNotice().find("registry.reg is damaged"), std::string::npos);
+    const std::string notice = takeUserHiveDamageNotice();
+    EXPECT_NE(notice.find("registry.reg is damaged"), std::string::npos) << notice;
+    EXPECT_NE(notice.find(c.earlierCopy ? "the damaged file is not kept, as " + file + ".damaged already exists"
+                                        : "the damaged file is kept as " + file + ".damaged"),
+              std::string::npos)
+        << notice;
     EXPECT_TRUE(key.Create());
     ASSERT_TRUE(key.SetValue(L"X", 7));
     EXPECT_EQ(takeUserHiveDamageNotice(), "");  // said once
-    EXPECT_EQ(readFile(userHive() + ".damaged"), earlierCopy ? "earlier" : damaged);
+    EXPECT_EQ(readFile(file + ".damaged"), c.earlierCopy ? "earlier" : damaged);
+    if (!c.earlierCopy) {
+      struct stat kept {};
+      ASSERT_EQ(::stat((file + ".damaged").c_str(), &kept), 0);
+      EXPECT_EQ(kept.st_ino, before.st_ino);  // the file itself, renamed
+    }
+    EXPECT_EQ(fs::is_symlink(userHive()), c.linked);
     EXPECT_NE(readFile(userHive()).find("\"X\"=dword:00000007"), std::string::npos);
+  }
+}
+
+// A user hive that is a link to a FIFO or (as root) a character device, both made in the
+// test's folder, reads as damaged; a save fails and leaves the node as it was.
+TEST_F(Registry, ALinkToANodeIsNeverWrittenThroughNorReplaced) {
+  fs::create_directories(root_ + "/config/Brelvox");
+  for (const mode_t kind : {S_IFIFO, S_IFCHR}) {
+    SCOPED_TRACE(kind == S_IFIFO ? "FIFO" : "character device");
+    const std::string node = root_ + "/node-" + std::to_string(kind);
+    if (::mknod(node.c_str(), kind | 0600, kind == S_IFCHR ? makedev(1, 3) : 0) != 0) {
+      ASSERT_EQ(kind, S_IFCHR) << "a FIFO can always be made";
+      GTEST_SKIP() << "mknod of a character device is not permitted here (errno " << errno << ")";
+    }
+    fs::remove(userHive());
+    fs::create_symlink(node, userHive());
+    takeUserHiveDamageNotice();
+    RegistryKey key = settingsKey();
+    LONG x = 0;
+    EXPECT_FALSE(key.QueryValue(L"X", &x));
+    EXPECT_NE(takeUserHiveDamageNotice().find("is damaged or not a regular file"), std::string::npos);
+    EXPECT_FALSE(key.Create());
+    EXPECT_EQ(GetLastError(), ERROR_OPEN_FAILED);
+    struct stat info {};
+    ASSERT_EQ(::lstat(node.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & S_IFMT, kind);
+    EXPECT_TRUE(fs::is_symlink(userHive()));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(node + ".tmp")));
+  }
+}
+
+// A user hive that cannot be read is said once with the system's reason; nothing is written
+// over it.
+TEST_F(Registry, AnUnreadableUserHiveIsSaidOnceWithWhy) {
+  struct Case {
+    const char* label;
+    std::function<void()> make;
+    const char* why;
+  };
+  const std::string folder = root_ + "/config/Brelvox";
+  const Case cases[] = {
+      {"link loop", [&] { fs::create_directories(folder); fs::create_symlink("registry.reg", userHive()); },
+       "could not be read (Too many levels of symbolic links)"},
+      {"folder is a file", [&] { std::ofstream(folder) << "x"; }, "could not be read (Not a directory)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(root_ + "/config");
+    fs::create_directories(root_ + "/config");
+    c.make();
+    takeUserHiveDamageNotice();
+    RegistryKey key = settingsKey();
+    LONG x = 0;
+    for (int read = 0; read < 2; ++read) EXPECT_FALSE(key.QueryValue(L"X", &x));
+    const std::string notice = takeUserHiveDamageNotice();
+    EXPECT_EQ(notice, "The settings file " + userHive() + " " + c.why + "; the settings start from their defaults");
+    EXPECT_FALSE(key.Create());
+    EXPECT_EQ(takeUserHiveDamageNotice(), "");  // said once
   }
 }
 

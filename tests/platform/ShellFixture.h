@@ -45,8 +45,10 @@ class ShellFixture : public ::testing::Test {
       setShellConfirmHook(nullptr);
       return;
     }
-    setShellConfirmHook([this, a](const std::wstring& text, const std::wstring& caption) {
+    permanent_.clear();
+    setShellConfirmHook([this, a](const std::wstring& text, const std::wstring& caption, bool permanentDelete) {
       questions_.push_back(caption + L": " + text);
+      permanent_.push_back(permanentDelete);
       return a == Answer::yes;
     });
   }
@@ -60,4 +62,5 @@ class ShellFixture : public ::testing::Test {
   std::unique_ptr<ScopedEnv> env_;
   std::vector<std::string> mounts_;
   std::vector<std::wstring> questions_;
+  std::vector<bool> permanent_;  // per question: whether Yes deletes for good
 };

@@ -74,6 +74,10 @@ TEST_P(ShellDeleteTest, RemovesOnlyTheChosenItem) {
   EXPECT_EQ(SHFileOperationW(&op), c.result);
   EXPECT_EQ(op.fAnyOperationsAborted != FALSE, c.aborted);
   EXPECT_EQ(questions_, c.question ? std::vector<std::wstring>{c.question} : std::vector<std::wstring>{});
+  // A question before a permanent delete says so (its box then defaults to No); recycling's does not.
+  if (c.question != nullptr) {
+    EXPECT_EQ(permanent_, std::vector<bool>{(c.flags & FOF_ALLOWUNDO) == 0});
+  }
   expectTree(c.kept, c.gone, c.label);
 }
 

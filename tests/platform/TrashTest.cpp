@@ -137,6 +137,7 @@ TEST_F(TrashTest, EmptyAsksThenRemovesEveryItemAndInfoFile) {
   EXPECT_EQ(SHEmptyRecycleBinW(nullptr, L"C:\\", 0), E_ABORT);
   EXPECT_EQ(entriesOf(testHomeTrash() + "/files").size(), 2u);
   EXPECT_EQ(questions_.size(), 1u);
+  EXPECT_EQ(permanent_, std::vector<bool>{true});  // emptying deletes for good
   answer(Answer::yes);
   EXPECT_EQ(SHEmptyRecycleBinW(nullptr, L"C:\\", 0), S_OK);
   EXPECT_TRUE(std::filesystem::is_directory(testHomeTrash() + "/files"));

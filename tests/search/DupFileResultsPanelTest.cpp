@@ -24,7 +24,7 @@ class DupFileResultsPanelTest : public DupGuiTest {
  protected:
   void SetUp() override {
     capture.answer = wxYES;
-    setShellConfirmHook([](const std::wstring&, const std::wstring&) { return true; });
+    setShellConfirmHook([](const std::wstring&, const std::wstring&, bool) { return true; });
     ListServices& services = listServices();
     services.host = &host;
     services.startUpdateScan = [this](DriveRecord&) { ++updateScans; };
