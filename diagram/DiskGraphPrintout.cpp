@@ -1,5 +1,6 @@
 #include "diagram/DiskGraphPrintout.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
@@ -37,6 +38,8 @@ const wxPageSetupDialogData& DiskGraphPrintout::pageSetup() {
   return app != nullptr && app->pageSetupData != nullptr ? *app->pageSetupData : fallbackSetup_;
 }
 
+wxFont DiskGraphPrintout::captionFont() { return wxFont(wxFontInfo(wxSize(0, 10)).FaceName("Arial").AntiAliased()); }
+
 bool DiskGraphPrintout::OnPrintPage(int page) {
   wxDC* dc = GetDC();
   if (dc == nullptr) return false;
@@ -51,21 +54,29 @@ bool DiskGraphPrintout::OnPrintPage(int page) {
       renderer->zoomY = 1.0f;
       box = renderer->getBoundingRectangle();
     }
-    // An empty diagram has no size; fitting 1 x 1 keeps the scale finite.
-    const int width = std::max(1, static_cast<int>(std::abs(box.right - box.left)));
-    const int height = std::max(1, static_cast<int>(std::abs(box.bottom - box.top)));
-    FitThisSizeToPageMargins(wxSize(width, height), pageSetup());
-    int printerX = 0, printerY = 0, screenX = 0, screenY = 0;
-    GetPPIPrinter(&printerX, &printerY);
-    GetPPIScreen(&screenX, &screenY);
-    double scaleX = 1.0, scaleY = 1.0;
-    dc->GetUserScale(&scaleX, &scaleY);
-    if (screenX > 0) {
-      const double ratio = static_cast<double>(printerX) / screenX;
-      if (ratio < scaleX || ratio < scaleY) dc->SetUserScale(ratio, ratio);
-    }
-    OffsetLogicalOrigin(static_cast<wxCoord>(-box.left), static_cast<wxCoord>(-box.top));
+    // An empty diagram has no size; 1 x 1 keeps the scale finite.
+    const double width = std::max(1, static_cast<int>(std::abs(box.right - box.left)));
+    const double height = std::max(1, static_cast<int>(std::abs(box.bottom - box.top)));
+    // The screen-size mapping with its origin at the margins' top-left: the units of the
+    // caption, and of the room left below it. A preview's context differs from the printer's
+    // only by this mapping, so both place the diagram alike.
+    MapScreenSizeToPageMargins(pageSetup());
+    const wxRect margins = GetLogicalPageMarginsRect(pageSetup());
+    const int top = margins.y + captionSpace;
+    const double roomWidth = std::max(1, margins.width);
+    const double roomHeight = std::max(1, margins.GetBottom() + 1 - top);
+    const wxPoint corner(dc->LogicalToDeviceX(margins.x), dc->LogicalToDeviceY(top));
+    double screenX = 1.0, screenY = 1.0;
+    dc->GetUserScale(&screenX, &screenY);
+    // Fitted into the room, and never larger than on screen.
+    const double fit = std::min({1.0, roomWidth / width, roomHeight / height});
+    const double scale = std::min(screenX, screenY) * fit;
+    dc->SetUserScale(scale, scale);
+    // The diagram's top-left corner at that device point.
+    dc->SetDeviceOrigin(corner.x, corner.y);
+    dc->SetLogicalOrigin(box.left, box.top);
     canvas_.drawOnDC(*dc);
+    dc->SetLogicalOrigin(0, 0);
     drawCaption();
     return true;
   } catch (const std::exception&) {
@@ -82,7 +93,7 @@ void DiskGraphPrintout::drawCaption() {
   const wxFont oldFont = dc->GetFont();
   dc->SetTextForeground(wxColour(50, 50, 50));
   dc->SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-  dc->SetFont(wxFont(wxFontInfo(wxSize(0, 10)).FaceName("Arial").AntiAliased()));
+  dc->SetFont(captionFont());
   try {
     dc->DrawText(caption, 0, 0);
   } catch (const std::exception&) {

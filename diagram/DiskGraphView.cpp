@@ -12,6 +12,7 @@
 #include "disk/DriveRecord.h"
 #include "disk/GlobalData.h"
 #include "disk/ProductProperties.h"
+#include "framework/GtkTweaks.h"
 #include "framework/GuiHelpers.h"
 #include "framework/Stopwatch.h"
 #include "framework/Wildcard.h"
@@ -49,7 +50,12 @@ DiskGraphView::DiskGraphView(DiagramHost& host, DriveRecord* driveRecord, int de
       sizeThresholdMB_(sizeThresholdMB) {
   Freeze();
   SetMinSize(leastSize);
-  SetDoubleBuffered(false);
+  // Left double-buffered, as GTK makes every window: GTK paints a frame's damaged area in one
+  // pass through a buffer, and a window in it drawn unbuffered put the pass on the screen
+  // half done; a paint of the diagram lasting longer than the pass left the tool bars, the
+  // tabs and the pane captions below it blank.
+  // The diagram is larger than the window most of the time: its bars stay in sight.
+  useClassicScrollBars(this);
   renderer_ = new DiskGraphView_(*this);
   renderer_->setDefaultVertexView(
       filesy::FileSyVertexViewFactory::instance()->acquireFolderIconView(L"fs_Folder", 32, L"fs_Folder_Prn"));

@@ -121,6 +121,14 @@ class DiskGraphView : public wxScrolledWindow {
   // centreDiagram, then updateScrollbars with its rectangle: the whole diagram in reach.
   void centreAndScroll();
   void updateScrollbars(const qk::Rectangle* rectangle);
+  // Scrolls so that the folder's picture (icon and labels) lies wholly inside the window,
+  // as near its middle as the scroll range allows; nothing for a folder the diagram does not
+  // show. A picture larger than the window is centred on it.
+  void scrollIntoView(qk::Vertex* folder);
+  // scrollIntoView of the first selected folder (in selection order), or of the root when
+  // none is selected. After the page's first arrangement and after a layout, rotation or
+  // flip the user asked for; rebuilds after scans keep the view where it is.
+  void scrollToFocus();
 
   // Mouse, paint and context menus. Mouse positions are window pixels; adding the scroll
   // offset gives the diagram point, and drawing contexts get the negated offset as their

@@ -1,4 +1,5 @@
 // Layout, rotation, centring and scrolling of the diagram.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -12,6 +13,7 @@
 #include "graphview/ForceDirectedLayout.h"
 #include "graphview/RadialLayout.h"
 #include "graphview/TreeLayout.h"
+#include "graphview/VertexView.h"
 
 namespace {
 constexpr std::int32_t layoutMargin = 15;
@@ -149,4 +151,32 @@ void DiskGraphView::updateScrollbars(const qk::Rectangle* rectangle) {
                                     width / scrollUnit + 1, height / scrollUnit + 1, x, y));
   SetScrollbars(scrollUnit, scrollUnit, width / scrollUnit + 1, height / scrollUnit + 1, x, y, false);
   AdjustScrollbars();
+}
+
+void DiskGraphView::scrollIntoView(qk::Vertex* folder) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  if (renderer_ == nullptr || folder == nullptr || renderer_->vertexMap().count(folder) == 0) return;
+  qk::ViewEntry& entry = renderer_->vertexEntry(folder);
+  qk::VertexView* view = entry.vertexView();
+  if (view == nullptr) return;
+  const qk::Rectangle box = view->getRectangle(*folder, *renderer_, entry.properties);
+  const wxSize client = GetClientSize();
+  const wxSize extent = GetVirtualSize();
+  // The view start in pixels that puts the picture's middle at the window's, held inside
+  // the scroll range, in whole scroll units.
+  auto start = [](std::int64_t low, std::int64_t high, int window, int range) {
+    const std::int64_t centred = (low + high) / 2 - window / 2;
+    const std::int64_t last = std::max<std::int64_t>(0, range - window);
+    return static_cast<int>(std::clamp<std::int64_t>(centred, 0, last) / scrollUnit);
+  };
+  Scroll(start(box.left, box.right, client.x, extent.x), start(box.top, box.bottom, client.y, extent.y));
+}
+
+void DiskGraphView::scrollToFocus() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  if (renderer_ == nullptr) return;
+  const qk::GraphView::EntryList& selected = renderer_->selectedVertices();
+  qk::Vertex* focus = !selected.empty() ? selected.front()->vertex()
+                                        : driveRecord_ != nullptr ? driveRecord_->rootVertex : nullptr;
+  scrollIntoView(focus);
 }

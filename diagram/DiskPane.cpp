@@ -22,7 +22,6 @@ wxEND_EVENT_TABLE()
 DiskPane::DiskPane(DiagramHost& host, wxWindow* parent, int x, int y)
     : wxAuiNotebook(parent, wxID_ANY, wxPoint(x, y), wxSize(0, 0), paneStyle), host_(host) {
   Freeze();
-  SetDoubleBuffered(false);
   const wxString systemRoot = host_.systemDrive() + "\\";
   for (DriveRecord* record : host_.globalData().driveRecords()) {
     const char* artId = tabArtId(record->driveType, record->busType);

@@ -83,7 +83,6 @@ DiskPanel::DiskPanel(DiagramHost& host, DriveRecord* record, wxWindow* parent)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel") {
   driveRecord = record;
   Freeze();
-  SetDoubleBuffered(false);
   application = &host;
   globalData = &host.globalData();
   DiskPanelLimits limits{host.settings().diskPane.DefaultDepth, host.settings().diskPane.DefaultNumberOfSiblings,
@@ -246,6 +245,7 @@ bool DiskPanel::scanIdle() const { return driveRecord == nullptr || driveRecord-
 void DiskPanel::onPaint(wxPaintEvent& event) {
   if (!arranged) {
     diagram->arrange(false);
+    diagram->scrollToFocus();
     arranged = true;
   }
   event.Skip();

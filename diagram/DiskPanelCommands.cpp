@@ -181,7 +181,10 @@ void DiskPanel::unhideFolder(wxCommandEvent& event) {
   updateHiddenMenu();
 }
 
-void DiskPanel::rearrange(wxCommandEvent&) { diagram->arrange(false); }
+void DiskPanel::rearrange(wxCommandEvent&) {
+  diagram->arrange(false);
+  diagram->scrollToFocus();
+}
 
 void DiskPanel::layout(int command, const wxString& artId) {
   auto lock = lockDiagram();
@@ -194,6 +197,7 @@ void DiskPanel::layout(int command, const wxString& artId) {
   // The hierarchical and force-directed layouts place folders at negative coordinates too:
   // the diagram is moved into view and the scroll area sized to it, as after "Arrange".
   diagram->centreAndScroll();
+  diagram->scrollToFocus();
   mainToolBar->SetToolNormalBitmap(7999, artBitmap(artId, wxSize(16, 16)));
   mainToolBar->Realize();
   // The layout moves the folders without repainting; they show at once.
@@ -217,6 +221,7 @@ void DiskPanel::rotate(int direction) {
   diagram->rotationAngle += direction * step;
   diagram->normaliseRotation();
   diagram->updateScrollbars(nullptr);
+  diagram->scrollToFocus();
   refreshCanvas();
 }
 
@@ -243,6 +248,7 @@ void DiskPanel::flip(bool vertical) {
       view->setX(entry, high + low - view->getX(entry));
     }
   }
+  diagram->scrollToFocus();
   refreshCanvas();
 }
 

@@ -219,6 +219,7 @@ void ListedSelection::finish(qk::Vertex* anchor) {
     page_.canvas->Refresh();
     page_.view->selectionChanged();
     if (!added_.empty()) page_.canvas->arrange(false);
+    page_.canvas->scrollToFocus();
   } catch (const std::exception&) {
     // Icons, places and the layout are extras; the selection made stands.
   }
@@ -266,6 +267,7 @@ qk::Vertex* selectContainingFolder(GlobalData& store, qk::Graph* diskGraph, qk::
   try {
     page.canvas->Refresh();
     page.view->selectionChanged();
+    page.canvas->scrollIntoView(folder);
   } catch (const std::exception&) {
     // The selection stands without the notice.
   }

@@ -51,3 +51,17 @@ void useCompactSpinStyle(wxWindow* spin) {
   addProvider(styleContext(spin->GetHandle()), provider, kApplicationPriority);
   spin->InvalidateBestSize();
 }
+
+void useClassicScrollBars(wxWindow* window) {
+  using TypeGetter = unsigned long (*)();
+  using IsA = int (*)(void* instance, unsigned long type);
+  using SetOverlay = void (*)(void* scrolled, int overlay);
+  static const auto scrolledType = gtkFunction<TypeGetter>("gtk_scrolled_window_get_type");
+  static const auto isA = gtkFunction<IsA>("g_type_check_instance_is_a");
+  static const auto setOverlay = gtkFunction<SetOverlay>("gtk_scrolled_window_set_overlay_scrolling");
+  if (scrolledType == nullptr || isA == nullptr || setOverlay == nullptr) return;
+  // The toolkit wraps a window with scroll bars in a GtkScrolledWindow, its outer widget.
+  void* widget = window != nullptr ? window->GetHandle() : nullptr;
+  if (widget == nullptr || isA(widget, scrolledType()) == 0) return;
+  setOverlay(widget, 0);
+}

@@ -10,3 +10,8 @@ void removeStockExitKey(wxMenu* menu, int id);
 // Draws a spin control with narrow buttons and entry padding, so that it needs little more
 // width than its digits; its best size is renewed.
 void useCompactSpinStyle(wxWindow* spin);
+
+// Gives a window with scroll bars GTK's classic bars, always drawn beside the content, in
+// place of the overlay bars that show only while the pointer moves over them. Nothing for a
+// window without scroll bars.
+void useClassicScrollBars(wxWindow* window);

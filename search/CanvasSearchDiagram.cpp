@@ -50,12 +50,15 @@ bool CanvasSearchDiagram::shows(qk::Vertex* folder) {
 
 bool CanvasSearchDiagram::select(qk::Vertex* folder) {
   DiskGraphView* canvas = &canvas_;
-  return onMainThread<bool>(shut_, false, [canvas, folder] {
+  qk::Vertex** first = &firstSelected_;
+  return onMainThread<bool>(shut_, false, [canvas, folder, first] {
     std::lock_guard<std::recursive_mutex> lock(canvas->mutex());
     DiskGraphView_* view = canvas->renderer();
     if (view == nullptr || view->vertexMap().count(folder) == 0) return false;
     qk::ViewEntry& entry = view->vertexEntry(folder);
-    return !view->isVertexSelected(entry) && view->selectVertex(entry, true);
+    if (view->isVertexSelected(entry) || !view->selectVertex(entry, true)) return false;
+    if (*first == nullptr) *first = folder;
+    return true;
   });
 }
 

@@ -11,6 +11,9 @@
 #include "search/SearchHost.h"
 
 class DiskGraphView;
+namespace qk {
+class Vertex;
+}  // namespace qk
 
 class CanvasSearchDiagram : public SearchDiagram {
  public:
@@ -29,8 +32,11 @@ class CanvasSearchDiagram : public SearchDiagram {
   void showAdded(const std::vector<qk::Vertex*>& added) override;
   // Lays the diagram out again (not the first layout).
   void arrange() override;
+  // The first folder select() selected; null before. Main thread only.
+  qk::Vertex* firstSelected() const { return firstSelected_; }
 
  private:
   DiskGraphView& canvas_;
   const std::atomic<char>& shut_;
+  qk::Vertex* firstSelected_ = nullptr;  // written and read on the main thread
 };

@@ -10,19 +10,28 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include <wx/aui/auibook.h>
 #include <wx/aui/framemanager.h>
 #include <wx/dialog.h>
 #include <wx/html/htmlpars.h>
 #include <wx/html/winpars.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/spinctrl.h>
 #include <wx/timer.h>
+#include <wx/toolbar.h>
 
+#include "app/DiagramAdapters.h"
 #include "app/InitDialog.h"
 #include "app/Kestrix.h"
 #include "app/KestrixMainFrame.h"
+#include "app/PaneBuilders.h"
+#include "diagram/DiskGraphView.h"
+#include "diagram/DiskPanel.h"
 #include "disk/ChangeIntake.h"
 #include "disk/DiskLog.h"
 #include "disk/FolderScan.h"
@@ -31,6 +40,11 @@
 #include "framework/RegKey.h"
 #include "support/GtkWarningCheck.h"
 #include "support/ProgramRun.h"
+
+namespace qk::test {
+// The screen's pixels in the rectangle, read from the X server.
+wxImage captureScreen(wxPoint at, wxSize size);
+}  // namespace qk::test
 
 namespace fs = std::filesystem;
 
@@ -315,6 +329,149 @@ TEST_F(KestrixRunTest, UnreadableSettingsAreSaidOnceAndEachFailedSaveToo) {
   EXPECT_EQ(count(shown, std::string(kBrown) + "The settings file "), 1u) << shown;
   EXPECT_EQ(count(shown, unread), 1u) << shown;
   EXPECT_EQ(count(shown, std::string(kBrown) + unsaved), 1u) << shown;
+}
+
+// Handles the loop's events until it is idle (nothing pending) for 50 ms on end; false when
+// the deadline passes first. Idle handlers run at every pass.
+bool settle(std::chrono::seconds limit = std::chrono::seconds(30)) {
+  using Clock = std::chrono::steady_clock;
+  const auto end = Clock::now() + limit;
+  auto quietSince = Clock::now();
+  while (Clock::now() < end) {
+    bool busy = false;
+    while (wxTheApp->Pending()) {
+      wxTheApp->Dispatch();
+      busy = true;
+    }
+    wxTheApp->ProcessIdle();
+    if (busy) quietSince = Clock::now();
+    if (Clock::now() - quietSince >= std::chrono::milliseconds(50)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+// The screen's pixels of the frame's controls around the diagram: the page's tool bars, the
+// drive tabs and the docked panes' captions, each with its name.
+std::vector<std::pair<std::string, wxImage>> controlPictures(KestrixMainFrame& frame, DiskPanel& page) {
+  std::vector<std::pair<std::string, wxImage>> pictures;
+  auto take = [&pictures](const std::string& name, wxPoint at, wxSize size) {
+    if (size.x > 0 && size.y > 0) pictures.emplace_back(name, qk::test::captureScreen(at, size));
+  };
+  take("page tool bar", page.mainToolBar->GetScreenPosition(), page.mainToolBar->GetSize());
+  take("limits tool bar", page.limitsToolBar->GetScreenPosition(), page.limitsToolBar->GetSize());
+  for (wxWindow* child : frame.diskWindow->GetChildren())
+    if (wxDynamicCast(child, wxAuiTabCtrl) != nullptr) take("drive tabs", child->GetScreenPosition(), child->GetSize());
+  const int caption = frame.auiManager.GetArtProvider()->GetMetric(wxAUI_DOCKART_CAPTION_SIZE);
+  const wxAuiPaneInfoArray& panes = frame.auiManager.GetAllPanes();
+  for (std::size_t i = 0; i < panes.GetCount(); ++i) {
+    const wxAuiPaneInfo& pane = panes[i];
+    if (!pane.IsShown() || !pane.HasCaption()) continue;
+    take("caption of " + pane.name.ToStdString(), frame.ClientToScreen(pane.rect.GetTopLeft()),
+         wxSize(pane.rect.width, caption));
+  }
+  return pictures;
+}
+
+// Long paints of the diagram leave nothing around it blank: after each action, once the loop
+// is idle, the tool bars, the drive tabs and the pane captions look as they do after the whole
+// frame was painted again.
+TEST_F(KestrixRunTest, ActionsLeaveNoControlAroundTheDiagramBlank) {
+  // A drive of 1,600 folders two levels deep: the initial scan reads it whole, and its
+  // diagram takes long to paint.
+  const fs::path wide = testRoot / "d1/wide";
+  for (int i = 0; i < 40; ++i)
+    for (int j = 0; j < 40; ++j) fs::create_directories(wide / ("f" + std::to_string(i)) / ("g" + std::to_string(j)));
+  struct Remove {
+    fs::path path;
+    ~Remove() { fs::remove_all(path); }
+  } removeAtEnd{wide};
+  // The drive pages as the program builds them.
+  installDiskPane();
+  struct Uninstall {
+    ~Uninstall() { paneBuilders() = PaneBuilders(); }
+  } uninstallAtEnd;
+  std::vector<std::string> blank;
+  bool settled = true;
+  const RunRecord run = runKestrix({{}, false, [&](Kestrix& app) {
+    app.CallAfter([&] {
+      struct Stop {
+        ~Stop() { std::raise(SIGTERM); }  // also when an assertion ends the run early
+      } stopAtEnd;
+      auto* frame = static_cast<KestrixMainFrame*>(app.mainFrame.load());
+      // Wide enough for the Size field, Pause and Continue on the limits tool bar.
+      frame->SetSize(0, 0, 1280, 1000);
+      auto* notebook = static_cast<wxAuiNotebook*>(frame->diskWindow);
+      DiskPanel* page = nullptr;
+      for (size_t i = 0; i < notebook->GetPageCount(); ++i) {
+        auto* candidate = static_cast<DiskPanel*>(notebook->GetPage(i));
+        if (wxString(candidate->driveRecord->root) == "C:\\") page = candidate;
+      }
+      ASSERT_NE(page, nullptr);
+      notebook->SetSelection(static_cast<size_t>(notebook->GetPageIndex(page)));
+      auto command = [](wxWindow* target, int id) {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(target);
+        target->ProcessWindowEvent(event);
+      };
+      auto limit = [page](int id, int value) {
+        wxCommandEvent event(wxEVT_SPINCTRL, id);
+        event.SetInt(value);
+        page->ProcessWindowEvent(event);
+      };
+      limit(8001, 40);
+      limit(8002, 0);
+      page->diagram->SetFocus();  // no caret blinks in a limit's field
+      settled = settled && settle();
+      const std::pair<const char*, std::function<void()>> actions[] = {
+          {"wheel", [page] {
+             wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+             wheel.SetPosition(wxPoint(100, 100));
+             wheel.m_wheelRotation = -120;
+             wheel.m_wheelDelta = 120;
+             wheel.m_linesPerAction = 3;
+             wheel.SetEventObject(page->diagram);
+             for (int notch = 0; notch < 3; ++notch) page->diagram->ProcessWindowEvent(wheel);
+           }},
+          {"Arrange", [&] { command(page, 7999); }},
+          {"Rotate", [&] { command(page, 6023); }},
+          {"dialog closed over the frame", [frame] {
+             // As a search's progress dialog does at the search's end.
+             wxDialog progress(frame, wxID_ANY, "Searching", wxDefaultPosition, wxSize(400, 200));
+             progress.Centre();
+             progress.Show();
+             settle();
+             progress.Hide();
+           }},
+          {"Rescan Disk", [&] {
+             command(page, 8508);
+             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+             while (!page->driveRecord->scanIdle() && std::chrono::steady_clock::now() < end) settle(std::chrono::seconds(1));
+           }},
+          {"F10", [&] { command(frame, 6010); }},
+          {"F10 again", [&] { command(frame, 6010); }},
+      };
+      for (const auto& [name, action] : actions) {
+        action();
+        settled = settled && settle();
+        const auto before = controlPictures(*frame, *page);
+        frame->Refresh();
+        settled = settled && settle();
+        const auto after = controlPictures(*frame, *page);
+        for (std::size_t i = 0; i < before.size() && i < after.size(); ++i)
+          if (!(before[i].second.GetSize() == after[i].second.GetSize() &&
+                std::equal(before[i].second.GetData(),
+                           before[i].second.GetData() + 3 * before[i].second.GetWidth() * before[i].second.GetHeight(),
+                           after[i].second.GetData())))
+            blank.push_back(std::string(name) + ": " + before[i].first);
+      }
+    });
+  }});
+  ASSERT_TRUE(run.started);
+  EXPECT_TRUE(settled) << "the loop never went idle";
+  std::string said;
+  for (const std::string& line : blank) said += line + "\n";
+  EXPECT_TRUE(blank.empty()) << said;
 }
 
 }  // namespace

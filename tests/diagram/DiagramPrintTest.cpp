@@ -2,8 +2,10 @@
 // picture, the scale against the margins, and the preview frame's stored size.
 #include <wx/dcmemory.h>
 #include <wx/generic/printps.h>
+#include <wx/print.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -43,12 +45,27 @@ class ObservedCanvas : public DiskGraphView {
     dc.GetUserScale(&scale, &scaleY);
     box = renderer()->getBoundingRectangle();
     topLeft = wxPoint(dc.LogicalToDeviceX(box.left), dc.LogicalToDeviceY(box.top));
+    page = dc.GetSize();
+    ++draws;
     DiskGraphView::drawOnDC(dc);
   }
   double scale = 0, scaleY = 0;
   qk::Rectangle box{};
   wxPoint topLeft;
+  wxSize page;  // the context's size in device units
+  int draws = 0;
 };
+
+// Page 1 printed into the file.
+wxPrintDialogData pageOneToFile(const std::string& file) {
+  wxPrintData data;
+  data.SetPrintMode(wxPRINT_MODE_FILE);
+  data.SetFilename(file);
+  wxPrintDialogData dialogData(data);
+  dialogData.SetFromPage(1);
+  dialogData.SetToPage(1);
+  return dialogData;
+}
 
 class PrintTest : public DiagramTest {
  protected:
@@ -67,12 +84,7 @@ TEST_F(PrintTest, OnePageWithPrintIconsCaptionAndNoOverlay) {
   folder(L"b", 300 * MB);
   DiskGraphView& shown = canvas(2, 5, 0);
   const std::string file = wxTestRoot() + "/page.ps";
-  wxPrintData data;
-  data.SetPrintMode(wxPRINT_MODE_FILE);
-  data.SetFilename(file);
-  wxPrintDialogData dialogData(data);
-  dialogData.SetFromPage(1);
-  dialogData.SetToPage(1);
+  wxPrintDialogData dialogData = pageOneToFile(file);
   wxPostScriptPrinter printer(&dialogData);
   DiskGraphPrintout printout(shown);
   EXPECT_FALSE(printout.HasPage(2));
@@ -118,8 +130,15 @@ TEST_P(ScaleTest, NeverLargerThanOnScreenAndWithinTheMargins) {
   const double ratio = ppi / 96.0;
   const qk::Rectangle box = view.box;
   const int margin = 15 * side / 102;  // 15 mm in pixels
+  // The caption's line at the margins' top-left, at screen size, and the diagram below it,
+  // clear of the caption's text.
+  dc.SetUserScale(ratio, ratio);
+  dc.SetFont(DiskGraphPrintout::captionFont());
+  ASSERT_LT(dc.GetCharHeight(), DiskGraphPrintout::captionSpace);
+  const double below = margin + DiskGraphPrintout::captionSpace * ratio;
   EXPECT_NEAR(view.topLeft.x, margin, ratio + 1);
-  EXPECT_NEAR(view.topLeft.y, margin, ratio + 1);
+  EXPECT_NEAR(view.topLeft.y, below, ratio + 1);
+  EXPECT_LE((box.bottom - box.top) * view.scale, (side - margin - below) * 1.02);
   if (GetParam().shrunk) {
     EXPECT_LT(view.scale, ratio);
     EXPECT_LE((box.right - box.left) * view.scale, (side - 2 * margin) * 1.02);
@@ -132,6 +151,40 @@ TEST_P(ScaleTest, NeverLargerThanOnScreenAndWithinTheMargins) {
 INSTANTIATE_TEST_SUITE_P(Resolutions, ScaleTest,
                          ::testing::Values(ScaleCase{96, 1, false}, ScaleCase{600, 1, false}, ScaleCase{96, 60, true},
                                            ScaleCase{600, 60, true}));
+
+// The preview shows the page as it is printed: with the same page set-up, the diagram's
+// scale and its top-left corner, each measured against the page, agree between the preview's
+// picture and a print to a file.
+TEST_F(PrintTest, ThePreviewShowsThePageAsPrinted) {
+  for (const int folders : {3, 60}) {
+    SCOPED_TRACE(folders);
+    ObservedCanvas& view = observed(folders);
+    const std::string file = wxTestRoot() + "/page" + std::to_string(folders) + ".ps";
+    wxPrintDialogData dialogData = pageOneToFile(file);
+    wxPostScriptPrinter printer(&dialogData);
+    DiskGraphPrintout printed(view);
+    ASSERT_TRUE(printer.Print(nullptr, &printed, false));
+    ASSERT_EQ(view.draws, 1);
+    const double printedScale = view.scale / view.page.x;
+    const wxRealPoint printedCorner(double(view.topLeft.x) / view.page.x, double(view.topLeft.y) / view.page.y);
+    EXPECT_TRUE(std::filesystem::exists(file));
+
+    // The preview draws its page into its window's canvas.
+    view.draws = 0;
+    auto* preview = new wxPrintPreview(new DiskGraphPrintout(view), nullptr, &dialogData);
+    ASSERT_TRUE(preview->IsOk());
+    auto* window = new wxPreviewFrame(preview, frame_, "preview", wxDefaultPosition, wxSize(600, 800));
+    window->Initialize();
+    ASSERT_TRUE(preview->RenderPage(1));
+    EXPECT_GE(view.draws, 1);
+    // A page is some hundred pixels wide in the preview: a pixel's rounding is allowed.
+    EXPECT_NEAR(view.scale / view.page.x, printedScale, printedScale * 0.01);
+    EXPECT_NEAR(double(view.topLeft.x) / view.page.x, printedCorner.x, 2.0 / view.page.x);
+    EXPECT_NEAR(double(view.topLeft.y) / view.page.y, printedCorner.y, 2.0 / view.page.y);
+    window->Destroy();
+    pumpEvents();
+  }
+}
 
 TEST_F(PrintTest, EmptyDiagramPrintsWithoutDividingByZero) {
   DiskGraphView& view = canvas(2, 5, 0);

@@ -1,6 +1,8 @@
 // The drive page built over a fixture drive: its tool bars and limits, its link with the
 // record, its update-UI rules and the edge cases of its commands.
+#include <chrono>
 #include <cmath>
+#include <string>
 
 #include <wx/gauge.h>
 #include <wx/menu.h>
@@ -8,7 +10,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "FolderInView.h"
 #include "PanelFixture.h"
+#include "diagram/DiskPanelEvents.h"
 #include "resources/Art.h"
 
 namespace {
@@ -300,6 +304,63 @@ TEST_F(PanelCommands, EveryLayoutCommandLeavesTheWholeDiagramInReach) {
     EXPECT_GE(extent.x, box.right + canvas.extentMarginX) << id;
     EXPECT_GE(extent.y, box.bottom + canvas.extentMarginY) << id;
   }
+}
+
+// A drive whose diagram is larger than the window: 24 folders of 16 of 2 below the root.
+class PanelView : public PanelTest {
+ protected:
+  void SetUp() override {
+    for (int i = 0; i < 24; ++i)
+      for (int j = 0; j < 16; ++j)
+        for (int k = 0; k < 2; ++k)
+          drives_.file("f" + std::to_string(i) + "/g" + std::to_string(j) + "/h" + std::to_string(k) + "/data",
+                       std::string(1 + i * 32 + j * 2 + k, 'x'));
+    open(4, 24);
+    frame_->SetClientSize(600, 450);
+    frame_->Show();
+    // The page arranges its diagram once more at its first paint.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!panel_->arranged && std::chrono::steady_clock::now() < end) pumpEvents();
+    ASSERT_TRUE(panel_->arranged);
+    DiskGraphView& canvas = *panel_->diagram;
+    const qk::Rectangle box = canvas.renderer()->getBoundingRectangle();
+    ASSERT_GT(box.right - box.left, canvas.GetClientSize().x);
+    ASSERT_GT(box.bottom - box.top, canvas.GetClientSize().y);
+  }
+  DiskGraphView& canvas() { return *panel_->diagram; }
+};
+
+TEST_F(PanelView, TheFirstArrangementShowsTheRoot) { EXPECT_TRUE(folderInView(canvas(), c_->rootVertex)); }
+
+// Each layout, turn and flip the user asks for brings the first selected folder (in selection
+// order), or the root with none selected, wholly into the window, from any scroll position.
+TEST_F(PanelView, UserArrangementsBringTheFirstSelectedFolderIntoView) {
+  const int commands[] = {6019, 6020, 6021, 6022, 6023, 6024, 6025, 7999};
+  for (const bool anySelected : {true, false}) {
+    for (int id : commands) {
+      if (anySelected) {
+        select({L"f23\\g15", L"f0"});
+      } else {
+        command(6028);
+      }
+      qk::Vertex* focus = anySelected ? vertex(L"f23\\g15") : c_->rootVertex;
+      for (const wxPoint start : {wxPoint(0, 0), wxPoint(100000, 100000), wxPoint(100000, 0)}) {
+        canvas().Scroll(start.x, start.y);
+        command(id);
+        EXPECT_TRUE(folderInView(canvas(), focus)) << id << (anySelected ? " selected" : " root") << " from "
+                                                   << start.x << "," << start.y;
+      }
+    }
+  }
+}
+
+// A rebuild after a scan leaves the view where the user had it.
+TEST_F(PanelView, ARebuildAfterAScanKeepsTheViewStart) {
+  canvas().Scroll(20, 30);
+  const wxPoint before = canvas().GetViewStart();
+  wxCommandEvent finished(EVT_SCAN_FINISHED);
+  panel_->ProcessWindowEvent(finished);
+  EXPECT_EQ(canvas().GetViewStart(), before);
 }
 
 TEST_F(PanelCommands, RescanLogLines) {

@@ -3,10 +3,13 @@
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
 #include "DiagramFixture.h"
+#include "FolderInView.h"
 #include "diagram/DiskPanel.h"
 #include "diagram/FileOrFolderPtr.h"
 #include "diagram/ListedSelection.h"
@@ -120,6 +123,30 @@ TEST_F(ListedSelectionTest, ContainingFolderOfAChildOfTheRootIsTheRoot) {
   EXPECT_EQ(selectContainingFolder(data_, record_.graph, record_.rootVertex, folder(L"shown")), record_.rootVertex);
   EXPECT_EQ(selected(), std::vector<qk::Vertex*>{record_.rootVertex});
   EXPECT_EQ(selectContainingFolder(data_, record_.graph, record_.rootVertex, nullptr), nullptr);
+}
+
+// A folder selected from a list comes wholly into view: the first of the rows, wherever the
+// view was.
+TEST_F(ListedSelectionTest, TheFirstSelectedFolderComesIntoView) {
+  std::vector<qk::Vertex*> many;
+  for (int i = 0; i < 200; ++i) many.push_back(folder(L"many" + std::to_wstring(i), (700 - i) * MB));
+  computeSizes();
+  DiskGraphView& canvas = *panel_->diagram;
+  canvas.buildSubgraph(2, 250, 0);
+  panel_->SetSize(0, 0, 400, 300);
+  frame_->Show();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!panel_->arranged && std::chrono::steady_clock::now() < end) pumpEvents();
+  ASSERT_TRUE(panel_->arranged);
+  for (const wxPoint start : {wxPoint(0, 0), wxPoint(100000, 100000)}) {
+    canvas.Scroll(start.x, start.y);
+    const auto away = std::find_if(many.begin(), many.end(), [&](qk::Vertex* v) { return !folderInView(canvas, v); });
+    ASSERT_NE(away, many.end()) << "every folder is in view already";
+    const long first = addRow(*away);
+    const long second = addRow(many[many.end() - away - 1]);
+    select({first, second});
+    EXPECT_TRUE(folderInView(canvas, *away)) << start.x << "," << start.y;
+  }
 }
 
 }  // namespace
