@@ -28,6 +28,7 @@
 #include <wx/dc.h>
 #include <wx/dcmemory.h>
 #include <wx/font.h>
+#include <wx/graphics.h>
 
 #include "graphview/DrawingTools.h"
 
@@ -181,6 +182,10 @@ class GdiDrawingTools : public DrawingTools {
   void paintShown(const Figure& figure) const;
   void drawTextLine(const std::wstring& text, const wxFont& font, Rectangle rectangle);
   Size measure(const std::wstring& text, const wxFont& font);
+  // The picture of a line of text in the font and colour, transparent around the glyphs, at
+  // the buffer's scale; made at its first use and kept (emptied at maxLabels). Null when the
+  // toolkit cannot make one.
+  const wxGraphicsBitmap* labelPicture(const wxString& line, const wxFont& font, const wxColour& colour, Size extent);
   wxFont cachedFont(const std::wstring& face, std::int32_t size);
   // The font of createGdiFont, made once per face and size for selectFont and the texts.
   wxFont madeFont(const std::wstring& face, std::int32_t size);
@@ -207,6 +212,8 @@ class GdiDrawingTools : public DrawingTools {
   // Extents of texts by font description and text; emptied when it reaches maxExtents.
   static constexpr std::size_t maxExtents = 20000;
   std::unordered_map<std::wstring, Size> extents_;
+  static constexpr std::size_t maxLabels = 8000;
+  std::unordered_map<std::wstring, wxGraphicsBitmap> labels_;
   ImageCache imageCache_;
   Repaint repaint_;
   std::vector<Figure> shown_;
