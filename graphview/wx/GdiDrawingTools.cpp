@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/graphics.h>
 
@@ -57,7 +58,10 @@ void GdiDrawingTools::init(wxDC* context, Size size) {
   if (context == nullptr) throw std::runtime_error("GdiDrawingTools::init error: incorrect device context");
   Size wanted = size;
   const Size largest = largestWindowSize();
-  const double scale = context->GetContentScaleFactor();
+  // The buffer follows the scale of the windows it is shown in; a printer's or a bitmap's
+  // context keeps the buffer there is.
+  const bool window = context->IsKindOf(wxCLASSINFO(wxWindowDC));
+  const double scale = window || !buffer_.IsOk() ? context->GetContentScaleFactor() : buffer_.GetScaleFactor();
   if (memory_ != nullptr && buffer_.IsOk() && buffer_.GetScaleFactor() != scale) {
     // The window moved to a display of another scale: a new buffer at the new one.
     releaseContexts();
