@@ -56,6 +56,9 @@ DiskGraphView::DiskGraphView(DiagramHost& host, DriveRecord* driveRecord, int de
   // tabs and the pane captions below it blank.
   // The diagram is larger than the window most of the time: its bars stay in sight.
   useClassicScrollBars(this);
+  // The paint covers every pixel from the back buffer: an erase would wipe the buffer's
+  // picture and have all of it drawn again.
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
   renderer_ = new DiskGraphView_(*this);
   renderer_->setDefaultVertexView(
       filesy::FileSyVertexViewFactory::instance()->acquireFolderIconView(L"fs_Folder", 32, L"fs_Folder_Prn"));

@@ -149,7 +149,13 @@ class DiskGraphView : public wxScrolledWindow {
   void onRightUp(wxMouseEvent& event);
   void onCaptureLost(wxMouseCaptureLostEvent& event);
   void onEraseBackground(wxEraseEvent& event);
+  // Draws what is stale in the back buffer (moving its pixels first when the view scrolled)
+  // and copies the update region from it to the window.
   void onPaint(wxPaintEvent& event);
+  // The area (window pixels; without one, the whole window) is drawn again into the back
+  // buffer at the next paint. A whole refresh with erasing also tells the renderer that the
+  // folders' labels may have changed; the renderer's own notices refresh without erasing.
+  void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
   void onContextMenu(wxContextMenuEvent& event);
   // Command events 6041 and 6043 whose client data is the folder (null: nothing).
   void onRecycleCurrentFolder(wxCommandEvent& event);
@@ -239,6 +245,15 @@ class DiskGraphView : public wxScrolledWindow {
   // The diagram after removals: the selection-changed notice when asked or when the number
   // of selected folders is no longer selectedBefore.
   void removalDone(std::size_t selectedBefore, bool notify);
+
+  // The back buffer holds the window's picture as it was at bufferStart_ (the view start
+  // in pixels) and client size bufferClient_, in the buffer bufferSerial_ names, except
+  // stale_ (window pixels), which the next paint draws again.
+  bool bufferKept_ = false;
+  wxPoint bufferStart_;
+  wxSize bufferClient_;
+  std::uint64_t bufferSerial_ = 0;
+  wxRegion stale_;
 
   DiagramHost& host_;
   DriveRecord* driveRecord_;

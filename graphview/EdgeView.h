@@ -29,6 +29,9 @@ class EdgeView : public View {
                                    Point second) = 0;
   // The same at the end vertices' current positions.
   virtual Rectangle getRectangle(Edge& edge, GraphView& view, ActualProperties* values) = 0;
+  // Whether everything draw paints for the edge between these points lies within 8 pixels of
+  // the straight line joining them (no bend, loop or label); false unless a view knows.
+  virtual bool staysNearLine(Edge&, GraphView&, ActualProperties*) { return false; }
   // Hooks that may move an end point; they return it unchanged.
   virtual Point adjustFirstPoint(Point point) = 0;
   virtual Point adjustSecondPoint(Point point) = 0;

@@ -5,6 +5,7 @@
 
 #include "graph/ActualProperties.h"
 #include "graph/Graph.h"
+#include "graphview/DrawIndex.h"
 #include "graphview/EdgeViewFactory.h"
 #include "graphview/ShownProperty.h"
 #include "graphview/VertexViewFactory.h"
@@ -92,6 +93,7 @@ void GraphView::setGraph(Graph* graph) {
   drawSequence_.swap(sequence);
   edgeSequence_.swap(edgeSequence);
   graph_ = graph;
+  ++geometrySerial_;
   syncedSerial_ = graph != nullptr ? graph->changeSerial() : 0;
   followInteraction();
   fadingPass_.valid = false;
@@ -215,6 +217,7 @@ void GraphView::setVertexView(Vertex* vertex, VertexView* view) {
   ViewEntry& entry = memberEntry(vertex);
   View* old = entry.view;
   entry.view = view;
+  ++geometrySerial_;
   if (old != nullptr) old->release();
 }
 
@@ -225,6 +228,7 @@ void GraphView::setEdgeView(Edge* edge, EdgeView* view) {
                              " does not belong to graph " + graphIdText() + "\n");
   View* old = found->second.view;
   found->second.view = view;
+  ++geometrySerial_;
   if (old != nullptr) old->release();
 }
 
@@ -236,6 +240,7 @@ void GraphView::exchangeInSequence(Vertex* vertex, std::size_t (*move)(std::size
   if (found == drawSequence_.end()) return;
   const auto from = static_cast<std::size_t>(found - drawSequence_.begin());
   std::swap(drawSequence_[from], drawSequence_[move(from, size)]);
+  ++orderSerial_;
 }
 
 void GraphView::bringForward(Vertex* vertex) {
@@ -312,6 +317,7 @@ std::int32_t changePosition(P* value, std::int32_t amount, bool replace) {
 }  // namespace
 
 void GraphView::setX(Vertex* vertex, ActualProperties* values, std::int32_t value) {
+  ++geometrySerial_;
   try {
     changePosition(xProperty(vertex, values), value, true);
   } catch (const std::exception&) {
@@ -319,6 +325,7 @@ void GraphView::setX(Vertex* vertex, ActualProperties* values, std::int32_t valu
 }
 
 void GraphView::setY(Vertex* vertex, ActualProperties* values, std::int32_t value) {
+  ++geometrySerial_;
   try {
     changePosition(yProperty(vertex, values), value, true);
   } catch (const std::exception&) {
@@ -326,6 +333,7 @@ void GraphView::setY(Vertex* vertex, ActualProperties* values, std::int32_t valu
 }
 
 std::int32_t GraphView::addX(Vertex* vertex, ActualProperties* values, std::int32_t delta) {
+  ++geometrySerial_;
   try {
     return changePosition(xProperty(vertex, values), delta, false);
   } catch (const std::exception&) {
@@ -334,6 +342,7 @@ std::int32_t GraphView::addX(Vertex* vertex, ActualProperties* values, std::int3
 }
 
 std::int32_t GraphView::addY(Vertex* vertex, ActualProperties* values, std::int32_t delta) {
+  ++geometrySerial_;
   try {
     return changePosition(yProperty(vertex, values), delta, false);
   } catch (const std::exception&) {

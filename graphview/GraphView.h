@@ -38,6 +38,7 @@ namespace qk {
 
 class Bitmap;
 class CursorTools;
+class DrawIndex;
 class DrawingTools;
 class FormalProperties;
 class Graph;
@@ -70,9 +71,15 @@ class GraphView : public IVertexDrawSequence, public Observer, public SpaceView 
   virtual void clear(Rectangle rectangle) = 0;
   // Paints every element that can be seen in the rectangle (normalised in place): edges in
   // identifier order, then vertices in drawing order, then the handles of the selection.
+  // Only the elements a draw index lists near the rectangle are looked at; the index is
+  // built at the first draw after positions, views or entries changed.
   // Fading hides or pales unselected elements. Takes the mutex; an entry without a view
   // throws std::runtime_error "Error in qk::GraphView: Edge view class is unknown" (Vertex).
   virtual void draw(Rectangle& rectangle);
+  // Forgets where the elements lie, so the next draw measures every one again: for callers
+  // that change what a view draws (labels, sizes) without going through the view. Positions,
+  // views, entries and the drawing order changed through the view need no call.
+  void invalidateDrawIndex();
   // Called by draw, under the mutex, before any element; rebuilds the incidence lists.
   virtual void beginDraw(Rectangle& rectangle);
   // Called after everything was drawn; does nothing here.
@@ -397,9 +404,12 @@ class GraphView : public IVertexDrawSequence, public Observer, public SpaceView 
   struct PositionTable;
   PositionTable vertexPositions() const;
   Point tablePosition(const PositionTable& table, Vertex* vertex) const;
-  void drawEdge(ViewEntry& entry, const Rectangle& rectangle, const DrawSwitches& switches,
-                const PositionTable& positions, std::vector<std::vector<Point>>& handles);
-  void drawVertex(ViewEntry& entry, const Rectangle& rectangle, const DrawSwitches& switches);
+  // The element's view gives its rectangle unless the index's box is given.
+  void drawEdge(ViewEntry& entry, const Rectangle& rectangle, const DrawSwitches& switches, Point p1, Point p2,
+                const Rectangle* box, std::vector<std::vector<Point>>& handles);
+  void drawVertex(ViewEntry& entry, const Rectangle& rectangle, const DrawSwitches& switches, const Rectangle* box);
+  // The index of where the elements lie, built again when it is out of date.
+  DrawIndex& drawIndex();
   void drawVertexHandles(ViewEntry& entry);
   void drawEdgeHandles(const std::vector<Point>& polyline);
   // Whether the element is drawn at full colour rather than by its Fading value.
@@ -464,6 +474,14 @@ class GraphView : public IVertexDrawSequence, public Observer, public SpaceView 
   VertexView* defaultVertexView_ = nullptr;
   EdgeView* defaultEdgeView_ = nullptr;
   Interaction interaction_;
+  // The draw index and what it was built from: the view's geometry and order serials (raised
+  // by every change of positions, views, entries or order made through the view) and the
+  // graph with its change serial.
+  std::unique_ptr<DrawIndex> drawIndex_;
+  std::uint64_t geometrySerial_ = 1, orderSerial_ = 1;
+  std::uint64_t indexedGeometry_ = 0, indexedOrder_ = 0, indexedGraphSerial_ = 0;
+  const Graph* indexedGraph_ = nullptr;
+  std::vector<std::uint32_t> vertexHits_, edgeHits_;
 };
 
 }  // namespace qk

@@ -5,6 +5,7 @@
 #include "graph/ActualProperties.h"
 #include "graph/Graph.h"
 #include "graph/NamedProperties.h"
+#include "graphview/DrawIndex.h"
 #include "graphview/DrawingTools.h"
 #include "graphview/GraphView.h"
 #include "graphview/ScopedPen.h"
@@ -97,11 +98,91 @@ void GraphView::draw(Rectangle& rectangle) {
                         viewIndices_.edgeUnfaded < countOf(edgeViewFormal_)};
   if (printing && !fadeWhenPrinting) switches = {false, false, false, false};
   std::vector<std::vector<Point>> handles;
-  const PositionTable positions = vertexPositions();
-  for (ViewEntry* entry : edgeSequence_) drawEdge(*entry, rectangle, switches, positions, handles);
-  for (ViewEntry* entry : drawSequence_) drawVertex(*entry, rectangle, switches);
+  if (printing) {
+    // Everything, in order; printing is rare and culls nothing.
+    const PositionTable positions = vertexPositions();
+    for (ViewEntry* entry : edgeSequence_) {
+      Edge& edge = *entry->edge();
+      drawEdge(*entry, rectangle, switches, tablePosition(positions, edge.first()),
+               tablePosition(positions, edge.second()), nullptr, handles);
+    }
+    for (ViewEntry* entry : drawSequence_) drawVertex(*entry, rectangle, switches, nullptr);
+  } else {
+    DrawIndex& index = drawIndex();
+    index.query(rectangle, vertexHits_, edgeHits_);
+    for (std::uint32_t i : edgeHits_) {
+      const DrawIndex::EdgeItem& item = index.edgeItems()[i];
+      drawEdge(*item.entry, rectangle, switches, item.first, item.second, &item.box, handles);
+    }
+    for (std::uint32_t i : vertexHits_) {
+      const DrawIndex::VertexItem& item = index.vertexItems()[i];
+      drawVertex(*item.entry, rectangle, switches, &item.box);
+    }
+  }
   for (const std::vector<Point>& polyline : handles) drawEdgeHandles(polyline);
   endDraw(rectangle);
+}
+
+void GraphView::invalidateDrawIndex() { ++geometrySerial_; }
+
+DrawIndex& GraphView::drawIndex() {
+  const std::uint64_t graphSerial = graph_ != nullptr ? graph_->changeSerial() : 0;
+  const bool current = drawIndex_ != nullptr && indexedGeometry_ == geometrySerial_ && indexedGraph_ == graph_ &&
+                       indexedGraphSerial_ == graphSerial &&
+                       drawIndex_->vertexItems().size() == drawSequence_.size() &&
+                       drawIndex_->edgeItems().size() == edgeSequence_.size();
+  if (current) {
+    if (indexedOrder_ != orderSerial_) drawIndex_->setOrder(drawSequence_);
+    indexedOrder_ = orderSerial_;
+    return *drawIndex_;
+  }
+  if (drawIndex_ == nullptr) drawIndex_ = std::make_unique<DrawIndex>();
+  std::vector<DrawIndex::VertexItem> vertices;
+  std::vector<bool> vertexUnplaced;
+  vertices.reserve(drawSequence_.size());
+  vertexUnplaced.reserve(drawSequence_.size());
+  for (ViewEntry* entry : drawSequence_) {
+    Rectangle box{};
+    bool placed = false;
+    if (entry->view != nullptr) {
+      try {
+        box = entry->vertexView()->getRectangle(*entry->vertex(), *this, entry->properties);
+        placed = true;
+      } catch (const std::exception&) {
+        // Drawn at every paint, where the view's error shows as before.
+      }
+    }
+    vertices.push_back({entry, box});
+    vertexUnplaced.push_back(!placed);
+  }
+  const PositionTable positions = vertexPositions();
+  std::vector<DrawIndex::EdgeItem> edges;
+  std::vector<bool> edgeUnplaced;
+  edges.reserve(edgeSequence_.size());
+  edgeUnplaced.reserve(edgeSequence_.size());
+  for (ViewEntry* entry : edgeSequence_) {
+    Edge& edge = *entry->edge();
+    DrawIndex::EdgeItem item{entry, tablePosition(positions, edge.first()), tablePosition(positions, edge.second()),
+                             {}, false};
+    bool placed = false;
+    if (entry->view != nullptr) {
+      try {
+        EdgeView& view = *entry->edgeView();
+        item.box = view.getRectangleAt(edge, *this, entry->properties, item.first, item.second);
+        item.line = view.staysNearLine(edge, *this, entry->properties);
+        placed = true;
+      } catch (const std::exception&) {
+      }
+    }
+    edges.push_back(item);
+    edgeUnplaced.push_back(!placed);
+  }
+  drawIndex_->build(std::move(vertices), std::move(vertexUnplaced), std::move(edges), std::move(edgeUnplaced));
+  indexedGeometry_ = geometrySerial_;
+  indexedGraph_ = graph_;
+  indexedGraphSerial_ = graphSerial;
+  indexedOrder_ = orderSerial_;
+  return *drawIndex_;
 }
 
 bool GraphView::fullColour(const ViewEntry& entry, bool selected, bool fading, bool unfaded,
@@ -112,14 +193,13 @@ bool GraphView::fullColour(const ViewEntry& entry, bool selected, bool fading, b
   return value != nullptr && value->get();
 }
 
-void GraphView::drawEdge(ViewEntry& entry, const Rectangle& rectangle, const DrawSwitches& switches,
-                         const PositionTable& positions, std::vector<std::vector<Point>>& handles) {
+void GraphView::drawEdge(ViewEntry& entry, const Rectangle& rectangle, const DrawSwitches& switches, Point p1,
+                         Point p2, const Rectangle* box, std::vector<std::vector<Point>>& handles) {
   if (entry.view == nullptr) throw std::runtime_error("Error in qk::GraphView: Edge view class is unknown");
   Edge& edge = *entry.edge();
   EdgeView& view = *entry.edgeView();
-  const Point p1 = tablePosition(positions, edge.first()), p2 = tablePosition(positions, edge.second());
   if (!printing && !contains(rectangle, p1) && !contains(rectangle, p2) &&
-      !intersects(view.getRectangleAt(edge, *this, entry.properties, p1, p2), rectangle))
+      !intersects(box != nullptr ? *box : view.getRectangleAt(edge, *this, entry.properties, p1, p2), rectangle))
     return;
   const bool selected = isEdgeSelected(entry);
   std::int32_t fade = 0;
@@ -136,11 +216,13 @@ void GraphView::drawEdge(ViewEntry& entry, const Rectangle& rectangle, const Dra
   if (!printing && selected && polyline.size() >= 2) handles.push_back(std::move(polyline));
 }
 
-void GraphView::drawVertex(ViewEntry& entry, const Rectangle& rectangle, const DrawSwitches& switches) {
+void GraphView::drawVertex(ViewEntry& entry, const Rectangle& rectangle, const DrawSwitches& switches,
+                           const Rectangle* box) {
   if (entry.view == nullptr) throw std::runtime_error("Error in qk::GraphView: Vertex view class is unknown");
   Vertex& vertex = *entry.vertex();
   VertexView& view = *entry.vertexView();
-  if (!printing && !intersects(view.getRectangle(vertex, *this, entry.properties), rectangle)) return;
+  if (!printing && !intersects(box != nullptr ? *box : view.getRectangle(vertex, *this, entry.properties), rectangle))
+    return;
   const bool selected = isVertexSelected(entry);
   std::int32_t fade = 0;
   if (!fullColour(entry, selected, switches.vertexFading, switches.vertexUnfaded,

@@ -71,6 +71,7 @@ void GraphView::update() {
   else
     syncAllMembers(result);
   syncedSerial_ = graph_->changeSerial();
+  if (result.dropped || !result.vertices.empty() || !result.edges.empty()) ++geometrySerial_;
   followInteraction();
   if (isFadingOff(fadingLevels)) {
     // Entries changed without a fading pass: the next one starts from scratch.

@@ -235,6 +235,7 @@ void GraphView::finishRead(EntryList& sequence) {
   {
     std::lock_guard<ViewMutex> lock(mutex_);
     drawSequence_.swap(sequence);
+    ++geometrySerial_;
   }
   update();
   collectSelectedVertices();

@@ -27,7 +27,9 @@ Layout::Layout(GraphView* view)
       graphX_(graphIndexOf(prototypeOf<X>())),
       graphY_(graphIndexOf(prototypeOf<Y>())) {}
 
-Layout::~Layout() = default;
+Layout::~Layout() {
+  if (view_ != nullptr) view_->invalidateDrawIndex();
+}
 
 bool Layout::hasRequiredProperties() { return viewLevelBound() || graphLevelBound(); }
 
@@ -40,6 +42,8 @@ bool Layout::viewLevelBound() const { return viewX_ != noPropertyIndex && viewY_
 bool Layout::graphLevelBound() const { return graphX_ != noPropertyIndex && graphY_ != noPropertyIndex; }
 
 Layout::IntValue* Layout::position(Vertex* vertex, std::uint64_t viewIndex, std::uint64_t graphIndex) {
+  // The value may be written through the answer: the view measures its elements again.
+  if (view_ != nullptr) view_->invalidateDrawIndex();
   if (viewLevelBound()) return &valueAt<IntClass>(*view_->vertexProperties(vertex), viewIndex);
   if (graphLevelBound()) return &graphValue<IntClass>(vertex, graphIndex);
   return nullptr;

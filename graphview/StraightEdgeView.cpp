@@ -295,6 +295,12 @@ Rectangle StraightEdgeView::getRectangleAt(Edge& edge, GraphView& view, ActualPr
   return r;
 }
 
+bool StraightEdgeView::staysNearLine(Edge& edge, GraphView& view, ActualProperties* values) {
+  if (edge.first()->id() == edge.second()->id() || parallelIndex(values) != 0) return false;
+  const Placed<Name>* name = nameOf(edge, view, values);
+  return (name == nullptr || name->empty()) && weightOf(edge, view, values) == nullptr;
+}
+
 Rectangle StraightEdgeView::getRectangle(Edge& edge, GraphView& view, ActualProperties* values) {
   return getRectangleAt(edge, view, values, view.vertexPosition(edge.first()), view.vertexPosition(edge.second()));
 }

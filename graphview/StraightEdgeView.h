@@ -32,6 +32,8 @@ class StraightEdgeView : public EdgeView {
   void invalidate() override;
   void draw(Edge& edge, GraphView& view, ActualProperties* values, Point first, Point second,
             std::vector<Point>* polyline) override;
+  // True for an unnamed, unweighted edge between two vertices without a bend.
+  bool staysNearLine(Edge& edge, GraphView& view, ActualProperties* values) override;
   Rectangle getRectangleAt(Edge& edge, GraphView& view, ActualProperties* values, Point first,
                            Point second) override;
   Rectangle getRectangle(Edge& edge, GraphView& view, ActualProperties* values) override;

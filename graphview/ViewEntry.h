@@ -2,6 +2,8 @@
 // qk::ViewEntry: what a graph view keeps per vertex or edge: the element, its view-level
 // values (owned by the graph view) and its view (holding one use count). An entry with a
 // null element is the empty entry of look-ups that find nothing.
+#include <cstdint>
+
 #include "graph/Edge.h"
 #include "graph/Vertex.h"
 #include "graphview/EdgeView.h"
@@ -15,6 +17,8 @@ struct ViewEntry {
   Element* element = nullptr;
   ActualProperties* properties = nullptr;
   View* view = nullptr;
+  // The entry's item in the view's draw index (set when the index is built).
+  std::uint32_t drawSlot = 0;
 
   bool empty() const { return element == nullptr; }
   // The element and view as the kind the caller knows the entry to be.

@@ -2,11 +2,14 @@
 // first layout), a radial layout of the result, marking the whole drive for rescanning, and on
 // a drive page showing about 200 folders (depth 2, width 14): hiding 200 selected folders and
 // deleting 200 (the shell's delete answered 0 at once, so only the program's work is timed).
-// With --notebook P: the disk notebook over P drives of N folders each instead.
+// With --notebook P: the disk notebook over P drives of N folders each instead. With --paint R:
+// the canvas's paints over N named folders, all shown, B children per folder (default 3, a
+// deep diagram larger than the window), R rounds (benchPaint).
 // Runs under an X display (the canvas is a window):
-//   diagram_bench --folders N --depth D --width W [--notebook P]
+//   diagram_bench --folders N --depth D --width W [--notebook P] [--paint R [--branching B]]
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,10 +21,12 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/dcclient.h>
 #include <wx/frame.h>
 #include <wx/init.h>
 
 #include "bench/support/BenchHost.h"
+#include "bench/support/ProcessFigures.h"
 #include "diagram/DiskGraphView.h"
 #include "diagram/DiskGraphView_.h"
 #include "diagram/DiskPane.h"
@@ -45,11 +50,12 @@
 
 namespace {
 
-// A tree of `folders` folders below the root, each folder getting up to 30 children in
-// breadth-first order, each with a random own size up to 1 GB.
-void generate(GlobalData& data, DriveRecord& record, int folders) {
+// A tree of `folders` folders below the root, each folder getting up to `branching` children
+// in breadth-first order, each with a random own size up to 1 GB.
+void generate(GlobalData& data, DriveRecord& record, int folders, bool named = false, int branching = 30) {
   std::mt19937_64 random(7);
   const auto sizeIndex = data.propertyIndex[GlobalData::vertexSize];
+  const auto nameIndex = data.propertyIndex[GlobalData::vertexName];
   std::vector<qk::Vertex*> parents{record.rootVertex};
   std::size_t next = 0;
   int children = 0;
@@ -58,8 +64,9 @@ void generate(GlobalData& data, DriveRecord& record, int folders) {
     record.graph->addVertex(child);
     record.graph->addEdge(data.space->edgeFactory().createEdge(parents[next], child));
     child->ownProperties()->at<filesy::Size>(sizeIndex).set(random() % (1ull << 30));
+    if (named) child->ownProperties()->at<qk::Name>(nameIndex).set(L"folder " + std::to_wstring(i));
     parents.push_back(child);
-    if (++children == 30) {
+    if (++children == branching) {
       children = 0;
       ++next;
     }
@@ -130,15 +137,124 @@ void benchNotebook(BenchHost& host, GlobalData& data, int pages, int folders) {
   rmdir(empty.c_str());
 }
 
+template <class Work>
+double milliseconds(Work work) {
+  return 1000.0 * secondsOf(work);
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+void pump() {
+  for (int i = 0; i < 5; ++i) {
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->Yield(true);
+  }
+}
+
+bool meets(const qk::Rectangle& a, const qk::Rectangle& b) {
+  return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+// The canvas in a 1280 x 1024 window over a drive of `folders` named folders, all shown
+// (`branching` children per folder, depth and width large enough), laid out radially with the
+// view centred on the root. Times the full repaint after a change of selection and fading (the
+// picture drawn anew from the folders, icons and label extents kept), and one wheel notch
+// (12 px) from the event's dispatch to its painted end, the server synced after each.
+void benchPaint(BenchHost& host, GlobalData& data, int folders, int branching, int rounds) {
+  DriveRecord record;
+  record.root = L"C:\\";
+  data.createDiskGraph(record);
+  generate(data, record, folders, true, branching);
+  host.settings_.fading.AutoFadingEnabled = true;
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "diagram paint bench");
+  frame->SetClientSize(1280, 1024);
+  {
+    auto* view = new DiskGraphView(host, &record, 40, std::max(branching, 1), 0, frame);
+    view->SetSize(frame->GetClientSize());
+    frame->Show();
+    pump();
+    const double layout = secondsOf([&] { view->arrange(false); });
+    const wxSize client = view->GetClientSize();
+    DiskGraphView_& renderer = *view->renderer();
+    const qk::Point root = renderer.vertexPosition(record.rootVertex);
+    int unitX = 0, unitY = 0;
+    view->GetScrollPixelsPerUnit(&unitX, &unitY);
+    view->Scroll((root.x - client.x / 2) / unitX, (root.y - client.y / 2) / unitY);
+    auto sync = [view] {
+      view->Update();
+      wxClientDC(view).GetPixel(0, 0, nullptr);
+    };
+    view->Refresh();
+    const double first = milliseconds(sync);
+    // What meets the window at the view start.
+    const wxPoint start = view->CalcUnscrolledPosition(wxPoint(0, 0));
+    const qk::Rectangle window{start.x, start.y, start.x + client.x, start.y + client.y};
+    std::vector<qk::ViewEntry*> meeting;
+    std::size_t edges = 0;
+    {
+      std::lock_guard<std::recursive_mutex> lock(view->mutex());
+      for (qk::ViewEntry* entry : renderer.drawSequence())
+        if (meets(entry->vertexView()->getRectangle(*entry->vertex(), renderer, entry->properties), window))
+          meeting.push_back(entry);
+      for (qk::ViewEntry* entry : renderer.edgeSequence()) {
+        const qk::Point a = renderer.vertexPosition(entry->edge()->first());
+        const qk::Point b = renderer.vertexPosition(entry->edge()->second());
+        if (meets({std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)}, window)) ++edges;
+      }
+    }
+    std::printf("paint: %llu folders shown, radial layout %.3f s, window 1280 x 1024 at the root: %zu folders and "
+                "%zu edges meet it; first paint %.1f ms\n",
+                static_cast<unsigned long long>(view->subgraph()->order()), layout, meeting.size(), edges, first);
+    std::vector<double> repaints, fadings, notches;
+    for (int round = 0; round < rounds; ++round) {
+      // Another folder in the window selected, the fading computed from it, then the repaint.
+      qk::ViewEntry* chosen = meeting[(static_cast<std::size_t>(round) * 7919) % meeting.size()];
+      fadings.push_back(milliseconds([&] {
+        std::lock_guard<std::recursive_mutex> lock(view->mutex());
+        renderer.selectVertex(*chosen, false);
+        renderer.fadingLevels = static_cast<std::uint64_t>(host.settings_.fading.AutoFading_DOF);
+        renderer.applyFading();
+      }));
+      repaints.push_back(milliseconds([&] {
+        view->Refresh(false);
+        sync();
+      }));
+    }
+    for (int round = 0; round < rounds; ++round) {
+      notches.push_back(milliseconds([&] {
+        // A notch as the toolkit delivers it: the scroll bar moved by three lines of 4 px.
+        const int line = view->GetViewStart().y + (round % 2 == 0 ? 3 : -3);
+        wxScrollWinEvent wheel(wxEVT_SCROLLWIN_THUMBTRACK, line, wxVERTICAL);
+        wheel.SetEventObject(view);
+        view->GetEventHandler()->ProcessEvent(wheel);
+        sync();
+      }));
+    }
+    const wxPoint moved = view->CalcUnscrolledPosition(wxPoint(0, 0));
+    std::printf("  selection and fading %.2f ms, full repaint %.2f ms (goal %s), wheel notch %.2f ms (goal 8; "
+                "now %d px from the start), medians of %d; load %s\n",
+                median(fadings), median(repaints), folders <= 5000 ? "16" : folders <= 50000 ? "33" : "-",
+                median(notches), std::abs(moved.y - start.y), rounds, loadAverage().c_str());
+    view->Destroy();
+  }
+  frame->Destroy();
+  pump();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  int folders = 1000000, depth = 3, width = 20, notebook = 0;
+  int folders = 1000000, depth = 3, width = 20, notebook = 0, paint = 0, branching = 3;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--folders") == 0) folders = std::atoi(argv[i + 1]);
     if (std::strcmp(argv[i], "--depth") == 0) depth = std::atoi(argv[i + 1]);
     if (std::strcmp(argv[i], "--width") == 0) width = std::atoi(argv[i + 1]);
     if (std::strcmp(argv[i], "--notebook") == 0) notebook = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--paint") == 0) paint = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--branching") == 0) branching = std::atoi(argv[i + 1]);
   }
   wxApp::SetInstance(new wxApp);
   if (!wxEntryStart(argc, argv)) return 2;
@@ -149,7 +265,9 @@ int main(int argc, char** argv) {
     BenchHost host;
     GlobalData data;
     host.attach(data);
-    if (notebook > 0) {
+    if (paint > 0) {
+      benchPaint(host, data, folders, branching, paint);
+    } else if (notebook > 0) {
       benchNotebook(host, data, notebook, folders);
     } else {
       DriveRecord record;

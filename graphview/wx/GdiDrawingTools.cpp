@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/graphics.h>
 
@@ -57,6 +58,14 @@ void GdiDrawingTools::init(wxDC* context, Size size) {
   if (context == nullptr) throw std::runtime_error("GdiDrawingTools::init error: incorrect device context");
   Size wanted = size;
   const Size largest = largestWindowSize();
+  // The buffer follows the scale of the windows it is shown in; a printer's or a bitmap's
+  // context keeps the buffer there is.
+  const bool window = context->IsKindOf(wxCLASSINFO(wxWindowDC));
+  const double scale = window || !buffer_.IsOk() ? context->GetContentScaleFactor() : buffer_.GetScaleFactor();
+  if (memory_ != nullptr && buffer_.IsOk() && buffer_.GetScaleFactor() != scale) {
+    // The window moved to a display of another scale: a new buffer at the new one.
+    releaseContexts();
+  }
   if (isMemoryContextCurrent() && (size.width > bufferSize.width || size.height > bufferSize.height)) {
     releaseContexts();
     wanted = {std::max(size.width, bufferSize.width), std::max(size.height, bufferSize.height)};
@@ -70,7 +79,11 @@ void GdiDrawingTools::init(wxDC* context, Size size) {
     if (current_ == screen_) current_ = context;
     screen_ = context;
     if (memoryBufferEnabled()) {
-      buffer_ = wxBitmap(static_cast<int>(bufferSize.width), static_cast<int>(bufferSize.height));
+      // At the context's scale factor: on a display scaled by 2 every logical pixel has four,
+      // so lines, text and icons are drawn sharp instead of enlarged afterwards.
+      buffer_ = wxBitmap();
+      buffer_.CreateWithDIPSize(static_cast<int>(bufferSize.width), static_cast<int>(bufferSize.height), scale);
+      ++bufferSerial_;
       memory_ = std::make_unique<wxMemoryDC>(context);
       memory_->SelectObject(buffer_);
       // Figures are drawn without smoothing, pixel for pixel; text keeps its own.
@@ -103,6 +116,41 @@ void GdiDrawingTools::setViewportOrigin(std::int32_t x, std::int32_t y) {
 void GdiDrawingTools::syncViewportOrigin() {
   if (!memoryBufferEnabled() || memory_ == nullptr || screen_ == nullptr) return;
   const wxPoint origin = screen_->GetDeviceOrigin();
+  memory_->SetDeviceOrigin(origin.x, origin.y);
+}
+
+void GdiDrawingTools::clipTo(Rectangle r) {
+  if (current_ == nullptr) return;
+  r = normalised(r);
+  current_->SetClippingRegion(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+void GdiDrawingTools::unclip() {
+  if (current_ != nullptr) current_->DestroyClippingRegion();
+}
+
+void GdiDrawingTools::scrollBuffer(std::int32_t dx, std::int32_t dy, Size size) {
+  if (memory_ == nullptr || !buffer_.IsOk()) return;
+  const wxSize logical = buffer_.GetLogicalSize();
+  const int width = static_cast<int>(std::min<std::int64_t>(size.width, logical.x));
+  const int height = static_cast<int>(std::min<std::int64_t>(size.height, logical.y));
+  // The part that stays in the area, at its old place.
+  const int sourceX = std::max(0, -dx), sourceY = std::max(0, -dy);
+  const int movedWidth = width - std::abs(dx), movedHeight = height - std::abs(dy);
+  if (movedWidth <= 0 || movedHeight <= 0) return;
+  if (!scratch_.IsOk() || scratch_.GetSize() != buffer_.GetSize() ||
+      scratch_.GetScaleFactor() != buffer_.GetScaleFactor()) {
+    scratch_ = wxBitmap();
+    scratch_.CreateWithDIPSize(logical, buffer_.GetScaleFactor());
+  }
+  // A context cannot copy onto itself where source and target overlap: through the scratch.
+  const wxPoint origin = memory_->GetDeviceOrigin();
+  memory_->SetDeviceOrigin(0, 0);
+  {
+    wxMemoryDC scratch(scratch_);
+    scratch.Blit(0, 0, movedWidth, movedHeight, memory_.get(), sourceX, sourceY);
+    memory_->Blit(sourceX + dx, sourceY + dy, movedWidth, movedHeight, &scratch, 0, 0);
+  }
   memory_->SetDeviceOrigin(origin.x, origin.y);
 }
 

@@ -28,6 +28,7 @@
 #include <wx/dc.h>
 #include <wx/dcmemory.h>
 #include <wx/font.h>
+#include <wx/graphics.h>
 
 #include "graphview/DrawingTools.h"
 
@@ -45,9 +46,10 @@ class GdiDrawingTools : public DrawingTools {
  public:
   // Keyed by the face in UTF-8 followed by the size in decimal ("Tahoma80").
   using FontCache = std::unordered_map<std::string, wxFont, Djb2Hash>;
-  // Images made while drawing (icons scaled to their drawn size); the view empties it after
-  // every draw.
+  // Images made while drawing (icons scaled to their drawn size), kept from draw to draw;
+  // emptied when it reaches maxImages.
   using ImageCache = std::unordered_map<std::string, wxBitmap>;
+  static constexpr std::size_t maxImages = 512;
   // Paints the view's picture into the rectangle (logical coordinates) of the current
   // context; set by the view, used to erase XOR figures.
   using Repaint = std::function<void(Rectangle)>;
@@ -66,6 +68,16 @@ class GdiDrawingTools : public DrawingTools {
   virtual void setViewportOrigin(std::int32_t x, std::int32_t y);
   // The buffer takes the screen context's viewport origin.
   virtual void syncViewportOrigin();
+  // Clips the current context to the rectangle (logical coordinates) until unclip.
+  void clipTo(Rectangle rectangle);
+  void unclip();
+  // Moves the buffer's pixels inside (0, 0)-size by (dx, dy) device pixels; what moves out
+  // of that area is dropped, what it leaves uncovered keeps old pixels for the caller to
+  // paint. Nothing without a buffer.
+  void scrollBuffer(std::int32_t dx, std::int32_t dy, Size size);
+  // Raised each time a new buffer is made: a caller that keeps pixels in the buffer compares
+  // it to know they are still there.
+  std::uint64_t bufferSerial() const { return bufferSerial_; }
 
   void useMemoryContext() override;
   void useScreenContext() override;
@@ -170,6 +182,10 @@ class GdiDrawingTools : public DrawingTools {
   void paintShown(const Figure& figure) const;
   void drawTextLine(const std::wstring& text, const wxFont& font, Rectangle rectangle);
   Size measure(const std::wstring& text, const wxFont& font);
+  // The picture of a line of text in the font and colour, transparent around the glyphs, at
+  // the buffer's scale; made at its first use and kept (emptied at maxLabels). Null when the
+  // toolkit cannot make one.
+  const wxGraphicsBitmap* labelPicture(const wxString& line, const wxFont& font, const wxColour& colour, Size extent);
   wxFont cachedFont(const std::wstring& face, std::int32_t size);
   // The font of createGdiFont, made once per face and size for selectFont and the texts.
   wxFont madeFont(const std::wstring& face, std::int32_t size);
@@ -179,6 +195,9 @@ class GdiDrawingTools : public DrawingTools {
   wxDC* screen_ = nullptr;
   std::unique_ptr<wxMemoryDC> memory_;
   wxBitmap buffer_;
+  // The buffer's pixels being moved pass through here.
+  wxBitmap scratch_;
+  std::uint64_t bufferSerial_ = 0;
   RgbColor penColor_, brushColor_, fadeColor_;
   std::int32_t fontQuality_ = 0;
   std::int32_t charSet_ = 1;  // the default character set
@@ -193,6 +212,8 @@ class GdiDrawingTools : public DrawingTools {
   // Extents of texts by font description and text; emptied when it reaches maxExtents.
   static constexpr std::size_t maxExtents = 20000;
   std::unordered_map<std::wstring, Size> extents_;
+  static constexpr std::size_t maxLabels = 8000;
+  std::unordered_map<std::wstring, wxGraphicsBitmap> labels_;
   ImageCache imageCache_;
   Repaint repaint_;
   std::vector<Figure> shown_;

@@ -1,5 +1,7 @@
 // Text and fonts of the drawing tools.
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
 #include <wx/graphics.h>
 
@@ -62,13 +64,55 @@ void GdiDrawingTools::drawTextLine(const std::wstring& text, const wxFont& font,
   wxDC& dc = *current_;
   r = {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right), std::max(r.top, r.bottom)};
   const wxString line = oneLine(text);
+  const RgbColor shown = blend(penColor_);
+  const wxColour textColour(shown.red, shown.green, shown.blue);
+  const Size extent = measure(text, font);
+  const int x = r.left + (r.right - r.left - static_cast<std::int32_t>(extent.width)) / 2;
+  wxGraphicsContext* graphics = dc.GetGraphicsContext();
+  if (current_ == memory_.get() && graphics != nullptr && extent.width > 0 && extent.height > 0) {
+    // Into the buffer, a label is drawn from its picture, laid out once: repaints show the
+    // same labels again and again, and laying text out costs far more than copying it.
+    const wxGraphicsBitmap* picture = labelPicture(line, font.IsOk() ? font : dc.GetFont(), textColour, extent);
+    if (picture != nullptr) {
+      ScopedClip clip(dc, wxRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+      graphics->DrawBitmap(*picture, x, r.top, static_cast<wxDouble>(extent.width), static_cast<wxDouble>(extent.height));
+      return;
+    }
+  }
   wxDCFontChanger fontChanger(dc);
   if (font.IsOk()) fontChanger.Set(font);
-  wxDCTextColourChanger colourChanger(dc, wxColour(blend(penColor_).red, blend(penColor_).green, blend(penColor_).blue));
+  wxDCTextColourChanger colourChanger(dc, textColour);
   wxDCTextBgModeChanger modeChanger(dc, wxBRUSHSTYLE_TRANSPARENT);
-  const Size extent = measure(text, font);
   ScopedClip clip(dc, wxRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
-  dc.DrawText(line, r.left + (r.right - r.left - static_cast<std::int32_t>(extent.width)) / 2, r.top);
+  dc.DrawText(line, x, r.top);
+}
+
+const wxGraphicsBitmap* GdiDrawingTools::labelPicture(const wxString& line, const wxFont& font,
+                                                      const wxColour& colour, Size extent) {
+  const double scale = memory_->GetContentScaleFactor();
+  std::wstring key = font.GetNativeFontInfoDesc().ToStdWstring();
+  key += L'\n';
+  key += std::to_wstring(colour.GetRGB()) + L' ' + std::to_wstring(scale) + L'\n';
+  key += line.ToStdWstring();
+  const auto found = labels_.find(key);
+  if (found != labels_.end()) return &found->second;
+  // The text on a transparent image of the label's pixels at the buffer's scale.
+  const int width = static_cast<int>(std::ceil(static_cast<double>(extent.width) * scale));
+  const int height = static_cast<int>(std::ceil(static_cast<double>(extent.height) * scale));
+  wxImage image(width, height);
+  image.InitAlpha();
+  std::fill(image.GetAlpha(), image.GetAlpha() + static_cast<std::size_t>(width) * height, 0);
+  {
+    std::unique_ptr<wxGraphicsContext> graphics(wxGraphicsContext::Create(image));
+    if (graphics == nullptr) return nullptr;
+    graphics->Scale(scale, scale);
+    graphics->SetFont(font, colour);
+    graphics->DrawText(line, 0, 0);
+  }
+  wxGraphicsRenderer* renderer = wxGraphicsRenderer::GetDefaultRenderer();
+  if (renderer == nullptr) return nullptr;
+  if (labels_.size() >= maxLabels) labels_.clear();
+  return &labels_.emplace(std::move(key), renderer->CreateBitmapFromImage(image)).first->second;
 }
 
 Size GdiDrawingTools::measure(const std::wstring& text, const wxFont& font) {

@@ -1,5 +1,6 @@
 #include "graphview/wx/GdiIconImpl.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "graphview/Icon.h"
@@ -10,7 +11,11 @@ namespace qk {
 
 bool GdiIconImpl::fadeByTransparency = true;
 
-GdiIconImpl::GdiIconImpl(Icon* icon) : icon_(icon) {}
+namespace {
+std::atomic<std::uint64_t> iconSerials{0};
+}  // namespace
+
+GdiIconImpl::GdiIconImpl(Icon* icon) : icon_(icon), serial_(++iconSerials) {}
 
 bool GdiIconImpl::keep(const wxBitmap& bitmap) {
   if (!bitmap.IsOk()) return false;
@@ -23,10 +28,14 @@ bool GdiIconImpl::loadResource(std::int32_t, std::int32_t) { return false; }
 bool GdiIconImpl::loadResource(std::int32_t) { return false; }
 
 bool GdiIconImpl::loadResourceName(const std::wstring& name, std::int32_t size) {
+  resourceName_ = name;
   return keep(resourceIcon(name, size));
 }
 
-bool GdiIconImpl::loadResourceName(const std::wstring& name) { return keep(resourceIcon(name, 0)); }
+bool GdiIconImpl::loadResourceName(const std::wstring& name) {
+  resourceName_ = name;
+  return keep(resourceIcon(name, 0));
+}
 
 bool GdiIconImpl::loadIconFile(const std::wstring& fileName, std::int32_t size) {
   return keep(iconFileImage(fileName, size));
@@ -142,15 +151,28 @@ bool GdiIconImpl::GdiIconMask::maskBit(std::size_t n) const {
 wxBitmap GdiIconImpl::sized(const wxBitmap& bitmap, int entryIndex, wxSize size, GdiDrawingTools& tools) const {
   if (size.x <= 0) size.x = bitmap.GetWidth();
   if (size.y <= 0) size.y = bitmap.GetHeight();
-  if (size == bitmap.GetSize()) return bitmap;
-  const std::string key = "icon " + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + " " +
-                          std::to_string(entryIndex) + " " + std::to_string(size.x) + "x" + std::to_string(size.y);
+  const double scale = tools.currentContext() != nullptr ? tools.currentContext()->GetContentScaleFactor() : 1.0;
+  if (scale == 1.0 && size == bitmap.GetSize()) return bitmap;
+  const wxSize pixels(static_cast<int>(std::lround(size.x * scale)), static_cast<int>(std::lround(size.y * scale)));
+  // Keyed by the icon's serial, not its address: the cache outlives icons, and a new one may
+  // take a freed one's place.
+  const std::string key = "icon " + std::to_string(serial_) + " " + std::to_string(entryIndex) + " " +
+                          std::to_string(pixels.x) + "x" + std::to_string(pixels.y) + " " + std::to_string(scale);
   auto found = tools.imageCache().find(key);
   if (found == tools.imageCache().end()) {
-    wxImage image = bitmap.ConvertToImage();
-    const bool masked = image.HasMask() && !image.HasAlpha();
-    image.Rescale(size.x, size.y, masked ? wxIMAGE_QUALITY_NEAREST : wxIMAGE_QUALITY_HIGH);
-    found = tools.imageCache().emplace(key, wxBitmap(image)).first;
+    wxImage image;
+    if (scale != 1.0 && !resourceName_.empty()) {
+      // Rendered at the display's pixels, then faded as the entry was.
+      image = resourceIcon(resourceName_, std::max(pixels.x, pixels.y)).ConvertToImage();
+      if (image.IsOk() && entryIndex > 0) image = makeFadedIcon(entryIndex, image, GdiIconMask(image), tools.getFadeColor());
+    }
+    if (!image.IsOk()) image = bitmap.ConvertToImage();
+    if (image.GetSize() != pixels) {
+      const bool masked = image.HasMask() && !image.HasAlpha();
+      image.Rescale(pixels.x, pixels.y, masked ? wxIMAGE_QUALITY_NEAREST : wxIMAGE_QUALITY_HIGH);
+    }
+    if (tools.imageCache().size() >= GdiDrawingTools::maxImages) tools.imageCache().clear();
+    found = tools.imageCache().emplace(key, wxBitmap(image, -1, scale)).first;
   }
   return found->second;
 }

@@ -83,11 +83,17 @@ class GdiIconImpl : public IconImpl {
  private:
   bool keep(const wxBitmap& bitmap);
   void buildVariants(RgbColor fadeColor);
-  // The bitmap to draw for the entry at the size, scaled once per draw through the tools'
-  // image cache.
+  // The bitmap to draw for the entry at the size, made once through the tools' image cache.
+  // On a context with a content scale factor other than 1 it has the context's pixels (a
+  // resource icon is rendered anew at that size) and that scale factor.
   wxBitmap sized(const wxBitmap& bitmap, int entryIndex, wxSize size, GdiDrawingTools& tools) const;
 
   Icon* icon_;
+  // Names the icon's images in the tools' image cache.
+  std::uint64_t serial_;
+  // The resource the icon was loaded from, drawn again at the pixels of a scaled display;
+  // empty for icons from files.
+  std::wstring resourceName_;
   std::array<wxBitmap, entryCount> entries_;
 };
 

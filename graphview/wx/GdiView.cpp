@@ -6,13 +6,17 @@ namespace qk {
 
 namespace {
 
-// Empties the image cache when the draw ends, also by an exception.
-class ImageCacheReset {
+// How far a selected element's handles stand out of its rectangle (squares of 7 to 9 pixels
+// centred on its corners and ends), plus the shade beside a line.
+constexpr std::int32_t handleReach = 8;
+
+// Clips the current context to the rectangle while the draw runs, also through an exception.
+class DrawClip {
  public:
-  explicit ImageCacheReset(GdiDrawingTools& tools) : tools_(tools) {}
-  ImageCacheReset(const ImageCacheReset&) = delete;
-  ImageCacheReset& operator=(const ImageCacheReset&) = delete;
-  ~ImageCacheReset() { tools_.imageCache().clear(); }
+  DrawClip(GdiDrawingTools& tools, const Rectangle& area) : tools_(tools) { tools_.clipTo(area); }
+  DrawClip(const DrawClip&) = delete;
+  DrawClip& operator=(const DrawClip&) = delete;
+  ~DrawClip() { tools_.unclip(); }
 
  private:
   GdiDrawingTools& tools_;
@@ -48,10 +52,20 @@ void GdiView::clear(Rectangle rectangle) {
 }
 
 void GdiView::draw(Rectangle& rectangle) {
-  ImageCacheReset reset(*tools_);
   record(rectangle);
   if (tools_->isMemoryContextCurrent()) placeBuffer();
-  GraphView::draw(rectangle);
+  if (printing) {
+    GraphView::draw(rectangle);
+  } else {
+    // An element is drawn whole: one reaching into the rectangle from outside would paint over
+    // the neighbours drawn after it there. So the drawing is clipped to the rectangle and every
+    // element within reach of it is drawn, and a picture made of pieces is the picture drawn
+    // at once, pixel for pixel.
+    DrawClip clip(*tools_, rectangle);
+    Rectangle reach{rectangle.left - handleReach, rectangle.top - handleReach, rectangle.right + handleReach,
+                    rectangle.bottom + handleReach};
+    GraphView::draw(reach);
+  }
   if (tools_->isMemoryContextCurrent()) flush(rectangle);
 }
 

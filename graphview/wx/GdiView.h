@@ -25,7 +25,9 @@ class GdiView : public GraphView {
   // tools' fade colour.
   void clear(Rectangle rectangle) override;
   // Records the rectangle as clear does, draws the graph and, with the memory context
-  // current, flushes the rectangle; the tools' image cache is emptied afterwards.
+  // current, flushes the rectangle. Unless printing, the drawing is clipped to the rectangle
+  // and takes in every element within a few pixels of it, so painting a window in parts
+  // gives the pixels of one whole paint.
   void draw(Rectangle& rectangle) override;
   // Copies the rectangle from the buffer to the bound context at the same place.
   void flush(Rectangle rectangle) override;

@@ -22,7 +22,8 @@ void WxView::placeBuffer() {
 
 void WxView::update(Subject*) {
   GraphView::update();
-  if (window_ != nullptr) window_->Refresh(true);
+  // Without erasing: the picture changed, not the elements' labels.
+  if (window_ != nullptr) window_->Refresh(false);
 }
 
 }  // namespace qk

@@ -17,7 +17,8 @@ class WxView : public GdiView {
   void setWindow(wxScrolledWindow* window);
   wxScrolledWindow* window() const { return window_; }
 
-  // Synchronises with the graph, then repaints the whole window when there is one.
+  // Synchronises with the graph, then repaints the whole window (without erasing) when there
+  // is one.
   void update(Subject* subject) override;
 
  protected:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ViewPlacing.h"
+#include "graphview/Layout.h"
 
 namespace qk::test {
 namespace {
@@ -132,6 +133,75 @@ INSTANTIATE_TEST_SUITE_P(Draw, EdgeCulling,
                                            CullCase{"TouchingUnnormalised", {210, 104, 190, 120}, true},
                                            CullCase{"Beside", {190, 120, 210, 140}, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A draw remembers where the elements lie; every way of moving a vertex through the view
+// makes the next draw find it at its new place, and a change of drawing order draws it on top.
+struct MoveCase {
+  const char* name;
+  void (*move)(GraphView& view, Vertex* a);
+};
+
+// A layout that writes positions as the tree layout does, through the values themselves.
+struct SlideLayout : Layout {
+  using Layout::Layout;
+  void arrange() override {
+    for (Vertex* vertex : membersInIdOrder(*graph_)) xValue(vertex)->set(xValue(vertex)->get() + 250);
+  }
+};
+
+class MovedVertex : public ::testing::TestWithParam<MoveCase> {};
+
+TEST_P(MovedVertex, IsDrawnAtItsNewPlace) {
+  FadedView fixture;
+  fixture.joined({100, 100}, {400, 300});
+  fixture.draw();
+  GetParam().move(*fixture.view, fixture.a);
+  const Point now = fixture.view->vertexPosition(fixture.a);
+  ASSERT_FALSE(now.x == 100 && now.y == 100);
+  fixture.view->tools.calls.clear();
+  fixture.draw({now.x - 2, now.y - 2, now.x + 2, now.y + 2});
+  const std::string outline = "(" + std::to_string(now.x - 9) + "," + std::to_string(now.y - 9) + "," +
+                              std::to_string(now.x + 9) + "," + std::to_string(now.y + 9) + ")";
+  EXPECT_TRUE(mentioned(fixture.tools(), outline)) << outline;
+  fixture.view->tools.calls.clear();
+  fixture.draw({98, 98, 102, 102});
+  EXPECT_FALSE(mentioned(fixture.tools(), "(91,91,109,109)"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Draw, MovedVertex,
+    ::testing::Values(
+        MoveCase{"SetPosition", [](GraphView& v, Vertex* a) {
+                   v.setX(a, v.vertexProperties(a), 700);
+                   v.setY(a, v.vertexProperties(a), 500);
+                 }},
+        MoveCase{"AddToPosition", [](GraphView& v, Vertex* a) { v.addX(a, v.vertexProperties(a), 250); }},
+        MoveCase{"Translate", [](GraphView& v, Vertex*) { v.translate(30, 40); }},
+        MoveCase{"Rotate", [](GraphView& v, Vertex*) { v.rotate(1.0f); }},
+        MoveCase{"MoveSelection", [](GraphView& v, Vertex* a) {
+                   v.selectVertex(v.vertexEntry(a), false);
+                   v.moveSelection(60, 0);
+                 }},
+        MoveCase{"Layout", [](GraphView& v, Vertex*) { SlideLayout(&v).arrange(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GraphViewDraw, BroughtToFrontIsDrawnLast) {
+  FadedView fixture;
+  fixture.joined({100, 100}, {105, 100});
+  fixture.draw();
+  auto lastOutline = [&fixture] {
+    fixture.view->tools.calls.clear();
+    fixture.draw({100, 95, 104, 105});
+    std::string last;
+    for (const std::string& call : fixture.tools().calls)
+      if (call.find("(91,91,109,109)") != std::string::npos) last = "a";
+      else if (call.find("(96,91,114,109)") != std::string::npos) last = "b";
+    return last;
+  };
+  EXPECT_EQ(lastOutline(), "b");
+  fixture.view->bringToFront(fixture.a);
+  EXPECT_EQ(lastOutline(), "a");
+}
 
 struct EdgeHandleCase {
   std::int32_t parallel;

@@ -37,7 +37,7 @@ TEST(GdiView, DrawCopiesOnlyFromTheMemoryContext) {
   tools.useScreenContext();
   Rectangle area{0, 0, 200, 200};
   fixture.view->draw(area);  // straight onto the screen
-  EXPECT_TRUE(tools.imageCache().empty());
+  EXPECT_EQ(tools.imageCache().count("left over"), 1u);  // images are kept from draw to draw
   wxImage picture = screen.image();
   EXPECT_TRUE(near(picture, 50, 50, {130, 130, 130}));  // the Gray square dot's centre
   EXPECT_TRUE(near(picture, 150, 150, {255, 255, 255}, 0));

@@ -1,5 +1,6 @@
-// Test program main for the toolkit back end of the graph views: the X11 back end at scale 1,
-// a temporary folder of its own, and one application object for the whole run.
+// Test program main for the toolkit back end of the graph views: the X11 back end at scale 1
+// (or the one the program is built for), a temporary folder of its own, and one application
+// object for the whole run.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +12,11 @@
 
 #include "WxTestSupport.h"
 #include "support/GtkWarningCheck.h"
+
+// A program may ask for another display scale (its CMake target defines this).
+#ifndef KESTRIX_TEST_GDK_SCALE
+#define KESTRIX_TEST_GDK_SCALE "1"
+#endif
 
 namespace {
 std::string testRoot;
@@ -34,7 +40,7 @@ int main(int argc, char** argv) {
   setenv("XDG_DATA_HOME", (testRoot + "/data").c_str(), 1);
   setenv("XDG_CACHE_HOME", (testRoot + "/cache").c_str(), 1);
   setenv("GDK_BACKEND", "x11", 1);
-  setenv("GDK_SCALE", "1", 1);
+  setenv("GDK_SCALE", KESTRIX_TEST_GDK_SCALE, 1);
   setenv("GDK_DPI_SCALE", "1", 1);
   ::testing::InitGoogleTest(&argc, argv);
   wxApp::SetInstance(new wxApp);

@@ -1,0 +1,124 @@
+// The canvas's own paint: after scrolls (the back buffer's pixels moved, only the uncovered
+// strips drawn), region repaints and a moved folder, the window holds exactly the pixels of
+// one whole repaint at the same view start.
+#include <vector>
+
+#include <wx/dcclient.h>
+
+#include "DiagramFixture.h"
+
+namespace qk::test {
+wxImage captureScreen(wxPoint at, wxSize size);
+}
+
+namespace {
+
+class DiagramPaintTest : public DiagramTest {
+ protected:
+  // The window's pixels once every paint reached the server.
+  wxImage windowPixels(DiskGraphView& view) {
+    view.Update();
+    pumpEvents();
+    wxClientDC(&view).GetPixel(0, 0, nullptr);  // a round trip: the server has drawn everything
+    return qk::test::captureScreen(view.ClientToScreen(wxPoint(0, 0)), view.GetClientSize());
+  }
+  // The first differing pixel, or an empty text.
+  static std::string difference(const wxImage& a, const wxImage& b) {
+    if (a.GetSize() != b.GetSize()) return "sizes differ";
+    for (int y = 0; y < a.GetHeight(); ++y)
+      for (int x = 0; x < a.GetWidth(); ++x)
+        if (a.GetRed(x, y) != b.GetRed(x, y) || a.GetGreen(x, y) != b.GetGreen(x, y) ||
+            a.GetBlue(x, y) != b.GetBlue(x, y))
+          return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    return "";
+  }
+  void place(DiskGraphView& view, qk::Vertex* vertex, std::int32_t x, std::int32_t y) {
+    qk::ViewEntry& entry = view.renderer()->vertexEntry(vertex);
+    view.renderer()->setX(entry, x);
+    view.renderer()->setY(entry, y);
+  }
+  // Wheel notches as the toolkit delivers them: the scroll bar moved by three lines (12 px).
+  void wheel(DiskGraphView& view, int notches) {
+    for (int i = 0; i < notches; ++i) {
+      wxScrollWinEvent event(wxEVT_SCROLLWIN_THUMBTRACK, view.GetViewStart().y + 3, wxVERTICAL);
+      event.SetEventObject(&view);
+      view.GetEventHandler()->ProcessEvent(event);
+    }
+  }
+};
+
+TEST_F(DiagramPaintTest, ScrolledAndRegionPaintsEqualAWholeRepaint) {
+  // Three levels of folders with long names, so icons and labels overlap.
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 5; ++j)
+      for (int k = 0; k < 3; ++k)
+        folder(L"folder number " + std::to_wstring(i) + L"\\child " + std::to_wstring(j) + L"\\leaf with a long name " +
+                   std::to_wstring(k),
+               (1 + i + j + k) * MB);
+  host_.settings_.fading.AutoFadingEnabled = true;
+  host_.settings_.fading.AutoFading_DOF = 2;
+  host_.settings_.fading.AutoFading_Max = 60;
+  frame_->SetClientSize(420, 320);
+  frame_->Show();
+  DiskGraphView& view = canvas(3, 6, 0);
+  view.SetSize(frame_->GetClientSize());
+  view.arrange(false);
+  DiskGraphView_& renderer = *view.renderer();
+  const wxSize client = view.GetClientSize();
+  {
+    std::lock_guard<std::recursive_mutex> lock(view.mutex());
+    // Two folders on top of each other, and an edge across the window at view start (40, 30)
+    // in units (160, 120 pixels) whose ends both lie outside it.
+    place(view, folder(L"folder number 1"), 300, 200);
+    place(view, folder(L"folder number 2"), 310, 206);
+    place(view, folder(L"folder number 3"), 160 - 120, 120 + 150);
+    place(view, folder(L"folder number 3\\child 0"), 160 + client.x + 120, 120 + 190);
+    view.updateScrollbars(nullptr);
+    // Selected folders, the others faded by their distance.
+    qk::GraphView::EntryList selected{&renderer.vertexEntry(folder(L"folder number 1")),
+                                      &renderer.vertexEntry(folder(L"folder number 4\\child 2"))};
+    renderer.selectVertices(selected, false);
+    renderer.fadingLevels = 2;
+    renderer.fadingMaximum = 60;
+    record_.graph->updateIncidenceLists(true);
+    view.subgraph()->updateIncidenceLists(true);
+    renderer.applyFading();
+  }
+  view.Refresh();
+  windowPixels(view);
+  // A selected folder moved by the mouse's way (the renderer's notice repaints it).
+  renderer.moveSelection(7, 3);
+  // The walk: scrolls to places (units of 4 pixels), wheel notches, and region repaints.
+  struct Step {
+    int x, y, notches;
+    wxRect region;
+  };
+  const std::vector<Step> steps{{0, 0, 0, {}},          {3, 1, 0, {}},
+                                {3, 1, 2, {}},          {40, 30, 0, {}},
+                                {40, 30, 0, {10, 20, 150, 90}}, {41, 28, 0, {}},
+                                {38, 33, 1, {}},        {0, 2, 0, {200, 0, 30, 320}},
+                                {90, 75, 0, {}}};
+  std::vector<wxPoint> starts;
+  std::vector<wxImage> walked;
+  for (const Step& step : steps) {
+    view.Scroll(step.x, step.y);
+    windowPixels(view);
+    if (step.notches != 0) wheel(view, step.notches);
+    if (!step.region.IsEmpty()) {
+      windowPixels(view);
+      view.Refresh(false, &step.region);
+    }
+    walked.push_back(windowPixels(view));
+    starts.push_back(view.GetViewStart());
+  }
+  EXPECT_NE(starts[2], starts[1]) << "the wheel scrolls";
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    view.Scroll(starts[i]);
+    view.Refresh();
+    const wxImage whole = windowPixels(view);
+    EXPECT_EQ(difference(walked[i], whole), "") << "step " << i << " at (" << starts[i].x << ", " << starts[i].y << ")";
+    if (i == 3) qk::test::saveScreenshot(whole, "diagram-crossing-edge.png");
+  }
+}
+
+}  // namespace
