@@ -3,10 +3,12 @@
 #include <exception>
 #include <vector>
 
+#include "disk/DiskLog.h"
 #include "disk/GlobalData.h"
 #include "disk/LoadingDialog.h"
 #include "disk/StorageDevice.h"
 #include "framework/TextConversion.h"
+#include "platform/Paths.h"
 #include "platform/Volumes.h"
 #include "platform/WinError.h"
 
@@ -33,6 +35,9 @@ void GlobalData::discoverDrives(LoadingDialog* dialog) {
     dialog->setText1(L"Discovering logical disk drives");
     dialog->update();
   }
+  // A KESTRIX_DRIVES entry with a typo or a missing folder would otherwise leave its drive
+  // out without a word.
+  for (const std::wstring& line : unusedDriveEntries()) diskLog(DiskLogKind::brown, line);
   std::vector<wchar_t> roots(rootsBufferLength, L'\0');
   const DWORD n = GetLogicalDriveStringsW(rootsBufferLength, roots.data());
   if (n == 0 || n >= rootsBufferLength) return;

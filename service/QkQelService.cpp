@@ -1,5 +1,6 @@
 #include "service/QkQelService.h"
 
+#include "platform/Paths.h"
 #include "service/ChangeWatch.h"
 
 QkQelService::QkQelService() : ServiceBase(L"QkQelService", SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN) {}
@@ -14,6 +15,7 @@ void QkQelService::onStart(DWORD, LPWSTR*) {
     // is reported.
     auto watch = std::make_unique<ChangeWatch>(this);
     enumerateVolumes();
+    for (const std::wstring& line : unusedDriveEntries()) writeEventLogEntry(line, EVENTLOG_WARNING_TYPE);
     const std::size_t volumes = usedSlotCount();
     for (std::size_t slot = 0; slot < volumes; ++slot) {
       watchVolume(*watch, volumeList()[slot], slot);
