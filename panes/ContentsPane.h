@@ -100,10 +100,13 @@ class ContentsPane : public ContentListCtrl, public SelectionPaneLink {
   // Applies the followed diagram's fading afresh when its levels are set.
   void refreshFading();
   void listFolderRows(std::vector<WIN32_FIND_DATAW*> onDisk, const std::wstring& fullPath);
-  // Reruns the folder's scan and corrects its Size and the SubtreeSize of it (less the
-  // removed bytes) and of its ancestors after a deletion of its items.
+  // Reruns the folder's scan after a deletion of its items: its Size, FileCount and
+  // ModificationTime become what the scan read, and the SubtreeSize of it (less the removed
+  // bytes) and of its ancestors follow.
   void rescanListedFolder(std::uint64_t removedBytes);
   void reportChange(const wchar_t* what, const std::wstring& fullPath, const std::wstring& name);
+
+  int fittedNameWidth_ = -1;  // the Name column's width as fitNameColumn gave it
 
   wxDECLARE_EVENT_TABLE();
 };
