@@ -10,3 +10,7 @@ void removeStockExitKey(wxMenu* menu, int id);
 // Draws a spin control with narrow buttons and entry padding, so that it needs little more
 // width than its digits; its best size is renewed.
 void useCompactSpinStyle(wxWindow* spin);
+
+// Draws the tool bar's buttons with a narrow padding and its separators narrow, so that its
+// tools need little more width than their images; its best size is renewed.
+void useCompactToolBarStyle(wxWindow* toolBar);
