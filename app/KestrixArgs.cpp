@@ -10,7 +10,7 @@ using ParamDef = ArgsParser::ParamDef;
 const std::array<ParamDef, 5>& definitions() {
   static const std::array<ParamDef, 5> defs{{
       {L"rescan", L"Rescan all disks", ParamDef::NoValue, false},
-      {L"credits", L"Show credits in the About dialog", ParamDef::NoValue, false},
+      {L"credits", L"Accepted; the About dialog always shows the credits", ParamDef::NoValue, false},
       {L"verbose", L"Show more messages in the Output window", ParamDef::NoValue, false},
       {L"?", L"Show this help", ParamDef::NoValue, false},
       {L"defaultLayout", L"Default window layout", ParamDef::NoValue, false},

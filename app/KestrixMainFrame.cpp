@@ -115,7 +115,8 @@ KestrixMainFrame::~KestrixMainFrame() {
 void KestrixMainFrame::buildPanes() {
   auiManager.SetDockSizeConstraint(0.5, 0.4);
   createOutputPane();
-  auiManager.AddPane(resultsPane, sidePane("Output", "Output").Right().Layer(2).Position(0));
+  // Below the disk page, not beside it: the page keeps the width its tool bars need.
+  auiManager.AddPane(resultsPane, sidePane("Output", "Output").Bottom().Layer(1).Position(0).BestSize(500, 200));
   createDiskPane();
   diskWindow = diskPane != nullptr ? diskPane->window() : newPlaceholder(this, "Disk diagrams are not part of this build");
   auiManager.AddPane(diskWindow, wxAuiPaneInfo()

@@ -122,6 +122,8 @@ DiskPanel::~DiskPanel() {
 void DiskPanel::createMainToolBar() {
   mainToolBar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_FLAT, "toolbar");
   mainToolBar->SetDoubleBuffered(true);
+  // Narrow buttons: every tool shows in a page beside the side panes of a 874-pixel window.
+  useCompactToolBarStyle(mainToolBar);
   addTools(mainToolBar, selectionTools);
   hiddenMenu = new wxMenu;
   mainToolBar->AddTool(8006, "Unhide", image("qk_Add"), image("qk_Add_Gray"), wxITEM_DROPDOWN, "Unhide");
@@ -168,6 +170,7 @@ wxSpinCtrl* DiskPanel::addSpin(int id, int width, int minimum, int maximum, int 
 void DiskPanel::createLimitsToolBar() {
   const Settings::DiskPaneSettings& pane = application->settings().diskPane;
   limitsToolBar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL, "toolbar");
+  useCompactToolBarStyle(limitsToolBar);
   // No image of the disabled refresh tool exists: the toolkit greys the normal one.
   refreshTool = limitsToolBar->AddTool(6056, "Refresh", image("qk_Subgraph_Refresh"),
                                        image("qk_Subgraph_Refresh_Gray"), wxITEM_NORMAL, "Refresh");

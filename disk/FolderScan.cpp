@@ -139,9 +139,12 @@ void FolderScan::setup(const std::wstring& newPath, const std::wstring& newPatte
   parent.reset();
   hostName.clear();
   keepFolder = false;
+  readOwnTimes = false;
   folder.reset();
   totalSize = 0;
   fileCount = 0;
+  ownTimesRead = false;
+  ownLastWriteTime = FILETIME{0, 0};
   readError = ERROR_SUCCESS;
   prepare();
 }
@@ -200,8 +203,9 @@ bool FolderScan::openOnce(pfz::low::filesearchhandle2& listing, WIN32_FIND_DATAW
     }
   }
   const std::wstring wanted = pattern.empty() ? std::wstring(L"*.*") : pattern;
-  // "." and ".." are never kept, so they are not asked for (no status read for them).
-  return listing.firstInFolder(fd, wanted.c_str(), record, caseSensitive, operation, false, held != nullptr);
+  // "." and ".." are never kept, so they are not asked for (no status read for them) unless
+  // the folder's own times are wanted.
+  return listing.firstInFolder(fd, wanted.c_str(), record, caseSensitive, operation, readOwnTimes, held != nullptr);
 }
 
 // Begins the listing; false with readError set, or with nothing set when no entry matches.
@@ -237,7 +241,13 @@ void FolderScan::run() {
         const DWORD attributes = entry.dwFileAttributes;
         if (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_TEMPORARY)) continue;
         if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-          if (isDotName(entry.cFileName)) continue;
+          if (isDotName(entry.cFileName)) {
+            if (readOwnTimes && entry.cFileName[1] == L'\0') {
+              ownLastWriteTime = entry.ftLastWriteTime;
+              ownTimesRead = true;
+            }
+            continue;
+          }
           folderList.push_back(spare.get());
           totalSize += sizeOf(entry);
           spare.handOver();

@@ -50,7 +50,7 @@ class FolderScan : public Assignment {
   ~FolderScan() override;
 
   // closeEvent, stores the inputs, zeroes the counters and the read error, forgets parent,
-  // hostName and folder, clears keepFolder, prepare.
+  // hostName and folder, clears keepFolder and readOwnTimes, prepare.
   void setup(const std::wstring& path, const std::wstring& pattern, int mode, bool caseSensitive);
   // Gives every record of both lists back to the heap, empties the lists and the linked
   // files, then closes the completion event.
@@ -79,10 +79,16 @@ class FolderScan : public Assignment {
   std::string hostName;
   // Keep the folder open in `folder` for the scans of its subfolders (when it has any).
   bool keepFolder = false;
+  // Also read the folder's own times from its "." entry into ownTimesRead and
+  // ownLastWriteTime (a drive's root has none).
+  bool readOwnTimes = false;
 
   // Results, in the order the system lists the entries.
   ULONGLONG totalSize = 0;  // sizes of every entry kept, folders (0 here) and files
   ULONGLONG fileCount = 0;  // files counted (modes 0 and 1)
+  // With readOwnTimes: whether the folder's own entry was read, and its last-write time.
+  bool ownTimesRead = false;
+  FILETIME ownLastWriteTime{0, 0};
   std::vector<WIN32_FIND_DATAW*> folderList;
   std::vector<WIN32_FIND_DATAW*> fileList;  // mode 0 only
   // A file with more than one hard link, as listed (modes 0 and 1).

@@ -121,6 +121,7 @@ class GlobalData {
   void fillPropertyIndex();
 
   // Finds the mapped drives and records them, reporting progress in the dialog (may be null).
+  // Each KESTRIX_DRIVES entry that gives no usable drive is logged as a warning with why.
   void discoverDrives(LoadingDialog* dialog);
   // Records one drive: its network name, or its device facts (a removable drive with
   // removable media on another bus than USB is dropped), its description and its space.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "disk/DiskPanelLink.h"
+#include "disk/DiskLog.h"
 #include "disk/GlobalData.h"
 #include "disk/LoadingDialog.h"
 #include "disk/StorageDevice.h"
@@ -12,6 +13,7 @@
 #include "graph/ActualProperties.h"
 #include "graph/FileSystemProperties.h"
 #include "graph/Graph.h"
+#include "platform/Paths.h"
 #include "platform/Volumes.h"
 #include "platform/WinError.h"
 
@@ -38,6 +40,9 @@ void GlobalData::discoverDrives(LoadingDialog* dialog) {
     dialog->setText1(L"Discovering logical disk drives");
     dialog->update();
   }
+  // A KESTRIX_DRIVES entry with a typo or a missing folder would otherwise leave its drive
+  // out without a word.
+  for (const std::wstring& line : unusedDriveEntries()) diskLog(DiskLogKind::brown, line);
   std::vector<wchar_t> roots(rootsBufferLength, L'\0');
   const DWORD n = GetLogicalDriveStringsW(rootsBufferLength, roots.data());
   if (n == 0 || n >= rootsBufferLength) return;

@@ -64,8 +64,11 @@ bool SharedMemory::openFile(bool create, int trustedFolder, std::wstring& error)
     const std::string parent = cut == 0 ? "/" : cut == std::string::npos ? "." : host.substr(0, cut);
     folder = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) {
+      // The folder is the service's: name where it was looked for, which the system root
+      // decides.
       setLastErrorFromErrno(errno, true);
-      error = systemErrorText(GetLastError());
+      const std::wstring file = backingFile(name_);
+      error = L"Cannot open " + file.substr(0, file.find_last_of(L"\\/")) + L": " + systemErrorText(GetLastError());
       return false;
     }
   }

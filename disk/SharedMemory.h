@@ -28,7 +28,8 @@ class SharedMemory {
   // anything else under its name is replaced. Without one the folder is opened by its name.
 
   // Maps the existing file as it is. False with the system's message when it does not exist
-  // or cannot be opened or mapped; error is left alone on success.
+  // or cannot be opened or mapped (a folder that cannot be opened is named: "Cannot open
+  // <folder>: <message>"); error is left alone on success.
   bool open(std::wstring& error, int trustedFolder = -1);
   // Creates the file when missing (every account may read and write it: 0666, whatever the
   // umask), sets its size to exactly blockSize (a longer file is cut, a shorter one extended

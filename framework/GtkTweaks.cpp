@@ -18,6 +18,13 @@ constexpr const char* kCompactSpinCss =
     "spinbutton entry, spinbutton { padding-left: 3px; padding-right: 3px; min-width: 0; }\n"
     "spinbutton button { padding-left: 1px; padding-right: 1px; min-width: 12px; }\n";
 
+// The style sheet of a compact tool bar: tool buttons with a padding of 2 pixels and narrow
+// separators, for the tool bars of the disk pages named kCompactToolBarName.
+constexpr const char* kCompactToolBarName = "kestrix-compact-toolbar";
+constexpr const char* kCompactToolBarCss =
+    "#kestrix-compact-toolbar button { padding: 2px; min-width: 0; min-height: 0; }\n"
+    "#kestrix-compact-toolbar separator { margin-left: 1px; margin-right: 1px; }\n";
+
 constexpr unsigned kApplicationPriority = 600;  // GTK_STYLE_PROVIDER_PRIORITY_APPLICATION
 
 }  // namespace
@@ -32,21 +39,30 @@ void removeStockExitKey(wxMenu* menu, int id) {
   if (remove != nullptr) remove(item->GetMenuItem(), menu->m_accel, kKeyQ, kControl);
 }
 
-void useCompactSpinStyle(wxWindow* spin) {
-  using NewProvider = void* (*)();
-  using LoadData = int (*)(void* provider, const char* data, long length, void** error);
-  using StyleContext = void* (*)(void* widget);
-  using AddProvider = void (*)(void* context, void* provider, unsigned priority);
+namespace {
+
+using NewProvider = void* (*)();
+using LoadData = int (*)(void* provider, const char* data, long length, void** error);
+
+// A style provider holding the sheet; null when GTK lacks the calls.
+void* newStyleProvider(const char* css) {
   static const auto newProvider = gtkFunction<NewProvider>("gtk_css_provider_new");
   static const auto loadData = gtkFunction<LoadData>("gtk_css_provider_load_from_data");
+  if (newProvider == nullptr || loadData == nullptr) return nullptr;
+  void* made = newProvider();
+  loadData(made, css, -1, nullptr);
+  return made;
+}
+
+}  // namespace
+
+void useCompactSpinStyle(wxWindow* spin) {
+  using StyleContext = void* (*)(void* widget);
+  using AddProvider = void (*)(void* context, void* provider, unsigned priority);
   static const auto styleContext = gtkFunction<StyleContext>("gtk_widget_get_style_context");
   static const auto addProvider = gtkFunction<AddProvider>("gtk_style_context_add_provider");
-  if (newProvider == nullptr || loadData == nullptr || styleContext == nullptr || addProvider == nullptr) return;
-  static void* const provider = [&] {
-    void* made = newProvider();
-    loadData(made, kCompactSpinCss, -1, nullptr);
-    return made;
-  }();
+  static void* const provider = newStyleProvider(kCompactSpinCss);
+  if (provider == nullptr || styleContext == nullptr || addProvider == nullptr) return;
   if (spin == nullptr || spin->GetHandle() == nullptr) return;
   addProvider(styleContext(spin->GetHandle()), provider, kApplicationPriority);
   spin->InvalidateBestSize();
@@ -64,4 +80,26 @@ void useClassicScrollBars(wxWindow* window) {
   void* widget = window != nullptr ? window->GetHandle() : nullptr;
   if (widget == nullptr || isA(widget, scrolledType()) == 0) return;
   setOverlay(widget, 0);
+}
+
+void useCompactToolBarStyle(wxWindow* toolBar) {
+  using DefaultScreen = void* (*)();
+  using AddScreenProvider = void (*)(void* screen, void* provider, unsigned priority);
+  using SetName = void (*)(void* widget, const char* name);
+  static const auto defaultScreen = gtkFunction<DefaultScreen>("gdk_screen_get_default");
+  static const auto addScreenProvider = gtkFunction<AddScreenProvider>("gtk_style_context_add_provider_for_screen");
+  static const auto setName = gtkFunction<SetName>("gtk_widget_set_name");
+  if (defaultScreen == nullptr || addScreenProvider == nullptr || setName == nullptr) return;
+  if (toolBar == nullptr || toolBar->GetHandle() == nullptr) return;
+  // A widget's own provider does not reach its children (the tool buttons): the sheet is the
+  // screen's, and it applies only to widgets below one of that name.
+  static const bool added = [&] {
+    void* provider = newStyleProvider(kCompactToolBarCss);
+    if (provider != nullptr && defaultScreen() != nullptr)
+      addScreenProvider(defaultScreen(), provider, kApplicationPriority);
+    return provider != nullptr;
+  }();
+  if (!added) return;
+  setName(toolBar->GetHandle(), kCompactToolBarName);
+  toolBar->InvalidateBestSize();
 }

@@ -15,3 +15,7 @@ void useCompactSpinStyle(wxWindow* spin);
 // place of the overlay bars that show only while the pointer moves over them. Nothing for a
 // window without scroll bars.
 void useClassicScrollBars(wxWindow* window);
+
+// Draws the tool bar's buttons with a narrow padding and its separators narrow, so that its
+// tools need little more width than their images; its best size is renewed.
+void useCompactToolBarStyle(wxWindow* toolBar);

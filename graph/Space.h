@@ -60,7 +60,8 @@ class Space {
   // then unchanged. With forestsRequired(), a graph that is not a forest is a fault.
   virtual void readText(std::istream& in, SpaceView* view = nullptr);
   // Opens the file and reads it; "qk::Space error: Failed to open input file <path> for
-  // reading" when it cannot be opened. Paths as for save.
+  // reading" when it cannot be opened, followed by why when it is there (InputFile). Paths as
+  // for save.
   virtual void load(const std::string& path, SpaceView* view = nullptr);
   virtual void load(const std::wstring& path, SpaceView* view = nullptr);
   // The XML form (declaration, the "brelvox" processing instruction, a comment, the root

@@ -23,9 +23,11 @@ void writeTextFile(const std::string& hostPath, const std::string& shownPath,
 void writeTextToDescriptor(int fd, const std::string& shownPath, const std::function<void(std::ostream&)>& write);
 
 // A file open for reading (binary: readers drop the CR of CR LF themselves). It is opened
-// without blocking and must be a regular file (a link is followed): a FIFO, a folder or a
-// device under the name throws as a missing file does, std::runtime_error "qk::Space error:
-// Failed to open input file <shownPath> for reading".
+// without blocking and must be a regular file (a link is followed). A missing file throws
+// std::runtime_error "qk::Space error: Failed to open input file <shownPath> for reading";
+// anything else that cannot be opened throws the same text followed by why (": it is a FIFO",
+// ": it is a folder", ": it is a device", ": its links make a loop", ": no permission to read
+// it", or the system's text).
 class InputFile {
  public:
   InputFile(const std::string& hostPath, const std::string& shownPath);

@@ -31,6 +31,7 @@ wxBEGIN_EVENT_TABLE(ContentsPane, ContentListCtrl)
   EVT_KEY_UP(ContentsPane::onKeyUp)
   EVT_RIGHT_UP(ContentsPane::onRightUp)
   EVT_LEFT_DCLICK(ContentsPane::onDoubleClick)
+  EVT_SIZE(ContentsPane::onSize)
   EVT_MENU(ContentListCtrl::selectInDiagramCommand, ContentsPane::onSelectInDiagram)
   EVT_MENU(ContentListCtrl::recycleCommand, ContentsPane::onRecycle)
   EVT_MENU(ContentListCtrl::deleteCommand, ContentsPane::onDelete)
@@ -52,6 +53,26 @@ ContentsPane::ContentsPane(wxWindow* parent) : ContentListCtrl(parent) {
 }
 
 ContentsPane::~ContentsPane() { deleteAllRows(); }
+
+int ContentsPane::nameColumnWidth(int listWidth, int others) {
+  constexpr int widest = 160;
+  constexpr int narrowest = 90;
+  return std::max(narrowest, std::min(widest, listWidth - others));
+}
+
+void ContentsPane::fitNameColumn() {
+  if (GetColumnCount() < 3) return;
+  const int others = GetColumnWidth(1) + GetColumnWidth(2);
+  fittedNameWidth_ = nameColumnWidth(GetClientSize().x, others);
+  if (GetColumnWidth(0) != fittedNameWidth_) SetColumnWidth(0, fittedNameWidth_);
+}
+
+void ContentsPane::onSize(wxSizeEvent& event) {
+  event.Skip();
+  // A pane beside a narrow window shows the Size and the date or path columns at the Name
+  // column's cost; a width the user gave the Name column stays.
+  if (GetColumnCount() >= 3 && GetColumnWidth(0) == fittedNameWidth_) fitNameColumn();
+}
 
 void ContentsPane::clearPane() {
   clearList();

@@ -57,8 +57,14 @@ class ContentsPane : public ContentListCtrl, public SelectionPaneLink {
   // Clears the list (rows and columns) and returns to mode 0.
   void clearPane();
 
+  // The Name column's width in a list `listWidth` wide whose other columns take `others`:
+  // 160, less in a narrower list so that the other columns show, never below 90.
+  static int nameColumnWidth(int listWidth, int others);
+
   void onChildFocus(wxChildFocusEvent& event);
   void onColumnClick(wxListEvent& event);
+  // Fits the Name column to the new width unless the user has set its width.
+  void onSize(wxSizeEvent& event);
   void onKeyUp(wxKeyEvent& event);
   void onRightUp(wxMouseEvent& event);
   void onDoubleClick(wxMouseEvent& event);
@@ -93,6 +99,8 @@ class ContentsPane : public ContentListCtrl, public SelectionPaneLink {
   long addFileRow(const WIN32_FIND_DATAW& file);
   // Prepares the columns of the mode (removing the rows when already in it).
   void enterMode(int newMode);
+  // Gives the Name column nameColumnWidth for the list's width.
+  void fitNameColumn();
   // The listed folder's path with a trailing "\".
   std::wstring folderPathWithSlash() const;
   // Selects the folder again in the followed diagram; false when the view lacks it.
@@ -100,10 +108,13 @@ class ContentsPane : public ContentListCtrl, public SelectionPaneLink {
   // Applies the followed diagram's fading afresh when its levels are set.
   void refreshFading();
   void listFolderRows(std::vector<WIN32_FIND_DATAW*> onDisk, const std::wstring& fullPath);
-  // Reruns the folder's scan and corrects its Size and the SubtreeSize of it (less the
-  // removed bytes) and of its ancestors after a deletion of its items.
+  // Reruns the folder's scan after a deletion of its items: its Size, FileCount and
+  // ModificationTime become what the scan read, and the SubtreeSize of it (less the removed
+  // bytes) and of its ancestors follow.
   void rescanListedFolder(std::uint64_t removedBytes);
   void reportChange(const wchar_t* what, const std::wstring& fullPath, const std::wstring& name);
+
+  int fittedNameWidth_ = -1;  // the Name column's width as fitNameColumn gave it
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -22,9 +22,9 @@
 
 namespace {
 
-// A folder's own size value of class P at the store's index; null when the set lacks it.
+// A folder's own value of class P at the store's index; null when the set lacks it.
 template <class P>
-qk::Placed<P>* sizeValue(qk::Vertex* folder, std::uint64_t index) {
+qk::Placed<P>* placedValue(qk::Vertex* folder, std::uint64_t index) {
   qk::ActualProperties* values = folder != nullptr ? folder->ownProperties() : nullptr;
   return values != nullptr && index < values->count() ? &values->at<P>(index) : nullptr;
 }
@@ -81,8 +81,8 @@ void ContentsPane::deleteFolderItems(bool recycle) {
           renderer.update();
           if (renderer.selectedVertices().size() != selectedBefore) renderer.selectionChanged();
         }
-        const auto* size = sizeValue<filesy::Size>(child, sizeIndex);
-        const auto* subtree = sizeValue<filesy::SubtreeSize>(child, subtreeIndex);
+        const auto* size = placedValue<filesy::Size>(child, sizeIndex);
+        const auto* subtree = placedValue<filesy::SubtreeSize>(child, subtreeIndex);
         removedBytes += (size != nullptr ? size->get() : 0) + (subtree != nullptr ? subtree->get() : 0);
         if (record != nullptr) {
           store.removeFolder(*record, child);
@@ -105,24 +105,28 @@ void ContentsPane::deleteFolderItems(bool recycle) {
 
 void ContentsPane::rescanListedFolder(std::uint64_t removedBytes) {
   GlobalData& store = listServices().host->globalData();
-  const std::uint64_t sizeIndex = store.propertyIndex[GlobalData::vertexSize];
-  const std::uint64_t subtreeIndex = store.propertyIndex[GlobalData::vertexSubtreeSize];
+  const auto& index = store.propertyIndex;
   const std::wstring path = folderScan.path;
   const std::wstring pattern = folderScan.pattern;
   folderScan.setup(path, pattern, folderScan.mode, folderScan.caseSensitive);
+  folderScan.readOwnTimes = true;  // the deletions changed the folder's modification time
   folderScan.run();
   auto lock = diagramLock(driveRecord());
   if (diskGraph == nullptr || !diskGraph->containsVertex(shownFolder)) return;
-  auto* size = sizeValue<filesy::Size>(shownFolder, sizeIndex);
-  auto* subtree = sizeValue<filesy::SubtreeSize>(shownFolder, subtreeIndex);
+  auto* size = placedValue<filesy::Size>(shownFolder, index[GlobalData::vertexSize]);
+  auto* subtree = placedValue<filesy::SubtreeSize>(shownFolder, index[GlobalData::vertexSubtreeSize]);
   const std::uint64_t oldTotal = size != nullptr ? size->get() : 0;
   const std::uint64_t newTotal = folderScan.totalSize;
   if (size != nullptr) size->set(newTotal);
+  if (auto* count = placedValue<filesy::FileCount>(shownFolder, index[GlobalData::vertexFileCount]))
+    count->set(static_cast<int>(static_cast<std::uint32_t>(folderScan.fileCount)));
+  auto* modified = placedValue<filesy::ModificationTime>(shownFolder, index[GlobalData::vertexModificationTime]);
+  if (modified != nullptr && folderScan.ownTimesRead) modified->set(folderScan.ownLastWriteTime);
   if (subtree != nullptr && removedBytes != 0) subtree->set(addClamped(subtree->get(), -static_cast<std::int64_t>(removedBytes)));
   const std::int64_t delta = static_cast<std::int64_t>(newTotal) - static_cast<std::int64_t>(oldTotal) -
                              static_cast<std::int64_t>(removedBytes);
   for (std::size_t i = 0; i + 1 < vertexPath.size(); ++i) {
-    auto* ancestorSubtree = sizeValue<filesy::SubtreeSize>(vertexPath[i], subtreeIndex);
+    auto* ancestorSubtree = placedValue<filesy::SubtreeSize>(vertexPath[i], index[GlobalData::vertexSubtreeSize]);
     if (ancestorSubtree != nullptr && ancestorSubtree->get() != 0)
       ancestorSubtree->set(addClamped(ancestorSubtree->get(), delta));
   }

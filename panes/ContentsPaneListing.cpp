@@ -92,6 +92,7 @@ void ContentsPane::enterMode(int newMode) {
   AppendColumn("Name", wxLIST_FORMAT_LEFT, 160);
   AppendColumn("Size", wxLIST_FORMAT_LEFT, contents ? 80 : 90);
   AppendColumn(contents ? "Last Modified" : "Full Path", wxLIST_FORMAT_LEFT, contents ? 150 : 200);
+  fitNameColumn();
   mode = newMode;
 }
 

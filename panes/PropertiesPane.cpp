@@ -1,6 +1,7 @@
 // The properties pane itself and its drive page; the folder page is PropertiesPaneFolder.cpp.
 #include "panes/PropertiesPane.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -169,7 +170,11 @@ void PropertiesPane::DisplayDriveProps(qk::Graph* graph, DiagramLink* diagram) {
 
 void PropertiesPane::fillDriveRows(qk::Graph* graph) {
   qk::ActualProperties* values = graph->graphProperties();
-  const std::wstring& description = value<qk::String>(values, GlobalData::graphDescription).get();
+  // A device without a revision leaves a blank at the end of its description, and saved
+  // caches keep it: the row shows the description without outer blanks.
+  std::wstring description = value<qk::String>(values, GlobalData::graphDescription).get();
+  description.erase(0, std::min(description.size(), description.find_first_not_of(L' ')));
+  description.erase(description.find_last_not_of(L' ') + 1);
   setText("Object Type", description.empty() ? wxString("Disk") : wxString("Disk (") + description + ")");
   setText("Name", value<filesy::DiskLabel>(values, GlobalData::graphDiskLabel).get());
   const std::wstring rootPath = value<qk::Name>(values, GlobalData::graphName).get();

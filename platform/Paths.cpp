@@ -1,6 +1,10 @@
 #include "platform/Paths.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -91,15 +95,25 @@ bool failTranslation(DWORD error) {
 
 }  // namespace
 
-std::vector<DriveMapEntry> parseDriveMap(std::string_view text) {
+std::vector<DriveMapEntry> parseDriveMap(std::string_view text, std::vector<DriveMapProblem>* skipped) {
   std::vector<DriveMapEntry> map;
+  auto skip = [skipped](std::string_view entry, std::string reason) {
+    if (skipped != nullptr) skipped->push_back(DriveMapProblem{std::string(entry), std::move(reason)});
+  };
   while (!text.empty()) {
     std::size_t end = text.find(';');
     std::string_view entry = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    if (entry.size() < 3 || entry[1] != '=') continue;
+    if (entry.empty()) continue;
+    if (entry.size() < 3 || entry[1] != '=') {
+      skip(entry, "it is not of the form LETTER=FOLDER");
+      continue;
+    }
     wchar_t letter = upperLetter(static_cast<wchar_t>(entry[0]));
-    if (letter < L'A' || letter > L'Z') continue;
+    if (letter < L'A' || letter > L'Z') {
+      skip(entry, "its drive letter is not one of A to Z");
+      continue;
+    }
     std::string_view folder = entry.substr(2);
     std::string type = "fixed";
     std::size_t colon = folder.rfind(':');
@@ -107,12 +121,64 @@ std::vector<DriveMapEntry> parseDriveMap(std::string_view text) {
       type = std::string(folder.substr(colon + 1));
       folder = folder.substr(0, colon);
     }
-    if (folder.empty() || folder[0] != '/') continue;
+    if (folder.empty() || folder[0] != '/') {
+      skip(entry, "its folder is not an absolute path");
+      continue;
+    }
     bool taken = false;
     for (const DriveMapEntry& e : map) taken = taken || e.letter == letter;
-    if (!taken) map.push_back(DriveMapEntry{letter, trimRoot(folder), type});
+    if (taken) {
+      skip(entry, std::string("drive ") + static_cast<char>(letter) + ": is given by an earlier entry");
+      continue;
+    }
+    map.push_back(DriveMapEntry{letter, trimRoot(folder), type});
   }
   return map;
+}
+
+int driveRootError(const std::string& hostRoot) {
+  struct stat info {};
+  if (::stat(hostRoot.c_str(), &info) != 0) return errno;
+  return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+}
+
+std::vector<std::wstring> unusedDriveEntries() {
+  const char* text = std::getenv("KESTRIX_DRIVES");
+  if (text == nullptr) return {};
+  std::vector<DriveMapProblem> problems;
+  for (const DriveMapEntry& drive : parseDriveMap(text, &problems)) {
+    const std::string& folder = drive.hostRoot;
+    std::string why;
+    const int error = driveRootError(folder);
+    switch (error) {
+      case 0:
+        continue;
+      case ENOENT:
+        why = "the folder " + folder + " does not exist";
+        break;
+      case ENOTDIR:
+        why = folder + " is not a folder";
+        break;
+      case EACCES:
+      case EPERM:
+        why = "the folder " + folder + " cannot be reached (no permission)";
+        break;
+      case ELOOP:
+        why = "the links on the way to " + folder + " make a loop";
+        break;
+      default:
+        why = "the folder " + folder + " cannot be used (" + std::strerror(error) + ")";
+    }
+    // The entry as written: the letter and the folder with its type.
+    problems.push_back(DriveMapProblem{std::string(1, static_cast<char>(drive.letter)) + "=" + folder +
+                                           (drive.type == "fixed" ? std::string() : ":" + drive.type),
+                                       why});
+  }
+  std::vector<std::wstring> lines;
+  for (const DriveMapProblem& problem : problems)
+    lines.push_back(L"KESTRIX_DRIVES entry \"" + hostNameToWide(problem.entry) + L"\" is not used: " +
+                    hostNameToWide(problem.reason));
+  return lines;
 }
 
 const std::vector<DriveMapEntry>& driveMap() {

@@ -30,8 +30,25 @@ void setDefaultDriveMapSource(std::function<std::vector<DriveMapEntry>()> source
 // driveMap() before are invalidated.
 void resetDriveMapForTests();
 
-// Parses a KESTRIX_DRIVES value; malformed entries are skipped.
-std::vector<DriveMapEntry> parseDriveMap(std::string_view text);
+// A KESTRIX_DRIVES entry that gives no drive: the entry and why.
+struct DriveMapProblem {
+  std::string entry;
+  std::string reason;
+};
+
+// Parses a KESTRIX_DRIVES value. Empty entries are passed over; a malformed entry, or one
+// whose letter an earlier entry took, is skipped and, when skipped is given, added to it.
+std::vector<DriveMapEntry> parseDriveMap(std::string_view text, std::vector<DriveMapProblem>* skipped = nullptr);
+
+// 0 when a drive's host root is a folder that can be reached (links followed); else why
+// not, as an errno value (ENOTDIR for an item that is no folder).
+int driveRootError(const std::string& hostRoot);
+
+// One line for each KESTRIX_DRIVES entry that gives no usable drive: the entries the parser
+// skips, then those whose folder is missing, is no folder or cannot be reached (each group in
+// the value's order), each with why ("KESTRIX_DRIVES entry "E=/media/stik" is not used: the folder
+// /media/stik does not exist"). Empty when the variable is not set or every entry is used.
+std::vector<std::wstring> unusedDriveEntries();
 
 // The mapped drive of a letter (either case), or null.
 const DriveMapEntry* findDrive(wchar_t letter);

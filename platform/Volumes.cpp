@@ -5,6 +5,7 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -124,6 +125,7 @@ BOOL GetVolumeInformationW(LPCWSTR rootPathName, LPWSTR volumeNameBuffer, DWORD 
   if (!drive) return fail(ERROR_PATH_NOT_FOUND);
   struct statvfs space;
   if (::statvfs(drive->hostRoot.c_str(), &space) != 0) return fail(ERROR_NOT_READY);
+  if (driveRootError(drive->hostRoot) == ENOTDIR) return fail(ERROR_DIRECTORY);
   MountEntry mount;
   const bool mounted = mountOfDrive(*drive, mount);
   BlockDeviceFacts facts;

@@ -47,7 +47,8 @@ UINT GetDriveTypeW(LPCWSTR rootPathName);
 // system that has one, else the drive's host folder), serial (low 32 bits of the file
 // system's UUID, else 0), maximum name length, flags and the file-system name in upper case
 // ("EXT4"). Any output may be null. FALSE with ERROR_PATH_NOT_FOUND for an unmapped drive,
-// ERROR_NOT_READY when the drive's folder is missing, ERROR_BAD_LENGTH when the file-system
+// ERROR_NOT_READY when the drive's folder is missing, ERROR_DIRECTORY when it is no folder
+// (a file given as a drive in KESTRIX_DRIVES), ERROR_BAD_LENGTH when the file-system
 // name does not fit. A label longer than its buffer is cut.
 BOOL GetVolumeInformationW(LPCWSTR rootPathName, LPWSTR volumeNameBuffer, DWORD volumeNameSize,
                            DWORD* volumeSerialNumber, DWORD* maximumComponentLength, DWORD* fileSystemFlags,

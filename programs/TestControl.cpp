@@ -9,6 +9,7 @@
 
 #include <wx/app.h>
 #include <wx/timer.h>
+#include <wx/toolbar.h>
 #include <wx/window.h>
 
 #include "app/Kestrix.h"
@@ -97,7 +98,27 @@ class TestControl : public wxEvtHandler {
       return "ok\n";
     }
     if (verb == "delete") return removeRow(utf8ToWide(argument));
+    if (verb == "layout") return layout(*shown);
     return "unknown\n";
+  }
+
+  // For each tool bar of the page, "toolbar <width its tools need> <its width>"; for the
+  // Contents pane, "contents <where its last column starts> <its width>".
+  std::string layout(DiagramLink& shown) {
+    std::ostringstream out;
+    const wxWindow* page = shown.canvas()->GetParent();
+    for (const wxWindow* child : page->GetChildren()) {
+      auto* bar = const_cast<wxToolBar*>(dynamic_cast<const wxToolBar*>(child));
+      if (bar == nullptr) continue;
+      bar->InvalidateBestSize();
+      out << "toolbar " << bar->GetBestSize().x << " " << bar->GetClientSize().x << "\n";
+    }
+    if (auto* contents = dynamic_cast<ContentsPane*>(frame()->contentsPane)) {
+      int start = 0;
+      for (int column = 0; column + 1 < contents->GetColumnCount(); ++column) start += contents->GetColumnWidth(column);
+      out << "contents " << start << " " << contents->GetClientSize().x << "\n";
+    }
+    return out.str();
   }
 
   std::wstring pathOf(qk::Vertex* folder, DriveRecord& record) {

@@ -18,6 +18,9 @@
 //   focus         the class name of the window that has the keyboard focus, or "none"
 //   command <id>  queues the main window's menu command of that id (a dialog it opens stays
 //                 open after the answer "ok")
+//   layout        "toolbar <width its tools need> <its width>" for each tool bar of the page,
+//                 then "contents <where its last column starts> <its width>" for the
+//                 Contents pane
 // Anything else answers "unknown".
 
 #include <memory>

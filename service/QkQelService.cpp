@@ -1,6 +1,7 @@
 #include "service/QkQelService.h"
 
 #include "framework/TextConversion.h"
+#include "platform/Paths.h"
 #include "service/ChangeWatch.h"
 #include "service/ServiceFolders.h"
 
@@ -46,6 +47,7 @@ void QkQelService::onStart(DWORD, LPWSTR*) {
     // is reported.
     auto watch = std::make_unique<ChangeWatch>(this);
     enumerateVolumes();
+    for (const std::wstring& line : unusedDriveEntries()) writeEventLogEntry(line, EVENTLOG_WARNING_TYPE);
     const std::size_t volumes = usedSlotCount();
     for (std::size_t slot = 0; slot < volumes; ++slot) {
       watchVolume(*watch, volumeList()[slot], slot);

@@ -55,7 +55,7 @@ TEST(KestrixArgsUsage, ListsTheFiveOptionsByName) {
             L"Kestrix64 [-rescan] [-defaultLayout] [-credits] [-verbose]\n\n"
             L"Kestrix64 -?\n\n"
             L"\t-?\tShow this help\n"
-            L"\t-credits\tShow credits in the About dialog\n"
+            L"\t-credits\tAccepted; the About dialog always shows the credits\n"
             L"\t-defaultLayout\tDefault window layout\n"
             L"\t-rescan\tRescan all disks\n"
             L"\t-verbose\tShow more messages in the Output window\n");

@@ -193,7 +193,7 @@ TEST_F(KestrixObjectTest, MainFramePanesWithBuilders) {
       const char* name;
       int direction, layer, position;
     };
-    for (const PaneCase& c : {PaneCase{"Output", wxAUI_DOCK_RIGHT, 2, 0}, PaneCase{"ContentsPane", wxAUI_DOCK_LEFT, 2, 0},
+    for (const PaneCase& c : {PaneCase{"Output", wxAUI_DOCK_BOTTOM, 1, 0}, PaneCase{"ContentsPane", wxAUI_DOCK_LEFT, 2, 0},
                               PaneCase{"PropertiesPane", wxAUI_DOCK_LEFT, 2, 1}}) {
       const wxAuiPaneInfo& pane = frame->auiManager.GetPane(c.name);
       EXPECT_EQ(pane.dock_direction, c.direction) << c.name;

@@ -37,7 +37,7 @@ const std::string kPreview = "Brelvox Kestrix Print Preview";
 struct Point {
   int x, y;
 };
-constexpr Point kDepthSpinUp{404, 747};  // the depth control's + button
+constexpr Point kDepthSpinUp{389, 747};  // the depth control's + button
 constexpr Point kDiagram{700, 300};  // beside the first folder's icon
 constexpr Point kSecondFolder{692, 531};  // the second folder's icon (light blue, darker when selected)
 constexpr Point kContentsList{150, 300};

@@ -88,6 +88,7 @@ class ServiceWorld {
   }
   void installService() { installServiceRecord(L"Brelvox Kestrix Service"); }
   std::string blockBytes() const { return readFileText(blockFile()); }
+  void removeSharedFolder() const { std::filesystem::remove_all(tree_ / "sysroot/ProgramData/Brelvox/Shared"); }
   template <class T>
   void poke(std::size_t offset, T value) {
     std::fstream file(blockFile(), std::ios::in | std::ios::out | std::ios::binary);
@@ -285,6 +286,18 @@ TEST_F(SettingsDialogTest, ServicePageStatusForEachState) {
       EXPECT_EQ(polling->GetValue().GetLong(), 25);
     }
   }
+}
+
+// Without the Shared folder the status names the folder looked for (the system root decides
+// where it is).
+TEST_F(SettingsDialogTest, ServicePageNamesAMissingSharedFolder) {
+  ServiceWorld world;
+  world.removeSharedFolder();
+  Settings settings;
+  KestrixSettingsDialog dialog(frame, settings);
+  const std::wstring file = SharedMemory::backingFile("Brelvox.QEL");
+  const wxString status = dialog.servicePage->GetPropertyByName("Status")->GetValueAsString();
+  EXPECT_TRUE(status.StartsWith("Not running - Cannot open " + file.substr(0, file.rfind(L'\\')) + ": ")) << status;
 }
 
 // The block's bytes after OK's write for one ignore list.

@@ -314,6 +314,10 @@ TEST_F(ChangeIntakeTest, WithoutTheBlockIntakeIsOff) {
   data_.startChangeListener();
   ASSERT_EQ(data_.listenerResult.wait_for(5s), std::future_status::ready);
   EXPECT_EQ(LogCapture::countStartingWith(L"Change intake is off: "), 1u);
+  // The line names the folder looked for, which the system root decides.
+  const std::wstring file = SharedMemory::backingFile("Brelvox.QEL");
+  EXPECT_EQ(LogCapture::countStartingWith(L"Change intake is off: Cannot open " + file.substr(0, file.rfind(L'\\')) + L": "),
+            1u);
 }
 
 TEST_F(ChangeIntakeTest, ABlockCutWhileListeningIsRestoredAndIntakeGoesOn) {

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "disk/DiskLog.h"
 #include "disk/GlobalData.h"
 #include "disk/LoadingDialog.h"
 #include "disk/StorageDevice.h"
+#include "framework/TextConversion.h"
 #include "platform/MountTable.h"
 #include "platform/Paths.h"
 #include "platform/Volumes.h"
@@ -162,6 +164,32 @@ TEST_F(FixtureDrives, ReportsProgressInTheLoadingDialog) {
   }
   for (const wchar_t* call : {L"text1 Finished", L"text2 ", L"value 24", L"update", L"events"}) expected.push_back(call);
   EXPECT_EQ(dialog.calls, expected);
+}
+
+std::vector<std::pair<DiskLogKind, std::wstring>> loggedLines;
+void keepLine(DiskLogKind kind, const std::wstring& text) { loggedLines.emplace_back(kind, text); }
+
+// KESTRIX_DRIVES entries that give no drive (a missing folder, a file, a second C) are each
+// logged as a warning, and the drives that can be used are still recorded.
+TEST_F(FixtureDrives, WarnsOfEachUnusedEntry) {
+  const std::string t = tree_.path();
+  write("afile", "x");
+  ScopedEnv drives("KESTRIX_DRIVES", ("C=" + t + "/plain;G=" + t + "/typo;H=" + t + "/afile;c=" + t + "/mnt").c_str());
+  resetDriveMapForTests();
+  loggedLines.clear();
+  setDiskLogSink(&keepLine);
+  GlobalData data;
+  data.discoverDrives(nullptr);
+  setDiskLogSink(nullptr);
+  std::vector<std::wstring> roots;
+  for (const DriveRecord* record : data.driveRecords()) roots.push_back(record->root);
+  EXPECT_EQ(roots, (std::vector<std::wstring>{L"C:\\"}));
+  const std::wstring w = utf8ToWide(t);
+  EXPECT_EQ(loggedLines,
+            (std::vector<std::pair<DiskLogKind, std::wstring>>{
+                {DiskLogKind::brown, L"KESTRIX_DRIVES entry \"c=" + w + L"/mnt\" is not used: drive C: is given by an earlier entry"},
+                {DiskLogKind::brown, L"KESTRIX_DRIVES entry \"G=" + w + L"/typo\" is not used: the folder " + w + L"/typo does not exist"},
+                {DiskLogKind::brown, L"KESTRIX_DRIVES entry \"H=" + w + L"/afile\" is not used: " + w + L"/afile is not a folder"}}));
 }
 
 TEST_F(FixtureDrives, StorageDeviceQuery) {

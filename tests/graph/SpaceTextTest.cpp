@@ -1,8 +1,13 @@
 // The space's text file: a round trip of a folder tree and a graph with graph-level
 // values, line ends, compaction, progress reports, and the faults that fail a load and
 // leave the space as it was.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -101,6 +106,53 @@ TEST(SpaceText, WidePathIsTranslatedAndNamedInErrors) {
   } catch (const std::runtime_error& error) {
     EXPECT_EQ(error.what(), "qk::Space error: Failed to open input file " + shown + " for reading");
   }
+}
+
+// A file that is there but cannot be read as one says why after the usual text.
+TEST(SpaceText, UnopenableFileSaysWhy) {
+  TempDir dir;
+  const std::string folder = dir.path() + "/folder";
+  const std::string fifo = dir.path() + "/fifo";
+  const std::string loop = dir.path() + "/loop";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(loop.c_str(), loop.c_str()), 0);
+  const std::pair<std::string, const char*> cases[] = {
+      {folder, ": it is a folder"}, {fifo, ": it is a FIFO"}, {loop, ": its links make a loop"}};
+  for (const auto& [path, why] : cases) {
+    FolderSpace loaded;
+    try {
+      loaded.space->load(path);
+      ADD_FAILURE() << path;
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(error.what(), "qk::Space error: Failed to open input file " + path + " for reading" + why);
+    }
+  }
+}
+
+// A file the reader may not read: the load runs in a child that gives up root first.
+TEST(SpaceText, UnreadableFileSaysSo) {
+  TempDir dir;
+  const std::string path = dir.path() + "/closed.qk";
+  std::ofstream(path) << "Brelvox1.0.0\n";
+  ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const std::string expected = "qk::Space error: Failed to open input file " + path + " for reading: no permission to read it";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 && ::setuid(65534) != 0) ::_exit(2);
+    try {
+      FolderSpace loaded;
+      loaded.space->load(path);
+    } catch (const std::runtime_error& error) {
+      ::_exit(error.what() == expected ? 0 : 1);
+    }
+    ::_exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another text, 2: could not give up root, 3: read";
 }
 
 TEST(SpaceText, EmptySpaceWritesKeysAndZeroCounts) {

@@ -182,6 +182,30 @@ TEST_F(PaneModes, SelectionDecidesTheMode) {
   EXPECT_EQ(pane_->GetColumnCount(), 0);
 }
 
+// In a pane narrower than its columns the Name column gives way (to 90 pixels at least), so the
+// date and path columns show; a width the user gave the Name column stays.
+TEST_F(PaneModes, NameColumnGivesWayInANarrowPane) {
+  qk::Vertex* b = diskFolder(L"b", 1);
+  qk::Vertex* a = diskFolder(L"a", 1);
+  showDiagram();
+  for (const auto& [paneWidth, list] : {std::pair{600, false}, {330, false}, {250, false}, {420, true}, {600, true}}) {
+    pane_->SetSize(paneWidth, 300);
+    select(list ? std::vector<qk::Vertex*>{a, b} : std::vector<qk::Vertex*>{});
+    SCOPED_TRACE(std::to_string(paneWidth) + (list ? " list" : " contents"));
+    const int client = pane_->GetClientSize().x;
+    const int name = pane_->GetColumnWidth(0);
+    const int others = pane_->GetColumnWidth(1) + pane_->GetColumnWidth(2);
+    EXPECT_EQ(others, list ? 290 : 230);
+    EXPECT_GE(name, 90);
+    if (client >= 160 + others) EXPECT_EQ(name, 160);
+    else if (client >= 90 + others) EXPECT_EQ(name + others, client);
+    else EXPECT_EQ(name, 90);
+  }
+  pane_->SetColumnWidth(0, 200);
+  pane_->SetSize(300, 300);
+  EXPECT_EQ(pane_->GetColumnWidth(0), 200);
+}
+
 TEST_F(PaneModes, RebuildDropsConsecutiveVanishedRows) {
   std::vector<qk::Vertex*> folders{diskFolder(L"a", 1), diskFolder(L"b", 1), diskFolder(L"c", 1), diskFolder(L"d", 1)};
   showDiagram();

@@ -3,6 +3,9 @@
 // deletion from the Contents pane and after a folder was marked not up to date, the diagram's
 // selection, the Contents pane's listing and the Properties pane's page agree, with the totals
 // of the graph; and a scan-finished rebuild paints the selection it restores at once.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <wx/app.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
@@ -18,6 +21,8 @@
 #include "panes/ContentsPane.h"
 #include "panes/ListServices.h"
 #include "panes/PropertiesPane.h"
+#include "platform/FileTime.h"
+#include "platform/FindFile.h"
 
 namespace qk::test {
 wxImage captureScreen(wxPoint at, wxSize size);
@@ -304,6 +309,33 @@ TEST_F(PanesFollow, PropertiesFollowDeletionsAndMarks) {
   selectFolders({L"b"});
   EXPECT_FALSE(valueOf<filesy::UpToDate>(data_, vertex(L"b"), GlobalData::vertexUpToDate).get());
   EXPECT_EQ(properties_->GetPropertyValueAsString("UpToDate"), "false");
+}
+
+// Deleting a folder's only file from the Contents pane: the Properties pane shows the files
+// and the modification time the folder's rescan read, not the values from before.
+TEST_F(PanesFollow, PropertiesShowTheRescannedFolderAfterAFileDeletion) {
+  drives_.file("b/b1", bytes(1000));
+  drives_.file("b/x/x1", bytes(30000));
+  const timespec longAgo[2] = {{1000000000, 0}, {1000000000, 0}};  // replaced by the deletion
+  ASSERT_EQ(::utimensat(AT_FDCWD, drives_.host("b").c_str(), longAgo, 0), 0);
+  openAll();
+  selectFolders({L"b"});
+  EXPECT_EQ(properties_->GetPropertyValueAsString("Files"), formatSize(1000, 2) + " in 1 file");
+  const wxString modifiedBefore = properties_->GetPropertyValueAsString("Modified");
+  for (long row = 0; row < contents_->GetItemCount(); ++row)
+    contents_->SetItemState(row, contents_->GetItemText(row, 0) == "b1" ? wxLIST_STATE_SELECTED : 0,
+                            wxLIST_STATE_SELECTED);
+  contents_->deleteSelected(false);
+  pumpEvents();
+  EXPECT_EQ(properties_->GetPropertyValueAsString("Files"), formatSize(0, 2));
+  WIN32_FIND_DATAW onDisk{};
+  const HANDLE found = FindFirstFileW(L"C:\\b", &onDisk);
+  ASSERT_NE(found, INVALID_HANDLE_VALUE);
+  FindClose(found);
+  const FILETIME stored = valueOf<filesy::ModificationTime>(data_, vertex(L"b"), GlobalData::vertexModificationTime).value;
+  EXPECT_EQ(CompareFileTime(&stored, &onDisk.ftLastWriteTime), 0);
+  EXPECT_NE(properties_->GetPropertyValueAsString("Modified"), modifiedBefore);
+  expectAgreement("after deleting b\\b1");
 }
 
 // A scan-finished rebuild with two folders selected keeps them selected and listed with

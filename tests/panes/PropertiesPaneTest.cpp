@@ -57,6 +57,19 @@ TEST_F(PropertiesTest, DrivePageShowsAFixedDrive) {
   EXPECT_TRUE(boxes_.empty());
 }
 
+// The Type row shows the device's description without the blank a missing revision leaves
+// (as saved caches hold it).
+TEST_F(PropertiesTest, TypeRowShowsTheDescriptionWithoutOuterBlanks) {
+  open();
+  const std::pair<const wchar_t*, const char*> cases[] = {
+      {L"VEND PROD ", "Disk (VEND PROD)"}, {L" PROD 1.0", "Disk (PROD 1.0)"}, {L"  ", "Disk"}, {L"A  B", "Disk (A  B)"}};
+  for (const auto& [stored, shown] : cases) {
+    graphValue<qk::String>(record_->graph, GlobalData::graphDescription).set(stored);
+    pane_->DisplayDriveProps(record_->graph, link_.get());
+    EXPECT_EQ(row("Object Type"), shown) << shown;
+  }
+}
+
 TEST_F(PropertiesTest, DrivePageShowsANetworkDriveThenACachedOneWithoutTheDevice) {
   open();
   pane_->showSelection(record_->graph, link_.get(), record_->rootVertex);

@@ -1,10 +1,12 @@
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/LastError.h"
 #include "platform/MountTable.h"
+#include "platform/Names.h"
 #include "platform/Paths.h"
 #include "support/ScopedEnv.h"
 #include "support/TempTree.h"
@@ -126,3 +128,50 @@ TEST(DriveMapDefault, RootIsCWithoutVariableOrSource) {
   setHostFactRootsForTests({});
   resetDriveMapForTests();
 }
+
+// Each KESTRIX_DRIVES entry that gives no drive is said with why; "%" stands for a temporary
+// folder holding the folder "here" and the file "file".
+struct UnusedEntriesCase {
+  const char* value;
+  std::vector<std::string> lines;
+};
+
+class UnusedDriveEntries : public ::testing::TestWithParam<UnusedEntriesCase> {
+ protected:
+  static std::string expand(const std::string& text, const std::string& folder) {
+    std::string out;
+    for (char c : text) out += c == '%' ? folder : std::string(1, c);
+    return out;
+  }
+};
+
+TEST_P(UnusedDriveEntries, SaysEachWithWhy) {
+  TempTree tree;
+  tree.folder("here");
+  tree.file("file", "x");
+  ScopedEnv drives("KESTRIX_DRIVES", expand(GetParam().value, tree.path()).c_str());
+  resetDriveMapForTests();
+  std::vector<std::string> expected;
+  for (const std::string& line : GetParam().lines)
+    expected.push_back("KESTRIX_DRIVES entry " + expand(line, tree.path()));
+  std::vector<std::string> lines;
+  for (const std::wstring& line : unusedDriveEntries()) lines.push_back(wideNameToHost(line));
+  EXPECT_EQ(lines, expected);
+  resetDriveMapForTests();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnusedDriveEntries,
+    ::testing::Values(
+        UnusedEntriesCase{"C=%/here;E=%/here/:removable-usb;;", {}},
+        UnusedEntriesCase{"C=%/here;E=%/missing", {"\"E=%/missing\" is not used: the folder %/missing does not exist"}},
+        UnusedEntriesCase{"E=%/here:usb", {"\"E=%/here:usb\" is not used: the folder %/here:usb does not exist"}},
+        UnusedEntriesCase{"F=%/file:removable", {"\"F=%/file:removable\" is not used: %/file is not a folder"}},
+        UnusedEntriesCase{"G=%/file/x", {"\"G=%/file/x\" is not used: %/file/x is not a folder"}},
+        UnusedEntriesCase{"C=%/here;c=%/file;7=/x;C/srv;D=here;E=",
+                          {"\"c=%/file\" is not used: drive C: is given by an earlier entry",
+                           "\"7=/x\" is not used: its drive letter is not one of A to Z",
+                           "\"C/srv\" is not used: it is not of the form LETTER=FOLDER",
+                           "\"D=here\" is not used: its folder is not an absolute path",
+                           "\"E=\" is not used: it is not of the form LETTER=FOLDER"}}));
+

@@ -114,4 +114,27 @@ TEST_F(QkQelServiceTest, WithoutAWatchableDriveItStillRuns) {
                                                 "QkQelService has started", "QkQelService is shutting down"}));
 }
 
+// A KESTRIX_DRIVES entry that gives no drive is written to the event log with why, as a
+// warning; the drives that can be used are watched.
+TEST_F(QkQelServiceTest, LogsEachUnusedDriveEntry) {
+  fs::create_directories(root_.path() + "/sys");
+  const std::string missing = root_.path() + "/no such drive";
+  ScopedEnv drives("KESTRIX_DRIVES", ("C=" + drive_ + ";E=" + missing).c_str());
+  resetDriveMapForTests();
+  QkQelService service;
+  service.start(0, nullptr);
+  service.shutdown();
+  const std::string line = "KESTRIX_DRIVES entry \"E=" + missing + "\" is not used: the folder " + missing +
+                           " does not exist";
+  std::istringstream in(readFileText(root_.path() + "/sys/eventlog.txt"));
+  int found = 0;
+  for (std::string entry; std::getline(in, entry);) {
+    if (entry.size() < line.size() || entry.compare(entry.size() - line.size(), line.size(), line) != 0) continue;
+    ++found;
+    EXPECT_NE(entry.find("\tWARNING\t"), std::string::npos) << entry;
+  }
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(volumeList(), (std::vector<std::wstring>{L"C:\\"}));
+}
+
 }  // namespace
