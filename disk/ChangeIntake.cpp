@@ -368,7 +368,11 @@ int ChangeIntake::markChanges(DriveRecord& record, const ChangeLists& lists) {
       children.walk(root, names, path);
       // A refused folder stays not up to date, so it is let back into the scans before that test.
       record.updateScan.retryDenied(path.back()->id());
-      if (!firstUpToDate(data_, path.back())) continue;
+      if (!firstUpToDate(data_, path.back())) {
+        // Already marked; an update scan reading it now must still leave it marked.
+        data_.setFolderUpToDate(record, path.back(), false);
+        continue;
+      }
       markFolderChanged(record, path);
       ++count;
     }

@@ -15,6 +15,8 @@ constexpr DWORD startWaitMs = 100;
 
 }  // namespace
 
+std::atomic<DriveGraphUpdateScan::FolderReadHook> DriveGraphUpdateScan::folderReadHook{nullptr};
+
 void DriveGraphUpdateScan::run() {
   neverRun.exchange(false);
   stop.exchange(false);

@@ -7,10 +7,14 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "framework/Assignment.h"
 
 struct DriveRecord;
+namespace qk {
+class Vertex;
+}
 
 class DriveGraphUpdateScan : public Assignment {
  public:
@@ -56,6 +60,16 @@ class DriveGraphUpdateScan : public Assignment {
   bool isDenied(std::uint64_t vertexId);
   void retryDenied(std::uint64_t vertexId);
   void retryAllDenied();
+
+  // The folders a pass of the running scan left unread at its depth limit: the next pass
+  // reads them. Used by the scan's own thread only.
+  std::vector<qk::Vertex*> leftAtLimit;
+
+  // Test seam: when set, the update scan calls it with a folder's path after the folder's
+  // listing was read and before the graph takes it. Null removes it.
+  using FolderReadHook = void (*)(const std::wstring& path);
+  static void setFolderReadHookForTests(FolderReadHook hook) { folderReadHook.store(hook); }
+  static std::atomic<FolderReadHook> folderReadHook;
 
  private:
   // Set by a run that scanned, taken by ended.

@@ -195,10 +195,13 @@ class GlobalData {
   void updateScan(DriveRecord& record);
   // The folders below the record's root whose first UpToDate is clear, highest Priority
   // first (equal priorities oldest folder first), without the folders whose listing was
-  // refused. Taken from the record's set of such folders, not by walking the graph.
-  void collectNotUpToDate(DriveRecord& record, std::vector<qk::Vertex*>& out);
+  // refused. Taken from the record's set of such folders, not by walking the graph. True
+  // when refused folders were left out.
+  bool collectNotUpToDate(DriveRecord& record, std::vector<qk::Vertex*>& out);
   // Brings a folder in step with its finished scan and reads its stale subfolders while
-  // limit >= level + 1; the folder becomes up to date when all of them were read.
+  // limit >= level + 1; the folder becomes up to date when all of them were read or left,
+  // stale, at the limit for the scan's next pass (DriveGraphUpdateScan::leftAtLimit), and
+  // nothing marked it since its listing began (StaleFolders::beginRead).
   void updateSubtree(qk::Graph& graph, qk::Vertex* folder, FolderScan& scan, DriveRecord& record, int level,
                      int limit);
   // Reads the pending subfolders (pending[i] belongs to folderList[i]) in parallel on the
@@ -342,6 +345,9 @@ class GlobalData {
   // list is older than the scan's) is read on this thread.
   void takeChildren(ReadFolder& read, FolderReader& reader, std::vector<qk::Vertex*>& pending, qk::Graph& graph,
                     DriveRecord& record, int level, int limit);
+  // A pending subfolder beyond the depth limit: handed to the scan's next pass (it stays not
+  // up to date), and the entry becomes null.
+  void leaveAtLimit(DriveRecord& record, qk::Vertex*& child);
   // Sets the folder up to date when no pending entry is left.
   void markReadFolder(DriveRecord& record, qk::Vertex* folder, const std::vector<qk::Vertex*>& pending);
   bool stopping(DriveRecord& record);

@@ -18,18 +18,31 @@ void StaleFolders::setUpToDate(qk::Vertex* folder, std::uint64_t upToDateIndex, 
     folders_.erase(folder);
   } else {
     folders_.insert(folder);
+    const auto read = reading_.find(folder);
+    if (read != reading_.end()) read->second = true;
   }
 }
 
+bool StaleFolders::endRead(qk::Vertex* folder, std::uint64_t upToDateIndex) {
+  const auto read = reading_.find(folder);
+  if (read == reading_.end()) return false;
+  const bool marked = read->second;
+  reading_.erase(read);
+  if (!marked) setUpToDate(folder, upToDateIndex, true);
+  return !marked;
+}
+
 void StaleFolders::forgetSubtree(qk::Graph& graph, qk::Vertex* folder) {
-  if (folders_.empty() || !graph.containsVertex(folder)) return;
+  if ((folders_.empty() && reading_.empty()) || !graph.containsVertex(folder)) return;
   graph.updateIncidenceLists(true);
   // Disk graphs are forests; the step limit only ends the walk in a graph with a cycle.
   std::uint64_t steps = graph.order();
-  for (std::vector<qk::Vertex*> pending{folder}; !pending.empty() && !folders_.empty() && steps-- > 0;) {
+  for (std::vector<qk::Vertex*> pending{folder}; !pending.empty() && steps-- > 0;) {
+    if (folders_.empty() && reading_.empty()) break;
     qk::Vertex* current = pending.back();
     pending.pop_back();
     folders_.erase(current);
+    reading_.erase(current);
     for (qk::Edge* edge : graph.incidentEdges(current))
       if (edge->first() == current && edge->second() != current) pending.push_back(edge->second());
   }

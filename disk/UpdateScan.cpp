@@ -196,13 +196,14 @@ void GlobalData::updateScan(DriveRecord& record) {
   if (!drivePresent(record)) return;
   stopwatch watch;
   std::vector<qk::Vertex*> stale;
-  collectNotUpToDate(record, stale);
+  const bool deniedLeft = collectNotUpToDate(record, stale);
   if (stale.empty()) {
     if (item.stopRequested()) return;
     diskLog(DiskLogKind::normal, L"Disk " + record.root + L" is up-to-date");
     // Nothing to read, but the sizes below may never have been added up (an initial scan
-    // that read the drive whole computes none).
-    if (subtreeSizesStale(record)) computeSubtreeSizes(record);
+    // that read the drive whole computes none). A refused folder keeps its ancestors' sizes
+    // incomplete, so the root's flag stays clear: the scan that refused it added them up.
+    if (!deniedLeft && subtreeSizesStale(record)) computeSubtreeSizes(record);
     return;
   }
   if (item.stopRequested()) return;
@@ -210,7 +211,22 @@ void GlobalData::updateScan(DriveRecord& record) {
   // Started first: the panel shows its gauge on it, so a pulse before would go nowhere.
   if (DiskPanelLink* panel = record.diskPanel.load()) panel->postScanStarted();
   postScanPulse(record);
-  rescanCollected(record, stale);
+  // Each pass reads at most levelLimit levels below the folders it starts from; the folders
+  // left at that depth are read by the next pass, until none is left or the scan stops.
+  DriveGraphUpdateScan& scan = record.updateScan;
+  for (std::vector<qk::Vertex*> pass = std::move(stale); !pass.empty() && !scan.stopRequested();) {
+    scan.leftAtLimit.clear();
+    rescanCollected(record, pass);
+    pass = std::move(scan.leftAtLimit);
+    // The paths of the next pass's folders are found through the lists.
+    DiagramLock lock(record);
+    graph.updateIncidenceLists(true);
+  }
+  scan.leftAtLimit.clear();
+  {
+    DiagramLock lock(record);
+    record.staleFolders.endAllReads();
+  }
   finishUpdateScan(record, watch);
 }
 
@@ -231,6 +247,7 @@ void GlobalData::rescanCollected(DriveRecord& record, const std::vector<qk::Vert
       std::vector<qk::Vertex*> vertices;
       std::vector<qk::Edge*> edges;
       if (!getFullPath(folder, record.rootVertex, &graph, name, path, vertices, edges)) continue;
+      record.staleFolders.beginRead(folder);
     }
     scan.setup(path, L"", FolderScan::countFiles, true);
     scan.keepFolder = true;  // its subfolders are opened from it
@@ -278,7 +295,7 @@ void GlobalData::computeSubtreeSizes(DriveRecord& record) {
                                       seconds(took, true) + L" seconds");
 }
 
-void GlobalData::collectNotUpToDate(DriveRecord& record, std::vector<qk::Vertex*>& out) {
+bool GlobalData::collectNotUpToDate(DriveRecord& record, std::vector<qk::Vertex*>& out) {
   stopwatch watch;
   {
     DiagramLock lock(record);
@@ -287,8 +304,10 @@ void GlobalData::collectNotUpToDate(DriveRecord& record, std::vector<qk::Vertex*
   const std::uint64_t priority = propertyIndex[vertexPriority];
   // Folders whose listing was refused wait for a change inside them or a rescan.
   DriveGraphUpdateScan& item = record.updateScan;
+  const std::size_t found = out.size();
   out.erase(std::remove_if(out.begin(), out.end(), [&item](qk::Vertex* folder) { return item.isDenied(folder->id()); }),
             out.end());
+  const bool deniedLeft = out.size() != found;
   // Among equals the older folder first: a folder before the folders below it, which its
   // own rescan then reads with it.
   std::sort(out.begin(), out.end(), [priority](qk::Vertex* a, qk::Vertex* b) {
@@ -300,6 +319,7 @@ void GlobalData::collectNotUpToDate(DriveRecord& record, std::vector<qk::Vertex*
   if (took > 0.1f)
     diskLog(DiskLogKind::verbose, L"Disk " + record.root + L" search for not up-to-date folders took " +
                                       seconds(took, false) + L" seconds");
+  return deniedLeft;
 }
 
 bool GlobalData::acceptFolderRead(qk::Vertex* folder, FolderScan& scan, DriveRecord& record) {
@@ -376,6 +396,7 @@ bool GlobalData::reconcileChildren(qk::Graph& graph, qk::Vertex* folder, const F
     if (!match->second->ownProperties()->at<filesy::UpToDate>(upToDate).get()) {
       pending[i] = match->second;
       setFolderFromFindData(match->second, found);
+      record.staleFolders.beginRead(match->second);
     }
   }
   if (kept.size() < children.size() && !drivePresent(record)) return false;
@@ -394,6 +415,7 @@ bool GlobalData::reconcileChildren(qk::Graph& graph, qk::Vertex* folder, const F
     setFolderFromFindData(child, *scan.folderList[i]);
     graph.addEdge(space->edgeFactory().createEdge(folder, child));
     setFolderUpToDate(record, child, false);
+    record.staleFolders.beginRead(child);
     pending[i] = child;
   }
   if (item.stopRequested()) return stopping(record);
@@ -410,6 +432,7 @@ bool GlobalData::updateFolder(qk::Graph& graph, qk::Vertex* folder, FolderScan& 
                               std::vector<qk::Vertex*>& pending, bool& allNew) {
   if (!acceptFolderRead(folder, scan, record)) return false;
   noteLinkedFiles(record, scan);
+  if (const DriveGraphUpdateScan::FolderReadHook hook = DriveGraphUpdateScan::folderReadHook.load()) hook(scan.path);
   DiagramLock lock(record);
   storeRescanValues(folder, scan);
   if (scan.folderList.empty()) {
@@ -427,7 +450,7 @@ bool GlobalData::updateFolder(qk::Graph& graph, qk::Vertex* folder, FolderScan& 
       removeFolder(record, child);
       postScanText(record, L" ");
     }
-    setFolderUpToDate(record, folder, true);
+    record.staleFolders.endRead(folder, propertyIndex[vertexUpToDate]);
     return false;
   }
   return reconcileChildren(graph, folder, scan, record, pending, allNew);
@@ -436,7 +459,7 @@ bool GlobalData::updateFolder(qk::Graph& graph, qk::Vertex* folder, FolderScan& 
 void GlobalData::markReadFolder(DriveRecord& record, qk::Vertex* folder, const std::vector<qk::Vertex*>& pending) {
   if (std::all_of(pending.begin(), pending.end(), [](qk::Vertex* entry) { return entry == nullptr; })) {
     DiagramLock lock(record);
-    setFolderUpToDate(record, folder, true);
+    record.staleFolders.endRead(folder, propertyIndex[vertexUpToDate]);
   }
 }
 
@@ -474,7 +497,11 @@ void GlobalData::takeChildren(ReadFolder& read, FolderReader& reader, std::vecto
   const FolderScan& scan = *read.scan;
   for (size_t i = 0; i < pending.size(); ++i) {
     if (pending[i] == nullptr) continue;
-    if (limit < level + 1 || item.stopRequested() || record.diskPanel.load() == nullptr) return;
+    if (limit < level + 1) {
+      leaveAtLimit(record, pending[i]);
+      continue;
+    }
+    if (item.stopRequested() || record.diskPanel.load() == nullptr) return;
     if (read.children[i]) {
       ReadFolder& child = reader.take(*read.children[i]);
       // Let go only when nothing below it is left with the reader (read or being read).
@@ -489,11 +516,21 @@ void GlobalData::takeChildren(ReadFolder& read, FolderReader& reader, std::vecto
   }
 }
 
+void GlobalData::leaveAtLimit(DriveRecord& record, qk::Vertex*& child) {
+  record.updateScan.leftAtLimit.push_back(child);
+  child = nullptr;
+}
+
 void GlobalData::rescanChildren(const std::vector<WIN32_FIND_DATAW*>& folderList, std::vector<qk::Vertex*>& pending,
                                 qk::Graph& graph, const FolderScan& parentScan, DriveRecord& record, int level,
                                 int limit) {
   const DriveGraphUpdateScan& item = record.updateScan;
   if (item.stopRequested() || folderList.empty()) return;
+  if (limit < level + 1) {
+    for (qk::Vertex*& child : pending)
+      if (child != nullptr) leaveAtLimit(record, child);
+    return;
+  }
   const std::shared_ptr<const FolderDescriptor>& parentFolder = parentScan.folder;
   std::vector<std::unique_ptr<FolderScan>> scans(folderList.size());
   std::vector<size_t> started;
@@ -510,7 +547,7 @@ void GlobalData::rescanChildren(const std::vector<WIN32_FIND_DATAW*>& folderList
   for (const size_t j : started) {
     FolderScan& scan = *scans[j];
     scan.wait(INFINITE);
-    if (limit >= level + 1 && !item.stopRequested() && record.diskPanel.load() != nullptr) {
+    if (!item.stopRequested() && record.diskPanel.load() != nullptr) {
       // Its own descriptor, for its subfolders, is opened only now: a descriptor kept by
       // every listed sibling would hold one per folder of a wide folder at once.
       if (parentFolder && !scan.hostName.empty() && !scan.folderList.empty()) scan.folder = openChildFolder(*parentFolder, scan.hostName);

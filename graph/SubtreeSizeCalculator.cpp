@@ -23,7 +23,8 @@ SubtreeSizeCalculator::SubtreeSizeCalculator(qk::Graph* graph, qk::Vertex* root)
   const qk::ActualProperties& own = *root->ownProperties();
   sizeIndex_ = requiredIndex(own, Size());
   subtreeSizeIndex_ = requiredIndex(own, SubtreeSize());
-  sizesCurrentIndex_ = requiredIndex(own, UpToDate()) + 1;
+  listingCurrentIndex_ = requiredIndex(own, UpToDate());
+  sizesCurrentIndex_ = listingCurrentIndex_ + 1;
   if (sizesCurrentIndex_ >= own.count() ||
       own.properties[static_cast<std::size_t>(sizesCurrentIndex_)].as<UpToDate>() == nullptr)
     throw std::logic_error("Property does not exist");
@@ -57,7 +58,9 @@ void SubtreeSizeCalculator::walk() {
       qk::ActualProperties& parentValues = *step.edge->first()->ownProperties();
       parentValues.at<SubtreeSize>(subtreeSizeIndex_).value +=
           childValues.at<Size>(sizeIndex_).value + childValues.at<SubtreeSize>(subtreeSizeIndex_).value;
-      parentValues.at<UpToDate>(sizesCurrentIndex_).set(true);
+      // A subfolder left unread, or with an unread folder below it, leaves the sum short.
+      if (!childValues.at<UpToDate>(listingCurrentIndex_).get() || !childValues.at<UpToDate>(sizesCurrentIndex_).get())
+        parentValues.at<UpToDate>(sizesCurrentIndex_).set(false);
       continue;
     }
     if (budget_ == 0) {

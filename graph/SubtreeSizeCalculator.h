@@ -2,9 +2,11 @@
 // filesy::SubtreeSizeCalculator: recomputes, for every folder reached from a root along
 // edge direction (parent folder to subfolder), the bytes stored below it
 // (filesy::SubtreeSize: the sum over its subfolders of their filesy::Size plus their
-// filesy::SubtreeSize, its own files not counted), and marks the sizes below every folder
-// it reaches as current (the second filesy::UpToDate). Vertices the walk does not reach
-// are not touched; the first filesy::UpToDate is never read or written.
+// filesy::SubtreeSize, its own files not counted), and sets whether the sizes below every
+// folder it reaches are current (the second filesy::UpToDate): they are when every folder
+// below it has been read (its first filesy::UpToDate set), so a folder left unread keeps
+// the sums of all its ancestors marked incomplete. Vertices the walk does not reach are
+// not touched; the first filesy::UpToDate is only read.
 //
 //   filesy::SubtreeSizeCalculator(graph, root).run();
 //
@@ -27,9 +29,10 @@ class SubtreeSizeCalculator : public qk::Visitor {
 
   void visitGraph(qk::Graph* graph) override;
   // Computes the edge's target's subtree, then adds the target's sizes to the edge's
-  // first vertex and marks that vertex's sizes current.
+  // first vertex, whose sizes stay current only when the target was read and its own are.
   void visitEdge(qk::Edge* edge) override;
-  // Zeroes the vertex's subtree size, marks it current and computes it from its subtree.
+  // Zeroes the vertex's subtree size and computes it from its subtree, current unless a
+  // folder below was not read.
   void visitVertex(qk::Vertex* vertex) override;
   // Rebuilds the graph's incidence lists and lets the root accept the calculator. The
   // walk keeps its path on the heap, so any folder depth is safe. True when the part
@@ -45,7 +48,8 @@ class SubtreeSizeCalculator : public qk::Visitor {
     qk::Edge* edge;
     bool leaving;
   };
-  // Zeroes and marks the vertex and stacks its out-edges, the first on top.
+  // Zeroes the vertex's sum, marks it current until a subfolder says otherwise, and stacks
+  // its out-edges, the first on top.
   void enter(qk::Vertex* vertex);
   // Works off the stacked steps.
   void walk();
@@ -56,6 +60,7 @@ class SubtreeSizeCalculator : public qk::Visitor {
   qk::Vertex* root_;
   std::uint64_t sizeIndex_;
   std::uint64_t subtreeSizeIndex_;
+  std::uint64_t listingCurrentIndex_;
   std::uint64_t sizesCurrentIndex_;
 
   std::vector<Step> pending_;

@@ -55,10 +55,11 @@ bool clearUpToDate(GlobalData& store, DriveRecord* record, qk::Vertex* folder) {
   const std::uint64_t index = store.propertyIndex[GlobalData::vertexUpToDate];
   qk::ActualProperties* values = folder != nullptr ? folder->ownProperties() : nullptr;
   if (values == nullptr || index >= values->count()) return false;
-  if (!values->at<filesy::UpToDate>(index).value.exchange(false)) return false;
-  // The store records the folder as stale, so the update scan finds it.
+  const bool wasUpToDate = values->at<filesy::UpToDate>(index).value.exchange(false);
+  // The store records the folder as stale, so the update scan finds it; also when it was
+  // already, so that a scan reading it now leaves it marked.
   if (record != nullptr) store.setFolderUpToDate(*record, folder, false);
-  return true;
+  return wasUpToDate;
 }
 
 bool itemExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }

@@ -34,7 +34,7 @@ bool shellDeleteItem(const std::wstring& path, bool recycle, bool many, bool che
 // Whether anything (file, folder, link) exists at the path.
 bool itemExists(const std::wstring& path);
 
-// Clears the folder's first UpToDate by atomic exchange; when it was set, the store records
-// the folder as not up to date (with the drive's record). True when it was set. The caller
-// holds the diagram mutex.
+// Clears the folder's first UpToDate by atomic exchange and has the store record the folder as
+// not up to date (with the drive's record), also when it was already clear, so that a running
+// update scan reading it leaves it so. True when it was set. The caller holds the diagram mutex.
 bool clearUpToDate(GlobalData& store, DriveRecord* record, qk::Vertex* folder);

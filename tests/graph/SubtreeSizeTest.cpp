@@ -13,6 +13,10 @@ namespace {
 
 constexpr std::uint64_t untouched = 999;
 
+void setListingCurrent(FolderGraph& f, int i, bool current) {
+  f.v[i]->ownProperties()->at<filesy::UpToDate>(2).set(current);
+}
+
 struct SizeCase {
   const char* name;
   int vertexCount;
@@ -31,12 +35,13 @@ TEST_P(SubtreeSizes, SumTheSubfoldersAndMarkWhatTheyReach) {
   for (int i = 0; i < c.vertexCount; ++i) {
     f.size(i) = c.sizes[i];
     f.subtreeSize(i) = untouched;
+    setListingCurrent(f, i, true);
   }
   EXPECT_TRUE(filesy::SubtreeSizeCalculator(f.graph, f.v[0]).run());
   for (int i = 0; i < c.vertexCount; ++i) {
     EXPECT_EQ(f.subtreeSize(i), c.expected[i]) << "v" << i;
     EXPECT_EQ(f.sizesCurrent(i), c.expected[i] != untouched) << "v" << i;
-    EXPECT_FALSE(f.listingCurrent(i)) << "the first flag is never written";
+    EXPECT_TRUE(f.listingCurrent(i)) << "the first flag is never written";
   }
 }
 
@@ -50,6 +55,39 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"AgainstTheEdges", 3, {{0, 1}, {2, 1}}, {0, 6, 8}, {6, 0, untouched}},
         // v3 -> v0: the root's parent is not reached either.
         SizeCase{"AboveTheRoot", 4, {{0, 1}, {1, 2}, {3, 0}}, {0, 1, 2, 3}, {3, 2, 0, untouched}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct UnreadCase {
+  const char* name;
+  std::vector<int> unread;             // folders whose own listing is not current
+  std::vector<bool> expectedCurrent;   // the sizes below each folder current afterwards
+};
+
+class UnreadFolders : public ::testing::TestWithParam<UnreadCase> {};
+
+// v0 -> v1 -> v2 -> v3, v0 -> v4: a folder left unread makes the sums of all its ancestors
+// incomplete, and only theirs; the sums are added up all the same.
+TEST_P(UnreadFolders, MarkEveryAncestorsSumIncomplete) {
+  FolderGraph f;
+  f.build(5, {{0, 1}, {1, 2}, {2, 3}, {0, 4}});
+  for (int i = 0; i < 5; ++i) {
+    f.size(i) = 1;
+    setListingCurrent(f, i, true);
+  }
+  for (const int i : GetParam().unread) setListingCurrent(f, i, false);
+  EXPECT_TRUE(filesy::SubtreeSizeCalculator(f.graph, f.v[0]).run());
+  EXPECT_EQ(f.subtreeSize(0), 4u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(f.sizesCurrent(i), GetParam().expectedCurrent[i]) << "v" << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Graph, UnreadFolders,
+    ::testing::Values(UnreadCase{"AllRead", {}, {true, true, true, true, true}},
+                      UnreadCase{"DeepLeaf", {3}, {false, false, false, true, true}},
+                      UnreadCase{"MiddleOfTheChain", {2}, {false, false, true, true, true}},
+                      UnreadCase{"SideBranch", {4}, {false, true, true, true, true}},
+                      // The root's own listing is no part of the sums below it.
+                      UnreadCase{"RootOnly", {0}, {true, true, true, true, true}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SubtreeSizeCalculator, AChainOfAHundredThousandFolders) {

@@ -84,14 +84,43 @@ INSTANTIATE_TEST_SUITE_P(
 std::atomic<bool> scanHeld{false};
 std::atomic<bool> holdingScan{false};
 
-// Holds the update scan at the listing of "C:\z" until holdingScan is cleared.
-DWORD holdAtZ(const std::wstring& search) {
-  if (search == L"C:\\z\\*.*") {
+std::wstring heldSearch;  // the listing holdScan holds
+
+// Holds the update scan at the listing heldSearch names until holdingScan is cleared.
+DWORD holdScan(const std::wstring& search) {
+  if (search == heldSearch) {
     scanHeld = true;
     while (holdingScan.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return 0;
 }
+
+// An update scan of the record on a thread of its own, held at the listing `search` until
+// release (or the end of the scope).
+class HeldScan {
+ public:
+  HeldScan(GlobalData& data, DriveRecord& record, const std::wstring& search) : data_(data) {
+    data.threadPool = &pool_;
+    scanHeld = false;
+    holdingScan = true;
+    heldSearch = search;
+    FolderScan::setReadFaultHookForTests(&holdScan);
+    scan_ = std::thread([&data, &record] { data.updateScan(record); });
+    while (!scanHeld.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~HeldScan() { release(); }
+  void release() {
+    holdingScan = false;
+    if (scan_.joinable()) scan_.join();
+    FolderScan::setReadFaultHookForTests(nullptr);
+    data_.threadPool = nullptr;
+  }
+
+ private:
+  GlobalData& data_;
+  ThreadPool pool_{2};
+  std::thread scan_;
+};
 
 // An update scan has read "a", added its new subfolder "d" and marked it up to date, and is
 // reading "z": "a" listed now shows "d", says nothing and stays up to date.
@@ -104,24 +133,35 @@ TEST_F(ListTest, ListingDuringAScanSeesTheSubfoldersItAdded) {
   data_.setFolderUpToDate(record_, z, false);
   value<Priority>(a, GlobalData::vertexPriority).set(20);  // read first
   showDiagram();
-  ThreadPool pool(2);
-  data_.threadPool = &pool;
-  scanHeld = false;
-  holdingScan = true;
-  FolderScan::setReadFaultHookForTests(&holdAtZ);
-  std::thread scan([this] { data_.updateScan(record_); });
-  while (!scanHeld.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  HeldScan scan(data_, record_, L"C:\\z\\*.*");
   EXPECT_TRUE(upToDate(a));
   select({a});
   std::vector<std::wstring> listed = rows();
-  holdingScan = false;
-  scan.join();
-  FolderScan::setReadFaultHookForTests(nullptr);
-  data_.threadPool = nullptr;
+  scan.release();
   std::sort(listed.begin(), listed.end());
   EXPECT_EQ(listed, (std::vector<std::wstring>{L"b", L"d"}));
   EXPECT_TRUE(grayLines_.empty()) << wideToUtf8(grayLines_.front());
   EXPECT_TRUE(upToDate(a));
+}
+
+// An update scan has listed "a" and reads its subfolder "b" when "d" is made in "a": the pane,
+// listing "a" now, finds "d" missing from the graph, and "a" (not up to date while it is read)
+// stays so after the scan, for the next one to read.
+TEST_F(ListTest, AFolderFoundChangedWhileTheScanReadsItStaysMarked) {
+  qk::Vertex* a = diskFolder(L"a", 1);
+  qk::Vertex* b = diskFolder(L"a\\b", 1);
+  data_.setFolderUpToDate(record_, a, false);
+  data_.setFolderUpToDate(record_, b, false);
+  // Only "a" is read, "b" with it: the root, read later, would read "a" again.
+  data_.setFolderUpToDate(record_, record_.rootVertex, true);
+  value<Priority>(a, GlobalData::vertexPriority).set(20);
+  showDiagram();
+  HeldScan scan(data_, record_, L"C:\\a\\b\\*.*");
+  tree_.folder(hostPath(L"a\\d"));
+  select({a});
+  scan.release();
+  EXPECT_TRUE(upToDate(b));
+  EXPECT_FALSE(upToDate(a));
 }
 
 class PaneModes : public ListTest {
