@@ -142,7 +142,6 @@ bool DiskGraphView::shellRemoveFolder(const std::wstring& path, bool recycle, bo
 void DiskGraphView::dropRemovedFolder(qk::Vertex* folder, const std::vector<qk::Vertex*>& path, std::uint64_t total) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   GlobalData& data = host_.globalData();
-  const std::uint64_t subtreeUpToDate = data.propertyIndex[GlobalData::vertexSubtreeUpToDate];
   removeFromDiagram(folder);
   // The renderer lets go of the folder's entries before the graph frees the vertices.
   renderer_->update();
@@ -153,8 +152,9 @@ void DiskGraphView::dropRemovedFolder(qk::Vertex* folder, const std::vector<qk::
   for (std::size_t i = 0; i + 1 < path.size(); ++i) {
     auto& subtree = ownValue<filesy::SubtreeSize>(path[i], subtreeSizeIndex_);
     if (subtree.get() == 0) continue;
+    // The ancestors' totals lose the folder's; whether they are complete does not change
+    // (another folder below them may still be unread).
     subtree.set(subtree.get() > total ? subtree.get() - total : 0);
-    if (subtreeUpToDate != GlobalData::unsetIndex) ownValue<filesy::UpToDate>(path[i], subtreeUpToDate).value.exchange(true);
   }
   const std::uint64_t largest = maxChildSize();
   for (std::size_t i = 1; i + 1 < path.size(); ++i)

@@ -86,6 +86,25 @@ TEST_F(FolderOps, SizesOfAncestorsNeverGoBelowZero) {
   EXPECT_EQ(calls[0].flags, 0);  // one folder deleted: the shell asks, nothing goes to the trash
 }
 
+// A deletion takes the folder's size from its ancestors' totals but leaves them as incomplete as
+// they were: another folder below them is still unread.
+TEST_F(FolderOps, AnIncompleteTotalStaysIncompleteAfterADeletion) {
+  drives_.file("p/q/q1", std::string(100, 'q'));
+  drives_.file("p/r/r1", std::string(10, 'r'));
+  open();
+  fake();
+  for (const wchar_t* path : {L"p", L""})
+    valueOf<filesy::UpToDate>(data_, vertex(path), GlobalData::vertexSubtreeUpToDate).set(false);
+  const std::uint64_t before = subtreeSize(L"p");
+  select({L"p\\q"});
+  command(8005);
+  ASSERT_FALSE(inGraph(L"p\\q"));
+  EXPECT_EQ(subtreeSize(L"p"), before - 100);
+  for (const wchar_t* path : {L"p", L""})
+    EXPECT_FALSE(valueOf<filesy::UpToDate>(data_, vertex(path), GlobalData::vertexSubtreeUpToDate).get())
+        << std::wstring(path);
+}
+
 // The root is left out before counting: the question, its count and the shell's flags are
 // those of the selection without the root (Ctrl+A selects the root too).
 TEST_F(FolderOps, RootIsLeftOutBeforeCounting) {
