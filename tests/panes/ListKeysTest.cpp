@@ -13,7 +13,7 @@ enum class Kind { twoColumns, folderList, folderContents, fiveColumns, fourColum
 class ListKeys : public ListTest {
  protected:
   // A list of the kind with rows for folders "a", "b" and the file "f" (in that order), none
-  // selected.
+  // selected; the five-column list also lists the file "g" of folder "a".
   ContentListCtrl& makeList(Kind kind) {
     diskFolder(L"a", 1);
     diskFolder(L"b", 1);
@@ -45,6 +45,11 @@ class ListKeys : public ListTest {
     WIN32_FIND_DATAW file{};
     file.cFileName[0] = L'f';
     list_->appendRow(new FileOrFolderPtr(&file), texts(L"f"));
+    if (kind == Kind::fiveColumns) {
+      diskFile(L"a\\g", 1);
+      file.cFileName[0] = L'g';
+      list_->appendRow(new FileOrFolderPtr(&file), {L"g", "", "", L"C:\\a"});
+    }
     return *list_;
   }
   void selectIn(ContentListCtrl& list, const std::vector<long>& rows) {
@@ -223,6 +228,7 @@ std::vector<OpenCase> openCases() {
       {Kind::fiveColumns, G::enter, L"f", none, none},
       {Kind::fiveColumns, G::ctrlEnter, L"a", none, explorerA},
       {Kind::fiveColumns, G::ctrlEnter, L"f", none, openF},
+      {Kind::fiveColumns, G::ctrlEnter, L"g", none, L"open C:\\a\\g"},
       {Kind::fiveColumns, G::doubleClick, L"a", L"a", none},
       {Kind::fiveColumns, G::doubleClick, L"f", none, openF},
       {Kind::fiveColumns, G::shiftEnter, L"a", none, none},
