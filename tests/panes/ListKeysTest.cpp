@@ -13,7 +13,7 @@ enum class Kind { twoColumns, folderList, folderContents, fiveColumns, fourColum
 class ListKeys : public ListTest {
  protected:
   // A list of the kind with rows for folders "a", "b" and the file "f" (in that order), none
-  // selected.
+  // selected; the five-column list also lists the file "g" of folder "a".
   ContentListCtrl& makeList(Kind kind) {
     diskFolder(L"a", 1);
     diskFolder(L"b", 1);
@@ -45,6 +45,11 @@ class ListKeys : public ListTest {
     WIN32_FIND_DATAW file{};
     file.cFileName[0] = L'f';
     list_->appendRow(new FileOrFolderPtr(&file), texts(L"f"));
+    if (kind == Kind::fiveColumns) {
+      diskFile(L"a\\g", 1);
+      file.cFileName[0] = L'g';
+      list_->appendRow(new FileOrFolderPtr(&file), {L"g", "", "", L"C:\\a"});
+    }
     return *list_;
   }
   void selectIn(ContentListCtrl& list, const std::vector<long>& rows) {
@@ -145,6 +150,112 @@ TEST_F(ListKeys, EnterWithTwoRowsDoesNothing) {
     EXPECT_TRUE(opened_.empty());
   }
 }
+
+// Enter, Ctrl+Enter and the double click on one selected row. The diagram's selection is
+// recorded as the folders it is handed (a file row selects nothing there); the openers record
+// what they open. Enter with Shift or Alt is left to the toolkit.
+enum class Gesture { enter, keypadEnter, ctrlEnter, shiftEnter, ctrlAltEnter, doubleClick };
+
+struct OpenCase {
+  Kind kind;
+  Gesture gesture;
+  const wchar_t* row;       // the selected row's name
+  const wchar_t* selected;  // the folder selected in the diagram; empty: none
+  const wchar_t* opened;    // what was opened; empty: nothing
+};
+
+class OpenRows : public ListKeys, public ::testing::WithParamInterface<OpenCase> {};
+
+TEST_P(OpenRows, SelectOpenOrNothing) {
+  const OpenCase& sample = GetParam();
+  ContentListCtrl& list = makeList(sample.kind);
+  std::vector<std::wstring> selected;
+  listServices().selectInDiskDiagram = [&](const std::vector<long>& rows, qk::Graph*, qk::Vertex*, qk::Vertex*,
+                                           wxListCtrl*, bool, std::vector<long>&) {
+    for (long row : rows)
+      if (FileOrFolderPtr* data = list.rowData(row); data != nullptr && data->isFolder)
+        selected.push_back(pathOf(data->vertex()));
+  };
+  long row = 0;
+  while (row < list.GetItemCount() && list.rowText(row, 0) != sample.row) ++row;
+  ASSERT_LT(row, list.GetItemCount()) << "no row " << sample.row;
+  selectIn(list, {row});
+  switch (sample.gesture) {
+    case Gesture::enter:
+      key(list, WXK_RETURN, wxMOD_NONE);
+      break;
+    case Gesture::keypadEnter:
+      key(list, WXK_NUMPAD_ENTER, wxMOD_NONE);
+      break;
+    case Gesture::ctrlEnter:
+      key(list, WXK_RETURN, wxMOD_CONTROL);
+      break;
+    case Gesture::shiftEnter:
+      key(list, WXK_RETURN, wxMOD_SHIFT);
+      break;
+    case Gesture::ctrlAltEnter:
+      key(list, WXK_NUMPAD_ENTER, wxMOD_ALT | wxMOD_CONTROL);
+      break;
+    case Gesture::doubleClick: {
+      wxMouseEvent click(wxEVT_LEFT_DCLICK);
+      click.SetEventObject(&list);
+      list.GetEventHandler()->ProcessEvent(click);
+      break;
+    }
+  }
+  const std::wstring folderSelected = sample.selected;
+  const std::wstring opened = sample.opened;
+  EXPECT_EQ(selected, folderSelected.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{folderSelected});
+  EXPECT_EQ(opened_, opened.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{opened});
+  EXPECT_TRUE(boxes_.empty());
+}
+
+std::vector<OpenCase> openCases() {
+  using G = Gesture;
+  const wchar_t* none = L"";
+  const wchar_t* explorerA = L"explorer C:\\a";
+  const wchar_t* openF = L"open C:\\f";
+  return {
+      // Result tabs: Enter selects a folder in the diagram (a file row has none to select);
+      // the two-column list opens nothing itself, the five-column one opens "Location\Name".
+      {Kind::twoColumns, G::enter, L"a", L"a", none},
+      {Kind::twoColumns, G::enter, L"f", none, none},
+      {Kind::twoColumns, G::ctrlEnter, L"a", none, none},
+      {Kind::twoColumns, G::ctrlEnter, L"f", none, none},
+      {Kind::twoColumns, G::doubleClick, L"a", L"a", none},
+      {Kind::twoColumns, G::doubleClick, L"f", none, none},
+      {Kind::fiveColumns, G::enter, L"a", L"a", none},
+      {Kind::fiveColumns, G::enter, L"f", none, none},
+      {Kind::fiveColumns, G::ctrlEnter, L"a", none, explorerA},
+      {Kind::fiveColumns, G::ctrlEnter, L"f", none, openF},
+      {Kind::fiveColumns, G::ctrlEnter, L"g", none, L"open C:\\a\\g"},
+      {Kind::fiveColumns, G::doubleClick, L"a", L"a", none},
+      {Kind::fiveColumns, G::doubleClick, L"f", none, openF},
+      {Kind::fiveColumns, G::shiftEnter, L"a", none, none},
+      {Kind::fiveColumns, G::ctrlAltEnter, L"f", none, none},
+      // Contents pane: a folder row is selected, a file row opened; Ctrl+Enter opens either.
+      {Kind::folderList, G::enter, L"b", L"b", none},
+      {Kind::folderList, G::ctrlEnter, L"a", none, explorerA},
+      {Kind::folderList, G::doubleClick, L"a", L"a", none},
+      {Kind::folderContents, G::keypadEnter, L"a", L"a", none},
+      {Kind::folderContents, G::enter, L"f", none, openF},
+      {Kind::folderContents, G::ctrlEnter, L"a", none, explorerA},
+      {Kind::folderContents, G::ctrlEnter, L"f", none, openF},
+      {Kind::folderContents, G::doubleClick, L"a", L"a", none},
+      {Kind::folderContents, G::doubleClick, L"f", none, openF},
+      {Kind::folderContents, G::shiftEnter, L"f", none, none},
+      {Kind::folderContents, G::ctrlAltEnter, L"a", none, none},
+  };
+}
+
+std::string openCaseName(const ::testing::TestParamInfo<OpenCase>& info) {
+  static const char* const kinds[] = {"twoColumns", "folderList", "folderContents", "fiveColumns", "fourColumns"};
+  static const char* const gestures[] = {"enter", "keypadEnter", "ctrlEnter", "shiftEnter", "ctrlAltEnter", "doubleClick"};
+  return std::string(kinds[static_cast<int>(info.param.kind)]) + "_" + gestures[static_cast<int>(info.param.gesture)] +
+         "_" + wideToUtf8(info.param.row);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, OpenRows, ::testing::ValuesIn(openCases()), openCaseName);
 
 struct MenuCase {
   Kind kind;
