@@ -1,5 +1,7 @@
 #include "app/KestrixMainFrame.h"
 
+#include <algorithm>
+
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -127,17 +129,20 @@ void KestrixMainFrame::buildPanes() {
                                      .FloatingSize(10, 10).BestSize(500, 1600));
   createContentsPane();
   contentsWindow = contentsPane != nullptr ? contentsPane->window() : newPlaceholder(this, "Contents");
-  addSidePane(contentsWindow, "ContentsPane", "Contents", 0);
+  // The side column is as wide as the Contents pane needs to show each row's size and date whole.
+  const int sideWidth = std::max(250, contentsWindow->GetBestSize().x);
+  addSidePane(contentsWindow, "ContentsPane", "Contents", 0, sideWidth);
   createPropertiesPane();
   propertiesWindow = propertiesPane != nullptr ? propertiesPane->window() : newPlaceholder(this, "Properties");
-  addSidePane(propertiesWindow, "PropertiesPane", "Properties", 1);
+  addSidePane(propertiesWindow, "PropertiesPane", "Properties", 1, sideWidth);
   auiManager.GetPane("PropertiesPane").MaxSize(200, 200);
   showSelectedPage();
 }
 
-void KestrixMainFrame::addSidePane(wxWindow* window, const wxString& name, const wxString& caption, int position) {
-  window->SetSize(250, 200);
-  auiManager.AddPane(window, sidePane(name, caption).Left().Layer(2).Position(position));
+void KestrixMainFrame::addSidePane(wxWindow* window, const wxString& name, const wxString& caption, int position,
+                                   int width) {
+  window->SetSize(width, 200);
+  auiManager.AddPane(window, sidePane(name, caption).Left().Layer(2).Position(position).BestSize(width, 1600));
 }
 
 void KestrixMainFrame::createOutputPane() {

@@ -167,7 +167,8 @@ class KestrixMainFrame : public MainFrame {
   // Pauses every drive's update scan and waits for those that run, keeping the exit dialog
   // live.
   void stopUpdateScans(wxWindow* exitDialog);
-  void addSidePane(wxWindow* window, const wxString& name, const wxString& caption, int position);
+  // Docks the window in the side column, `width` wide.
+  void addSidePane(wxWindow* window, const wxString& name, const wxString& caption, int position, int width);
   void buildToolBars();
   void buildMenuBar();
   // Shows the page's drive in the properties, then the contents pane.

@@ -56,8 +56,7 @@ ContentsPane::~ContentsPane() { deleteAllRows(); }
 
 int ContentsPane::nameColumnWidth(int listWidth, int others) {
   constexpr int widest = 160;
-  constexpr int narrowest = 90;
-  return std::max(narrowest, std::min(widest, listWidth - others));
+  return std::max(narrowestNameColumn, std::min(widest, listWidth - others));
 }
 
 void ContentsPane::fitNameColumn() {

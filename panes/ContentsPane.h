@@ -57,10 +57,22 @@ class ContentsPane : public ContentListCtrl, public SelectionPaneLink {
   // Clears the list (rows and columns) and returns to mode 0.
   void clearPane();
 
+  // The Name column gives way down to this width in a narrow list.
+  static constexpr int narrowestNameColumn = 70;
   // The Name column's width in a list `listWidth` wide whose other columns take `others`:
-  // 160, less in a narrower list so that the other columns show, never below 90.
+  // 160, less in a narrower list so that the other columns show, never below
+  // narrowestNameColumn.
   static int nameColumnWidth(int listWidth, int others);
+  // The Last Modified column's width: the widest time text of the locale in the list's font
+  // (the 28th of each month at 23:58:58) with the cell's margins, at least 150.
+  int dateColumnWidth() const;
 
+ protected:
+  // Wide enough for the folder contents' columns with the Name column at its narrowest, so a
+  // side column of that width shows the size and date of each row whole.
+  wxSize DoGetBestClientSize() const override;
+
+ public:
   void onChildFocus(wxChildFocusEvent& event);
   void onColumnClick(wxListEvent& event);
   // Fits the Name column to the new width unless the user has set its width.

@@ -35,10 +35,15 @@ bool isShown(DWORD attributes, const Settings::ContentsPaneSettings& show) {
   return true;
 }
 
+// The Size column's width in the folder contents.
+constexpr int contentsSizeColumnWidth = 80;
+
+wxString listedTimeText(const wxDateTime& local) { return local.Format("%c"); }
+
 wxString timeText(const FILETIME& time) {
   wxDateTime local;
   fileTimeToDateTime(time, local);
-  return local.Format("%c");
+  return listedTimeText(local);
 }
 
 bool matchesAny(const std::wstring& name, const std::vector<std::wstring>& patterns) {
@@ -82,6 +87,21 @@ long ContentsPane::addFileRow(const WIN32_FIND_DATAW& file) {
                    rowLook(file.dwFileAttributes, false));
 }
 
+int ContentsPane::dateColumnWidth() const {
+  // The list draws a cell's text 8 pixels narrower than its column; two more keep it clear.
+  constexpr int margin = 10;
+  int widest = 0;
+  for (int month = wxDateTime::Jan; month <= wxDateTime::Dec; ++month) {
+    const wxDateTime late(28, static_cast<wxDateTime::Month>(month), 2026, 23, 58, 58);
+    widest = std::max(widest, GetTextExtent(listedTimeText(late)).x);
+  }
+  return std::max(150, widest + margin);
+}
+
+wxSize ContentsPane::DoGetBestClientSize() const {
+  return wxSize(narrowestNameColumn + contentsSizeColumnWidth + dateColumnWidth(), 200);
+}
+
 void ContentsPane::enterMode(int newMode) {
   if (mode == newMode) {
     deleteAllRows();
@@ -90,8 +110,8 @@ void ContentsPane::enterMode(int newMode) {
   clearList();
   const bool contents = newMode == contentsMode;
   AppendColumn("Name", wxLIST_FORMAT_LEFT, 160);
-  AppendColumn("Size", wxLIST_FORMAT_LEFT, contents ? 80 : 90);
-  AppendColumn(contents ? "Last Modified" : "Full Path", wxLIST_FORMAT_LEFT, contents ? 150 : 200);
+  AppendColumn("Size", wxLIST_FORMAT_LEFT, contents ? contentsSizeColumnWidth : 90);
+  AppendColumn(contents ? "Last Modified" : "Full Path", wxLIST_FORMAT_LEFT, contents ? dateColumnWidth() : 200);
   fitNameColumn();
   mode = newMode;
 }

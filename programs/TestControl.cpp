@@ -1,13 +1,16 @@
 #include "programs/TestControl.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <wx/app.h>
+#include <wx/listctrl.h>
 #include <wx/timer.h>
 #include <wx/toolbar.h>
 #include <wx/window.h>
@@ -102,8 +105,8 @@ class TestControl : public wxEvtHandler {
     return "unknown\n";
   }
 
-  // For each tool bar of the page, "toolbar <width its tools need> <its width>"; for the
-  // Contents pane, "contents <where its last column starts> <its width>".
+  // For each tool bar of the page, "toolbar <width its tools need> <its width>"; for each
+  // column of the Contents pane, "column <width its widest text needs> <width of it in view>".
   std::string layout(DiagramLink& shown) {
     std::ostringstream out;
     const wxWindow* page = shown.canvas()->GetParent();
@@ -114,9 +117,21 @@ class TestControl : public wxEvtHandler {
       out << "toolbar " << bar->GetBestSize().x << " " << bar->GetClientSize().x << "\n";
     }
     if (auto* contents = dynamic_cast<ContentsPane*>(frame()->contentsPane)) {
+      // The list draws a cell's text 8 pixels narrower than its column.
+      constexpr int inset = 8;
+      const int client = contents->GetClientSize().x;
       int start = 0;
-      for (int column = 0; column + 1 < contents->GetColumnCount(); ++column) start += contents->GetColumnWidth(column);
-      out << "contents " << start << " " << contents->GetClientSize().x << "\n";
+      for (int column = 0; column < contents->GetColumnCount(); ++column) {
+        wxListItem header;
+        header.SetMask(wxLIST_MASK_TEXT);
+        contents->GetColumn(column, header);
+        int widest = contents->GetTextExtent(header.GetText()).x;
+        for (long row = 0; row < contents->GetItemCount(); ++row)
+          widest = std::max(widest, contents->GetTextExtent(contents->GetItemText(row, column)).x);
+        const int width = contents->GetColumnWidth(column);
+        out << "column " << widest + inset << " " << std::max(0, std::min(width, client - start)) << "\n";
+        start += width;
+      }
     }
     return out.str();
   }
@@ -177,18 +192,27 @@ class TestControl : public wxEvtHandler {
     return wideToUtf8(out.str());
   }
 
-  std::string select(DiagramLink& shown, DriveRecord& record, const std::wstring& path) {
+  // Selects the shown folders of the paths, separated by "|"; "not shown" selects nothing
+  // when one of them is not in the diagram.
+  std::string select(DiagramLink& shown, DriveRecord& record, const std::wstring& paths) {
     qk::GraphView& view = shown.view();
-    for (const auto& [vertex, entry] : view.vertexMap()) {
-      if (pathOf(vertex, record) != path) continue;
-      view.deselectAllEdges();
-      view.deselectAllVertices();
-      view.selectVertex(view.vertexEntry(vertex), false);
-      shown.selectionChanged();
-      shown.refresh(false);
-      return "ok\n";
+    std::vector<qk::Vertex*> found;
+    for (std::size_t from = 0; from <= paths.size();) {
+      const std::size_t bar = std::min(paths.find(L'|', from), paths.size());
+      const std::wstring path = paths.substr(from, bar - from);
+      from = bar + 1;
+      qk::Vertex* folder = nullptr;
+      for (const auto& [vertex, entry] : view.vertexMap())
+        if (pathOf(vertex, record) == path) folder = vertex;
+      if (folder == nullptr) return "not shown\n";
+      found.push_back(folder);
     }
-    return "not shown\n";
+    view.deselectAllEdges();
+    view.deselectAllVertices();
+    for (qk::Vertex* folder : found) view.selectVertex(view.vertexEntry(folder), folder != found.front());
+    shown.selectionChanged();
+    shown.refresh(false);
+    return "ok\n";
   }
 
   std::string removeRow(const std::wstring& name) {

@@ -12,15 +12,16 @@
 //                 diagram's total label>\t<the Properties pane's Total for that folder>";
 //                 then "shown\t<Path>\t<Total>" as the Properties pane showed them before,
 //                 and "contents\t<listed path>" with a line "row\t<name>\t<size>" per row
-//   select <path> selects the shown folder at that full path in the diagram, as a click does
+//   select <path> selects the shown folder at that full path in the diagram, as a click does;
+//                 several paths separated by "|" select those folders together
 //   rescan        the main frame's "Rescan Disk" command
 //   delete <name> selects that row of the Contents pane and presses Shift+Delete in it
 //   focus         the class name of the window that has the keyboard focus, or "none"
 //   command <id>  queues the main window's menu command of that id (a dialog it opens stays
 //                 open after the answer "ok")
 //   layout        "toolbar <width its tools need> <its width>" for each tool bar of the page,
-//                 then "contents <where its last column starts> <its width>" for the
-//                 Contents pane
+//                 then "column <width its widest text needs> <width of it in view>" for each
+//                 column of the Contents pane
 // Anything else answers "unknown".
 
 #include <memory>

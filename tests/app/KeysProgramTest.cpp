@@ -37,9 +37,9 @@ const std::string kPreview = "Brelvox Kestrix Print Preview";
 struct Point {
   int x, y;
 };
-constexpr Point kDepthSpinUp{389, 747};  // the depth control's + button
-constexpr Point kDiagram{700, 300};  // beside the first folder's icon
-constexpr Point kSecondFolder{692, 531};  // the second folder's icon (light blue, darker when selected)
+constexpr Point kDepthSpinUp{472, 747};  // the depth control's + button
+constexpr Point kDiagram{742, 300};  // beside the first folder's icon
+constexpr Point kSecondFolder{734, 531};  // the second folder's icon (light blue, darker when selected)
 constexpr Point kContentsList{150, 300};
 constexpr Point kContentsCaption{150, 62};
 constexpr Point kDiskCaption{900, 62};

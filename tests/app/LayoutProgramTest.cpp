@@ -1,7 +1,9 @@
 // The first window on common laptop screens: Kestrix64 in its own process under openbox on an
 // X server of the test's own at 1280 x 800 and 1024 x 768 (default windows of 933 x 700 and
 // 874 x 655), with the Output pane shown. Every tool of the disk page's tool bars shows (none
-// goes into a tool bar's overflow menu), and the Contents pane shows its date column.
+// goes into a tool bar's overflow menu), and each column of the Contents pane shows its widest
+// text whole, in a folder's contents (name, size, date) and in a list of folders (name, size,
+// path).
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -127,24 +129,28 @@ TEST_P(LayoutProgramTest, EveryToolAndContentsColumnShowsWithTheOutputPane) {
   ASSERT_TRUE(onDisplay("xdotool search --onlyvisible --name '^Brelvox Kestrix$'", 90s));
   ASSERT_TRUE(waitForScanEnd(root_ / "ctl", 120s)) << "the update scan did not end";
   ASSERT_EQ(controlCommand(root_ / "ctl", "command 6009"), "ok\n");  // View > Output Window
-  ASSERT_EQ(controlCommand(root_ / "ctl", "select C:\\photos"), "ok\n");
-  const std::string layout = settledLayout();
-  std::istringstream lines(layout);
-  int bars = 0;
-  for (std::string kind; lines >> kind;) {
-    int needed = 0, width = 0;
-    lines >> needed >> width;
-    if (kind == "toolbar") {
-      ++bars;
-      EXPECT_LE(needed, width) << "a tool bar's tools go into its overflow menu:\n" << layout;
-    } else {
-      // The date or path column shows at least its start.
-      EXPECT_LE(needed + 60, width) << "the Contents pane's last column does not show:\n" << layout;
+  // The folder's contents (name, size, date), then two folders listed (name, size, path).
+  for (const auto& [selection, shot] : {std::pair{"C:\\photos", "contents-"}, {"C:\\photos|C:\\photos\\2024", "list-"}}) {
+    SCOPED_TRACE(selection);
+    ASSERT_EQ(controlCommand(root_ / "ctl", std::string("select ") + selection), "ok\n");
+    const std::string layout = settledLayout();
+    std::istringstream lines(layout);
+    int bars = 0, columns = 0;
+    for (std::string kind; lines >> kind;) {
+      int needed = 0, width = 0;
+      lines >> needed >> width;
+      if (kind == "toolbar") {
+        ++bars;
+        EXPECT_LE(needed, width) << "a tool bar's tools go into its overflow menu:\n" << layout;
+      } else {
+        ++columns;
+        EXPECT_LE(needed, width) << "a Contents column does not show its widest text whole:\n" << layout;
+      }
     }
-  }
-  EXPECT_EQ(bars, 2) << layout;
-  if (const char* folder = std::getenv("KESTRIX_SCREENSHOT_DIR")) {
-    onDisplay("import -window root " + (fs::path(folder) / GetParam().shot).string(), 30s);
+    EXPECT_EQ(bars, 2) << layout;
+    EXPECT_EQ(columns, 3) << layout;
+    if (const char* folder = std::getenv("KESTRIX_SCREENSHOT_DIR"))
+      onDisplay("import -window root " + (fs::path(folder) / (shot + std::string(GetParam().shot))).string(), 30s);
   }
 }
 

@@ -222,28 +222,46 @@ TEST_F(PaneModes, SelectionDecidesTheMode) {
   EXPECT_EQ(pane_->GetColumnCount(), 0);
 }
 
-// In a pane narrower than its columns the Name column gives way (to 90 pixels at least), so the
+// In a pane narrower than its columns the Name column gives way (to 70 pixels at least), so the
 // date and path columns show; a width the user gave the Name column stays.
 TEST_F(PaneModes, NameColumnGivesWayInANarrowPane) {
   qk::Vertex* b = diskFolder(L"b", 1);
   qk::Vertex* a = diskFolder(L"a", 1);
   showDiagram();
-  for (const auto& [paneWidth, list] : {std::pair{600, false}, {330, false}, {250, false}, {420, true}, {600, true}}) {
+  for (const auto& [paneWidth, list] : {std::pair{600, false}, {380, false}, {330, false}, {250, false}, {420, true}, {600, true}}) {
     pane_->SetSize(paneWidth, 300);
     select(list ? std::vector<qk::Vertex*>{a, b} : std::vector<qk::Vertex*>{});
     SCOPED_TRACE(std::to_string(paneWidth) + (list ? " list" : " contents"));
     const int client = pane_->GetClientSize().x;
     const int name = pane_->GetColumnWidth(0);
     const int others = pane_->GetColumnWidth(1) + pane_->GetColumnWidth(2);
-    EXPECT_EQ(others, list ? 290 : 230);
-    EXPECT_GE(name, 90);
+    EXPECT_EQ(others, list ? 290 : 80 + pane_->dateColumnWidth());
+    EXPECT_GE(name, 70);
     if (client >= 160 + others) EXPECT_EQ(name, 160);
-    else if (client >= 90 + others) EXPECT_EQ(name + others, client);
-    else EXPECT_EQ(name, 90);
+    else if (client >= 70 + others) EXPECT_EQ(name + others, client);
+    else EXPECT_EQ(name, 70);
   }
   pane_->SetColumnWidth(0, 200);
   pane_->SetSize(300, 300);
   EXPECT_EQ(pane_->GetColumnWidth(0), 200);
+}
+
+// A pane as wide as it asks to be shows the narrowest Name column, the Size column and each
+// row's date whole.
+TEST_F(PaneModes, BestWidthShowsEachRowsDateWhole) {
+  diskFolder(L"a", 1);
+  diskFile(L"f.txt", 10);
+  showDiagram();
+  pane_->SetSize(pane_->GetBestSize().x, 300);
+  select({});
+  ASSERT_EQ(pane_->mode, ContentsPane::contentsMode);
+  ASSERT_EQ(pane_->GetItemCount(), 2);
+  EXPECT_LE(pane_->GetColumnWidth(0) + pane_->GetColumnWidth(1) + pane_->GetColumnWidth(2), pane_->GetClientSize().x);
+  for (long row = 0; row < pane_->GetItemCount(); ++row) {
+    const wxString date = pane_->GetItemText(row, 2);
+    // The list draws a cell's text 8 pixels narrower than its column.
+    EXPECT_LE(pane_->GetTextExtent(date).x + 8, pane_->GetColumnWidth(2)) << date;
+  }
 }
 
 TEST_F(PaneModes, RebuildDropsConsecutiveVanishedRows) {
