@@ -361,7 +361,7 @@ std::vector<std::pair<std::string, wxImage>> controlPictures(KestrixMainFrame& f
   take("page tool bar", page.mainToolBar->GetScreenPosition(), page.mainToolBar->GetSize());
   take("limits tool bar", page.limitsToolBar->GetScreenPosition(), page.limitsToolBar->GetSize());
   for (wxWindow* child : frame.diskWindow->GetChildren())
-    if (wxDynamicCast(child, wxAuiTabCtrl) != nullptr) take("drive tabs", child->GetScreenPosition(), child->GetSize());
+    if (dynamic_cast<wxAuiTabCtrl*>(child) != nullptr) take("drive tabs", child->GetScreenPosition(), child->GetSize());
   const int caption = frame.auiManager.GetArtProvider()->GetMetric(wxAUI_DOCKART_CAPTION_SIZE);
   const wxAuiPaneInfoArray& panes = frame.auiManager.GetAllPanes();
   for (std::size_t i = 0; i < panes.GetCount(); ++i) {

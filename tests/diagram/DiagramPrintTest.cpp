@@ -181,7 +181,7 @@ TEST_F(PrintTest, ThePreviewShowsThePageAsPrinted) {
     EXPECT_NEAR(view.scale / view.page.x, printedScale, printedScale * 0.01);
     EXPECT_NEAR(double(view.topLeft.x) / view.page.x, printedCorner.x, 2.0 / view.page.x);
     EXPECT_NEAR(double(view.topLeft.y) / view.page.y, printedCorner.y, 2.0 / view.page.y);
-    window->Destroy();
+    window->Close(true);  // the frame's close handler frees what it made (its window disabler)
     pumpEvents();
   }
 }
