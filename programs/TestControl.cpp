@@ -102,6 +102,13 @@ class TestControl : public wxEvtHandler {
     }
     if (verb == "delete") return removeRow(utf8ToWide(argument));
     if (verb == "layout") return layout(*shown);
+    if (verb == "selection") {
+      // "<selected folders> <shown folders>" of the page's diagram.
+      std::unique_lock<std::recursive_mutex> lock;
+      if (DiskPanelLink* panel = record.diskPanel.load()) lock = std::unique_lock<std::recursive_mutex>(panel->diagramMutex());
+      const qk::GraphView& view = shown->view();
+      return std::to_string(view.selectedVertices().size()) + " " + std::to_string(view.vertexMap().size()) + "\n";
+    }
     return "unknown\n";
   }
 

@@ -39,7 +39,6 @@ struct Point {
 };
 constexpr Point kDepthSpinUp{472, 747};  // the depth control's + button
 constexpr Point kDiagram{742, 300};  // beside the first folder's icon
-constexpr Point kSecondFolder{734, 531};  // the second folder's icon (light blue, darker when selected)
 constexpr Point kContentsList{150, 300};
 constexpr Point kContentsCaption{150, 62};
 constexpr Point kDiskCaption{900, 62};
@@ -207,11 +206,6 @@ class KeysProgramTest : public ::testing::Test {
     EXPECT_NEAR(window[0] + window[2] / 2, main[0] + main[2] / 2, 12) << title;
     EXPECT_NEAR(window[1] + window[3] / 2, main[1] + main[3] / 2, 12) << title;
   }
-  // A folder's icon is drawn darker when selected (red below 170 instead of about 200).
-  bool selected(Point point) {
-    int r = 0, g = 0, b = 0;
-    return std::sscanf(pixel(point).c_str(), "%d,%d,%d", &r, &g, &b) == 3 && r < 170 && b > 200;
-  }
   bool running() { return waitpid(pid_, nullptr, WNOHANG) == 0; }
   int finish(std::chrono::seconds limit) {
     kill(pid_, SIGTERM);
@@ -261,11 +255,24 @@ TEST_F(KeysProgramTest, AcceleratorsLeaveTextControlsAlone) {
 TEST_F(KeysProgramTest, DiagramKeysSelectAllAndOpenTheCentredPreview) {
   startAndWait();
   ASSERT_EQ(click(kDiagram), 0);
-  EXPECT_FALSE(selected(kSecondFolder)) << pixel(kSecondFolder);
+  // The selection is read through the control seam: where a folder's icon lies on the screen
+  // depends on when the page was first arranged, which a busy machine delays.
+  const auto selection = [this] {
+    int selectedCount = -1, shownCount = -2;
+    std::sscanf(controlCommand(root_ / "ctl", "selection").c_str(), "%d %d", &selectedCount, &shownCount);
+    return std::make_pair(selectedCount, shownCount);
+  };
+  const auto before = selection();
+  ASSERT_GT(before.second, 2) << "no diagram";
+  EXPECT_LT(before.first, before.second) << "every folder selected before Ctrl+A";
   ASSERT_EQ(keys("ctrl+a"), 0);
-  const auto end = std::chrono::steady_clock::now() + 10s;  // a busy program repaints late
-  while (!selected(kSecondFolder) && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(300ms);
-  EXPECT_TRUE(selected(kSecondFolder)) << "Ctrl+A on the diagram: " << pixel(kSecondFolder);
+  const auto end = std::chrono::steady_clock::now() + 10s;  // a busy program takes the key late
+  auto after = selection();
+  while (after.first != after.second && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(300ms);
+    after = selection();
+  }
+  EXPECT_EQ(after.first, after.second) << "Ctrl+A on the diagram";
   for (int opening = 1; opening <= 2; ++opening) {
     SCOPED_TRACE(opening);
     ASSERT_EQ(click(kDiagram), 0);
