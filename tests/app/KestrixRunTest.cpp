@@ -373,6 +373,26 @@ std::vector<std::pair<std::string, wxImage>> controlPictures(KestrixMainFrame& f
   return pictures;
 }
 
+// Paints each control of controlPictures again on its own, the diagram in none of the passes:
+// what a control shows then is what it should show.
+bool repaintControlsAlone(KestrixMainFrame& frame, DiskPanel& page) {
+  bool settled = true;
+  auto alone = [&settled](wxWindow& window, const wxRect& rect) {
+    window.RefreshRect(rect, false);
+    settled = settle() && settled;
+  };
+  alone(*page.mainToolBar, page.mainToolBar->GetClientRect());
+  alone(*page.limitsToolBar, page.limitsToolBar->GetClientRect());
+  for (wxWindow* child : frame.diskWindow->GetChildren())
+    if (dynamic_cast<wxAuiTabCtrl*>(child) != nullptr) alone(*child, child->GetClientRect());
+  const int caption = frame.auiManager.GetArtProvider()->GetMetric(wxAUI_DOCKART_CAPTION_SIZE);
+  const wxAuiPaneInfoArray& panes = frame.auiManager.GetAllPanes();
+  for (std::size_t i = 0; i < panes.GetCount(); ++i)
+    if (panes[i].IsShown() && panes[i].HasCaption())
+      alone(frame, wxRect(panes[i].rect.GetTopLeft(), wxSize(panes[i].rect.width, caption)));
+  return settled;
+}
+
 // Long paints of the diagram leave nothing around it blank: after each action, once the loop
 // is idle, the tool bars, the drive tabs and the pane captions look as they do after the whole
 // frame was painted again.
@@ -424,6 +444,11 @@ TEST_F(KestrixRunTest, ActionsLeaveNoControlAroundTheDiagramBlank) {
       page->diagram->SetFocus();  // no caret blinks in a limit's field
       settled = settled && settle();
       const std::pair<const char*, std::function<void()>> actions[] = {
+          {"limits", [&] {
+             limit(8000, 10);
+             limit(8001, 80);
+             limit(8002, 0);
+           }},
           {"wheel", [page] {
              wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
              wheel.SetPosition(wxPoint(100, 100));
@@ -455,8 +480,7 @@ TEST_F(KestrixRunTest, ActionsLeaveNoControlAroundTheDiagramBlank) {
         action();
         settled = settled && settle();
         const auto before = controlPictures(*frame, *page);
-        frame->Refresh();
-        settled = settled && settle();
+        settled = repaintControlsAlone(*frame, *page) && settled;
         const auto after = controlPictures(*frame, *page);
         for (std::size_t i = 0; i < before.size() && i < after.size(); ++i)
           if (!(before[i].second.GetSize() == after[i].second.GetSize() &&
