@@ -47,7 +47,12 @@ find_package(absl REQUIRED)
 set(KESTRIX_UNITY_SKIP
     ${PROJECT_SOURCE_DIR}/app/HelpWindow.cpp
     ${PROJECT_SOURCE_DIR}/app/WindowPlacement.cpp
+    ${PROJECT_SOURCE_DIR}/graphview/wx/IconSources.cpp
+    ${PROJECT_SOURCE_DIR}/panes/OpenWithDialog.cpp
+    ${PROJECT_SOURCE_DIR}/platform/Trash.cpp
     ${PROJECT_SOURCE_DIR}/tests/app/KestrixProgramTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/app/KilledProgramTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/app/TotalsProgramTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/graph/PropertyValueTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/graphview/wx/WindowCapture.cpp
     ${PROJECT_SOURCE_DIR}/tests/search/SearchProgramTest.cpp)

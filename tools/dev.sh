@@ -5,7 +5,8 @@
 #   tools/dev.sh tsan      build and run the tests under ThreadSanitizer
 #   tools/dev.sh tsan-threaded  the same, for the test programs of the threaded libraries only
 #   tools/dev.sh fuzz [SECONDS]  build the fuzz targets (clang) and run each SECONDS (default 60)
-#   tools/dev.sh gui       install what is missing, build and start the GUI
+#   tools/dev.sh gui       install what is missing, build the programs and the help book
+#                          (no tests, no benchmarks) and start the GUI
 #   tools/dev.sh deps      only install what is missing
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -103,11 +104,16 @@ configure() {
   cmake --preset "$preset" ${KESTRIX_CMAKE_ARGS:-} >/dev/null
 }
 
+# Extra arguments name the targets to build (default: all).
 build() {
   local preset=$1
   configure "$preset"
-  cmake --build --preset "$preset" -j "$(jobs)"
+  cmake --build --preset "$preset" -j "$(jobs)" ${2:+--target "${@:2}"}
 }
+
+# What the GUI needs to run: the GUI, the service, the service manager's helper that starts
+# the service at boot, and the help book beside the GUI.
+GUI_TARGETS=(Kestrix64 KestrixService kestrix-services kestrix_help)
 
 # Runs the tests, then lists the cases that skipped and fails on a skip tests/skips.txt does not
 # allow (ctest counts a program whose cases skipped as passed). Extra arguments go to ctest.
@@ -132,6 +138,6 @@ case "${1:-test}" in
         TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tools/tsan.supp" \
           run_tests tsan -R "^($(IFS='|'; echo "${TSAN_THREADED[*]}"))\$" ;;
   fuzz) install_deps; install_fuzz_deps; build fuzz; run_fuzzers "${2:-60}" ;;
-  gui)  install_deps; build default; exec ./build/default/programs/Kestrix64 "${@:2}" ;;
+  gui)  install_deps; build default "${GUI_TARGETS[@]}"; exec ./build/default/programs/Kestrix64 "${@:2}" ;;
   *) echo "usage: tools/dev.sh test|asan|tsan|tsan-threaded|fuzz [SECONDS]|gui|deps" >&2; exit 2 ;;
 esac
