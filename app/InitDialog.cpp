@@ -5,11 +5,10 @@
 
 #include <wx/app.h>
 #include <wx/gauge.h>
-#include <wx/sizer.h>
-#include <wx/statbmp.h>
 #include <wx/stattext.h>
 
-#include "resources/Art.h"
+#include "framework/DialogControls.h"
+
 
 wxDEFINE_EVENT(EVT_INIT_PROGRESS, wxCommandEvent);
 wxDEFINE_EVENT(EVT_INIT_TEXT1, wxCommandEvent);
@@ -26,13 +25,6 @@ namespace {
 // Simple border, stay on top and the tiny-caption bit: no caption bar, no system menu.
 constexpr long kDialogStyle = 0x2008080;
 constexpr int kWidth = 450;
-
-wxStaticText* newLine(wxWindow* parent, const wxColour& colour) {
-  auto* text = new wxStaticText(parent, wxID_ANY, "", wxDefaultPosition, wxSize(200, -1), wxST_NO_AUTORESIZE,
-                                "staticText");
-  if (colour.IsOk()) text->SetForegroundColour(colour);
-  return text;
-}
 
 std::function<void(int, const wxString&)>& textHook() {
   static std::function<void(int, const wxString&)> hook;
@@ -72,31 +64,11 @@ void setGaugeProgress(wxGauge* gauge, int value) {
 InitDialog::InitDialog()
     : wxDialog(nullptr, wxID_ANY, "Kestrix is loading...", wxDefaultPosition, wxSize(kWidth, 120), kDialogStyle,
                "InitDialog") {
-  line1 = newLine(this, wxNullColour);
-  line2 = newLine(this, wxColour(80, 80, 80));
-  line3 = newLine(this, wxColour(140, 140, 140));
+  line1 = newProgressLine(this);
+  line2 = newProgressLine(this, wxColour(80, 80, 80));
+  line3 = newProgressLine(this, wxColour(140, 140, 140));
   gauge = newDialogGauge(this, kWidth - 10 - 48 - 15 - 10);  // beside the gaps and the icon
-  auto* icon = new wxStaticBitmap(this, wxID_ANY, artBitmap("AppIcon", wxSize(48, 48)), wxDefaultPosition,
-                                  wxDefaultSize, 0, "staticBitmap");
-  auto* iconColumn = new wxBoxSizer(wxVERTICAL);
-  iconColumn->AddSpacer(10);
-  iconColumn->Add(icon);
-  auto* textColumn = new wxBoxSizer(wxVERTICAL);
-  textColumn->AddSpacer(10);
-  textColumn->Add(line1, 0, wxEXPAND);
-  textColumn->Add(line2, 0, wxEXPAND);
-  textColumn->AddSpacer(2);
-  textColumn->Add(gauge);
-  textColumn->AddSpacer(5);
-  textColumn->Add(line3, 0, wxEXPAND);
-  textColumn->AddSpacer(2);
-  auto* main = new wxBoxSizer(wxHORIZONTAL);
-  main->AddSpacer(10);
-  main->Add(iconColumn);
-  main->AddSpacer(15);
-  main->Add(textColumn);
-  main->AddSpacer(10);
-  SetSizer(main);
+  layOutProgressDialog(*this, {line1, line2}, gauge, line3, false);
 }
 
 void InitDialog::showText(wxStaticText* line, const wxString& text) {

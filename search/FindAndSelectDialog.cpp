@@ -16,6 +16,7 @@
 #include "diagram/DiskGraphView.h"
 #include "disk/DriveRecord.h"
 #include "disk/GlobalData.h"
+#include "framework/DialogControls.h"
 #include "framework/GuiHelpers.h"
 #include "framework/MessageBox.h"
 #include "graph/Subgraph.h"
@@ -27,29 +28,10 @@ const wxString caption = "Find & Select Folders";
 constexpr int fieldWidth = 350;
 constexpr int sizeFieldWidth = 90;
 
-wxStaticText* label(wxWindow* parent, const wxString& text) {
-  return new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
-}
-
-wxCheckBox* checkBox(wxWindow* parent, const wxString& text, bool value) {
-  auto* box = new wxCheckBox(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "check");
-  box->SetValue(value);
-  return box;
-}
-
-wxDatePickerCtrl* datePicker(wxWindow* parent) {
-  auto* picker = new wxDatePickerCtrl(parent, wxID_ANY, wxDefaultDateTime, wxDefaultPosition, wxDefaultSize,
-                                      wxDP_DROPDOWN | wxDP_SHOWCENTURY | wxDP_ALLOWNONE, wxDefaultValidator,
-                                      "datectrl");
-  picker->SetRange(wxDateTime(1, wxDateTime::Jan, 1980), wxDefaultDateTime);
-  picker->SetValue(wxDefaultDateTime);
-  return picker;
-}
-
 // A label and a control in one row.
 wxSizer* row(wxWindow* parent, const wxString& text, wxWindow* control, wxWindow* extra = nullptr) {
   auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-  auto* name = label(parent, text);
+  auto* name = newLabel(parent, text);
   name->SetMinSize(wxSize(70, -1));
   sizer->Add(name, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
   sizer->Add(control, 0, wxALIGN_CENTER_VERTICAL);
@@ -61,12 +43,12 @@ wxSizer* row(wxWindow* parent, const wxString& text, wxWindow* control, wxWindow
 wxSizer* block(wxWindow* parent, const wxString& heading, const wxString& first, wxWindow* firstControl,
                const wxString& second, wxWindow* secondControl) {
   auto* line = new wxBoxSizer(wxHORIZONTAL);
-  line->Add(label(parent, first), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
+  line->Add(newLabel(parent, first), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
   line->Add(firstControl, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 15);
-  line->Add(label(parent, second), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
+  line->Add(newLabel(parent, second), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
   line->Add(secondControl, 0, wxALIGN_CENTER_VERTICAL);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
-  sizer->Add(label(parent, heading), 0, wxBOTTOM, 4);
+  sizer->Add(newLabel(parent, heading), 0, wxBOTTOM, 4);
   sizer->Add(line);
   return sizer;
 }
@@ -91,7 +73,7 @@ FindAndSelectDialog::FindAndSelectDialog(wxWindow* parent, DiskGraphView* diagra
   if (entries.empty()) entries.Add(wxString());
   findWhat = new wxComboBox(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(fieldWidth, -1), entries, 0,
                             wxDefaultValidator, "comboBox");
-  useRegEx = checkBox(this, "Use &Regular Expressions", false);
+  useRegEx = newCheckBox(this, "Use &Regular Expressions", false);
   wxArrayString places;
   places.Add("All folders on the current disk");
   places.Add("Folders shown in the current diagram");
@@ -106,15 +88,15 @@ FindAndSelectDialog::FindAndSelectDialog(wxWindow* parent, DiskGraphView* diagra
   lookAt = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxSize(fieldWidth, -1), subjects, 0, wxDefaultValidator,
                         "choice");
   lookAt->SetSelection(0);
-  startDate = datePicker(this);
-  endDate = datePicker(this);
+  startDate = newDatePicker(this);
+  endDate = newDatePicker(this);
   minSize = new wxTextCtrl(this, minSizeId, wxString(), wxDefaultPosition, wxSize(sizeFieldWidth, -1), 0,
                            wxDefaultValidator, "text");
   maxSize = new wxTextCtrl(this, maxSizeId, wxString(), wxDefaultPosition, wxSize(sizeFieldWidth, -1), 0,
                            wxDefaultValidator, "text");
-  listResults = checkBox(this, "List results in &Output Window", true);
-  addToDiagram = checkBox(this, "&Add matching folders to the diagram if not already shown", false);
-  showMoreDetails = checkBox(this, "Show more &details in the progress window", false);
+  listResults = newCheckBox(this, "List results in &Output Window", true);
+  addToDiagram = newCheckBox(this, "&Add matching folders to the diagram if not already shown", false);
+  showMoreDetails = newCheckBox(this, "Show more &details in the progress window", false);
 
   auto* column = new wxBoxSizer(wxVERTICAL);
   column->Add(row(this, "Find what:", findWhat, useRegEx), 0, wxALL, 5);

@@ -13,6 +13,7 @@
 #include "diagram/DiskGraphView.h"
 #include "disk/DriveRecord.h"
 #include "disk/GlobalData.h"
+#include "framework/DialogControls.h"
 #include "framework/GuiHelpers.h"
 #include "framework/MessageBox.h"
 #include "search/FindAndSelectDialog.h"
@@ -35,30 +36,10 @@ wxSizer* spaced(wxSizer* content) {
   return row;
 }
 
-wxStaticText* label(wxWindow* parent, const wxString& text) {
-  return new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
-}
-
-wxCheckBox* check(wxWindow* parent, const wxString& text, bool value) {
-  auto* box = new wxCheckBox(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "check");
-  box->SetValue(value);
-  return box;
-}
-
-// An empty date picker (no bound) from 1 January 1980 on.
-wxDatePickerCtrl* datePicker(wxWindow* parent) {
-  auto* picker = new wxDatePickerCtrl(parent, wxID_ANY, wxDefaultDateTime, wxDefaultPosition, wxDefaultSize,
-                                      wxDP_DROPDOWN | wxDP_SHOWCENTURY | wxDP_ALLOWNONE, wxDefaultValidator,
-                                      "datectrl");
-  picker->SetRange(wxDateTime(1, wxDateTime::Jan, 1980), wxDefaultDateTime);
-  picker->SetValue(wxDefaultDateTime);
-  return picker;
-}
-
 // A label, then the controls side by side with their labels.
 wxSizer* labelledLine(wxWindow* parent, const wxString& heading, const std::vector<wxWindow*>& line) {
   auto* column = new wxFlexGridSizer(2, 1, 5, 5);
-  column->Add(label(parent, heading));
+  column->Add(newLabel(parent, heading));
   auto* controls = new wxFlexGridSizer(1, static_cast<int>(line.size()), 5, 5);
   for (wxWindow* window : line) controls->Add(window, 0, wxALIGN_CENTER_VERTICAL);
   column->Add(controls);
@@ -84,14 +65,14 @@ FindDupFilesDialog::FindDupFilesDialog(wxWindow* parent, DiskGraphView* diagram,
   column->AddSpacer(5);
 
   auto* findRow = new wxFlexGridSizer(3, 1, 5, 5);
-  findRow->Add(label(this, "Find what:"));
+  findRow->Add(newLabel(this, "Find what:"));
   wxArrayString entries;
   for (const std::wstring& entry : history) entries.Add(entry);
   if (entries.IsEmpty()) entries.Add(wxString());
   findWhatCombo = new wxComboBox(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(350, -1), entries, 0,
                                  wxDefaultValidator, "comboBox");
   findRow->Add(findWhatCombo);
-  regExCheck = check(this, "Use &Regular Expressions", false);
+  regExCheck = newCheckBox(this, "Use &Regular Expressions", false);
   findRow->Add(regExCheck);
   column->Add(spaced(findRow));
 
@@ -103,27 +84,27 @@ FindDupFilesDialog::FindDupFilesDialog(wxWindow* parent, DiskGraphView* diagram,
                               "choice");
   lookInChoice->SetSelection(0);
   auto* lookInRow = new wxFlexGridSizer(2, 1, 5, 5);
-  lookInRow->Add(label(this, "Look in:"));
+  lookInRow->Add(newLabel(this, "Look in:"));
   lookInRow->Add(lookInChoice);
   column->Add(spaced(lookInRow));
 
-  startDate = datePicker(this);
-  endDate = datePicker(this);
+  startDate = newDatePicker(this);
+  endDate = newDatePicker(this);
   column->Add(labelledLine(this, "Only look at files modified between dates:",
-                           {label(this, "Start"), startDate, label(this, "End"), endDate}));
+                           {newLabel(this, "Start"), startDate, newLabel(this, "End"), endDate}));
 
   minSizeText = new wxTextCtrl(this, minSizeId, wxString(), wxDefaultPosition, wxSize(90, -1), 0, wxDefaultValidator,
                                "text");
   maxSizeText = new wxTextCtrl(this, maxSizeId, wxString(), wxDefaultPosition, wxSize(90, -1), 0, wxDefaultValidator,
                                "text");
   column->Add(labelledLine(this, "Only look at files that have sizes (in KBytes) between:",
-                           {label(this, "Minimum"), minSizeText, label(this, "Maximum"), maxSizeText}));
+                           {newLabel(this, "Minimum"), minSizeText, newLabel(this, "Maximum"), maxSizeText}));
 
   auto* checks = new wxFlexGridSizer(4, 1, 10, 10);
-  checksumsCheck = check(this, "Calculate file &checksums", true);
-  listInOutputCheck = check(this, "List results in &Output Window", true);
-  addToDiagramCheck = check(this, "&Add matching folders to the diagram if not already shown", false);
-  moreDetailsCheck = check(this, "Show more &details in the progress window", false);
+  checksumsCheck = newCheckBox(this, "Calculate file &checksums", true);
+  listInOutputCheck = newCheckBox(this, "List results in &Output Window", true);
+  addToDiagramCheck = newCheckBox(this, "&Add matching folders to the diagram if not already shown", false);
+  moreDetailsCheck = newCheckBox(this, "Show more &details in the progress window", false);
   for (wxCheckBox* box : {checksumsCheck, listInOutputCheck, addToDiagramCheck, moreDetailsCheck}) checks->Add(box);
   column->Add(spaced(checks));
 

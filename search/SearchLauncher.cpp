@@ -124,6 +124,50 @@ struct CommonControls {
   }
 };
 
+// Where a search keeps the parameters both dialogs set: the folder search's members and the
+// duplicate search's carry the same meaning under their own names.
+template <class Search>
+struct SearchParameters {
+  int Search::*lookIn;
+  bool Search::*listInOutputWindow;
+  bool Search::*addToDiagram;
+  bool Search::*showMoreDetails;
+  wxDateTime Search::*dateFrom;
+  wxDateTime Search::*dateTo;
+  int Search::*sizeMin;
+  int Search::*sizeMax;
+  bool Search::*useRegEx;
+};
+
+const SearchParameters<DriveGraphSearch> folderSearchParameters{
+    &DriveGraphSearch::LookIn,          &DriveGraphSearch::ListInOutputWindow, &DriveGraphSearch::AddToDiagram,
+    &DriveGraphSearch::ShowMoreDetails, &DriveGraphSearch::DateFrom,           &DriveGraphSearch::DateTo,
+    &DriveGraphSearch::SizeMin,         &DriveGraphSearch::SizeMax,            &DriveGraphSearch::UseRegEx};
+const SearchParameters<DupFileSearch> dupSearchParameters{
+    &DupFileSearch::lookIn,          &DupFileSearch::listInOutputWindow, &DupFileSearch::addToDiagram,
+    &DupFileSearch::showMoreDetails, &DupFileSearch::dateFrom,           &DupFileSearch::dateTo,
+    &DupFileSearch::sizeMin,         &DupFileSearch::sizeMax,            &DupFileSearch::useRegEx};
+
+// Readies a search of the page's drive for `text` with the settings its dialog stored: the
+// look-in folder is the one asked about for "Look in" 2, else the drive's root.
+template <class Search, class Find>
+void prepareSearch(Search& search, const SearchParameters<Search>& at, const Find& find, DiskPanel& page,
+                   qk::Vertex* folder, const std::wstring& text) {
+  search.closeEvent();
+  search.driveRecord = page.driveRecord;
+  search.lookInFolder = folder != nullptr && find.LookIn == 2 ? folder : page.driveRecord->rootVertex;
+  search.findWhat = text;
+  search.*at.lookIn = find.LookIn;
+  search.*at.listInOutputWindow = find.ListInOutputWindow;
+  search.*at.addToDiagram = find.AddToDiagram;
+  search.*at.showMoreDetails = find.ShowMoreDetails;
+  search.*at.dateFrom = find.DateFrom;
+  search.*at.dateTo = find.DateTo;
+  search.*at.sizeMin = find.SizeMin;
+  search.*at.sizeMax = find.SizeMax;
+  search.*at.useRegEx = find.UseRegEx;
+}
+
 bool launchable(DiskPanel& page) {
   DriveRecord* record = page.driveRecord;
   return record != nullptr && page.application != nullptr && page.diagram != nullptr && record->store != nullptr &&
@@ -347,20 +391,8 @@ void launchFindAndSelect(DiskPanel& page, wxCommandEvent& event) {
   auto* search = dynamic_cast<DriveGraphSearch*>(page.driveRecord->search.get());
   if (search == nullptr || !launchable(page)) return;
   BusyCursor busy;
-  search->closeEvent();
-  search->driveRecord = page.driveRecord;
-  search->lookInFolder = folder != nullptr && find.LookIn == 2 ? folder : page.driveRecord->rootVertex;
-  search->findWhat = text;
-  search->LookIn = find.LookIn;
+  prepareSearch(*search, folderSearchParameters, find, page, folder, text);
   search->LookAt = find.LookAt;
-  search->ListInOutputWindow = find.ListInOutputWindow;
-  search->AddToDiagram = find.AddToDiagram;
-  search->ShowMoreDetails = find.ShowMoreDetails;
-  search->DateFrom = find.DateFrom;
-  search->DateTo = find.DateTo;
-  search->SizeMin = find.SizeMin;
-  search->SizeMax = find.SizeMax;
-  search->UseRegEx = find.UseRegEx;
   runSearch(page, *search, busy);
 }
 
@@ -389,20 +421,8 @@ void launchFindDuplicateFiles(DiskPanel& page, wxCommandEvent& event) {
   auto* search = dynamic_cast<DupFileSearch*>(page.driveRecord->dupSearch.get());
   if (search == nullptr || !launchable(page)) return;
   BusyCursor busy;
-  search->closeEvent();
-  search->driveRecord = page.driveRecord;
-  search->lookInFolder = folder != nullptr && find.LookIn == 2 ? folder : page.driveRecord->rootVertex;
-  search->findWhat = text;
-  search->lookIn = find.LookIn;
+  prepareSearch(*search, dupSearchParameters, find, page, folder, text);
   search->calculateFileChecksums = find.CalculateFileChecksums;
-  search->listInOutputWindow = find.ListInOutputWindow;
-  search->addToDiagram = find.AddToDiagram;
-  search->showMoreDetails = find.ShowMoreDetails;
-  search->dateFrom = find.DateFrom;
-  search->dateTo = find.DateTo;
-  search->sizeMin = find.SizeMin;
-  search->sizeMax = find.SizeMax;
-  search->useRegEx = find.UseRegEx;
   runSearch(page, *search, busy);
 }
 

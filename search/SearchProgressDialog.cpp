@@ -1,11 +1,10 @@
 #include "search/SearchProgressDialog.h"
 
 #include <wx/gauge.h>
-#include <wx/sizer.h>
-#include <wx/statbmp.h>
 #include <wx/stattext.h>
 
 #include "disk/DriveSearchItems.h"
+#include "framework/DialogControls.h"
 #include "framework/LogPosting.h"
 #include "resources/Art.h"
 
@@ -19,13 +18,6 @@ namespace {
 // Simple border, close box and tiny caption; with a caption and system menu added, since GTK
 // shows a window of those bits alone without decorations, so it could not be closed.
 constexpr long dialogStyle = 0x2001080 | wxCAPTION | wxSYSTEM_MENU;
-
-wxStaticText* textLine(wxWindow* parent, long extraStyle, const wxColour& colour) {
-  auto* line = new wxStaticText(parent, wxID_ANY, wxString(), wxDefaultPosition, wxSize(200, -1),
-                                wxST_NO_AUTORESIZE | extraStyle, "staticText");
-  if (colour.IsOk()) line->SetForegroundColour(colour);
-  return line;
-}
 
 }  // namespace
 
@@ -42,33 +34,13 @@ SearchProgressDialog::SearchProgressDialog(wxWindow* parent, DriveSearchSlot* se
                "SearchProgressDialog"),
       search(search) {
   SetIcon(artBundle("qk_Search").GetIcon(wxDefaultSize));
-  auto* icon = new wxStaticBitmap(this, wxID_ANY, artBitmap("AppIcon", wxSize(48, 48)), wxDefaultPosition,
-                                  wxDefaultSize, 0, "staticBitmap");
-  line1 = textLine(this, 0, wxNullColour);
-  line2 = textLine(this, wxST_ELLIPSIZE_MIDDLE, wxColour(80, 80, 80));
-  line3 = textLine(this, 0, wxColour(140, 140, 140));
+  line1 = newProgressLine(this);
+  line2 = newProgressLine(this, wxColour(80, 80, 80), wxST_ELLIPSIZE_MIDDLE);
+  line3 = newProgressLine(this, wxColour(140, 140, 140));
   gauge = new wxGauge(this, wxID_ANY, 200, wxDefaultPosition, FromDIP(wxSize(200, 6)), wxGA_HORIZONTAL | wxGA_SMOOTH,
                       wxDefaultValidator, "gauge");
   gauge->SetValue(0);
-  auto* iconColumn = new wxBoxSizer(wxVERTICAL);
-  iconColumn->AddSpacer(10);
-  iconColumn->Add(icon);
-  auto* textColumn = new wxBoxSizer(wxVERTICAL);
-  textColumn->AddSpacer(10);
-  textColumn->Add(line1, 0, wxEXPAND);
-  textColumn->Add(line2, 0, wxEXPAND);
-  textColumn->AddSpacer(2);
-  textColumn->Add(gauge);
-  textColumn->AddSpacer(5);
-  textColumn->Add(line3, 0, wxEXPAND);
-  textColumn->AddSpacer(2);
-  auto* main = new wxBoxSizer(wxHORIZONTAL);
-  main->AddSpacer(10);
-  main->Add(iconColumn);
-  main->AddSpacer(15);
-  main->Add(textColumn, 1);
-  main->AddSpacer(10);
-  SetSizer(main);
+  layOutProgressDialog(*this, {line1, line2}, gauge, line3, true);
   Layout();
 }
 

@@ -24,7 +24,7 @@
 #include "disk/DriveRecord.h"
 #include "framework/MessageBox.h"
 #include "lowlevel/RuntimeError.h"
-#include "support/GtkWarningCheck.h"
+#include "support/GuiTestMain.h"
 
 namespace {
 
@@ -228,23 +228,11 @@ TEST_F(KestrixObjectTest, MainFrameWithoutBuildersShowsPlaceholders) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  char pattern[] = "/tmp/kestrix-object-XXXXXX";
-  const std::string root = mkdtemp(pattern);
-  for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TEMP"}) setenv(name, root.c_str(), 1);
-  setenv("GDK_BACKEND", "x11", 1);
-  ::testing::InitGoogleTest(&argc, argv);
-  auto* app = new ScriptedKestrix;
-  app->instancePause = std::chrono::milliseconds(1);
-  wxApp::SetInstance(app);
-  if (!wxEntryStart(argc, argv)) return 2;
-  failTestsOnGtkWarnings();
-  // A failed toolkit assertion fails the running test instead of opening a dialog.
-  wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
-                        const wxString& msg) {
-    ADD_FAILURE_AT(file.utf8_str(), line) << func << ": " << cond << " " << msg;
-  });
-  const int result = RUN_ALL_TESTS();
-  wxEntryCleanup();
-  std::filesystem::remove_all(root);
-  return result;
+  GuiTestProgram program{"kestrix-object", [] {
+                           auto* app = new ScriptedKestrix;
+                           app->instancePause = std::chrono::milliseconds(1);
+                           return static_cast<wxApp*>(app);
+                         }};
+  program.callOnInit = false;
+  return runGuiTests(argc, argv, program);
 }

@@ -38,7 +38,7 @@
 #include "framework/MessageBox.h"
 #include "framework/OutputWindow.h"
 #include "framework/RegKey.h"
-#include "support/GtkWarningCheck.h"
+#include "support/GuiTestMain.h"
 #include "support/ProgramRun.h"
 
 namespace qk::test {
@@ -501,28 +501,14 @@ TEST_F(KestrixRunTest, ActionsLeaveNoControlAroundTheDiagramBlank) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  char pattern[] = "/tmp/kestrix-run-XXXXXX";
-  testRoot = mkdtemp(pattern);
-  for (const char* folder : {"home", "config", "data", "tmp", "sys", "d1/a/b", "d2/x"}) {
-    fs::create_directories(testRoot / folder);
-  }
-  std::ofstream(testRoot / "d1/a/file.txt") << "some bytes";
-  const std::string root = testRoot.string();
-  useFreshAccount(root);
-  setenv("KESTRIX_DRIVES", ("C=" + root + "/d1;D=" + root + "/d2").c_str(), 1);
-  setenv("GDK_BACKEND", "x11", 1);
-  ::testing::InitGoogleTest(&argc, argv);
-  wxApp::SetInstance(new wxApp);
-  if (!wxEntryStart(argc, argv)) return 2;
-  wxLog::SetLogLevel(wxLOG_Info);
-  failTestsOnGtkWarnings();
-  // A failed toolkit assertion fails the running test instead of opening a dialog.
-  wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
-                        const wxString& msg) {
-    ADD_FAILURE_AT(file.utf8_str(), line) << func << ": " << cond << " " << msg;
-  });
-  const int result = RUN_ALL_TESTS();
-  wxEntryCleanup();
-  fs::remove_all(testRoot);
-  return result;
+  GuiTestProgram program{"kestrix-run", [] { return new wxApp; }};
+  program.callOnInit = false;
+  // Two drives with a few folders and a file.
+  program.prepare = [](const std::string& root) {
+    testRoot = root;
+    for (const char* folder : {"d1/a/b", "d2/x"}) fs::create_directories(testRoot / folder);
+    std::ofstream(testRoot / "d1/a/file.txt") << "some bytes";
+    setenv("KESTRIX_DRIVES", ("C=" + root + "/d1;D=" + root + "/d2").c_str(), 1);
+  };
+  return runGuiTests(argc, argv, program);
 }

@@ -1,8 +1,7 @@
 #pragma once
 // Helpers of the drive page's tests.
 #include <string>
+#include "support/GuiTestMain.h"
 
 // The temporary folder of the test program.
-const std::string& panelTestRoot();
-// Handles the queued events a few times over.
-void pumpEvents();
+inline const std::string& panelTestRoot() { return guiTestProgramRoot(); }

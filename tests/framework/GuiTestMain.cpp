@@ -1,56 +1,9 @@
-// Test program main for the GUI framework: a temporary home, XDG folders and system root, the
-// X11 back end, and one running application object for the whole run.
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-
-#include <wx/init.h>
-#include <wx/log.h>
-
+// Test program main for the GUI framework; the tests start the application object themselves.
 #include "GuiTestSupport.h"
-#include "support/GtkWarningCheck.h"
-
-namespace {
-std::string testRoot;
-}
-
-const std::string& guiTestRoot() {
-  return testRoot;
-}
-
-void pumpEvents() {
-  for (int i = 0; i < 5; ++i) {
-    wxTheApp->ProcessPendingEvents();
-    wxTheApp->Yield(true);
-  }
-}
+#include "support/GuiTestMain.h"
 
 int main(int argc, char** argv) {
-  char pattern[] = "/tmp/kestrix-gui-XXXXXX";
-  testRoot = mkdtemp(pattern);
-  for (const char* folder : {"/home", "/config", "/data", "/tmp", "/sysroot"}) {
-    std::filesystem::create_directories(testRoot + folder);
-  }
-  setenv("HOME", (testRoot + "/home").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (testRoot + "/config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (testRoot + "/data").c_str(), 1);
-  setenv("TMPDIR", (testRoot + "/tmp").c_str(), 1);
-  setenv("TEMP", (testRoot + "/tmp").c_str(), 1);
-  setenv("KESTRIX_SYSROOT", (testRoot + "/sysroot").c_str(), 1);
-  setenv("GDK_BACKEND", "x11", 1);
-  ::testing::InitGoogleTest(&argc, argv);
-  wxApp::SetInstance(new TestApplication);
-  if (!wxEntryStart(argc, argv)) return 2;
-  wxLog::SetLogLevel(wxLOG_Info);
-  failTestsOnGtkWarnings();
-  // A failed toolkit assertion fails the running test instead of opening a dialog.
-  wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
-                        const wxString& msg) {
-    ADD_FAILURE_AT(file.utf8_str(), line) << func << ": " << cond << " " << msg;
-  });
-  int result = RUN_ALL_TESTS();
-  wxEntryCleanup();
-  std::filesystem::remove_all(testRoot);
-  return result;
+  GuiTestProgram program{"kestrix-gui", [] { return static_cast<wxApp*>(new TestApplication); }};
+  program.callOnInit = false;
+  return runGuiTests(argc, argv, program);
 }

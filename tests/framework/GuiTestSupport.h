@@ -2,6 +2,7 @@
 #include <string>
 
 #include "framework/Application.h"
+#include "support/GuiTestMain.h"
 
 // The application object of the test program.
 class TestApplication : public Application {
@@ -9,7 +10,5 @@ class TestApplication : public Application {
   wxString getAppName() const override { return "KestrixTest"; }
 };
 
-// The temporary folder holding home, config, data, tmp and sysroot.
-const std::string& guiTestRoot();
-// Handles the queued events a few times over.
-void pumpEvents();
+// The temporary folder holding home, config, data, cache, tmp and sys.
+inline const std::string& guiTestRoot() { return guiTestProgramRoot(); }

@@ -13,16 +13,13 @@
 #include "framework/MainFrame.h"
 #include "framework/MessageBox.h"
 #include "framework/OutputWindow.h"
+#include "support/GuiTestMain.h"
 
 class SearchTestApplication : public Application {
  public:
   wxString getAppName() const override { return "KestrixSearchTest"; }
 };
 
-// The temporary folder of the test program.
-const std::string& wxTestRoot();
-// Handles the queued events a few times over.
-void pumpEvents();
 
 // A main frame registered as the application's, recording the log lines that reach it.
 class LogFrame {

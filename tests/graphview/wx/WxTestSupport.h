@@ -12,11 +12,8 @@
 #include <wx/imagpng.h>
 
 #include "graph/Geometry.h"
+#include "support/GuiTestMain.h"
 
-// The temporary folder of the test program.
-const std::string& wxTestRoot();
-// Handles the queued events a few times over.
-void pumpEvents();
 
 namespace qk::test {
 
