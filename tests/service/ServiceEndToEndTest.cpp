@@ -21,21 +21,12 @@
 #include "platform/Paths.h"
 #include "support/FileText.h"
 #include "support/ScopedEnv.h"
+#include "support/WaitFor.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-template <class Condition>
-bool waitFor(Condition condition, std::chrono::milliseconds limit) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
 
 bool startsWithEvent(const ServiceProgram& program, const std::string& prefix) {
   for (const std::string& event : program.events())
