@@ -294,6 +294,7 @@ TEST_F(KeysProgramTest, DiagramKeysSelectAllAndOpenTheCentredPreview) {
     ASSERT_EQ(click(kDiagram), 0);
     ASSERT_EQ(keys("ctrl+v"), 0);
     ASSERT_TRUE(waitFor(kPreview, true, 10s)) << "Ctrl+V on the diagram opened no print preview";
+    EXPECT_TRUE(programShows(kPreview)) << "the seam's list of windows misses the preview";
     expectCentredOnMain(kPreview);  // read again until the window manager has placed it
     if (opening == 2) screenshot("keys-print-preview.png");
     ASSERT_EQ(typeInto(kPreview, "alt+F4"), 0);
