@@ -113,6 +113,10 @@ class TestControl : public wxEvtHandler {
       return "scan " + std::to_string(idle ? 1 : 0) + " " + std::to_string(record.updateScan.neverRun.load() ? 1 : 0) +
              "\n";
     }
+    if (verb == "searches") {
+      // "idle" once the page's folder and duplicate searches have ended (or never ran).
+      return record.search->isIdle() && record.dupSearch->isIdle() ? "idle\n" : "busy\n";
+    }
     if (verb == "totals") return totals(*shown, record);
     if (verb == "select") return select(*shown, record, utf8ToWide(argument));
     if (verb == "rescan") {
