@@ -157,7 +157,7 @@ endfunction()
 
 # kestrix_test(NAME SOURCES ... DEPS ... [GUI] [COST SECONDS] [SHARDS N])
 # One GoogleTest program, registered with ctest. GUI tests run under Xvfb and carry the label 'gui'.
-# Every program gets tests/support/TestHost.cpp: its own system root and a C: in a folder of its own.
+# Every program gets tests/support/TestHost.cpp: its own system root and a drive C: of its own.
 # COST: the program's time in a sanitizer build on two cores; ctest starts the costliest first,
 # so a long program does not begin last and hold up the end. SHARDS: the program's tests are
 # split into N ctest entries NAME.0 ... (GoogleTest's sharding), which run side by side.

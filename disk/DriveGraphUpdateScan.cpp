@@ -29,8 +29,9 @@ void DriveGraphUpdateScan::run() {
 }
 
 void DriveGraphUpdateScan::ended() {
-  if (!scanned_.exchange(false) || record == nullptr) return;
-  if (DiskPanelLink* panel = record->diskPanel.load()) panel->postScanFinished();
+  if (scanned_.load() && record != nullptr)
+    if (DiskPanelLink* panel = record->diskPanel.load()) panel->postScanFinished();
+  scanned_.store(false);  // only now, so endPosted() never holds before the event is queued
 }
 
 bool DriveGraphUpdateScan::noteUnreadable(const std::wstring& path) {

@@ -39,6 +39,8 @@ class DriveGraphUpdateScan : public Assignment {
 
   // True when the scan has ended or was never started.
   bool isIdle() const { return done.load() || neverRun.load(); }
+  // False from a scanning run's start until its finished event has been posted.
+  bool endPosted() const { return !scanned_.load(); }
   // Set by a run that found its drive not available (its root gone or another folder), so
   // the run ends early; cleared when a run starts.
   std::atomic<bool> driveLost{false};

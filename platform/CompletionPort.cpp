@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <vector>
 
 #include "platform/DirectoryHandle.h"
 #include "platform/LastError.h"
@@ -93,6 +94,17 @@ void CompletionPort::drainSource(uint64_t id) {
   if (source) source->drainToPort();  // without the port's lock: it posts packets
 }
 
+// Drains every source now, resting ones too, without changing their rest.
+void CompletionPort::drainEverySource() {
+  std::vector<std::shared_ptr<Source>> sources;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& [id, registered] : sources_)
+      if (std::shared_ptr<Source> source = registered.source.lock()) sources.push_back(std::move(source));
+  }
+  for (const std::shared_ptr<Source>& source : sources) source->drainToPort();  // they post packets
+}
+
 // Polls again the sources whose rest is over; returns the milliseconds until the next one's
 // rest ends (-1: none rests).
 int CompletionPort::wakeSources() {
@@ -119,6 +131,7 @@ int CompletionPort::wakeSources() {
 DWORD CompletionPort::dequeue(DWORD ms, Packet& packet) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(ms == INFINITE ? 0 : ms);
   bool polled = false;
+  if (ms == 0) drainEverySource();
   for (;;) {
     {
       std::lock_guard<std::mutex> lock(mutex_);

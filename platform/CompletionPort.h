@@ -46,6 +46,8 @@ class CompletionPort : public KernelObject {
   void post(const Packet& packet);
   // Waits up to ms (INFINITE: no limit) for a packet: WAIT_OBJECT_0 with the packet,
   // WAIT_TIMEOUT, WAIT_ABANDONED once the port is closed, or WAIT_FAILED with the last error set.
+  // A wait of 0 first drains every source, resting or not, so it sees every change the kernel
+  // has queued by then.
   DWORD dequeue(DWORD ms, Packet& packet);
   // Drains source whenever fd is readable, until removed. False with errno set on failure.
   bool addSource(int fd, std::weak_ptr<Source> source, uint64_t& id);
@@ -64,6 +66,7 @@ class CompletionPort : public KernelObject {
     Clock::time_point restUntil;
   };
   void drainSource(uint64_t id);
+  void drainEverySource();
   int wakeSources();
 
   int epollFd_;
@@ -82,7 +85,8 @@ class CompletionPort : public KernelObject {
 // ERROR_INVALID_HANDLE for a handle that is not open.
 HANDLE CreateIoCompletionPort(HANDLE fileHandle, HANDLE existingPort, ULONG_PTR completionKey, DWORD threads);
 // TRUE with a packet. FALSE with *overlapped set for a packet of a failed operation (the last
-// error is its failure); FALSE with *overlapped null and the last error WAIT_TIMEOUT on time-out,
+// error is its failure); FALSE with *overlapped null and the last error WAIT_TIMEOUT on time-out
+// (ms 0: no packet even after every bound handle has taken in the changes already queued),
 // ERROR_ABANDONED_WAIT_0 when the port is closed while waiting, ERROR_INVALID_HANDLE for a bad port.
 BOOL GetQueuedCompletionStatus(HANDLE port, DWORD* bytes, ULONG_PTR* key, OVERLAPPED** overlapped, DWORD ms);
 // Queues a packet as given (the change-watching engine's quit packet has key 0).

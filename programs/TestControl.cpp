@@ -80,6 +80,23 @@ class TestControl : public wxEvtHandler {
       const wxWindow* focused = wxWindow::FindFocus();
       return (focused != nullptr ? std::string(wxString(focused->GetClassInfo()->GetClassName()).utf8_str()) : "none") + "\n";
     }
+    if (verb == "drawn") {
+      // Replies once the input already delivered has been handled and the main window has
+      // painted what it had to paint.
+      wxTheApp->Yield(true);
+      wxTheApp->ProcessPendingEvents();
+      if (frame() == nullptr) return "no window\n";
+      frame()->Refresh();
+      frame()->Update();
+      return "ok\n";
+    }
+    if (verb == "windows") {
+      // The titles of the shown top-level windows, one a line.
+      std::string titles;
+      for (const wxWindow* window : wxTopLevelWindows)
+        if (window->IsShown()) titles += std::string(window->GetLabel().utf8_str()) + "\n";
+      return titles;
+    }
     if (verb == "command") {
       // Queued, so a command that opens a modal dialog does not hold the reply back.
       if (frame() == nullptr) return "no window\n";
@@ -90,8 +107,15 @@ class TestControl : public wxEvtHandler {
     if (shown == nullptr || shown->driveRecord() == nullptr) return "no diagram\n";
     DriveRecord& record = *shown->driveRecord();
     if (verb == "status") {
-      return "scan " + std::to_string(record.updateScan.isIdle() ? 1 : 0) + " " +
-             std::to_string(record.updateScan.neverRun.load() ? 1 : 0) + "\n";
+      // Idle once the scan's finished event is queued, and then handled before the reply.
+      const bool idle = record.updateScan.isIdle() && record.updateScan.endPosted();
+      if (idle) wxTheApp->ProcessPendingEvents();
+      return "scan " + std::to_string(idle ? 1 : 0) + " " + std::to_string(record.updateScan.neverRun.load() ? 1 : 0) +
+             "\n";
+    }
+    if (verb == "searches") {
+      // "idle" once the page's folder and duplicate searches have ended (or never ran).
+      return record.search->isIdle() && record.dupSearch->isIdle() ? "idle\n" : "busy\n";
     }
     if (verb == "totals") return totals(*shown, record);
     if (verb == "select") return select(*shown, record, utf8ToWide(argument));
@@ -219,6 +243,7 @@ class TestControl : public wxEvtHandler {
     for (qk::Vertex* folder : found) view.selectVertex(view.vertexEntry(folder), folder != found.front());
     shown.selectionChanged();
     shown.refresh(false);
+    wxTheApp->ProcessPendingEvents();  // the panes follow the selection before the reply
     return "ok\n";
   }
 

@@ -145,6 +145,40 @@ void watchVolume(ChangeWatch& engine, const std::wstring& root, std::size_t slot
   if (!issueRead(watch)) engine.reportErrorPath(L"init ReadDirectoryChangesW failed for ", root);
 }
 
+namespace {
+
+// At the stop the watch thread takes in what the kernel has already queued, for at most this
+// long: a file system that never rests must not hold the stop back.
+constexpr auto finalIntakeLimit = std::chrono::seconds(2);
+
+// One completed read of a slot: its changes recorded (a read of 0 bytes lost changes: anything
+// on the volume may have changed), then the next read issued.
+void serveCompletion(ChangeWatch& engine, WatchSlot& slot, DWORD bytes, std::vector<WCHAR>& names) {
+  if (bytes == 0) {
+    addChange(*slot.volume, slot.volume->root, nowSeconds(), true);
+  } else {
+    walkBuffer(engine, slot, bytes, names);
+  }
+  if (!issueRead(slot))
+    engine.reportError(L"Failed to reissue the watch command (ReadDirectoryChangesW) for " + slot.volume->root);
+}
+
+// After the quit packet: zero waits drain every watched volume's changes until none is left,
+// so a change made just before the stop is saved with the others.
+void takeInQueuedChanges(ChangeWatch& engine, HANDLE port, std::vector<WCHAR>& names) {
+  const auto until = std::chrono::steady_clock::now() + finalIntakeLimit;
+  while (std::chrono::steady_clock::now() < until) {
+    DWORD bytes = 0;
+    ULONG_PTR key = 0;
+    OVERLAPPED* overlapped = nullptr;
+    const BOOL ok = GetQueuedCompletionStatus(port, &bytes, &key, &overlapped, 0);
+    if (!ok && overlapped == nullptr) return;  // nothing queued any more
+    if (key != 0) serveCompletion(engine, *reinterpret_cast<WatchSlot*>(key), ok ? bytes : 0, names);
+  }
+}
+
+}  // namespace
+
 int watchThread(ChangeWatch& engine, HANDLE port) {
   std::vector<WCHAR> names(nameUnits, 0);
   loadIgnorePatterns();
@@ -159,16 +193,11 @@ int watchThread(ChangeWatch& engine, HANDLE port) {
       if (overlapped == nullptr) return 0;
       bytes = 0;
     }
-    if (key == 0) return 0;
-    WatchSlot& slot = *reinterpret_cast<WatchSlot*>(key);
-    if (bytes == 0) {
-      // Changes were lost: anything on the volume may have changed.
-      addChange(*slot.volume, slot.volume->root, nowSeconds(), true);
-    } else {
-      walkBuffer(engine, slot, bytes, names);
+    if (key == 0) {
+      takeInQueuedChanges(engine, port, names);
+      return 0;
     }
-    if (!issueRead(slot))
-      engine.reportError(L"Failed to reissue the watch command (ReadDirectoryChangesW) for " + slot.volume->root);
+    serveCompletion(engine, *reinterpret_cast<WatchSlot*>(key), bytes, names);
   }
 }
 

@@ -73,7 +73,8 @@ void enumerateVolumes();
 // is reported and left unwatched. The first bound volume creates the engine's port.
 void watchVolume(ChangeWatch& engine, const std::wstring& root, std::size_t slot);
 
-// The watch thread's body: serves the completions of port until the quit packet (key 0); 0.
+// The watch thread's body: serves the completions of port until the quit packet (key 0), then
+// takes in the changes the kernel has already queued; 0.
 int watchThread(ChangeWatch& engine, HANDLE port);
 
 // Cuts a changed folder's path to its first eight elements (drive, root separator, names and a
@@ -102,9 +103,9 @@ class ChangeWatch {
   // cannot be deleted after reading raises std::runtime_error; nothing is started then. A
   // second start does nothing.
   void start();
-  // Ends both threads (their exceptions are reported, never rethrown), merges any unconsumed
-  // change file back and saves every non-empty record set without a limit. Never waits without
-  // end for the block's lock. A second call does nothing.
+  // Ends both threads (their exceptions are reported, never rethrown; the watch thread first
+  // records every change already queued), merges any unconsumed change file back and saves
+  // every non-empty record set without a limit. Never waits without end for the block's lock. A second call does nothing.
   void stop();
 
   void reportInfo(const std::wstring& text);

@@ -20,6 +20,9 @@
 
 #include "app/Kestrix.h"
 #include "support/ProgramRun.h"
+#include "support/ScopedEnv.h"
+#include "support/TestControlClient.h"
+#include "support/WaitFor.h"
 #include "support/XWindows.h"
 
 namespace fs = std::filesystem;
@@ -221,7 +224,6 @@ TEST_F(KestrixProgramTest, ExitClearsTheListeningFlagOfAnExistingBlockOnly) {
     }
     const pid_t pid = start(program("Kestrix64"));
     ASSERT_TRUE(waitForWindow("Brelvox Kestrix"));
-    std::this_thread::sleep_for(300ms);
     kill(pid, SIGTERM);
     EXPECT_EQ(finish(pid, 60s), 0);
     // The change intake makes a missing block a second after it starts, which a slow start-up
@@ -253,11 +255,12 @@ TEST_F(KestrixProgramTest, RunningCopyIsReportedAfterTenScansUnlessItEnds) {
       execl((copyFolder / "Kestrix64").c_str(), "Kestrix64", "60", static_cast<char*>(nullptr));
       _exit(127);
     }
-    std::this_thread::sleep_for(200ms);
+    // The copy is running once its process is the program file (exec done).
+    ASSERT_TRUE(waitFor([&] { return processRuns(copy, copyFolder / "Kestrix64"); }, 10s));
     const auto started = std::chrono::steady_clock::now();
     const pid_t pid = start(program("Kestrix64"));
     if (copyEnds) {
-      std::this_thread::sleep_for(2500ms);
+      std::this_thread::sleep_for(2500ms);  // time that must pass: a few of the program's checks for a copy
       kill(copy, SIGKILL);
       waitpid(copy, nullptr, 0);
       ASSERT_TRUE(waitForWindow("Brelvox Kestrix"));
@@ -316,17 +319,26 @@ TEST_F(KestrixProgramTest, TwoCopiesStartedTogetherStartExactlyOne) {
 // of opening a second. A screenshot "help-program.png" goes to KESTRIX_SCREENSHOT_DIR.
 TEST_F(KestrixProgramTest, F1OpensTheHelpBookInItsOwnWindow) {
   ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is needed (tools/dev.sh deps)";
+  const fs::path control = root_ / "ctl";
+  fs::create_directories(control);
+  const ScopedEnv seam("KESTRIX_TEST_CONTROL", control.c_str());
   const pid_t pid = start(program("Kestrix64"));
   ASSERT_TRUE(waitForWindow("Brelvox Kestrix"));
-  std::this_thread::sleep_for(1s);  // the first paint and layout
+  // The seam replies once the input that has arrived is handled and the window painted.
+  ASSERT_EQ(controlCommand(control, "drawn"), "ok\n");
   ASSERT_EQ(xdotoolOnWindow(display_, "Brelvox Kestrix", pid, "key F1"), 0);
   ASSERT_TRUE(waitForWindow("Kestrix Help", 30s)) << standardError();
   if (const char* screenshots = std::getenv("KESTRIX_SCREENSHOT_DIR")) {
-    std::this_thread::sleep_for(1s);
+    ASSERT_EQ(controlCommand(control, "drawn"), "ok\n");
     EXPECT_EQ(std::system(("import -window root " + std::string(screenshots) + "/help-program.png").c_str()), 0);
   }
   ASSERT_EQ(xdotoolOnWindow(display_, "Brelvox Kestrix", pid, "key F1"), 0);
-  std::this_thread::sleep_for(1s);
+  ASSERT_EQ(controlCommand(control, "drawn"), "ok\n");  // the second F1 handled
+  const std::string windows = controlCommand(control, "windows");
+  std::size_t helps = 0;
+  for (std::size_t at = windows.find("Kestrix Help\n"); at != std::string::npos; at = windows.find("Kestrix Help\n", at + 1))
+    ++helps;
+  EXPECT_EQ(helps, 1u) << windows;
   EXPECT_EQ(std::system("test $(xdotool search --onlyvisible --name '^Kestrix Help$' | wc -l) -eq 1"), 0);
   kill(pid, SIGTERM);
   EXPECT_EQ(finish(pid, 60s), 0);

@@ -22,6 +22,7 @@
 #include "support/FileText.h"
 #include "support/ProgramRun.h"
 #include "support/TestControlClient.h"
+#include "support/WaitFor.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -64,7 +65,9 @@ class KeysProgramTest : public ::testing::Test {
       execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
       _exit(127);
     }
-    std::this_thread::sleep_for(1s);  // the window manager has taken the screen
+    // The window manager has taken the screen once it answers for the desktops.
+    ASSERT_TRUE(::waitFor([] { return std::system("xdotool get_num_desktops >/dev/null 2>&1") == 0; }, 30s))
+        << "openbox did not start";
   }
   void TearDown() override {
     // Nothing the test did made GTK complain (the print preview under the window manager too).
@@ -121,7 +124,7 @@ class KeysProgramTest : public ::testing::Test {
     const int status = xdotoolRetried("timeout 30 xdotool search --sync --onlyvisible --name '^" + kMain +
                                           "$' windowactivate --sync " + command + " >/dev/null 2>&1",
                                       kMain);
-    std::this_thread::sleep_for(700ms);  // the program has handled what was sent
+    handled();
     return status;
   }
   int click(Point point) {
@@ -136,10 +139,23 @@ class KeysProgramTest : public ::testing::Test {
         "timeout 30 xdotool search --sync --onlyvisible --name '^" + title + "$' windowactivate --sync >/dev/null 2>&1",
         title);
     if (status == 0) status = std::system(("timeout 30 xdotool key --clearmodifiers --delay 150 " + names).c_str());
-    std::this_thread::sleep_for(700ms);  // the program has handled what was typed
+    handled();
     return status;
   }
   int keys(const std::string& names) { return typeInto(kMain, names); }
+  // Waits until the program has handled the input sent so far and painted: the seam handles
+  // what has arrived before it replies; or until the program has ended (a key that closes it).
+  void handled() {
+    controlCommand(root_ / "ctl", "drawn", [this] {
+      siginfo_t info{};  // not collected: finish() does that
+      return !(waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_);
+    });
+  }
+  // Whether a top-level window of the program with that title is shown (the seam's list).
+  bool programShows(const std::string& title) {
+    const std::string titles = "\n" + controlCommand(root_ / "ctl", "windows");
+    return titles.find("\n" + title + "\n") != std::string::npos;
+  }
   // The colour of a pixel of the main window as "r,g,b". A capture can miss on a busy machine:
   // it is tried again.
   std::string pixel(Point point) {
@@ -240,7 +256,7 @@ TEST_F(KeysProgramTest, AcceleratorsLeaveTextControlsAlone) {
   }
   ASSERT_EQ(focused, "wxSpinCtrl\n");
   ASSERT_EQ(keys("ctrl+a ctrl+v ctrl+d"), 0);
-  EXPECT_FALSE(waitFor(kPreview, true, 2s)) << "Ctrl+V in the spin control opened the print preview";
+  EXPECT_FALSE(programShows(kPreview)) << "Ctrl+V in the spin control opened the print preview";
   EXPECT_EQ(errors().find("message box"), std::string::npos) << errors();
   screenshot("keys-spin-control.png");
   EXPECT_TRUE(fs::exists(root_ / "c/gamma/notes.bin"));
@@ -278,8 +294,8 @@ TEST_F(KeysProgramTest, DiagramKeysSelectAllAndOpenTheCentredPreview) {
     ASSERT_EQ(click(kDiagram), 0);
     ASSERT_EQ(keys("ctrl+v"), 0);
     ASSERT_TRUE(waitFor(kPreview, true, 10s)) << "Ctrl+V on the diagram opened no print preview";
-    std::this_thread::sleep_for(1s);  // placed by the window manager
-    expectCentredOnMain(kPreview);
+    EXPECT_TRUE(programShows(kPreview)) << "the seam's list of windows misses the preview";
+    expectCentredOnMain(kPreview);  // read again until the window manager has placed it
     if (opening == 2) screenshot("keys-print-preview.png");
     ASSERT_EQ(typeInto(kPreview, "alt+F4"), 0);
     ASSERT_TRUE(waitFor(kPreview, false, 10s));
@@ -307,7 +323,7 @@ TEST_F(KeysProgramTest, DialogsOpenWithoutToolkitWarnings) {
     SCOPED_TRACE(dialog.title);
     ASSERT_EQ(controlCommand(root_ / "ctl", "command " + std::to_string(dialog.command)), "ok\n");
     ASSERT_TRUE(waitFor(dialog.title, true, 10s)) << "no window";
-    std::this_thread::sleep_for(1s);  // placed and drawn
+    handled();
     screenshot("keys-dialog-" + std::to_string(dialog.command) + ".png");
     ASSERT_EQ(typeInto(dialog.title, dialog.close), 0);
     ASSERT_TRUE(waitFor(dialog.title, false, 10s)) << "still open";
@@ -321,6 +337,8 @@ TEST_F(KeysProgramTest, CtrlQDoesNotQuit) {
   startAndWait();
   ASSERT_EQ(click(kDiagram), 0);
   ASSERT_EQ(keys("ctrl+q"), 0);
+  // Time that must pass: a quit ends the process through the close timers after the key is
+  // handled, and nothing marks that it will not come.
   std::this_thread::sleep_for(2s);
   EXPECT_TRUE(running()) << "Ctrl+Q ended the program";
   EXPECT_TRUE(waitFor(kMain, true, 1s));

@@ -19,6 +19,7 @@
 #include "FakePaneLinks.h"
 #include "app/KestrixMainFrame.h"
 #include "resources/Art.h"
+#include "support/ScreenSettle.h"
 
 namespace {
 
@@ -165,9 +166,7 @@ TEST_F(MainFrameMenus, ScreenshotWithMenusOpen) {
   if (folder == nullptr) GTEST_SKIP() << "KESTRIX_SCREENSHOT_DIR is not set";
   KestrixMainFrame& shown = newFrame(true);
   shown.Show();
-  pumpMenuEvents();
-  wxMilliSleep(200);
-  pumpMenuEvents();
+  EXPECT_TRUE(settleScreen());
   EXPECT_EQ(std::system((std::string("import -window root ") + folder + "/main-frame.png").c_str()), 0);
   wxUIActionSimulator mouse;
   int left = 0;
@@ -175,9 +174,7 @@ TEST_F(MainFrameMenus, ScreenshotWithMenusOpen) {
     // Menu titles are about 60 pixels apart; the first starts near the window's left edge.
     mouse.MouseMove(shown.GetScreenPosition() + wxPoint(20 + left, shown.GetClientAreaOrigin().y / 2 + 10));
     mouse.MouseClick();
-    pumpMenuEvents();
-    wxMilliSleep(300);
-    pumpMenuEvents();
+    EXPECT_TRUE(settleScreen());
     const std::string command = std::string("import -window root ") + folder + "/main-frame-menu-" + name + ".png";
     EXPECT_EQ(std::system(command.c_str()), 0);
     wxUIActionSimulator().Char(WXK_ESCAPE);
@@ -207,9 +204,7 @@ TEST_F(MainFrameMenus, ScreenshotWithMenusOpen) {
   sheet->SetSizer(columns);
   sheet->Show();
   sheet->Layout();
-  pumpMenuEvents();
-  wxMilliSleep(200);
-  pumpMenuEvents();
+  EXPECT_TRUE(settleScreen());
   const std::string command = std::string("import -window root ") + folder + "/main-frame-icons.png";
   EXPECT_EQ(std::system(command.c_str()), 0);
   sheet->Destroy();

@@ -30,6 +30,7 @@
 #include "app/Kestrix.h"
 #include "app/KestrixMainFrame.h"
 #include "framework/MessageBox.h"
+#include "support/ScreenSettle.h"
 
 namespace {
 
@@ -194,9 +195,7 @@ TEST_F(MainFrameWindowTest, ShippedHelpBookOpensInItsOwnWindow) {
   for (const wxString& page : pages) EXPECT_TRUE(wxFileName::FileExists(folder + "/" + page)) << page;
   if (const char* screenshots = std::getenv("KESTRIX_SCREENSHOT_DIR")) {
     help->Raise();
-    pumpWindowEvents();
-    wxMilliSleep(300);
-    pumpWindowEvents();
+    EXPECT_TRUE(settleScreen());
     EXPECT_EQ(std::system(("import -window root " + std::string(screenshots) + "/help-window.png").c_str()), 0);
   }
   command(5009);

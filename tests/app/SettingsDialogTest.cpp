@@ -34,6 +34,7 @@
 #include "support/ScopedEnv.h"
 #include "support/ServiceRecord.h"
 #include "support/TempTree.h"
+#include "support/ScreenSettle.h"
 
 namespace {
 
@@ -478,9 +479,7 @@ TEST_F(SettingsDialogTest, Screenshots) {
   world.poke<std::int16_t>(6, 10);
   world.installService();
   auto snap = [folder](const std::string& name) {
-    pumpDialogEvents();
-    wxMilliSleep(300);
-    pumpDialogEvents();
+    EXPECT_TRUE(settleScreen());
     EXPECT_EQ(std::system(("import -window root " + std::string(folder) + "/" + name + ".png").c_str()), 0);
   };
   Settings settings;

@@ -186,13 +186,12 @@ TEST_F(TotalsProgramTest, ShownTotalsMatchTheDiskAfterScansAndADeletion) {
   start();
   ASSERT_TRUE(waitForWindow("Brelvox Kestrix", 90s));
   waitForScan();
-  std::this_thread::sleep_for(1s);  // the first paint
+  ASSERT_EQ(command("drawn"), "ok\n");
   screenshot("totals-program-first-run.png");
   expectTotalsAsOnDisk(totals(), {"C:\\", "C:\\big", "C:\\big\\sub", "C:\\music"});
 
   // A folder listed in the Contents pane: its subfolders' rows carry their totals.
-  ASSERT_EQ(command("select C:\\big"), "ok\n");
-  std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(command("select C:\\big"), "ok\n");  // replies once the panes have followed
   Totals listed = totals();
   EXPECT_EQ(listed.listed, "C:\\big");
   EXPECT_EQ(listed.rows["sub"], sizeText(filesBelow(root_ / "c/big/sub")));
@@ -208,7 +207,6 @@ TEST_F(TotalsProgramTest, ShownTotalsMatchTheDiskAfterScansAndADeletion) {
   {
     SCOPED_TRACE("a folder deleted from the Contents pane");
     ASSERT_EQ(command("select C:\\big\\sub"), "ok\n");
-    std::this_thread::sleep_for(300ms);
     ASSERT_EQ(totals().listed, "C:\\big\\sub");
     ASSERT_EQ(command("delete deep"), "ok\n");
     EXPECT_FALSE(fs::exists(root_ / "c/big/sub/deep"));

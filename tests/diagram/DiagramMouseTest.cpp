@@ -5,6 +5,7 @@
 #include <wx/uiaction.h>
 
 #include "DiagramFixture.h"
+#include "support/ScreenSettle.h"
 
 namespace {
 
@@ -36,9 +37,7 @@ class MouseTest : public DiagramTest {
     return view;
   }
   void settle() {
-    for (int i = 0; i < 10; ++i) pumpEvents();
-    wxMilliSleep(30);
-    pumpEvents();
+    ASSERT_TRUE(settleScreen());
   }
   // The folder's place on the screen in the canvas as now scrolled.
   wxPoint screenPoint(qk::Vertex* vertex) {

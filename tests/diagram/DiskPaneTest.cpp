@@ -5,6 +5,7 @@
 #include "PanelFixture.h"
 #include "diagram/DiskPane.h"
 #include "framework/SizeText.h"
+#include "support/ScreenSettle.h"
 
 namespace {
 
@@ -107,9 +108,7 @@ TEST_F(DiskPaneTest, AClickInAPageMakesTheDiskPaneActive) {
   DiskPane& pane = notebook();
   frame_->Show();
   pane.SetSize(frame_->GetClientSize());
-  pumpEvents();
-  wxMilliSleep(50);
-  pumpEvents();
+  ASSERT_TRUE(settleScreen());
   DiskGraphView* canvas = pane.panel(0)->diagram;
   wxUIActionSimulator mouse;
   mouse.MouseMove(canvas->ClientToScreen(wxPoint(canvas->GetClientSize().x - 5, canvas->GetClientSize().y - 5)));

@@ -174,6 +174,7 @@ TEST_F(PanelScan, PageClosedDuringAScanWaitsForIt) {
   startHeld(8508, c_->root + L"t1\\*.*");
   // The page goes while the scan is held inside the drive; the scan goes on when released.
   std::thread releaser([] {
+    // Time that must pass: the page's teardown has begun waiting for the held scan (no marker).
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     blocking = false;
   });

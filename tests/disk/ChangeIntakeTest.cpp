@@ -16,21 +16,12 @@
 #include "disk/SharedBlock.h"
 #include "graph/FileSystemProperties.h"
 #include "platform/OwnedFiles.h"
+#include "support/WaitFor.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-template <class Condition>
-bool waitFor(Condition condition, std::chrono::milliseconds limit) {
-  const auto until = Clock::now() + limit;
-  while (!condition()) {
-    if (Clock::now() >= until) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
 
 // Drive C (and D) read whole by the initial scan, a stand-in panel on C, the service's
 // folders in a temporary system root and the block mapped as the service maps it.
@@ -284,7 +275,7 @@ TEST_F(ChangeIntakeTest, StoppingMidBatchReturnsWithinATick) {
   inBatch = false;
   setOwnedFileRemoveHookForTests([](const std::wstring&) {
     inBatch = true;
-    std::this_thread::sleep_for(300ms);
+    std::this_thread::sleep_for(300ms);  // a slow removal: the stop comes while it lasts
     return 0;
   });
   writeChanges('C', {{L"C:\\a\\", 1, 0}});
@@ -378,6 +369,8 @@ TEST_F(ChangeIntakeTest, AListeningFlagClearedByAnotherAccountIsSetAgain) {
   EXPECT_FALSE(exists(changeFile('C')));
   data_.stopChangeListener();
   ASSERT_TRUE(stopListening(service_, Clock::now() + 1s));
+  // Time that must pass: more than the intake's one-second tick, at which a listener still
+  // running would raise the flag again.
   std::this_thread::sleep_for(1200ms);
   EXPECT_FALSE(stillListening(service_, noStop_).listening);
 }

@@ -389,7 +389,7 @@ TEST_F(SharedBlockTest, AStopFlagEndsTheWait) {
   Holder holder;
   std::atomic<bool> stop{false};
   std::thread stopper([&] {
-    std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(100ms);  // time that must pass: the lock's wait has begun
     stop = true;
   });
   EXPECT_EQ(lockBlockFile(memory->descriptor(), BlockLockWait::whileRunning(stop)), BlockLockResult::stopped);

@@ -90,7 +90,7 @@ TEST_F(Teardown, WaitsForTheChangeListenerBeforeDestroyingRecords) {
   data->listenerResult = result.get_future();
   std::atomic<size_t> recordsSeen{0};
   std::thread listener([&, store = data.get()] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a listener that is slow to look
     recordsSeen = store->driveMap.size();
     result.set_value(0);
   });

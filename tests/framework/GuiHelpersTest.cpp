@@ -154,6 +154,7 @@ TEST_F(ShellOpen, AMissingPathAnswersTwoWithItsMessageAndStartsNothing) {
   EXPECT_EQ(boxes.boxes[0].text, "The specified file was not found.");
   EXPECT_EQ(boxes.boxes[0].caption, "Error");
   EXPECT_EQ(boxes.boxes[0].style, wxOK | wxICON_ERROR);
+  // Time that must pass: a program started in spite of the error would have made its mark.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(std::filesystem::exists(marker_));
 }

@@ -16,6 +16,7 @@
 #include "framework/OutputWindow.h"
 #include "framework/SettingsDialog.h"
 #include "resources/Art.h"
+#include "support/ScreenSettle.h"
 
 namespace {
 
@@ -228,9 +229,7 @@ TEST(MainFrame, Screenshot) {
   logLine("Loading cache file <b>space.qk</b>");
   logGrayLine("Drive C: loaded from the cache in 0.41 seconds");
   logBrownLine("Cannot read folder " + htmlEscape("C:\\home\\<odd>") + ": Access is denied.");
-  for (int i = 0; i < 100; ++i) pumpEvents();
-  wxMilliSleep(500);
-  for (int i = 0; i < 50; ++i) pumpEvents();
+  EXPECT_TRUE(settleScreen());
   EXPECT_EQ(std::system(("import -window root " + target).c_str()), 0);
   delete frame;
 }

@@ -199,7 +199,7 @@ TEST_F(OutputWindowTest, WorkersPostingWhileTheFrameIsDestroyedReachNothing) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   destroyFrame();  // while the workers post, with lines still queued
   EXPECT_EQ(Application::get()->mainFrame.load(), nullptr);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // pacing: the workers post on after the frame is gone
   stop = true;
   for (auto& thread : threads) thread.join();
   pumpEvents();

@@ -120,7 +120,7 @@ TEST(ThreadPool, AcquireWaitsUntilAWorkerIsReleased) {
   std::vector<WorkingThread*> workers = acquireAll(pool);
   const auto start = Clock::now();
   std::thread releaser([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));  // time that must pass: acquire is waiting
     pool.release(workers[3]);
   });
   WorkingThread* w = pool.acquire(true, 0);
@@ -146,7 +146,7 @@ TEST(ThreadPool, DestructionWaitsForARunningItem) {
   auto pool = std::make_unique<ThreadPool>(2);
   std::atomic<bool> ended{false};
   FunctionItem item([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the item's work: it runs a while
     ended = true;
   });
   item.prepare();

@@ -160,7 +160,7 @@ TEST(Wrappers, ThreadHandleWaitsAfterTheThreadEnded) {
   thread.start(quickThread, nullptr, 0, false);
   EXPECT_NE(thread.threadId(), 0u);
   EXPECT_EQ(thread.wait(), waitSignalled);
-  Sleep(10);
+  Sleep(10);  // time that must pass: the end lies back
   EXPECT_EQ(thread.wait(0), waitSignalled);
   DWORD code = 0;
   ASSERT_TRUE(GetExitCodeThread(thread.handle(), &code));

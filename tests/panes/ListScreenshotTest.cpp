@@ -1,6 +1,7 @@
 // Screenshots of the contents pane listing a folder and of a list's context menu, into
 // KESTRIX_SCREENSHOT_DIR (skipped without it).
 #include "ListFixture.h"
+#include "support/ScreenSettle.h"
 
 #include <cstdlib>
 
@@ -28,11 +29,7 @@ class ListScreenshots : public ListTest {
     select({});
     settle();
   }
-  void settle() {
-    pumpEvents();
-    wxMilliSleep(300);
-    pumpEvents();
-  }
+  void settle() { EXPECT_TRUE(settleScreen()); }
   void shoot(const std::string& name) {
     EXPECT_EQ(std::system(("import -window root " + std::string(folder_) + "/" + name).c_str()), 0);
   }

@@ -197,6 +197,20 @@ class DirectoryChanges : public ::testing::Test, protected ChangeReader {
 using BackEnds = ::testing::Types<Inotify, Fanotify>;
 TYPED_TEST_SUITE(DirectoryChanges, BackEnds);
 
+// Zero waits take in what the kernel has already queued, also right after a drain, when the
+// back end rests (changes that trickle in are read in batches).
+TYPED_TEST(DirectoryChanges, AZeroWaitTakesInWhatTheKernelHasQueued) {
+  this->watch(this->c(""), 1);
+  this->tree_.file("c/first.txt", "1");
+  ASSERT_TRUE(this->has(this->readUntilNamed(L"first.txt"), FILE_ACTION_ADDED, L"first.txt"));
+  this->tree_.file("c/second.txt", "2");
+  for (std::size_t before = 0; before != this->changes_.size();) {
+    before = this->changes_.size();
+    this->readOnce(0);
+  }
+  EXPECT_TRUE(this->has(this->changes_, FILE_ACTION_ADDED, L"second.txt"));
+}
+
 TYPED_TEST(DirectoryChanges, ATreeIsCreatedWrittenRenamedAndDeleted) {
   Watch& watch = this->watch(this->c(""), 7);
   EXPECT_STREQ(directoryChangesBackEnd(watch.handle),
@@ -621,7 +635,7 @@ TEST(CompletionPort, AQuitPacketWakesAnEndlessWait) {
     DWORD bytes = 1;
     result = GetQueuedCompletionStatus(port, &bytes, &key, &overlapped, INFINITE);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // most likely waiting by now; a post before is taken too
   EXPECT_TRUE(PostQueuedCompletionStatus(port, 0, 0, nullptr));
   waiter.join();
   EXPECT_TRUE(result);
@@ -654,6 +668,7 @@ TEST(CompletionPort, ClosingThePortWakesItsWaiters) {
       OVERLAPPED* overlapped = nullptr;
       if (!GetQueuedCompletionStatus(port, &bytes, &key, &overlapped, INFINITE)) error = GetLastError();
     });
+  // Time that must pass: the waiters are inside the port's wait when it closes (no marker).
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_TRUE(CloseHandle(port));
   for (std::thread& waiter : waiters) waiter.join();

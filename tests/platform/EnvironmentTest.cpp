@@ -16,6 +16,7 @@
 #include "platform/SpecialFolders.h"
 #include "platform/WinError.h"
 #include "support/ScopedEnv.h"
+#include "support/RootMount.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -27,12 +28,13 @@ std::wstring get(const wchar_t* name) {
 
 }  // namespace
 
-// C: is "/", so defaults come in drive form.
+// C: is the root file system, as the drive assignment makes it, so defaults come in drive form;
+// the cases only map names and touch no file.
 class EnvironmentFixture : public ::testing::Test {
  protected:
   void SetUp() override { resetDriveMapForTests(); }
   void TearDown() override { resetDriveMapForTests(); }
-  ScopedEnv drives_{"KESTRIX_DRIVES", "C=/"};
+  ScopedEnv drives_{"KESTRIX_DRIVES", ("C=" + rootMountPoint).c_str()};
   ScopedEnv home_{"HOME", "/home/ann"};
   ScopedEnv root_{"KESTRIX_SYSROOT", "/srv/sys/"};
 };

@@ -15,7 +15,10 @@ class DriveMapFixture : public ::testing::Test {
  protected:
   void SetUp() override { resetDriveMapForTests(); }
   void TearDown() override { resetDriveMapForTests(); }
-  ScopedEnv drives_{"KESTRIX_DRIVES", "C=/srv/a/;e=/media/stick:removable-usb;N=/mnt/a:b:remote;D=/srv/a/deep;X=rel"};
+  // C:'s folder is given with a trailing separator, which the map drops.
+  const std::string cFolder_ = "/srv/a/";
+  ScopedEnv drives_{"KESTRIX_DRIVES",
+                    ("C=" + cFolder_ + ";e=/media/stick:removable-usb;N=/mnt/a:b:remote;D=/srv/a/deep;X=rel").c_str()};
 };
 
 TEST_F(DriveMapFixture, ParsesLettersFoldersAndTypes) {

@@ -20,6 +20,7 @@
 #include "platform/RegularFiles.h"
 #include "platform/ServiceRecord.h"
 #include "support/ScopedEnv.h"
+#include "support/RootMount.h"
 #include "support/TempTree.h"
 
 namespace fs = std::filesystem;
@@ -125,7 +126,7 @@ TEST(RegularFiles, DriveAssignmentAndServiceStatusNeitherBlockNorSkipTheSyncs) {
     const std::vector<DriveMapEntry> map = mountTableDriveMap();
     ASSERT_EQ(map.size(), 1u);
     EXPECT_EQ(map[0].letter, L'C');
-    EXPECT_EQ(readFile(host / "sysroot/drives"), "C=/\n");
+    EXPECT_EQ(readFile(host / "sysroot/drives"), "C=" + rootMountPoint + "\n");
     ASSERT_EQ(durableEvents.size(), 3u);
     EXPECT_EQ(durableEvents[1], "rename " + (host / "sysroot/drives"));
     EXPECT_EQ(durableEvents[2], "folder " + (host / "sysroot"));

@@ -55,7 +55,7 @@ TEST(Events, WakesWaiterOnAnotherThread) {
   HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   DWORD result = WAIT_FAILED;
   std::thread waiter([&] { result = WaitForSingleObject(event, INFINITE); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // most likely waiting by now; a set before is taken too
   SetEvent(event);
   waiter.join();
   EXPECT_EQ(result, WAIT_OBJECT_0);
@@ -97,7 +97,7 @@ TEST(Threads, SuspendedThreadRunsAfterResumeAndStaysWaitable) {
   EXPECT_EQ(code, STILL_ACTIVE);
   EXPECT_EQ(ResumeThread(handle), 1u);
   EXPECT_EQ(WaitForSingleObject(handle, INFINITE), WAIT_OBJECT_0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));  // time that must pass: the end lies back
   EXPECT_EQ(WaitForSingleObject(handle, 0), WAIT_OBJECT_0);  // ended long ago: still signalled
   ASSERT_TRUE(GetExitCodeThread(handle, &code));
   EXPECT_EQ(code, 42u);
@@ -107,7 +107,7 @@ TEST(Threads, SuspendedThreadRunsAfterResumeAndStaysWaitable) {
 
 namespace {
 unsigned sleepBriefly(void*) {
-  Sleep(30);
+  Sleep(30);  // the thread's work: it runs a while
   return 1;
 }
 }  // namespace
@@ -136,7 +136,7 @@ TEST(Debugger, BreakWithoutDebuggerDoesNothing) {
 
 TEST(SleepTest, SleepsAtLeastTheTime) {
   auto start = std::chrono::steady_clock::now();
-  Sleep(15);
+  Sleep(15);  // the call under test
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(15));
   Sleep(0);
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/TempTree.h"
+#include "support/RootMount.h"
 #include "platform/BlockDevice.h"
 #include "platform/DriveAssignment.h"
 #include "platform/LastError.h"
@@ -120,7 +121,7 @@ TEST_F(FixtureHost, MountTableParsing) {
 }
 
 TEST_F(FixtureHost, DefaultMapFromTheMountTable) {
-  EXPECT_EQ(describe(driveMap()), "C=/:fixed;D=" + mnt("data") + ":fixed;E=" + mnt("nfs") + ":remote;F=" + mnt("stick") +
+  EXPECT_EQ(describe(driveMap()), "C=" + rootMountPoint + ":fixed;D=" + mnt("data") + ":fixed;E=" + mnt("nfs") + ":remote;F=" + mnt("stick") +
                                       ":removable-usb;G=" + mnt("card") + ":removable;H=" + mnt("my disk") + ":fixed;");
   wchar_t roots[64];
   EXPECT_EQ(GetLogicalDriveStringsW(64, roots), 24u);
@@ -239,7 +240,7 @@ TEST_F(FixtureHost, AssignmentIsKeptAndSharedWithASecondProcess) {
   std::ifstream kept(tree_ / "sysroot/drives");
   std::stringstream text;
   text << kept.rdbuf();
-  EXPECT_EQ(text.str(), "C=/\nD=" + mnt("data") + "\nE=" + mnt("nfs") + "\nF=" + mnt("stick") + "\nG=" + mnt("card") +
+  EXPECT_EQ(text.str(), "C=" + rootMountPoint + "\nD=" + mnt("data") + "\nE=" + mnt("nfs") + "\nF=" + mnt("stick") + "\nG=" + mnt("card") +
                             "\nH=" + mnt("my disk") + "\n");
   const pid_t child = ::fork();
   if (child == 0) {
@@ -259,7 +260,7 @@ TEST_F(FixtureHost, AssignmentIsKeptAndSharedWithASecondProcess) {
                   "39 27 8:65 / " + t + "/mnt/new rw - ext4 /dev/sde1 rw\n"
                   "30 27 8:2 / " + t + "/mnt/data rw - ext4 /dev/sda2 rw\n");
   resetDriveMapForTests();
-  EXPECT_EQ(describe(driveMap()), "C=/:fixed;D=" + mnt("data") + ":fixed;G=" + mnt("card") + ":removable;I=" + mnt("new") + ":fixed;");
+  EXPECT_EQ(describe(driveMap()), "C=" + rootMountPoint + ":fixed;D=" + mnt("data") + ":fixed;G=" + mnt("card") + ":removable;I=" + mnt("new") + ":fixed;");
 }
 
 // Whether a folder is a mount point: the kernel's mount-root attribute where the record has it,
@@ -303,7 +304,7 @@ TEST_P(DesktopMounts, EveryMountOfAQualifyingFileSystemGetsALetterButBindMounts)
   tree_.file("hosts", "127.0.0.1 localhost\n");
   std::istringstream text(inTree(std::string("27 1 8:1 / / rw - ext4 /dev/sda1 rw\n") + GetParam().table));
   std::vector<DriveLetterLine> kept;
-  EXPECT_EQ(describe(assignDriveLetters(parseMountInfo(text), kept)), inTree(std::string("C=/:fixed;") + GetParam().map));
+  EXPECT_EQ(describe(assignDriveLetters(parseMountInfo(text), kept)), inTree("C=" + rootMountPoint + ":fixed;" + GetParam().map));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -343,13 +344,14 @@ TEST(DriveAssignment, LettersRunOutThenAbsentMountsGiveTheirsBack) {
   EXPECT_EQ(map[1].letter, L'D');
   EXPECT_EQ(map[1].hostRoot, "/new");
   EXPECT_EQ(kept.back().hostRoot, "/new");
-  EXPECT_EQ(kept.size(), 24u);  // with C=/
+  EXPECT_EQ(kept.size(), 24u);  // with C
 }
 
 TEST_F(FixtureHost, ExplicitDriveTypes) {
   tree_.folder("a");
+  tree_.folder("c");
   drives_ = std::make_unique<ScopedEnv>(
-      "KESTRIX_DRIVES", ("C=/;D=" + mnt("data") + ":fixed;E=" + mnt("data") + ":removable-usb;F=" + mnt("card") +
+      "KESTRIX_DRIVES", ("C=" + (tree_ / "c") + ";D=" + mnt("data") + ":fixed;E=" + mnt("data") + ":removable-usb;F=" + mnt("card") +
                          ":removable;N=" + mnt("nfs") + ":remote;R=" + (tree_ / "nodisc") + ":cdrom;M=" + mnt("tmp") +
                          ":ramdisk")
                             .c_str());

@@ -17,6 +17,7 @@
 #include "search/ResultsCsv.h"
 #include "search/DupFileSearch.h"
 #include "support/FileText.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -211,9 +212,10 @@ TEST_F(DupFileResultsPanelTest, ShowInExplorerOpensTheLocation) {
   select({1});
   command(6063);
   setOpenerProgramForTests("");
-  for (int i = 0; i < 100 && !std::filesystem::exists(record); ++i) wxMilliSleep(20);
-  wxMilliSleep(50);
-  EXPECT_EQ(readFileText(record), drives.host("b") + "\n");
+  // The opener runs as its own process: its whole line is the event.
+  EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(record) && readFileText(record) == drives.host("b") + "\n"; },
+                      std::chrono::seconds(10)))
+      << (std::filesystem::exists(record) ? readFileText(record) : "no record");
 }
 
 // The folders are looked up by the rows' Location; rows whose folder is gone from disk go.

@@ -12,6 +12,7 @@
 #include "SearchFixture.h"
 #include "SearchWindowSupport.h"
 #include "diagram/DiagramFixture.h"
+#include "support/ScreenSettle.h"
 
 class DupGuiTest : public ::testing::Test {
  protected:
@@ -40,10 +41,7 @@ class DupGuiTest : public ::testing::Test {
 
   static const char* screenshotFolder() { return std::getenv("KESTRIX_SCREENSHOT_DIR"); }
   static void snap(const std::string& name) {
-    for (int i = 0; i < 3; ++i) {
-      pumpEvents();
-      wxMilliSleep(100);
-    }
+    EXPECT_TRUE(settleScreen());
     const std::string command = "import -window root " + std::string(screenshotFolder()) + "/" + name + ".png";
     EXPECT_EQ(std::system(command.c_str()), 0);
   }

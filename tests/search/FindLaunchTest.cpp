@@ -209,7 +209,7 @@ DWORD gate(const std::wstring&) {
   while (!gateOpen.load()) {
     std::atomic<char>* cancel = gateCancel.load();
     if (cancel != nullptr && cancel->load() != 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(600));
+      std::this_thread::sleep_for(std::chrono::milliseconds(600));  // a listing slow to see the cancel
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

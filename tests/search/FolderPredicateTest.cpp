@@ -207,11 +207,11 @@ TEST_F(FolderPredicates, FolderTextsOnlyWithDetailsAndAtMostOnePer300Ms) {
   RecordingTarget target;
   auto predicate = acceptingAll(1, target);
   predicate->showDetails = false;
-  std::this_thread::sleep_for(std::chrono::milliseconds(320));
+  std::this_thread::sleep_for(std::chrono::milliseconds(320));  // time that must pass: a text at most every 300 ms
   for (const auto& [path, folder] : store->byPath) predicate->test(folder, store->record->graph);
   EXPECT_EQ(target.count(L"text2"), 0u);
   predicate->showDetails = true;
-  std::this_thread::sleep_for(std::chrono::milliseconds(320));
+  std::this_thread::sleep_for(std::chrono::milliseconds(320));  // time that must pass: a text at most every 300 ms
   const auto start = std::chrono::steady_clock::now();
   for (const auto& [path, folder] : store->byPath) predicate->test(folder, store->record->graph);
   const auto elapsed = std::chrono::steady_clock::now() - start;
@@ -223,10 +223,10 @@ TEST_F(FolderPredicates, FolderTextsOnlyWithDetailsAndAtMostOnePer300Ms) {
 TEST_F(FolderPredicates, FolderTextIsThePathElseTheUpperCaseName) {
   RecordingTarget target;
   auto predicate = acceptingAll(0, target);
-  std::this_thread::sleep_for(std::chrono::milliseconds(320));
+  std::this_thread::sleep_for(std::chrono::milliseconds(320));  // time that must pass: a text at most every 300 ms
   predicate->test(store->folder(L"Program Files"), store->record->graph);
   store->value<filesy::FullPath>(L"abc", GlobalData::vertexFullPath).set(L"C:\\abc");
-  std::this_thread::sleep_for(std::chrono::milliseconds(320));
+  std::this_thread::sleep_for(std::chrono::milliseconds(320));  // time that must pass: a text at most every 300 ms
   predicate->test(store->folder(L"abc"), store->record->graph);
   EXPECT_EQ(target.events(), (std::vector<std::wstring>{L"text2 PROGRAM FILES", L"text2 C:\\abc"}));
 }

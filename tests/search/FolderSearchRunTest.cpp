@@ -190,7 +190,7 @@ std::atomic<std::atomic<char>*> cancelAtListing{nullptr};
 DWORD cancelAfter700Matches(const std::wstring&) {
   if (++listings == 702 && cancelAtListing.load() != nullptr) {
     cancelAtListing.load()->exchange(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the listing held, as said above
   }
   return 0;
 }

@@ -19,6 +19,7 @@
 #include "search/ResultsPane.h"
 #include "search/ResultsCsv.h"
 #include "search/ResultsPanel.h"
+#include "support/ScreenSettle.h"
 
 namespace {
 
@@ -208,9 +209,7 @@ TEST_F(ResultsTab, Screenshots) {
   const char* shots = std::getenv("KESTRIX_SCREENSHOT_DIR");
   if (shots == nullptr) GTEST_SKIP() << "KESTRIX_SCREENSHOT_DIR is not set";
   auto snap = [shots](const std::string& name) {
-    pumpEvents();
-    wxMilliSleep(300);
-    pumpEvents();
+    EXPECT_TRUE(settleScreen());
     EXPECT_EQ(std::system(("import -window root " + std::string(shots) + "/" + name + ".png").c_str()), 0);
   };
   diskFolder(L"x1", 3000000);

@@ -120,7 +120,7 @@ class FakeDiagram : public SearchDiagram {
 
 // A listing that takes 300 ms (a FolderScan read hook).
 inline DWORD slowListing(const std::wstring&) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the listing's own time
   return 0;
 }
 

@@ -76,8 +76,9 @@ TEST_F(MainThreadHost, TheMainThreadAnswersTheSearchsQuestion) {
 // (No), the search ends, the teardown returns at once and no box is ever shown.
 TEST_F(MainThreadHost, DestroyingTheRecordWithdrawsAWaitingQuestion) {
   MainThreadSearchHost host(*search, nullptr);
+  const std::uint64_t queued = mainThreadRequestsQueued();
   start(host);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the question is queued by now
+  ASSERT_TRUE(waitForMainThreadRequest(queued, std::chrono::seconds(30))) << "the search asked nothing";
   const auto before = std::chrono::steady_clock::now();
   destroyRecord();
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(900));

@@ -18,6 +18,8 @@
 #include <thread>
 
 #include "support/ProgramRun.h"
+#include "support/TestControlClient.h"
+#include "support/WaitFor.h"
 #include "support/XWindows.h"
 
 namespace fs = std::filesystem;
@@ -53,8 +55,10 @@ class SearchProgramTest : public ::testing::Test {
   }
 
   void start() {
-    pid_ = startOnFixtureDrive(KESTRIX64_PATH, root_.string());
+    fs::create_directories(control());
+    pid_ = startOnFixtureDrive(KESTRIX64_PATH, root_.string(), "stderr", {{"KESTRIX_TEST_CONTROL", control().string()}});
   }
+  fs::path control() const { return root_ / "ctl"; }
   bool waitFor(const std::string& title, bool shown, std::chrono::seconds limit) {
     return waitForWindowState(display_, title, pid_, shown, limit);
   }
@@ -82,18 +86,18 @@ TEST_F(SearchProgramTest, CtrlFTypedNameEnterShowsTheResultTab) {
   ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is needed (tools/dev.sh deps)";
   start();
   ASSERT_TRUE(waitFor("Brelvox Kestrix", true, 90s));
-  std::this_thread::sleep_for(1s);  // the first paint and layout
+  ASSERT_EQ(controlCommand(control(), "drawn"), "ok\n");  // the first paint and layout
   ASSERT_EQ(keys("Brelvox Kestrix", "key ctrl+f"), 0);
   ASSERT_TRUE(waitFor("Find & Select Folders", true, 30s)) << text(root_ / "stderr.txt");
   ASSERT_EQ(keys("Find & Select Folders", "type --delay 50 gamma"), 0);
   ASSERT_EQ(keys("Find & Select Folders", "key Return"), 0);
   ASSERT_TRUE(waitFor("Find & Select Folders", false, 30s)) << "Enter ends the dialog with Find";
-  std::this_thread::sleep_for(1500ms);  // the progress window, if still there, is up by now
+  ASSERT_TRUE(::waitFor([&] { return controlCommand(control(), "searches") == "idle\n"; }, 60s)) << "the search did not end";
   ASSERT_TRUE(waitFor("Searching...", false, 30s));
   // The Output pane (hidden in the default layout) shown through its tool, the fourth of the
   // view tool bar at the top left of the window.
   EXPECT_EQ(keys("Brelvox Kestrix", "mousemove --window %1 92 37 click 1"), 0);
-  std::this_thread::sleep_for(2s);  // the tab and the diagram painted
+  ASSERT_EQ(controlCommand(control(), "drawn"), "ok\n");  // the tab and the diagram painted
   if (const char* folder = std::getenv("KESTRIX_SCREENSHOT_DIR")) {
     const std::string command = "import -window root " + std::string(folder) + "/search-launch-program.png";
     EXPECT_EQ(std::system(command.c_str()), 0);

@@ -62,12 +62,11 @@ TEST_F(ChangeWatchEngine, DeepPathsAreCutIgnoredNamesDroppedAndLinksCountAsFiles
   drives_.file("T/1/2/3/4/5/6/7/8/f.txt");
   drives_.file("T/$Recycle.Bin/x/f.txt");
   drives_.link("T/lnk", drives_.host("T/1"));
-  drives_.file("T/1/g.txt");
+  drives_.file("T/1/g.txt");  // the last change: once it is recorded, so are those before it
   ASSERT_TRUE(eventually([&] {
     const auto paths = pending();
     return std::find(paths.begin(), paths.end(), L"T:\\1\\") != paths.end();
   }));
-  std::this_thread::sleep_for(200ms);
   const auto paths = pending();
   // A link counts as a file: its folder is the root.
   EXPECT_NE(std::find(paths.begin(), paths.end(), L"T:\\"), paths.end());
@@ -137,6 +136,27 @@ TEST_F(ChangeWatchEngine, StopKeepsAPublishedFileTheGuiHasNotTaken) {
   addChange(volumeSlots()[0], L"T:\\b", 100, false);
   engine_->stop();
   EXPECT_EQ(recordPaths(gui_.consume(dataFolderWide(), L'T')), (std::vector<std::wstring>{L"T:\\a", L"T:\\b"}));
+}
+
+// The stop comes while the watch thread rests after taking in the first change: the second,
+// already queued by the kernel, is still saved.
+TEST_F(ChangeWatchEngine, AChangeMadeJustBeforeTheStopIsSaved) {
+  drives_.folder("T/a");
+  drives_.folder("T/b");
+  startEngine();
+  openGui();
+  drives_.file("T/a/first.txt");
+  const auto seen = [&](const wchar_t* path) {
+    const auto paths = pending();
+    return std::find(paths.begin(), paths.end(), path) != paths.end();
+  };
+  const auto until = Clock::now() + 3s;
+  while (!seen(L"T:\\a\\") && Clock::now() < until) std::this_thread::yield();
+  ASSERT_TRUE(seen(L"T:\\a\\"));
+  drives_.file("T/b/second.txt");
+  engine_->stop();
+  const std::vector<std::wstring> saved = recordPaths(gui_.consume(dataFolderWide(), L'T'));
+  EXPECT_NE(std::find(saved.begin(), saved.end(), L"T:\\b\\"), saved.end()) << ::testing::PrintToString(saved);
 }
 
 TEST_F(ChangeWatchEngine, StopDoesNotWaitForALockAnotherProcessHolds) {

@@ -165,7 +165,7 @@ TEST_F(ServiceBaseTest, StopWaitsForAStartInProgress) {
   service.during = [&] {
     if (started) return;
     starting = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a slow start: the stop comes while it lasts
     started = true;
   };
   std::thread starter([&] { service.start(0, nullptr); });

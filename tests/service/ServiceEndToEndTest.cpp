@@ -21,21 +21,12 @@
 #include "platform/Paths.h"
 #include "support/FileText.h"
 #include "support/ScopedEnv.h"
+#include "support/WaitFor.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-template <class Condition>
-bool waitFor(Condition condition, std::chrono::milliseconds limit) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
 
 bool startsWithEvent(const ServiceProgram& program, const std::string& prefix) {
   for (const std::string& event : program.events())
@@ -106,8 +97,7 @@ TEST_F(ServiceEndToEnd, ANewFileReachesTheDiagramAndItsSize) {
 TEST_F(ServiceEndToEnd, ChangesWhileNoGuiListensWaitForTheNextOne) {
   ASSERT_EQ(program_.run({"-i"}).exitCode, 0);
   ASSERT_TRUE(program_.waitForState("RUNNING"));
-  std::ofstream(program_.drive() / "a/b/later.txt") << "later";
-  std::this_thread::sleep_for(1s);
+  std::ofstream(program_.drive() / "a/b/later.txt") << "later";  // just before the stop: still kept
   EXPECT_EQ(program_.run({"-s"}).output, "Service stopped successfully\n");
   EXPECT_NE(readFileText(changeFile()).find("C:\\a\\b\\\r\n"), std::string::npos);
   EXPECT_EQ(program_.run({"-r"}).exitCode, 0);
@@ -122,7 +112,6 @@ TEST_F(ServiceEndToEnd, TermSignalSavesTheRecords) {
   ASSERT_EQ(program_.run({"-i"}).exitCode, 0);
   ASSERT_TRUE(program_.waitForState("RUNNING"));
   std::ofstream(program_.drive() / "a/b/last.txt") << "last";
-  std::this_thread::sleep_for(1s);
   ASSERT_EQ(::kill(program_.servicePid(), SIGTERM), 0);
   ASSERT_TRUE(program_.waitForState("STOPPED"));
   EXPECT_TRUE(startsWithEvent(program_, "QkQelService is shutting down"));
@@ -135,7 +124,6 @@ TEST_F(ServiceEndToEnd, AfterAKillTheNextStartMarksEveryWatchedDriveWhole) {
   ASSERT_EQ(program_.run({"-i"}).exitCode, 0);
   ASSERT_TRUE(program_.waitForState("RUNNING"));
   std::ofstream(program_.drive() / "a/b/lost.txt") << "lost";
-  std::this_thread::sleep_for(300ms);
   const pid_t service = program_.servicePid();
   ASSERT_GT(service, 0);
   ASSERT_EQ(::kill(service, SIGKILL), 0);

@@ -71,7 +71,7 @@ TEST_P(BlockTampering, TheServiceStopsWithItsRecordsSaved) {
   put<std::uint8_t>(fd, guiListening, 1);
   GetParam().apply(fd);
   std::ofstream(program.drive() / "a/b/new.txt") << "new";
-  std::this_thread::sleep_for(1500ms);
+  std::this_thread::sleep_for(1500ms);  // three writer ticks with the damaged block: still running, reported once
   EXPECT_EQ(program.state(), "RUNNING");
 
   const auto before = std::chrono::steady_clock::now();
@@ -129,7 +129,6 @@ TEST_P(PlantedChangeFile, IsNeitherFollowedNorRead) {
   const fs::path name = program.changeFolder() / "disk_C.txt";
   GetParam().plant(name, outside);
   std::ofstream(program.drive() / "a/b/new.txt") << "new";
-  std::this_thread::sleep_for(1s);
   const auto before = std::chrono::steady_clock::now();
   EXPECT_EQ(program.run({"-s"}).output, "Service stopped successfully\n");
   EXPECT_LT(std::chrono::steady_clock::now() - before, 15s);  // well inside the 30 s a stuck stop takes

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <utility>
@@ -62,4 +63,11 @@ inline void killIfRunning(pid_t pid) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
   }
+}
+
+// True when the process runs the program file `program` (its exec has been done).
+inline bool processRuns(pid_t pid, const std::filesystem::path& program) {
+  std::error_code error;
+  const std::filesystem::path image = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+  return !error && std::filesystem::equivalent(image, program, error);
 }

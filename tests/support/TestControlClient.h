@@ -4,13 +4,16 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
-#include <thread>
 
 #include "FileText.h"
+#include "WaitFor.h"
 
-// Hands the seam one command and waits for its reply; "no reply" after a minute.
-inline std::string controlCommand(const std::filesystem::path& folder, const std::string& line) {
+// Hands the seam one command and waits for its reply; "no reply" after a minute, or as soon as
+// `running` (when given) says the program has ended.
+inline std::string controlCommand(const std::filesystem::path& folder, const std::string& line,
+                                  const std::function<bool()>& running = nullptr) {
   namespace fs = std::filesystem;
   const fs::path reply = folder / "reply";
   fs::remove(reply);
@@ -18,23 +21,15 @@ inline std::string controlCommand(const std::filesystem::path& folder, const std
     std::ofstream(folder / "command.tmp") << line << "\n";
   }
   fs::rename(folder / "command.tmp", folder / "command");
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!fs::exists(reply)) {
-    if (std::chrono::steady_clock::now() > end) return "no reply";
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  if (!waitFor([&] { return fs::exists(reply) || (running && !running()); }, std::chrono::seconds(60)) ||
+      !fs::exists(reply))
+    return "no reply";
   return readFileText(reply.string());
 }
 
 // Waits until the selected drive's update scan has run and ended and its end has been
-// handled; false when it has not within `limit`.
+// handled (the seam answers "scan 1 0" only then); false when it has not within `limit`.
 inline bool waitForScanEnd(const std::filesystem::path& folder, std::chrono::seconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (controlCommand(folder, "status") != "scan 1 0\n") {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  controlCommand(folder, "status");  // the seam handles pending events before it answers
-  return true;
+  return waitFor([&] { return controlCommand(folder, "status") == "scan 1 0\n"; }, limit,
+                 std::chrono::milliseconds(100));
 }

@@ -8,6 +8,7 @@
 
 #include "ViewFixture.h"
 #include "WxTestSupport.h"
+#include "support/ScreenSettle.h"
 
 namespace qk::test {
 
@@ -47,11 +48,7 @@ struct WindowFixture : ViewFixture {
 
   // Lets the window paint.
   void settle() {
-    canvas->Refresh();
-    canvas->Update();
-    pumpEvents();
-    wxMilliSleep(50);
-    pumpEvents();
+    ASSERT_TRUE(settleScreen()) << "the window was not painted";
   }
 
   // The client area as the X server shows it.
