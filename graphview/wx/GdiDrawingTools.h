@@ -147,6 +147,8 @@ class GdiDrawingTools : public DrawingTools {
   wxDC* currentContext() const { return current_; }
   wxDC* screenContext() const { return screen_; }
   wxMemoryDC* memoryContext() const { return memory_.get(); }
+  // The buffer's cairo context while the buffer is the current context; empty otherwise.
+  CairoTarget bufferTarget() const { return current_ != nullptr && current_ == memory_.get() ? bufferCairo_ : CairoTarget{}; }
   std::int32_t fontQuality() const { return fontQuality_; }
   std::int32_t charSet() const { return charSet_; }
   const FontCache& fontCache() const { return fontCache_; }
@@ -186,8 +188,7 @@ class GdiDrawingTools : public DrawingTools {
   // Draws the figure on the current context by the raster mode.
   void render(const Figure& figure);
   void paint(wxDC& dc, const Figure& figure) const;
-  // The buffer's cairo context while it is the current context; empty otherwise.
-  CairoTarget bufferTarget() const { return current_ != nullptr && current_ == memory_.get() ? bufferCairo_ : CairoTarget{}; }
+
   // XOR mode: shows the figure, or erases it when it is shown.
   void toggle(const Figure& figure);
   // Draws a shown XOR figure in the colours a bitwise XOR gives over white, so a white pen
@@ -279,7 +280,7 @@ class GdiDrawingTools : public DrawingTools {
     std::unordered_map<TextKey, Value, TextKeyHash> newer_, older_;
   };
   // Extents of texts by font and text, at most maxExtents.
-  static constexpr std::size_t maxExtents = 200000;
+  static constexpr std::size_t maxExtents = 600000;
   Generations<Size> extents_{maxExtents};
   // Label pictures, at most maxLabelBytes of them.
   static constexpr std::size_t maxLabelBytes = std::size_t{96} << 20;

@@ -207,7 +207,11 @@ void GdiIconImpl::draw(Point topLeft, Size size, DrawingTools& tools) {
   const int entryIndex = static_cast<int>(icon - entries_.data());
   const wxBitmap drawn =
       sized(*icon, entryIndex, wxSize(static_cast<int>(size.width), static_cast<int>(size.height)), *gdi);
-  gdi->currentContext()->DrawBitmap(drawn, topLeft.x, topLeft.y, true);
+  if (const CairoTarget buffer = gdi->bufferTarget()) {
+    qk::drawBitmap(buffer, drawn, topLeft.x, topLeft.y);
+  } else {
+    gdi->currentContext()->DrawBitmap(drawn, topLeft.x, topLeft.y, true);
+  }
 }
 
 }  // namespace qk
