@@ -125,10 +125,22 @@ void GdiDrawingTools::clipTo(Rectangle r) {
   if (current_ == nullptr) return;
   r = normalised(r);
   current_->SetClippingRegion(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  // A second clip of the same context narrows the first.
+  if (clipContext_ == current_) {
+    r = {std::max(r.left, clip_.left), std::max(r.top, clip_.top), std::min(r.right, clip_.right),
+         std::min(r.bottom, clip_.bottom)};
+  }
+  clipContext_ = current_;
+  clip_ = r;
 }
 
 void GdiDrawingTools::unclip() {
   if (current_ != nullptr) current_->DestroyClippingRegion();
+  clipContext_ = nullptr;
+}
+
+bool GdiDrawingTools::clippedAway(const Rectangle& box) const {
+  return current_ != nullptr && clipContext_ == current_ && !overlap(box, clip_);
 }
 
 void GdiDrawingTools::scrollBuffer(std::int32_t dx, std::int32_t dy, Size size) {
@@ -282,7 +294,11 @@ void GdiDrawingTools::render(const Figure& figure) {
 void GdiDrawingTools::paint(wxDC& dc, const Figure& f) const {
   const CairoTarget buffer = &dc == memory_.get() ? bufferCairo_ : CairoTarget{};
   if (buffer && f.shape == Shape::line) {
-    if (f.pen.none) return;
+    // A line lies within its pen's width of its ends' box.
+    const std::int32_t reach = f.pen.width + 2;
+    if (f.pen.none || clippedAway({std::min(f.a, f.c) - reach, std::min(f.b, f.d) - reach,
+                                   std::max(f.a, f.c) + reach + 1, std::max(f.b, f.d) + reach + 1}))
+      return;
     const CairoPen pen{f.pen.colour.red, f.pen.colour.green, f.pen.colour.blue, 255, f.pen.width, f.pen.cap, f.pen.join};
     const std::int32_t ends[4] = {f.a, f.b, f.c, f.d};
     strokeLines(buffer, pen, ends, 1);

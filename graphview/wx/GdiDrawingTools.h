@@ -72,6 +72,9 @@ class GdiDrawingTools : public DrawingTools {
   // Clips the current context to the rectangle (logical coordinates) until unclip.
   void clipTo(Rectangle rectangle);
   void unclip();
+  // Whether nothing drawn inside the box (logical coordinates) on the current context can
+  // show, the context being clipped to an area the box does not meet.
+  bool clippedAway(const Rectangle& box) const;
   // Moves the buffer's pixels inside (0, 0)-size by (dx, dy) device pixels; what moves out
   // of that area is dropped, what it leaves uncovered keeps old pixels for the caller to
   // paint. Nothing without a buffer.
@@ -221,6 +224,9 @@ class GdiDrawingTools : public DrawingTools {
   std::int32_t fontQuality_ = 0;
   std::int32_t charSet_ = 1;  // the default character set
   Mode mode_ = Mode::copy;
+  // The area clipTo clipped clipContext_ to, while it is clipped.
+  wxDC* clipContext_ = nullptr;
+  Rectangle clip_{};
   Point currentPoint_;
   bool penSelected_ = false;
   Paint selectedPen_;

@@ -68,6 +68,10 @@ void GdiDrawingTools::drawTextLine(const std::wstring& text, const wxFont& font,
   const int x = r.left + (r.right - r.left - static_cast<std::int32_t>(extent.width)) / 2;
   const CairoTarget buffer = bufferTarget();
   if (buffer && extent.width > 0 && extent.height > 0) {
+    const Rectangle drawn{std::max(x, r.left) - 1, r.top - 1,
+                          std::min(x + static_cast<std::int32_t>(extent.width), r.right) + 1,
+                          std::min(r.top + static_cast<std::int32_t>(extent.height), r.bottom) + 1};
+    if (clippedAway(drawn)) return;
     // Into the buffer, a label is drawn from its picture, laid out once: repaints show the
     // same labels again and again, and laying text out costs far more than copying it.
     const TextPicture* picture = labelPicture(text, font.IsOk() ? font : dc.GetFont(), shown, extent);
