@@ -4,9 +4,11 @@
 // deleting 200 (the shell's delete answered 0 at once, so only the program's work is timed).
 // With --notebook P: the disk notebook over P drives of N folders each instead. With --paint R:
 // the canvas's paints over N named folders, all shown, B children per folder (default 3, a
-// deep diagram larger than the window), R rounds (benchPaint).
+// deep diagram larger than the window), R rounds (benchPaint); with --dump DIR the window's
+// pixels after the first paint, each repaint and each notch are written there as PNG files,
+// so that two builds' pictures can be compared.
 // Runs under an X display (the canvas is a window):
-//   diagram_bench --folders N --depth D --width W [--notebook P] [--paint R [--branching B]]
+//   diagram_bench --folders N --depth D --width W [--notebook P] [--paint R [--branching B] [--dump DIR]]
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/init.h>
 
 #include "bench/support/BenchHost.h"
@@ -47,6 +50,10 @@
 #include "graph/Subgraph.h"
 #include "graph/SubtreeSizeCalculator.h"
 #include "graph/VertexFactory.h"
+
+namespace qk::test {
+wxImage captureScreen(wxPoint at, wxSize size);
+}
 
 namespace {
 
@@ -163,7 +170,7 @@ bool meets(const qk::Rectangle& a, const qk::Rectangle& b) {
 // view centred on the root. Times the full repaint after a change of selection and fading (the
 // picture drawn anew from the folders, icons and label extents kept), and one wheel notch
 // (12 px) from the event's dispatch to its painted end, the server synced after each.
-void benchPaint(BenchHost& host, GlobalData& data, int folders, int branching, int rounds) {
+void benchPaint(BenchHost& host, GlobalData& data, int folders, int branching, int rounds, const std::string& dump) {
   DriveRecord record;
   record.root = L"C:\\";
   data.createDiskGraph(record);
@@ -187,8 +194,17 @@ void benchPaint(BenchHost& host, GlobalData& data, int folders, int branching, i
       view->Update();
       wxClientDC(view).GetPixel(0, 0, nullptr);
     };
+    int dumped = 0;
+    auto save = [&](const char* what) {
+      if (dump.empty()) return;
+      const wxImage pixels = qk::test::captureScreen(view->ClientToScreen(wxPoint(0, 0)), view->GetClientSize());
+      char name[64];
+      std::snprintf(name, sizeof name, "/%02d-%s.png", dumped++, what);
+      pixels.SaveFile(dump + name, wxBITMAP_TYPE_PNG);
+    };
     view->Refresh();
     const double first = milliseconds(sync);
+    save("first");
     // What meets the window at the view start.
     const wxPoint start = view->CalcUnscrolledPosition(wxPoint(0, 0));
     const qk::Rectangle window{start.x, start.y, start.x + client.x, start.y + client.y};
@@ -222,6 +238,7 @@ void benchPaint(BenchHost& host, GlobalData& data, int folders, int branching, i
         view->Refresh(false);
         sync();
       }));
+      save("repaint");
     }
     for (int round = 0; round < rounds; ++round) {
       notches.push_back(milliseconds([&] {
@@ -232,6 +249,7 @@ void benchPaint(BenchHost& host, GlobalData& data, int folders, int branching, i
         view->GetEventHandler()->ProcessEvent(wheel);
         sync();
       }));
+      save("notch");
     }
     const wxPoint moved = view->CalcUnscrolledPosition(wxPoint(0, 0));
     std::printf("  selection and fading %.2f ms, full repaint %.2f ms (goal %s), wheel notch %.2f ms (goal 8; "
@@ -248,6 +266,7 @@ void benchPaint(BenchHost& host, GlobalData& data, int folders, int branching, i
 
 int main(int argc, char** argv) {
   int folders = 1000000, depth = 3, width = 20, notebook = 0, paint = 0, branching = 3;
+  std::string dump;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--folders") == 0) folders = std::atoi(argv[i + 1]);
     if (std::strcmp(argv[i], "--depth") == 0) depth = std::atoi(argv[i + 1]);
@@ -255,6 +274,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--notebook") == 0) notebook = std::atoi(argv[i + 1]);
     if (std::strcmp(argv[i], "--paint") == 0) paint = std::atoi(argv[i + 1]);
     if (std::strcmp(argv[i], "--branching") == 0) branching = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--dump") == 0) dump = argv[i + 1];
   }
   wxApp::SetInstance(new wxApp);
   if (!wxEntryStart(argc, argv)) return 2;
@@ -266,7 +286,8 @@ int main(int argc, char** argv) {
     GlobalData data;
     host.attach(data);
     if (paint > 0) {
-      benchPaint(host, data, folders, branching, paint);
+      wxInitAllImageHandlers();
+      benchPaint(host, data, folders, branching, paint, dump);
     } else if (notebook > 0) {
       benchNotebook(host, data, notebook, folders);
     } else {

@@ -25,7 +25,7 @@ wxFont createGdiFont(const std::wstring& face, std::int32_t size) {
 
 namespace {
 
-wxColour colour(RgbColor color) { return wxColour(color.red, color.green, color.blue); }
+wxColour wxColourOf(RgbColor color) { return wxColour(color.red, color.green, color.blue); }
 
 Rectangle normalised(Rectangle r) {
   if (r.left > r.right) std::swap(r.left, r.right);
@@ -88,6 +88,7 @@ void GdiDrawingTools::init(wxDC* context, Size size) {
       memory_->SelectObject(buffer_);
       // Figures are drawn without smoothing, pixel for pixel; text keeps its own.
       if (wxGraphicsContext* graphics = memory_->GetGraphicsContext()) graphics->SetAntialiasMode(wxANTIALIAS_NONE);
+      bufferCairo_ = CairoTarget::of(memory_->GetGraphicsContext());
     }
     setInitialized(true);
   } else if (context != screen_) {
@@ -102,6 +103,7 @@ void GdiDrawingTools::releaseContexts() {
   restoreFont();
   if (memory_ != nullptr) memory_->SelectObject(wxNullBitmap);
   memory_.reset();
+  bufferCairo_ = {};
   buffer_ = wxNullBitmap;
   current_ = nullptr;
   screen_ = nullptr;
@@ -123,10 +125,22 @@ void GdiDrawingTools::clipTo(Rectangle r) {
   if (current_ == nullptr) return;
   r = normalised(r);
   current_->SetClippingRegion(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  // A second clip of the same context narrows the first.
+  if (clipContext_ == current_) {
+    r = {std::max(r.left, clip_.left), std::max(r.top, clip_.top), std::min(r.right, clip_.right),
+         std::min(r.bottom, clip_.bottom)};
+  }
+  clipContext_ = current_;
+  clip_ = r;
 }
 
 void GdiDrawingTools::unclip() {
   if (current_ != nullptr) current_->DestroyClippingRegion();
+  clipContext_ = nullptr;
+}
+
+bool GdiDrawingTools::clippedAway(const Rectangle& box) const {
+  return current_ != nullptr && clipContext_ == current_ && !overlap(box, clip_);
 }
 
 void GdiDrawingTools::scrollBuffer(std::int32_t dx, std::int32_t dy, Size size) {
@@ -138,6 +152,8 @@ void GdiDrawingTools::scrollBuffer(std::int32_t dx, std::int32_t dy, Size size) 
   const int sourceX = std::max(0, -dx), sourceY = std::max(0, -dy);
   const int movedWidth = width - std::abs(dx), movedHeight = height - std::abs(dy);
   if (movedWidth <= 0 || movedHeight <= 0) return;
+  // In place in the buffer's image when it is one: a single pass over the moved rows.
+  if (bufferCairo_ && movePixels(bufferCairo_, dx, dy, width, height)) return;
   if (!scratch_.IsOk() || scratch_.GetSize() != buffer_.GetSize() ||
       scratch_.GetScaleFactor() != buffer_.GetScaleFactor()) {
     scratch_ = wxBitmap();
@@ -183,17 +199,52 @@ void GdiDrawingTools::copyFromScreenToMemory(Point source, Point destination, Si
 
 // Pens, brushes and figures.
 
-wxPen GdiDrawingTools::temporaryPen() const {
-  return wxPen(colour(mode_ == Mode::black ? RgbColor{} : blend(penColor_)), penWidth, wxPENSTYLE_SOLID);
+GdiDrawingTools::Paint GdiDrawingTools::temporaryPen() const {
+  Paint pen;
+  pen.none = false;
+  pen.colour = mode_ == Mode::black ? RgbColor{} : blend(penColor_);
+  pen.width = penWidth;
+  return pen;
 }
 
-wxPen GdiDrawingTools::selectedPen() const {
+GdiDrawingTools::Paint GdiDrawingTools::selectedPen() const {
   if (penSelected_) return selectedPen_;
-  return current_ != nullptr ? current_->GetPen() : *wxBLACK_PEN;
+  const wxPen context = current_ != nullptr ? current_->GetPen() : *wxBLACK_PEN;
+  Paint pen;
+  pen.none = !context.IsOk() || context.IsTransparent();
+  if (!pen.none) {
+    const wxColour c = context.GetColour();
+    pen.colour = {c.Red(), c.Green(), c.Blue()};
+    pen.width = context.GetWidth();
+    pen.cap = context.GetCap();
+    pen.join = context.GetJoin();
+  }
+  return pen;
 }
 
-wxBrush GdiDrawingTools::solidBrush() const {
-  return wxBrush(colour(mode_ == Mode::black ? RgbColor{} : blend(brushColor_)), wxBRUSHSTYLE_SOLID);
+GdiDrawingTools::Paint GdiDrawingTools::solidBrush() const {
+  Paint brush;
+  brush.none = false;
+  brush.colour = mode_ == Mode::black ? RgbColor{} : blend(brushColor_);
+  return brush;
+}
+
+bool GdiDrawingTools::Paint::operator==(const Paint& other) const {
+  if (none || other.none) return none == other.none;
+  return colour.red == other.colour.red && colour.green == other.colour.green && colour.blue == other.colour.blue &&
+         width == other.width;
+}
+
+wxPen GdiDrawingTools::Paint::pen() const {
+  if (none) return *wxTRANSPARENT_PEN;
+  wxPen made(wxColourOf(colour), width, wxPENSTYLE_SOLID);
+  made.SetCap(static_cast<wxPenCap>(cap));
+  made.SetJoin(static_cast<wxPenJoin>(join));
+  return made;
+}
+
+wxBrush GdiDrawingTools::Paint::brush() const {
+  return none ? *wxTRANSPARENT_BRUSH : wxBrush(wxColourOf(colour), wxBRUSHSTYLE_SOLID);
 }
 
 void GdiDrawingTools::selectPen() {
@@ -203,16 +254,12 @@ void GdiDrawingTools::selectPen() {
 
 void GdiDrawingTools::restorePen() {
   penSelected_ = false;
-  selectedPen_ = wxNullPen;
+  selectedPen_ = Paint{};
 }
 
 bool GdiDrawingTools::Figure::operator==(const Figure& other) const {
-  auto sameBrush = [](const wxBrush& x, const wxBrush& y) {
-    return x.IsTransparent() == y.IsTransparent() && (x.IsTransparent() || x.GetColour() == y.GetColour());
-  };
-  return shape == other.shape && a == other.a && b == other.b && c == other.c && d == other.d &&
-         pen.IsTransparent() == other.pen.IsTransparent() && pen.GetColour() == other.pen.GetColour() &&
-         pen.GetWidth() == other.pen.GetWidth() && sameBrush(brush, other.brush);
+  return shape == other.shape && a == other.a && b == other.b && c == other.c && d == other.d && pen == other.pen &&
+         brush.none == other.brush.none && (brush.none || brush == other.brush);
 }
 
 Rectangle GdiDrawingTools::Figure::bounds() const {
@@ -222,20 +269,20 @@ Rectangle GdiDrawingTools::Figure::bounds() const {
   } else {
     r = normalised({a, b, c, d});
   }
-  const int margin = (pen.IsTransparent() ? 0 : pen.GetWidth()) + 1;
+  const int margin = (pen.none ? 0 : pen.width) + 1;
   return {r.left - margin, r.top - margin, r.right + margin, r.bottom + margin};
 }
 
 void GdiDrawingTools::outline(Shape shape, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d,
-                              const wxPen& pen) {
-  render({shape, a, b, c, d, pen, *wxTRANSPARENT_BRUSH});
+                              const Paint& pen) {
+  render({shape, a, b, c, d, pen, Paint{}});
 }
 
 void GdiDrawingTools::fill(Shape shape, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) {
-  render({shape, a, b, c, d, *wxTRANSPARENT_PEN, solidBrush()});
+  render({shape, a, b, c, d, Paint{}, solidBrush()});
 }
 
-void GdiDrawingTools::render(Figure figure) {
+void GdiDrawingTools::render(const Figure& figure) {
   if (current_ == nullptr) return;
   if (mode_ == Mode::exclusiveOr && current_ == screen_) {
     toggle(figure);
@@ -245,8 +292,27 @@ void GdiDrawingTools::render(Figure figure) {
 }
 
 void GdiDrawingTools::paint(wxDC& dc, const Figure& f) const {
-  wxDCPenChanger pen(dc, f.pen);
-  wxDCBrushChanger brush(dc, f.brush);
+  const CairoTarget buffer = &dc == memory_.get() ? bufferCairo_ : CairoTarget{};
+  if (buffer && f.shape == Shape::line) {
+    // A line lies within its pen's width of its ends' box.
+    const std::int32_t reach = f.pen.width + 2;
+    if (f.pen.none || clippedAway({std::min(f.a, f.c) - reach, std::min(f.b, f.d) - reach,
+                                   std::max(f.a, f.c) + reach + 1, std::max(f.b, f.d) + reach + 1}))
+      return;
+    const CairoPen pen{f.pen.colour.red, f.pen.colour.green, f.pen.colour.blue, 255, f.pen.width, f.pen.cap, f.pen.join};
+    const std::int32_t ends[4] = {f.a, f.b, f.c, f.d};
+    strokeLines(buffer, pen, ends, 1);
+    return;
+  }
+  if (buffer && f.shape == Shape::rectangle && f.pen.none) {
+    if (f.brush.none) return;
+    const Rectangle r = normalised({f.a, f.b, f.c, f.d});
+    qk::fillRectangle(buffer, f.brush.colour.red, f.brush.colour.green, f.brush.colour.blue, r.left, r.top,
+                      r.right - r.left, r.bottom - r.top);
+    return;
+  }
+  wxDCPenChanger pen(dc, f.pen.pen());
+  wxDCBrushChanger brush(dc, f.brush.brush());
   switch (f.shape) {
     case Shape::line:
       dc.DrawLine(f.a, f.b, f.c, f.d);
@@ -263,7 +329,7 @@ void GdiDrawingTools::paint(wxDC& dc, const Figure& f) const {
     }
     case Shape::diamond: {
       const wxPoint points[5] = {{f.a - f.c, f.b}, {f.a, f.b - f.d}, {f.a + f.c, f.b}, {f.a, f.b + f.d}, {f.a - f.c, f.b}};
-      if (f.brush.IsTransparent()) {
+      if (f.brush.none) {
         dc.DrawLines(5, points);
       } else {
         dc.DrawPolygon(4, points, 0, 0, wxWINDING_RULE);
@@ -276,16 +342,17 @@ void GdiDrawingTools::paint(wxDC& dc, const Figure& f) const {
 namespace {
 
 // A colour as a bitwise XOR of it shows over the diagram's white background.
-wxColour overWhite(const wxColour& colour) {
-  return wxColour(255 - colour.Red(), 255 - colour.Green(), 255 - colour.Blue());
+RgbColor overWhite(RgbColor colour) {
+  return {static_cast<std::uint8_t>(255 - colour.red), static_cast<std::uint8_t>(255 - colour.green),
+          static_cast<std::uint8_t>(255 - colour.blue)};
 }
 
 }  // namespace
 
 void GdiDrawingTools::paintShown(const Figure& figure) const {
   Figure look = figure;
-  if (!look.pen.IsTransparent()) look.pen.SetColour(overWhite(look.pen.GetColour()));
-  if (!look.brush.IsTransparent()) look.brush.SetColour(overWhite(look.brush.GetColour()));
+  look.pen.colour = overWhite(look.pen.colour);
+  look.brush.colour = overWhite(look.brush.colour);
   paint(*current_, look);
 }
 

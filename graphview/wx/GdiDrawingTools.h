@@ -31,6 +31,7 @@
 #include <wx/graphics.h>
 
 #include "graphview/DrawingTools.h"
+#include "graphview/wx/CairoDraw.h"
 
 namespace qk {
 
@@ -71,6 +72,9 @@ class GdiDrawingTools : public DrawingTools {
   // Clips the current context to the rectangle (logical coordinates) until unclip.
   void clipTo(Rectangle rectangle);
   void unclip();
+  // Whether nothing drawn inside the box (logical coordinates) on the current context can
+  // show, the context being clipped to an area the box does not meet.
+  bool clippedAway(const Rectangle& box) const;
   // Moves the buffer's pixels inside (0, 0)-size by (dx, dy) device pixels; what moves out
   // of that area is dropped, what it leaves uncovered keeps old pixels for the caller to
   // paint. Nothing without a buffer.
@@ -146,6 +150,8 @@ class GdiDrawingTools : public DrawingTools {
   wxDC* currentContext() const { return current_; }
   wxDC* screenContext() const { return screen_; }
   wxMemoryDC* memoryContext() const { return memory_.get(); }
+  // The buffer's cairo context while the buffer is the current context; empty otherwise.
+  CairoTarget bufferTarget() const { return current_ != nullptr && current_ == memory_.get() ? bufferCairo_ : CairoTarget{}; }
   std::int32_t fontQuality() const { return fontQuality_; }
   std::int32_t charSet() const { return charSet_; }
   const FontCache& fontCache() const { return fontCache_; }
@@ -157,24 +163,35 @@ class GdiDrawingTools : public DrawingTools {
  private:
   enum class Mode { copy, exclusiveOr, black };
   enum class Shape { line, rectangle, ellipse, diamond };
+  // A solid pen or brush, or none.
+  struct Paint {
+    bool none = true;
+    RgbColor colour;
+    std::int32_t width = 1;  // pens only
+    int cap = wxCAP_ROUND, join = wxJOIN_ROUND;
+    bool operator==(const Paint& other) const;
+    wxPen pen() const;
+    wxBrush brush() const;
+  };
   // One figure: a shape with its pen and brush, as drawn or to be drawn again.
   struct Figure {
     Shape shape;
     std::int32_t a, b, c, d;  // line ends, or left, top, right, bottom, or centre and half sizes
-    wxPen pen;
-    wxBrush brush;
+    Paint pen;
+    Paint brush;
     bool operator==(const Figure& other) const;
     Rectangle bounds() const;
   };
 
-  wxPen temporaryPen() const;
-  wxPen selectedPen() const;
-  wxBrush solidBrush() const;
-  void outline(Shape shape, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, const wxPen& pen);
+  Paint temporaryPen() const;
+  Paint selectedPen() const;
+  Paint solidBrush() const;
+  void outline(Shape shape, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, const Paint& pen);
   void fill(Shape shape, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d);
   // Draws the figure on the current context by the raster mode.
-  void render(Figure figure);
+  void render(const Figure& figure);
   void paint(wxDC& dc, const Figure& figure) const;
+
   // XOR mode: shows the figure, or erases it when it is shown.
   void toggle(const Figure& figure);
   // Draws a shown XOR figure in the colours a bitwise XOR gives over white, so a white pen
@@ -182,10 +199,13 @@ class GdiDrawingTools : public DrawingTools {
   void paintShown(const Figure& figure) const;
   void drawTextLine(const std::wstring& text, const wxFont& font, Rectangle rectangle);
   Size measure(const std::wstring& text, const wxFont& font);
+  // A number naming the font's description: fonts that describe the same face, size and style
+  // share it.
+  std::uint32_t fontNumber(const wxFont& font);
   // The picture of a line of text in the font and colour, transparent around the glyphs, at
-  // the buffer's scale; made at its first use and kept (emptied at maxLabels). Null when the
-  // toolkit cannot make one.
-  const wxGraphicsBitmap* labelPicture(const wxString& line, const wxFont& font, const wxColour& colour, Size extent);
+  // the buffer's scale; made at its first use and kept while the pictures drawn since take
+  // less than maxLabelBytes. Null when none can be made.
+  const TextPicture* labelPicture(const std::wstring& text, const wxFont& font, RgbColor colour, Size extent);
   wxFont cachedFont(const std::wstring& face, std::int32_t size);
   // The font of createGdiFont, made once per face and size for selectFont and the texts.
   wxFont madeFont(const std::wstring& face, std::int32_t size);
@@ -194,6 +214,8 @@ class GdiDrawingTools : public DrawingTools {
   wxDC* current_ = nullptr;
   wxDC* screen_ = nullptr;
   std::unique_ptr<wxMemoryDC> memory_;
+  // The cairo context the buffer's graphics context draws through.
+  CairoTarget bufferCairo_;
   wxBitmap buffer_;
   // The buffer's pixels being moved pass through here.
   wxBitmap scratch_;
@@ -202,18 +224,73 @@ class GdiDrawingTools : public DrawingTools {
   std::int32_t fontQuality_ = 0;
   std::int32_t charSet_ = 1;  // the default character set
   Mode mode_ = Mode::copy;
+  // The area clipTo clipped clipContext_ to, while it is clipped.
+  wxDC* clipContext_ = nullptr;
+  Rectangle clip_{};
   Point currentPoint_;
   bool penSelected_ = false;
-  wxPen selectedPen_;
+  Paint selectedPen_;
   bool fontSelected_ = false;
   wxFont selectedFont_;
   FontCache fontCache_;
   FontCache fontsMade_;
-  // Extents of texts by font description and text; emptied when it reaches maxExtents.
-  static constexpr std::size_t maxExtents = 20000;
-  std::unordered_map<std::wstring, Size> extents_;
-  static constexpr std::size_t maxLabels = 8000;
-  std::unordered_map<std::wstring, wxGraphicsBitmap> labels_;
+  // A text in a font, with a colour and scale for its pictures.
+  struct TextKey {
+    std::uint32_t font = 0;
+    std::uint32_t colour = 0;
+    double scale = 0;
+    std::wstring text;
+    bool operator==(const TextKey& other) const {
+      return font == other.font && colour == other.colour && scale == other.scale && text == other.text;
+    }
+  };
+  struct TextKeyHash {
+    std::size_t operator()(const TextKey& key) const;
+  };
+  // Looked-up keys are built here, so a look-up that finds its entry allocates nothing.
+  TextKey probe_;
+  // Font descriptions by the font's shared data (each held, so its address is not reused),
+  // and their numbers.
+  std::unordered_map<const void*, std::pair<wxFont, std::uint32_t>> fontNumbers_;
+  std::unordered_map<std::wstring, std::uint32_t> descriptionNumbers_;
+  // Kept values in two generations: those used since the last turn, and those before it. A
+  // value found in the older one moves to the newer; when the newer holds half of the limit
+  // (in the values' weights) it becomes the older, and what was not used since is let go.
+  template <class Value>
+  class Generations {
+   public:
+    explicit Generations(std::size_t limit) : limit_(limit) {}
+    // The value of the key, null when neither generation holds it.
+    Value* find(const TextKey& key) {
+      const auto found = newer_.find(key);
+      if (found != newer_.end()) return &found->second;
+      const auto older = older_.find(key);
+      if (older == older_.end()) return nullptr;
+      Value value = std::move(older->second);
+      older_.erase(older);
+      return &add(key, std::move(value), 1);
+    }
+    Value& add(const TextKey& key, Value value, std::size_t weight) {
+      if (weight_ + weight > limit_ / 2) {
+        older_ = std::move(newer_);
+        newer_.clear();
+        weight_ = 0;
+      }
+      weight_ += weight;
+      return newer_.emplace(key, std::move(value)).first->second;
+    }
+
+   private:
+    std::size_t limit_;
+    std::size_t weight_ = 0;
+    std::unordered_map<TextKey, Value, TextKeyHash> newer_, older_;
+  };
+  // Extents of texts by font and text, at most maxExtents.
+  static constexpr std::size_t maxExtents = 600000;
+  Generations<Size> extents_{maxExtents};
+  // Label pictures, at most maxLabelBytes of them.
+  static constexpr std::size_t maxLabelBytes = std::size_t{96} << 20;
+  Generations<TextPicture> labels_{maxLabelBytes};
   ImageCache imageCache_;
   Repaint repaint_;
   std::vector<Figure> shown_;

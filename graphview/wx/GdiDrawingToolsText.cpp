@@ -63,73 +63,84 @@ void GdiDrawingTools::drawTextLine(const std::wstring& text, const wxFont& font,
   if (current_ == nullptr) return;
   wxDC& dc = *current_;
   r = {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right), std::max(r.top, r.bottom)};
-  const wxString line = oneLine(text);
   const RgbColor shown = blend(penColor_);
-  const wxColour textColour(shown.red, shown.green, shown.blue);
   const Size extent = measure(text, font);
   const int x = r.left + (r.right - r.left - static_cast<std::int32_t>(extent.width)) / 2;
-  wxGraphicsContext* graphics = dc.GetGraphicsContext();
-  if (current_ == memory_.get() && graphics != nullptr && extent.width > 0 && extent.height > 0) {
+  const CairoTarget buffer = bufferTarget();
+  if (buffer && extent.width > 0 && extent.height > 0) {
+    const Rectangle drawn{std::max(x, r.left) - 1, r.top - 1,
+                          std::min(x + static_cast<std::int32_t>(extent.width), r.right) + 1,
+                          std::min(r.top + static_cast<std::int32_t>(extent.height), r.bottom) + 1};
+    if (clippedAway(drawn)) return;
     // Into the buffer, a label is drawn from its picture, laid out once: repaints show the
     // same labels again and again, and laying text out costs far more than copying it.
-    const wxGraphicsBitmap* picture = labelPicture(line, font.IsOk() ? font : dc.GetFont(), textColour, extent);
+    const TextPicture* picture = labelPicture(text, font.IsOk() ? font : dc.GetFont(), shown, extent);
     if (picture != nullptr) {
-      ScopedClip clip(dc, wxRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
-      graphics->DrawBitmap(*picture, x, r.top, static_cast<wxDouble>(extent.width), static_cast<wxDouble>(extent.height));
+      picture->draw(buffer, x, r.top, static_cast<double>(extent.width), static_cast<double>(extent.height), r.left,
+                    r.top, r.right - r.left, r.bottom - r.top);
       return;
     }
   }
   wxDCFontChanger fontChanger(dc);
   if (font.IsOk()) fontChanger.Set(font);
-  wxDCTextColourChanger colourChanger(dc, textColour);
+  wxDCTextColourChanger colourChanger(dc, wxColour(shown.red, shown.green, shown.blue));
   wxDCTextBgModeChanger modeChanger(dc, wxBRUSHSTYLE_TRANSPARENT);
   ScopedClip clip(dc, wxRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
-  dc.DrawText(line, x, r.top);
+  dc.DrawText(oneLine(text), x, r.top);
 }
 
-const wxGraphicsBitmap* GdiDrawingTools::labelPicture(const wxString& line, const wxFont& font,
-                                                      const wxColour& colour, Size extent) {
-  const double scale = memory_->GetContentScaleFactor();
-  std::wstring key = font.GetNativeFontInfoDesc().ToStdWstring();
-  key += L'\n';
-  key += std::to_wstring(colour.GetRGB()) + L' ' + std::to_wstring(scale) + L'\n';
-  key += line.ToStdWstring();
-  const auto found = labels_.find(key);
-  if (found != labels_.end()) return &found->second;
-  // The text on a transparent image of the label's pixels at the buffer's scale.
-  const int width = static_cast<int>(std::ceil(static_cast<double>(extent.width) * scale));
-  const int height = static_cast<int>(std::ceil(static_cast<double>(extent.height) * scale));
-  wxImage image(width, height);
-  image.InitAlpha();
-  std::fill(image.GetAlpha(), image.GetAlpha() + static_cast<std::size_t>(width) * height, 0);
-  {
-    std::unique_ptr<wxGraphicsContext> graphics(wxGraphicsContext::Create(image));
-    if (graphics == nullptr) return nullptr;
-    graphics->Scale(scale, scale);
-    graphics->SetFont(font, colour);
-    graphics->DrawText(line, 0, 0);
-  }
-  wxGraphicsRenderer* renderer = wxGraphicsRenderer::GetDefaultRenderer();
-  if (renderer == nullptr) return nullptr;
-  if (labels_.size() >= maxLabels) labels_.clear();
-  return &labels_.emplace(std::move(key), renderer->CreateBitmapFromImage(image)).first->second;
+std::size_t GdiDrawingTools::TextKeyHash::operator()(const TextKey& key) const {
+  std::size_t hash = std::hash<std::wstring>()(key.text);
+  auto mix = [&hash](std::size_t value) { hash ^= value + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2); };
+  mix(key.font);
+  mix(key.colour);
+  mix(std::hash<double>()(key.scale));
+  return hash;
+}
+
+std::uint32_t GdiDrawingTools::fontNumber(const wxFont& font) {
+  const void* shared = font.GetRefData();
+  const auto found = fontNumbers_.find(shared);
+  if (found != fontNumbers_.end()) return found->second.second;
+  // The same font gives the same extents and pictures on every context of this display.
+  const std::wstring description = font.GetNativeFontInfoDesc().ToStdWstring();
+  const auto number =
+      descriptionNumbers_.emplace(description, static_cast<std::uint32_t>(descriptionNumbers_.size())).first->second;
+  if (fontNumbers_.size() >= 256) fontNumbers_.clear();
+  fontNumbers_.emplace(shared, std::make_pair(font, number));
+  return number;
+}
+
+const TextPicture* GdiDrawingTools::labelPicture(const std::wstring& text, const wxFont& font, RgbColor colour,
+                                                  Size extent) {
+  probe_.font = fontNumber(font);
+  probe_.colour = static_cast<std::uint32_t>(colour.red) << 16 | static_cast<std::uint32_t>(colour.green) << 8 |
+                  colour.blue;
+  probe_.scale = bufferCairo_.scale;
+  probe_.text.assign(text);
+  if (TextPicture* found = labels_.find(probe_)) return found;
+  // The text on a transparent picture of the label's pixels at the buffer's scale.
+  const double scale = bufferCairo_.scale;
+  TextPicture picture(oneLine(text), font, wxColour(colour.red, colour.green, colour.blue),
+                      static_cast<int>(std::ceil(static_cast<double>(extent.width) * scale)),
+                      static_cast<int>(std::ceil(static_cast<double>(extent.height) * scale)), scale);
+  if (!picture.ok()) return nullptr;
+  const std::size_t bytes = picture.bytes() + sizeof(TextKey) + text.size() * sizeof(wchar_t) + 64;
+  return &labels_.add(probe_, std::move(picture), bytes);
 }
 
 Size GdiDrawingTools::measure(const std::wstring& text, const wxFont& font) {
   if (current_ == nullptr) return {};
   // Labels are measured and then drawn centred, at every repaint: each (font, text) is
-  // measured once. The same font gives the same extent on every context of this display.
-  const wxFont& used = font.IsOk() ? font : current_->GetFont();
-  std::wstring key = used.GetNativeFontInfoDesc().ToStdWstring();
-  key += L'\n';
-  key += text;
-  const auto found = extents_.find(key);
-  if (found != extents_.end()) return found->second;
+  // measured once.
+  probe_.font = fontNumber(font.IsOk() ? font : current_->GetFont());
+  probe_.colour = 0;
+  probe_.scale = 0;
+  probe_.text.assign(text);
+  if (const Size* found = extents_.find(probe_)) return *found;
   wxCoord width = 0, height = 0;
   current_->GetTextExtent(oneLine(text), &width, &height, nullptr, nullptr, font.IsOk() ? &font : nullptr);
-  if (extents_.size() >= maxExtents) extents_.clear();
-  extents_.emplace(std::move(key), Size{width, height});
-  return {width, height};
+  return extents_.add(probe_, Size{width, height}, 1);
 }
 
 void GdiDrawingTools::drawTextWithFont(const std::wstring& text, const std::wstring& face, std::int32_t height,

@@ -196,6 +196,10 @@ class TransparencyOff {
 void GdiIconImpl::draw(Point topLeft, Size size, DrawingTools& tools) {
   auto* gdi = dynamic_cast<GdiDrawingTools*>(&tools);
   if (gdi == nullptr || gdi->currentContext() == nullptr) return;
+  if (size.width > 0 && size.height > 0 &&
+      gdi->clippedAway({topLeft.x - 1, topLeft.y - 1, static_cast<std::int32_t>(topLeft.x + size.width + 1),
+                        static_cast<std::int32_t>(topLeft.y + size.height + 1)}))
+    return;
   const wxBitmap* icon = nullptr;
   if (tools.printMode) {
     TransparencyOff off;
@@ -207,7 +211,11 @@ void GdiIconImpl::draw(Point topLeft, Size size, DrawingTools& tools) {
   const int entryIndex = static_cast<int>(icon - entries_.data());
   const wxBitmap drawn =
       sized(*icon, entryIndex, wxSize(static_cast<int>(size.width), static_cast<int>(size.height)), *gdi);
-  gdi->currentContext()->DrawBitmap(drawn, topLeft.x, topLeft.y, true);
+  if (const CairoTarget buffer = gdi->bufferTarget()) {
+    qk::drawBitmap(buffer, drawn, topLeft.x, topLeft.y);
+  } else {
+    gdi->currentContext()->DrawBitmap(drawn, topLeft.x, topLeft.y, true);
+  }
 }
 
 }  // namespace qk

@@ -1,0 +1,236 @@
+#include "graphview/wx/CairoDraw.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include <wx/bitmap.h>
+#include <wx/colour.h>
+#include <wx/font.h>
+#include <wx/graphics.h>
+#include <wx/pen.h>
+
+namespace qk {
+
+CairoTarget CairoTarget::of(wxGraphicsContext* graphics) {
+  CairoTarget target;
+  if (graphics == nullptr || graphics->GetRenderer() != wxGraphicsRenderer::GetCairoRenderer()) return target;
+  target.context = static_cast<cairo_t*>(graphics->GetNativeContext());
+  target.scale = graphics->GetContentScaleFactor();
+  return target;
+}
+
+namespace {
+
+cairo_line_cap_t capOf(int cap) {
+  switch (cap) {
+    case wxCAP_ROUND: return CAIRO_LINE_CAP_ROUND;
+    case wxCAP_PROJECTING: return CAIRO_LINE_CAP_SQUARE;
+    default: return CAIRO_LINE_CAP_BUTT;
+  }
+}
+
+cairo_line_join_t joinOf(int join) {
+  switch (join) {
+    case wxJOIN_BEVEL: return CAIRO_LINE_JOIN_BEVEL;
+    case wxJOIN_ROUND: return CAIRO_LINE_JOIN_ROUND;
+    default: return CAIRO_LINE_JOIN_MITER;
+  }
+}
+
+// The smaller of the device pixels one logical pixel spans along x and y.
+double devicePixels(const CairoTarget& target) {
+  double x = target.scale, y = target.scale;
+  cairo_user_to_device_distance(target.context, &x, &y);
+  return std::min(std::fabs(x), std::fabs(y));
+}
+
+// Lines of odd widths are moved by half a device pixel, onto the pixels' centres, as the
+// toolkit moves them on a context that draws pixel for pixel.
+double lineOffset(const CairoTarget& target, int width) {
+  if (width > 0) {
+    double x = target.scale, y = target.scale;
+    cairo_user_to_device_distance(target.context, &x, &y);
+    const double least = std::min(std::fabs(x), std::fabs(y));
+    if (std::fabs(std::fmod(least, 2.0) - 1.0) > 1e-9 || std::fabs(std::fmod(static_cast<double>(width), 2.0) - 1.0) > 1e-9)
+      return 0.0;
+  }
+  return 0.5 / devicePixels(target);
+}
+
+}  // namespace
+
+void strokeLines(const CairoTarget& target, const CairoPen& pen, const std::int32_t* ends, std::size_t count) {
+  cairo_t* cr = target.context;
+  const double red = pen.red / 255.0, green = pen.green / 255.0, blue = pen.blue / 255.0, alpha = pen.alpha / 255.0;
+  const double width = pen.width > 0 ? static_cast<double>(pen.width) : 1.0 / devicePixels(target);
+  const double offset = lineOffset(target, pen.width);
+  const cairo_line_cap_t cap = capOf(pen.cap);
+  const cairo_line_join_t join = joinOf(pen.join);
+  for (std::size_t i = 0; i < count; ++i, ends += 4) {
+    if (offset > 0) cairo_translate(cr, offset, offset);
+    cairo_move_to(cr, ends[0], ends[1]);
+    cairo_line_to(cr, ends[2], ends[3]);
+    cairo_set_source_rgba(cr, red, green, blue, alpha);
+    cairo_set_line_width(cr, width);
+    cairo_set_line_cap(cr, cap);
+    cairo_set_line_join(cr, join);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    cairo_stroke(cr);
+    if (offset > 0) cairo_translate(cr, -offset, -offset);
+  }
+}
+
+void fillRectangle(const CairoTarget& target, unsigned char red, unsigned char green, unsigned char blue,
+                   std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
+  if (width == 0 || height == 0) return;
+  cairo_t* cr = target.context;
+  cairo_set_source_rgba(cr, red / 255.0, green / 255.0, blue / 255.0, 1.0);
+  cairo_rectangle(cr, x, y, width, height);
+  cairo_fill(cr);
+}
+
+void drawBitmap(const CairoTarget& target, const wxBitmap& bitmap, std::int32_t x, std::int32_t y) {
+  cairo_save(target.context);
+  bitmap.Draw(target.context, x, y, true);
+  cairo_restore(target.context);
+}
+
+bool movePixels(const CairoTarget& target, std::int32_t dx, std::int32_t dy, std::int32_t width, std::int32_t height) {
+  cairo_surface_t* surface = cairo_get_target(target.context);
+  if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+  const cairo_format_t format = cairo_image_surface_get_format(surface);
+  if (format != CAIRO_FORMAT_RGB24 && format != CAIRO_FORMAT_ARGB32) return false;
+  const double scale = target.scale;
+  if (scale != std::floor(scale) || scale < 1) return false;
+  const auto factor = static_cast<std::int32_t>(scale);
+  dx *= factor, dy *= factor;
+  width = std::min(width * factor, cairo_image_surface_get_width(surface));
+  height = std::min(height * factor, cairo_image_surface_get_height(surface));
+  const std::int32_t movedWidth = width - std::abs(dx), movedHeight = height - std::abs(dy);
+  if (movedWidth <= 0 || movedHeight <= 0) return true;
+  const std::int32_t sourceX = std::max(0, -dx), sourceY = std::max(0, -dy);
+  cairo_surface_flush(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const std::ptrdiff_t stride = cairo_image_surface_get_stride(surface);
+  const std::size_t bytes = static_cast<std::size_t>(movedWidth) * 4;
+  // Rows moving down are taken from the bottom up, so none is overwritten before it moves.
+  for (std::int32_t i = 0; i < movedHeight; ++i) {
+    const std::int32_t row = dy > 0 ? movedHeight - 1 - i : i;
+    unsigned char* from = data + (sourceY + row) * stride + static_cast<std::ptrdiff_t>(sourceX) * 4;
+    std::memmove(from + dy * stride + static_cast<std::ptrdiff_t>(dx) * 4, from, bytes);
+  }
+  cairo_surface_mark_dirty_rectangle(surface, sourceX + dx, sourceY + dy, movedWidth, movedHeight);
+  return true;
+}
+
+namespace {
+
+// The straight-alpha image the toolkit keeps between drawing a picture and using it, and back:
+// each channel divided by alpha and multiplied again, both rounded down.
+void throughStraightAlpha(cairo_surface_t* surface) {
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+  for (int y = 0; y < height; ++y) {
+    auto* pixel = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < width; ++x, ++pixel) {
+      const std::uint32_t argb = *pixel;
+      const std::uint32_t a = argb >> 24;
+      if (a == 0) {
+        *pixel = 0;
+        continue;
+      }
+      if (a == 255) continue;
+      auto channel = [a](std::uint32_t premultiplied) {
+        const std::uint32_t straight = (premultiplied & 0xFF) * 0xFF / a;
+        return (a * (straight & 0xFF)) / 255;
+      };
+      *pixel = a << 24 | channel(argb >> 16) << 16 | channel(argb >> 8) << 8 | channel(argb);
+    }
+  }
+}
+
+}  // namespace
+
+TextPicture::TextPicture(const wxString& line, const wxFont& font, const wxColour& colour, int width, int height,
+                         double scale)
+    : width_(width), height_(height) {
+  wxGraphicsRenderer* renderer = wxGraphicsRenderer::GetCairoRenderer();
+  if (renderer == nullptr || width <= 0 || height <= 0) return;
+  surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
+    release();
+    return;
+  }
+  cairo_t* cr = cairo_create(surface_);
+  {
+    std::unique_ptr<wxGraphicsContext> graphics(renderer->CreateContextFromNativeContext(cr));
+    if (graphics != nullptr) {
+      graphics->Scale(scale, scale);
+      graphics->SetFont(font, colour);
+      graphics->DrawText(line, 0, 0);
+    }
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(surface_);
+  // Where alpha is 0 the straight image holds black, and so does the picture made from it.
+  throughStraightAlpha(surface_);
+  cairo_surface_mark_dirty(surface_);
+  pattern_ = cairo_pattern_create_for_surface(surface_);
+}
+
+TextPicture::TextPicture(TextPicture&& other) noexcept
+    : surface_(std::exchange(other.surface_, nullptr)),
+      pattern_(std::exchange(other.pattern_, nullptr)),
+      width_(other.width_),
+      height_(other.height_) {}
+
+TextPicture& TextPicture::operator=(TextPicture&& other) noexcept {
+  if (this != &other) {
+    release();
+    surface_ = std::exchange(other.surface_, nullptr);
+    pattern_ = std::exchange(other.pattern_, nullptr);
+    width_ = other.width_;
+    height_ = other.height_;
+  }
+  return *this;
+}
+
+TextPicture::~TextPicture() { release(); }
+
+void TextPicture::release() {
+  if (pattern_ != nullptr) cairo_pattern_destroy(pattern_);
+  if (surface_ != nullptr) cairo_surface_destroy(surface_);
+  pattern_ = nullptr;
+  surface_ = nullptr;
+}
+
+std::size_t TextPicture::bytes() const {
+  return surface_ != nullptr ? static_cast<std::size_t>(cairo_image_surface_get_stride(surface_)) * height_ : 0;
+}
+
+void TextPicture::draw(const CairoTarget& target, double x, double y, double width, double height,
+                       std::int32_t clipX, std::int32_t clipY, std::int32_t clipWidth, std::int32_t clipHeight) const {
+  if (pattern_ == nullptr) return;
+  cairo_t* cr = target.context;
+  cairo_save(cr);
+  // A clip that holds the whole picture changes no pixel: it is left out.
+  if (x < clipX || y < clipY || x + width > clipX + clipWidth || y + height > clipY + clipHeight) {
+    cairo_rectangle(cr, clipX, clipY, clipWidth, clipHeight);
+    cairo_clip(cr);
+  }
+  cairo_translate(cr, x, y);
+  cairo_scale(cr, width / width_, height / height_);
+  cairo_set_source(cr, pattern_);
+  cairo_rectangle(cr, 0, 0, width_, height_);
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
+}  // namespace qk

@@ -1,0 +1,87 @@
+#pragma once
+// Drawing into the back buffer straight through its cairo context. Every operation here makes
+// the cairo calls that the toolkit's own drawing (a memory context over a cairo graphics
+// context) makes for the same figure, picture or bitmap, in the same order with the same
+// values, so the pixels are the toolkit's; what it leaves out is the toolkit's bookkeeping
+// around each call (pen and path objects, a path context per line, state copies), which cost
+// far more than the drawing of a short line or a small picture.
+#include <cstddef>
+#include <cstdint>
+
+#include <wx/string.h>
+
+class wxBitmap;
+class wxColour;
+class wxFont;
+class wxGraphicsContext;
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo_pattern cairo_pattern_t;
+
+namespace qk {
+
+// The cairo context under a toolkit graphics context and the content scale it draws at.
+struct CairoTarget {
+  cairo_t* context = nullptr;
+  double scale = 1.0;
+  // Null when the graphics context is not cairo's.
+  static CairoTarget of(wxGraphicsContext* graphics);
+  explicit operator bool() const { return context != nullptr; }
+};
+
+// A solid pen: colour channels 0-255, width in logical pixels (0: one device pixel).
+struct CairoPen {
+  unsigned char red = 0, green = 0, blue = 0, alpha = 255;
+  int width = 1;
+  int cap = 0, join = 0;  // wxPenCap, wxPenJoin
+};
+
+// Lines from (x[2i], y[2i]) to (x[2i+1], y[2i+1]), given as `count` pairs of points in
+// `ends` (x1, y1, x2, y2, ...), each stroked on its own as the toolkit strokes one line.
+void strokeLines(const CairoTarget& target, const CairoPen& pen, const std::int32_t* ends, std::size_t count);
+
+// A rectangle filled with a solid colour, as the toolkit fills one with a transparent pen.
+void fillRectangle(const CairoTarget& target, unsigned char red, unsigned char green, unsigned char blue,
+                   std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
+
+// A bitmap drawn at (x, y) through its mask or alpha, as the toolkit's memory context does.
+void drawBitmap(const CairoTarget& target, const wxBitmap& bitmap, std::int32_t x, std::int32_t y);
+
+// Moves the pixels of the target's image inside (0, 0)-(width, height) (logical pixels) by
+// (dx, dy) in place; what moves out is dropped, what is uncovered keeps its old pixels. False,
+// with nothing moved, when the target is not an image or the shift is no whole pixel count.
+bool movePixels(const CairoTarget& target, std::int32_t dx, std::int32_t dy, std::int32_t width, std::int32_t height);
+
+// A line of text as a premultiplied picture: made once for a font, colour and scale, then
+// drawn again and again. It holds the pixels the toolkit's picture of the same text holds
+// (drawn into an image with alpha, through an image with straight alpha, into a graphics
+// bitmap), without those images.
+class TextPicture {
+ public:
+  TextPicture() = default;
+  // The text at (0, 0) of a transparent picture of width x height pixels, drawn at the scale.
+  TextPicture(const wxString& line, const wxFont& font, const wxColour& colour, int width, int height, double scale);
+  TextPicture(TextPicture&& other) noexcept;
+  TextPicture& operator=(TextPicture&& other) noexcept;
+  TextPicture(const TextPicture&) = delete;
+  TextPicture& operator=(const TextPicture&) = delete;
+  ~TextPicture();
+
+  bool ok() const { return pattern_ != nullptr; }
+  // Bytes of pixels held.
+  std::size_t bytes() const;
+  // Drawn with its top-left corner at (x, y), stretched to width x height logical pixels,
+  // clipped to the rectangle (clipX, clipY, clipWidth, clipHeight).
+  void draw(const CairoTarget& target, double x, double y, double width, double height, std::int32_t clipX,
+            std::int32_t clipY, std::int32_t clipWidth, std::int32_t clipHeight) const;
+
+ private:
+  void release();
+
+  cairo_surface_t* surface_ = nullptr;
+  cairo_pattern_t* pattern_ = nullptr;
+  int width_ = 0, height_ = 0;
+};
+
+}  // namespace qk

@@ -1,0 +1,186 @@
+// The back buffer's straight cairo drawing against the toolkit's: the same lines, fills,
+// label pictures and bitmaps drawn both ways on memory contexts at scale 1 and 2 leave the same
+// pixels.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/dcgraph.h>
+#include <wx/dcmemory.h>
+#include <wx/graphics.h>
+#include <wx/image.h>
+
+#include "graphview/wx/CairoDraw.h"
+
+namespace qk::test {
+namespace {
+
+// A white bitmap at a scale, drawn into through a memory context without smoothing, as the
+// drawing tools' buffer is.
+struct Canvas {
+  wxBitmap bitmap;
+  std::unique_ptr<wxMemoryDC> dc;
+  explicit Canvas(double scale) {
+    bitmap.CreateWithDIPSize(wxSize(240, 160), scale);
+    dc = std::make_unique<wxMemoryDC>(bitmap);
+    dc->SetBackground(*wxWHITE_BRUSH);
+    dc->Clear();
+    dc->GetGraphicsContext()->SetAntialiasMode(wxANTIALIAS_NONE);
+    dc->SetDeviceOrigin(-7, -5);  // drawn at a scroll position, as the buffer is
+  }
+  CairoTarget target() const { return CairoTarget::of(dc->GetGraphicsContext()); }
+  wxImage pixels() {
+    dc->SelectObject(wxNullBitmap);
+    return bitmap.ConvertToImage();
+  }
+};
+
+struct Line {
+  std::int32_t x1, y1, x2, y2;
+  int width;
+  wxPenCap cap;
+  unsigned char red, green, blue;
+};
+
+const std::vector<Line> lines{
+    {10, 10, 200, 37, 1, wxCAP_ROUND, 82, 82, 255},   {10, 11, 200, 38, 1, wxCAP_ROUND, 184, 184, 255},
+    {30, 140, 31, 20, 1, wxCAP_ROUND, 212, 82, 64},   {50, 50, 50, 50, 1, wxCAP_ROUND, 0, 0, 0},
+    {60, 70, 160, 70, 2, wxCAP_ROUND, 24, 128, 12},   {60, 90, 170, 130, 3, wxCAP_BUTT, 208, 148, 36},
+    {220, 10, 100, 150, 1, wxCAP_PROJECTING, 142, 142, 142}, {-20, 80, 300, 81, 1, wxCAP_ROUND, 10, 20, 30},
+};
+
+// The toolkit's label picture: text drawn into an image with alpha, made a graphics bitmap.
+wxGraphicsBitmap toolkitPicture(const wxString& text, const wxFont& font, const wxColour& colour, wxSize extent,
+                                double scale) {
+  const int width = static_cast<int>(std::ceil(extent.x * scale)), height = static_cast<int>(std::ceil(extent.y * scale));
+  wxImage image(width, height);
+  image.InitAlpha();
+  std::fill(image.GetAlpha(), image.GetAlpha() + static_cast<std::size_t>(width) * height, 0);
+  {
+    std::unique_ptr<wxGraphicsContext> graphics(wxGraphicsContext::Create(image));
+    graphics->Scale(scale, scale);
+    graphics->SetFont(font, colour);
+    graphics->DrawText(text, 0, 0);
+  }
+  return wxGraphicsRenderer::GetDefaultRenderer()->CreateBitmapFromImage(image);
+}
+
+// A bitmap with a soft alpha edge and a masked one.
+wxBitmap alphaBitmap() {
+  wxImage image(20, 20);
+  image.InitAlpha();
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) {
+      image.SetRGB(x, y, static_cast<unsigned char>(12 * x), 90, static_cast<unsigned char>(12 * y));
+      image.SetAlpha(x, y, static_cast<unsigned char>(std::min(255, 13 * (x + y))));
+    }
+  return wxBitmap(image);
+}
+
+wxBitmap maskedBitmap() {
+  wxImage image(16, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) image.SetRGB(x, y, (x + y) % 3 == 0 ? 255 : 40, 0, (x * y) % 5 == 0 ? 255 : 60);
+  image.SetMaskColour(255, 0, 255);
+  return wxBitmap(image);
+}
+
+std::string firstDifference(const wxImage& a, const wxImage& b) {
+  if (a.GetSize() != b.GetSize()) return "sizes differ";
+  for (int y = 0; y < a.GetHeight(); ++y)
+    for (int x = 0; x < a.GetWidth(); ++x)
+      if (a.GetRed(x, y) != b.GetRed(x, y) || a.GetGreen(x, y) != b.GetGreen(x, y) || a.GetBlue(x, y) != b.GetBlue(x, y))
+        return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+  return "";
+}
+
+class CairoDrawing : public ::testing::TestWithParam<double> {};
+
+TEST_P(CairoDrawing, SamePixelsAsTheToolkit) {
+  const double scale = GetParam();
+  Canvas toolkit(scale), direct(scale);
+  ASSERT_TRUE(direct.target()) << "the memory context draws through cairo";
+  const wxFont font(wxFontInfo(7.5).FaceName("Tahoma"));
+  const std::vector<std::pair<wxString, wxColour>> texts{
+      {"folder 1234", wxColour(80, 60, 60)}, {"5.24 GB (?)", wxColour(187, 74, 0)}, {"W.i.j", wxColour(230, 231, 233)}};
+  const wxBitmap soft = alphaBitmap(), masked = maskedBitmap();
+
+  // The toolkit's way.
+  wxDC& dc = *toolkit.dc;
+  for (const Line& line : lines) {
+    wxPen pen(wxColour(line.red, line.green, line.blue), line.width);
+    pen.SetCap(line.cap);
+    dc.SetPen(pen);
+    dc.DrawLine(line.x1, line.y1, line.x2, line.y2);
+  }
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.SetBrush(wxBrush(wxColour(30, 140, 60)));
+  dc.DrawRectangle(100, 20, 40, 25);
+  int y = 40;
+  for (const auto& [text, colour] : texts) {
+    const wxSize extent = dc.GetTextExtent(text);
+    const wxGraphicsBitmap picture = toolkitPicture(text, font, colour, extent, scale);
+    wxGraphicsContext* graphics = dc.GetGraphicsContext();
+    graphics->PushState();
+    graphics->Clip(20, y, extent.x - 6, extent.y);  // the last one is cut at its right
+    graphics->DrawBitmap(picture, 20, y, extent.x, extent.y);
+    graphics->PopState();
+    y += 14;
+  }
+  dc.DrawBitmap(soft, 150, 100, true);
+  dc.DrawBitmap(masked, 170, 110, true);
+
+  // Straight through cairo.
+  const CairoTarget target = direct.target();
+  for (const Line& line : lines) {
+    const CairoPen pen{line.red, line.green, line.blue, 255, line.width, line.cap, wxJOIN_ROUND};
+    const std::int32_t ends[4] = {line.x1, line.y1, line.x2, line.y2};
+    strokeLines(target, pen, ends, 1);
+  }
+  fillRectangle(target, 30, 140, 60, 100, 20, 40, 25);
+  y = 40;
+  for (const auto& [text, colour] : texts) {
+    const wxSize extent = direct.dc->GetTextExtent(text);
+    const TextPicture picture(text, font, colour, static_cast<int>(std::ceil(extent.x * scale)),
+                              static_cast<int>(std::ceil(extent.y * scale)), scale);
+    ASSERT_TRUE(picture.ok());
+    picture.draw(target, 20, y, extent.x, extent.y, 20, y, extent.x - 6, extent.y);
+    y += 14;
+  }
+  drawBitmap(target, soft, 150, 100);
+  drawBitmap(target, masked, 170, 110);
+
+  EXPECT_EQ(firstDifference(toolkit.pixels(), direct.pixels()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, CairoDrawing, ::testing::Values(1.0, 2.0));
+
+TEST(CairoPixels, MoveInPlace) {
+  for (const double scale : {1.0, 2.0}) {
+    Canvas canvas(scale);
+    wxDC& dc = *canvas.dc;
+    dc.SetDeviceOrigin(0, 0);
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(*wxRED_BRUSH);
+    dc.DrawRectangle(30, 30, 10, 10);
+    ASSERT_TRUE(movePixels(canvas.target(), 12, -5, 200, 150));
+    dc.SetBrush(*wxBLUE_BRUSH);
+    dc.DrawRectangle(0, 0, 3, 3);  // the context still draws after the move
+    const wxImage moved = canvas.pixels();
+    const int s = static_cast<int>(scale);
+    auto red = [&](int x, int y) { return moved.GetRed(x * s, y * s) == 255 && moved.GetGreen(x * s, y * s) == 0; };
+    EXPECT_TRUE(red(42, 25)) << scale;
+    EXPECT_TRUE(red(51, 34)) << scale;
+    EXPECT_FALSE(red(41, 25)) << scale;
+    EXPECT_FALSE(red(42, 35)) << scale;
+    EXPECT_EQ(moved.GetBlue(s, s), 255) << scale;
+    // Outside the moved area nothing changed: the column at 200 and beyond stays white.
+    EXPECT_EQ(moved.GetGreen(205 * s, 30 * s), 255) << scale;
+  }
+}
+
+}  // namespace
+}  // namespace qk::test
