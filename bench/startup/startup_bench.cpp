@@ -169,6 +169,7 @@ std::optional<RunFigures> run(const fs::path& root, Display* display, CacheWatch
   const std::uint64_t peakAtExit = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
   std::printf("%-10s peak resident (VmHWM) before SIGTERM %.1f MB, at exit %.1f MB (%+.1f MB)\n", "",
               peakBeforeTerm / 1e6, peakAtExit / 1e6, (static_cast<double>(peakAtExit) - peakBeforeTerm) / 1e6);
+  std::fflush(stdout);
   return RunFigures{seconds(toWindow), seconds(scanned - launched), seconds(toExit), peakBeforeTerm, peakAtExit};
 }
 
