@@ -59,8 +59,8 @@ class ChunkBuffer : public std::streambuf {
 using Piece = std::function<void(std::ostream&)>;
 
 // Records a piece holds: enough to keep the threads' hand-over rare, few enough that the
-// pieces in flight stay small (under a megabyte of text each).
-constexpr std::size_t piecesRecords = 1 << 13;
+// pieces in flight stay small (about half a megabyte of text each).
+constexpr std::size_t piecesRecords = 1 << 12;
 
 // One piece's text, written into memory.
 struct PieceText {

@@ -174,7 +174,7 @@ TEST(SpaceText, EmptySpaceWritesKeysAndZeroCounts) {
 }
 
 // The save writes the sections in pieces of consecutive records on several threads: past a
-// piece's size (8,192 records) the text is still every record in registry order, and the
+// piece's size (4,096 records) the text is still every record in registry order, and the
 // graph's block the one its own writer gives.
 TEST(SpaceText, SectionsLargerThanOnePieceKeepTheRecordsInOrder) {
   FolderSpace space;
