@@ -13,7 +13,6 @@
 #include <ostream>
 #include <streambuf>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "graph/FormalProperties.h"
