@@ -35,6 +35,15 @@ class FormalProperties;
 constexpr const char* spaceVersionLine = "Brelvox1.0.0";
 constexpr const char* spaceMakerWord = "Brelvox";
 
+// How the text form's factory sections are written; process-wide, read when a write begins.
+struct SpaceTextWriting {
+  // Threads, the writing one included; 0: the processors the process may use.
+  unsigned threads = 0;
+};
+extern SpaceTextWriting spaceTextWriting;
+// The thread count spaceTextWriting asks for (at least 1).
+unsigned spaceTextWriterThreads();
+
 class Space {
  public:
   Space(FormalProperties* vertexFormal, FormalProperties* edgeFormal, FormalProperties* graphFormal,
@@ -44,9 +53,9 @@ class Space {
   virtual ~Space();
 
   // Writes SpaceText at the stream's position with "\n" line ends; the factory sections are
-  // produced on three threads at once, each holding only its factory's mutex. Neither
-  // flushes nor tests the stream. A failed section's exception passes after all three
-  // threads have ended.
+  // produced in pieces on spaceTextWriterThreads() threads and written out in order as they
+  // are made, a few pieces held at a time. Neither flushes nor tests the stream. A failed
+  // piece's exception passes after every thread has ended (the text before it is written).
   virtual void writeText(std::ostream& out, SpaceView* view = nullptr);
   // Writes the file (created or truncated) with CR LF line ends. Throws std::runtime_error
   // "qk::Space error: Failed to open output file <path> for writing" when it cannot be

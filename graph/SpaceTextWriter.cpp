@@ -1,8 +1,10 @@
 // Writing SpaceText: the formal sets on the calling thread; the three factory sections cut
 // into pieces of consecutive records, written into memory on worker threads and appended in
-// order (vertex, edge, graph), so the text is the same as written on one thread.
+// order (vertex, edge, graph), so the text is the same as written on one thread. Only a few
+// pieces more than there are threads are held at once: the save's memory does not grow with
+// the space.
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -17,6 +19,7 @@
 #include "graph/Graph.h"
 #include "graph/PropertyText.h"
 #include "graph/Space.h"
+#include "platform/Processors.h"
 
 namespace qk {
 namespace {
@@ -54,9 +57,9 @@ class ChunkBuffer : public std::streambuf {
 
 using Piece = std::function<void(std::ostream&)>;
 
-// Records a piece holds: enough to keep the threads' hand-over rare, few enough to share a
-// large section among the threads.
-constexpr std::size_t piecesRecords = 1 << 16;
+// Records a piece holds: enough to keep the threads' hand-over rare, few enough that the
+// pieces in flight stay small (about half a megabyte of text each).
+constexpr std::size_t piecesRecords = 1 << 12;
 
 // One piece's text, written into memory.
 struct PieceText {
@@ -84,31 +87,67 @@ void sectionPieces(std::vector<Piece>& pieces, const char* key, const Entries& e
   pieces.push_back([](std::ostream& out) { out.put('\n'); });
 }
 
-// Writes every piece into memory on up to one thread per processor, then appends the texts
-// to `out` in order. Every thread is joined before a failure passes on.
+// Writes the pieces into memory on up to spaceTextWriterThreads() threads, the calling one
+// included, and appends each to `out` as soon as it and every piece before it are done. A
+// piece starts only while fewer than threads + 2 pieces are waiting to be appended. After a
+// failure no piece starts; every thread is joined before the first failure in order passes on.
 void writePieces(const std::vector<Piece>& pieces, std::ostream& out) {
+  const std::size_t threads = std::min<std::size_t>(pieces.size(), spaceTextWriterThreads());
+  const std::size_t window = threads + 2;
   std::vector<PieceText> texts(pieces.size());
-  std::atomic<std::size_t> next{0};
+  std::mutex mutex;
+  std::condition_variable changed;
+  // Guarded by the mutex: the next piece to start, the pieces appended, the pieces done.
+  std::size_t next = 0;
+  std::size_t appended = 0;
+  std::vector<char> done(pieces.size(), 0);
+  bool failed = false;
+  auto mayStart = [&] { return !failed && next < pieces.size() && next < appended + window; };
+  // Starts the next piece and marks it done; called and returns with the lock held.
+  auto make = [&](std::unique_lock<std::mutex>& lock) {
+    const std::size_t i = next++;
+    lock.unlock();
+    try {
+      pieces[i](texts[i].text);
+    } catch (...) {
+      texts[i].failure = std::current_exception();
+    }
+    lock.lock();
+    done[i] = 1;
+    if (texts[i].failure) failed = true;
+    changed.notify_all();
+  };
   auto work = [&] {
-    for (std::size_t i = next++; i < pieces.size(); i = next++) {
-      try {
-        pieces[i](texts[i].text);
-      } catch (...) {
-        texts[i].failure = std::current_exception();
-      }
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return mayStart() || failed || next == pieces.size(); });
+      if (!mayStart()) return;
+      make(lock);
     }
   };
-  const std::size_t threads = std::min<std::size_t>(pieces.size(), std::max(1u, std::thread::hardware_concurrency()));
   std::vector<std::thread> workers;
   for (std::size_t k = 1; k < threads; ++k) workers.emplace_back(work);
-  work();
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (appended < pieces.size() && !failed) {
+      if (done[appended]) {
+        PieceText& piece = texts[appended];
+        lock.unlock();
+        piece.buffer.copyTo(out);
+        piece.buffer.release();
+        lock.lock();
+        ++appended;
+        changed.notify_all();
+      } else if (mayStart()) {
+        make(lock);
+      } else {
+        changed.wait(lock);
+      }
+    }
+  }
   for (std::thread& worker : workers) worker.join();
   for (PieceText& piece : texts)
     if (piece.failure) std::rethrow_exception(piece.failure);
-  for (PieceText& piece : texts) {
-    piece.buffer.copyTo(out);
-    piece.buffer.release();
-  }
 }
 
 void writeFormalLine(std::ostream& out, const char* key, const FormalProperties& set) {
@@ -118,6 +157,12 @@ void writeFormalLine(std::ostream& out, const char* key, const FormalProperties&
 }
 
 }  // namespace
+
+SpaceTextWriting spaceTextWriting;
+
+unsigned spaceTextWriterThreads() {
+  return spaceTextWriting.threads > 0 ? spaceTextWriting.threads : usableProcessors();
+}
 
 void Space::writeText(std::ostream& out, SpaceView* view) {
   out << spaceVersionLine << '\n';

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <functional>
 #include <stdexcept>
-#include <thread>
 
 #include "graphview/WorkerTeam.h"
+#include "platform/Processors.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -73,13 +73,16 @@ void ForceDirectedLayout::arrange() {
   collectSprings();
   std::size_t members = threads;
   if (members == 0) {
-    const std::size_t processors = std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
-    members = std::min({processors, mostThreads, std::max<std::size_t>(n_ / verticesPerThread, 1)});
+    members = std::min({processorThreads(), mostThreads, std::max<std::size_t>(n_ / verticesPerThread, 1)});
   }
   WorkerTeam team(std::min(members, n_));
   iterate(team);
   translateToMargins();
   writeBack();
+}
+
+std::size_t ForceDirectedLayout::processorThreads() {
+  return usableProcessors();
 }
 
 void ForceDirectedLayout::collectSprings() {

@@ -69,6 +69,8 @@ class ForceDirectedLayout : public Layout {
   // Threads for the iterations, the calling one included; 0 chooses by the vertex count
   // and the processors.
   std::size_t threads = 0;
+  // The most threads `threads` 0 chooses: the processors the process may use.
+  static std::size_t processorThreads();
 
  private:
   // A random offset drawn for a coincident pair (key: lower index << 32 | higher index) or

@@ -12,6 +12,7 @@
 
 #include "platform/LastError.h"
 #include "platform/Paths.h"
+#include "platform/Processors.h"
 #include "platform/WideBuffer.h"
 
 namespace {
@@ -93,8 +94,7 @@ bool perUserDefault(std::wstring_view name, std::wstring& value) {
   } else if (sameName(name, L"PROCESSOR_ARCHITECTURE")) {
     value = processorArchitecture();
   } else if (sameName(name, L"NUMBER_OF_PROCESSORS")) {
-    long count = ::sysconf(_SC_NPROCESSORS_ONLN);
-    value = std::to_wstring(count > 0 ? count : 1);
+    value = std::to_wstring(usableProcessors());
   } else {
     return false;
   }

@@ -6,8 +6,8 @@
 // already set wins): LOCALAPPDATA ($XDG_DATA_HOME or ~/.local/share), APPDATA
 // ($XDG_CONFIG_HOME or ~/.config), USERPROFILE ($HOME), TEMP and TMP ($TMPDIR or /tmp),
 // SystemDrive ("C:"), SystemRoot (the system root), USERNAME (the password database),
-// PROCESSOR_ARCHITECTURE ("AMD64", "ARM64", ...) and NUMBER_OF_PROCESSORS (online processors,
-// at least 1). Folders are given in Windows form (Paths.h).
+// PROCESSOR_ARCHITECTURE ("AMD64", "ARM64", ...) and NUMBER_OF_PROCESSORS (the processors
+// the process may use, Processors.h). Folders are given in Windows form (Paths.h).
 // Machine-wide: ProgramData and ALLUSERSPROFILE are always <system root>\ProgramData; the
 // environment cannot change them.
 #include <string>

@@ -23,14 +23,19 @@
 #include "disk/DriveRecord.h"
 #include "disk/GlobalData.h"
 #include "framework/TextConversion.h"
+#include "framework/ThreadPool.h"
 #include "graph/ActualProperties.h"
 #include "graph/FileSystemProperties.h"
 #include "graph/Graph.h"
+#include "graph/RecordChunks.h"
+#include "graph/Space.h"
 #include "graphview/FolderIconView.h"
+#include "graphview/ForceDirectedLayout.h"
 #include "graphview/GraphView.h"
 #include "graphview/ViewEntry.h"
 #include "panes/ContentsPane.h"
 #include "panes/PropertiesPane.h"
+#include "search/DupFileSearch.h"
 
 namespace {
 
@@ -103,6 +108,7 @@ class TestControl : public wxEvtHandler {
       frame()->GetEventHandler()->QueueEvent(new wxCommandEvent(wxEVT_MENU, std::atoi(argument.c_str())));
       return "ok\n";
     }
+    if (verb == "threads") return threads();
     DiagramLink* shown = diagram();
     if (shown == nullptr || shown->driveRecord() == nullptr) return "no diagram\n";
     DriveRecord& record = *shown->driveRecord();
@@ -134,6 +140,18 @@ class TestControl : public wxEvtHandler {
       return std::to_string(view.selectedVertices().size()) + " " + std::to_string(view.vertexMap().size()) + "\n";
     }
     return "unknown\n";
+  }
+
+  // The threads each parallel part would run on: the scans read with one worker per processor
+  // the application's pool was made for (NUMBER_OF_PROCESSORS).
+  static std::string threads() {
+    const Kestrix* app = Kestrix::get();
+    if (app == nullptr || app->threadPool == nullptr) return "no pool\n";
+    return "scan " + std::to_string(app->threadPool->growthStep()) + "\nchecksum " +
+           std::to_string(DupFileSearch::checksumThreads(app->threadPool)) + "\nlayout " +
+           std::to_string(qk::ForceDirectedLayout::processorThreads()) + "\nwriter " +
+           std::to_string(qk::spaceTextWriterThreads()) + "\nreader " + std::to_string(qk::recordChunkThreads()) +
+           "\n";
   }
 
   // For each tool bar of the page, "toolbar <width its tools need> <its width>"; for each

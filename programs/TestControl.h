@@ -22,6 +22,9 @@
 //   layout        "toolbar <width its tools need> <its width>" for each tool bar of the page,
 //                 then "column <width its widest text needs> <width of it in view>" for each
 //                 column of the Contents pane
+//   threads       "scan <n>", "checksum <n>", "layout <n>", "writer <n>", "reader <n>": the
+//                 threads the scans, the duplicate search's checksums, the force-directed
+//                 layout, the cache save and the cache load run on (at most)
 // Anything else answers "unknown".
 
 #include <memory>

@@ -88,6 +88,10 @@ std::vector<std::pair<std::uint64_t, const DupFileNameTable::value_type*>> DupFi
   return names;
 }
 
+unsigned DupFileSearch::checksumThreads(const ThreadPool* pool) {
+  return pool != nullptr ? pool->growthStep() : 1;
+}
+
 bool DupFileSearch::groupByChecksum(DupFileSizeTable& table, bool calculateChecksums, ThreadPool* pool) {
   groups.clear();
   unreadableCount = 0;
@@ -103,7 +107,7 @@ bool DupFileSearch::groupByChecksum(DupFileSizeTable& table, bool calculateCheck
   }
   // Only files of a name with two or more files are read, the largest first (the names'
   // order), on several threads.
-  if (calculateChecksums && !ChecksumBatch(toRead, cancel).run(pool, pool != nullptr ? pool->growthStep() - 1 : 0))
+  if (calculateChecksums && !ChecksumBatch(toRead, cancel).run(pool, checksumThreads(pool) - 1))
     return false;
   for (std::size_t i = 0; i < names.size(); ++i) {
     std::map<std::string, std::vector<DupFileEntry>> byChecksum;

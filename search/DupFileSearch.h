@@ -78,6 +78,9 @@ class DupFileSearch : public DriveSearchSlot {
   // read on the calling thread and free workers of the pool (when given). False when the
   // cancel flag was set meanwhile.
   bool groupByChecksum(DupFileSizeTable& table, bool calculateChecksums, ThreadPool* pool = nullptr);
+  // The threads that read the checksums with this pool (none: the calling one alone): one
+  // per processor the pool was made for, the calling thread included.
+  static unsigned checksumThreads(const ThreadPool* pool);
   // The names of the table with two or more files, in the fixed order (size descending,
   // then name).
   static std::vector<std::pair<std::uint64_t, const DupFileNameTable::value_type*>> candidateNames(

@@ -46,6 +46,7 @@
 #include "disk/KestrixFormalProperties.h"
 #include "disk/Settings.h"
 #include "framework/ThreadPool.h"
+#include "platform/Processors.h"
 #include "graph/DepthFirstVertexSearchVisitor.h"
 #include "graph/Graph.h"
 #include "platform/Paths.h"
@@ -138,7 +139,7 @@ struct ScannedDrive {
                 scanSeconds);
   }
 
-  ThreadPool pool{static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN))};
+  ThreadPool pool{static_cast<int>(usableProcessors())};
   Settings settings;
   std::unique_ptr<GlobalData> data;
   DriveRecord* record = nullptr;

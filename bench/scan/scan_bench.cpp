@@ -65,6 +65,7 @@
 #include "disk/GlobalData.h"
 #include "disk/Settings.h"
 #include "framework/ThreadPool.h"
+#include "platform/Processors.h"
 #include "framework/TextConversion.h"
 #include "graph/ActualProperties.h"
 #include "graph/FileSystemProperties.h"
@@ -394,9 +395,8 @@ int main(int argc, char** argv) {
       }
       if (option == "--folder" && i + 1 < argc) return scanFolder(argv[i + 1]);
       if (option == "--walk" && i + 1 < argc) {
-        const long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
         const unsigned threads = i + 2 < argc ? static_cast<unsigned>(std::stoul(argv[i + 2]))
-                                              : ThreadPool(processors > 0 ? static_cast<int>(processors) : 1).growthStep();
+                                              : ThreadPool(static_cast<int>(usableProcessors())).growthStep();
         return walkTree(argv[i + 1], threads);
       }
       if (option == "--depth" && i + 1 < argc) {
@@ -423,8 +423,7 @@ int main(int argc, char** argv) {
         return usage();
       }
     }
-    const long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
-    ThreadPool pool(processors > 0 ? static_cast<int>(processors) : 1);
+    ThreadPool pool(static_cast<int>(usableProcessors()));
     if (compareTree != nullptr) return compareTools(compareTree, rounds, baseline);
     if (loadFile != nullptr) return runLoad(loadFile, pool);
     if (idleFolders != 0) return idleUpdate(idleFolders, pool);

@@ -34,6 +34,7 @@
 #include "disk/GlobalData.h"
 #include "disk/Settings.h"
 #include "framework/ThreadPool.h"
+#include "platform/Processors.h"
 #include "graph/ActualProperties.h"
 #include "graph/DepthFirstVertexSearchVisitor.h"
 #include "graph/EdgeFactory.h"
@@ -128,7 +129,7 @@ class AcceptAll : public qk::VertexSearchVisitor::VertexPredicate {
 };
 
 struct Store {
-  ThreadPool pool{static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN))};
+  ThreadPool pool{static_cast<int>(usableProcessors())};
   Settings settings;
   GlobalData data;
   DriveRecord* record = nullptr;

@@ -4,19 +4,23 @@
 // scan (every folder up to date, asked through the program's test seam KESTRIX_TEST_CONTROL,
 // which answers within about 0.1 s), and from SIGTERM to the exit. The cache folder is watched
 // (inotify) to tell the cache load (space.qk opened to closed) and the cache save (space_.qk
-// created to moved over space.qk) apart from the rest. Beside them, in the same run and on the
-// same (now warm) tree: `du -s`, `gdu --non-interactive` and a plain fstatat walk with as many
-// threads as the program's scans read with.
+// created to moved over space.qk) apart from the rest. The process's peak resident size
+// (VmHWM) is read just before SIGTERM and at its exit, so a peak the save at exit makes shows.
+// Beside them, in the same rounds and on the same (warm) tree: `du -s`, `gdu --non-interactive`
+// and a plain fstatat walk with as many threads as the program's scans read with; each round
+// runs the program and then every peer, so all meet the same load; medians at the end.
 //
-// startup_bench [FOLDERS [FILES [BASELINE]]]
+// startup_bench [--rounds N] [FOLDERS [FILES [BASELINE]]]
 //                                   FOLDERS folders, eight children each, breadth first
 //                                   (default 200,000), FILES sparse files spread over them
 //                                   (default as many as folders); BASELINE: the Kestrix64 of
 //                                   another build, run the same way on the same tree after
-//                                   this build's (a fresh account for each)
+//                                   this build's (a fresh account for each); N rounds
+//                                   (default 1)
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,10 +40,11 @@
 #include <vector>
 
 #include "ParallelWalk.h"
-#include "ToolRounds.h"
 #include "TreeMaker.h"
 #include "bench/support/CacheWatch.h"
+#include "bench/support/ChildRun.h"
 #include "bench/support/ProcessFigures.h"
+#include "platform/Processors.h"
 #include "support/XWindows.h"
 
 namespace fs = std::filesystem;
@@ -94,7 +99,17 @@ void resetAccount(const fs::path& root, const fs::path& cacheFolder) {
   for (const auto& entry : fs::directory_iterator(cacheFolder)) fs::remove_all(entry.path());
 }
 
-bool run(const fs::path& root, Display* display, CacheWatch& watch, const char* label, const char* program) {
+// A run's figures in seconds, and the peak resident sizes in bytes.
+struct RunFigures {
+  double toWindow = 0;
+  double toUpToDate = 0;
+  double toExit = 0;
+  std::uint64_t peakBeforeTerm = 0;
+  std::uint64_t peakAtExit = 0;
+};
+
+std::optional<RunFigures> run(const fs::path& root, Display* display, CacheWatch& watch, const char* label,
+                              const char* program) {
   watch.clear();
   fs::remove(root / "ctl/reply");
   fs::remove(root / "ctl/command");
@@ -117,7 +132,8 @@ bool run(const fs::path& root, Display* display, CacheWatch& watch, const char* 
     if (Clock::now() - launched > std::chrono::seconds(120) || waitpid(pid, nullptr, WNOHANG) != 0) {
       std::fprintf(stderr, "%s: the main window did not open\n", label);
       kill(pid, SIGKILL);
-      return false;
+      waitpid(pid, nullptr, 0);
+      return std::nullopt;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -127,13 +143,15 @@ bool run(const fs::path& root, Display* display, CacheWatch& watch, const char* 
     std::fprintf(stderr, "%s: the first update scan did not end\n", label);
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-    return false;
+    return std::nullopt;
   }
   const Clock::time_point scanned = Clock::now();
   const double guiBusy = guiThreadSeconds(pid) - guiAtWindow;
+  const std::uint64_t peakBeforeTerm = statusBytes(pid, "VmHWM:");
   kill(pid, SIGTERM);
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);  // ru_maxrss: the child's VmHWM when it ended, in KiB
   const Clock::time_point ended = Clock::now();
   const auto load = watch.span(IN_OPEN, "space.qk", IN_CLOSE_NOWRITE, "space.qk");
   const auto save = watch.span(IN_CREATE, "space_.qk", IN_MOVED_TO, "space.qk");
@@ -148,16 +166,46 @@ bool run(const fs::path& root, Display* display, CacheWatch& watch, const char* 
   std::printf("%-10s SIGTERM -> exit  %.3f s: cache save %s, beyond it %s   status %d\n", "", seconds(toExit),
               figure(save).c_str(), figure(save ? std::optional(toExit - *save) : std::nullopt).c_str(),
               WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-  return true;
+  const std::uint64_t peakAtExit = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+  std::printf("%-10s peak resident (VmHWM) before SIGTERM %.1f MB, at exit %.1f MB (%+.1f MB)\n", "",
+              peakBeforeTerm / 1e6, peakAtExit / 1e6, (static_cast<double>(peakAtExit) - peakBeforeTerm) / 1e6);
+  std::fflush(stdout);
+  return RunFigures{seconds(toWindow), seconds(scanned - launched), seconds(toExit), peakBeforeTerm, peakAtExit};
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return -1;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// A peer timed once; a failed or missing one is said, and counts as no figure.
+void timePeer(const char* label, const std::vector<std::string>& argv, std::vector<double>& times) {
+  const double taken = runChild(argv, nullptr, true);
+  if (taken < 0) {
+    std::printf("%-22s not installed or failed\n", label);
+    return;
+  }
+  times.push_back(taken);
+  std::printf("%-22s %.3f s   (load average %s)\n", label, taken, loadAverage().c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::uint64_t folders = argc > 1 ? std::stoull(argv[1]) : 200000;
-  const std::uint64_t files = argc > 2 ? std::stoull(argv[2]) : folders;
+  int rounds = 1;
+  std::vector<const char*> positional;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--rounds" && i + 1 < argc)
+      rounds = std::max(1, std::stoi(argv[++i]));
+    else
+      positional.push_back(argv[i]);
+  }
+  const std::uint64_t folders = positional.size() > 0 ? std::stoull(positional[0]) : 200000;
+  const std::uint64_t files = positional.size() > 1 ? std::stoull(positional[1]) : folders;
   std::vector<const char*> programs{KESTRIX64_PATH};
-  if (argc > 3) programs.push_back(argv[3]);
+  if (positional.size() > 2) programs.push_back(positional[2]);
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     std::fprintf(stderr, "No X display: run under xvfb-run\n");
@@ -173,35 +221,51 @@ int main(int argc, char** argv) {
   fs::permissions(cacheFolder, fs::perms::owner_all);
   const std::string tree = (root / "tree").string();
   const TreeFigures made = makeTree(tree, folders, files);
-  std::printf("%llu folders, %llu files, %llu bytes; load average %s\n", static_cast<unsigned long long>(made.folders),
-              static_cast<unsigned long long>(made.files), static_cast<unsigned long long>(made.bytes),
-              loadAverage().c_str());
+  const unsigned threads = usableProcessors();
+  std::printf("%llu folders, %llu files, %llu bytes; %u usable processors; load average %s\n",
+              static_cast<unsigned long long>(made.folders), static_cast<unsigned long long>(made.files),
+              static_cast<unsigned long long>(made.bytes), threads, loadAverage().c_str());
   std::fflush(stdout);
-  bool ok = false;
+  bool ok = true;
+  // Per program: first run to every folder up to date, cached run to the window; then the peers.
+  std::vector<std::vector<double>> firstRuns(programs.size()), cachedRuns(programs.size());
+  std::vector<double> du, gdu, walk;
   {
     CacheWatch watch(cacheFolder);
-    ok = true;
-    for (const char* program : programs) {
-      std::printf("%s\n", program);
-      resetAccount(root, cacheFolder);
-      ok = ok && run(root, display, watch, "first run", program) && run(root, display, watch, "cached run", program);
+    runChild({"du", "-s", tree}, nullptr, true);  // warms the cache as the program finds it
+    for (int round = 1; round <= rounds && ok; ++round) {
+      std::printf("round %d\n", round);
+      for (std::size_t p = 0; p < programs.size() && ok; ++p) {
+        std::printf("%s\n", programs[p]);
+        resetAccount(root, cacheFolder);
+        const std::optional<RunFigures> first = run(root, display, watch, "first run", programs[p]);
+        const std::optional<RunFigures> cached = first ? run(root, display, watch, "cached run", programs[p]) : std::nullopt;
+        ok = first && cached;
+        if (!ok) break;
+        firstRuns[p].push_back(first->toUpToDate);
+        cachedRuns[p].push_back(cached->toWindow);
+      }
+      if (!ok) break;
+      timePeer("du -s", {"du", "-s", tree}, du);
+      timePeer("gdu --non-interactive", {"gdu", "--non-interactive", tree}, gdu);
+      const Clock::time_point start = Clock::now();
+      const WalkFigures walked = parallelWalk(tree, threads);
+      walk.push_back(seconds(Clock::now() - start));
+      std::printf("fstatat walk, %u threads: %llu folders, %llu files, %llu bytes, %.3f s   (load average %s)\n",
+                  threads, static_cast<unsigned long long>(walked.folders),
+                  static_cast<unsigned long long>(walked.files), static_cast<unsigned long long>(walked.bytes),
+                  walk.back(), loadAverage().c_str());
+      std::fflush(stdout);
     }
   }
-  std::fflush(stdout);
   XCloseDisplay(display);
   if (ok) {
-    // The peers, one untimed round to warm the cache as the program found it, then one.
-    ok = runToolRounds({{"du -s", {"du", "-s", tree}, false, ""},
-                        {"gdu --non-interactive", {"gdu", "--non-interactive", tree}, false, ""}},
-                       1);
-    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
-    const unsigned threads = processors > 0 ? static_cast<unsigned>(processors) : 1;
-    const Clock::time_point start = Clock::now();
-    const WalkFigures walked = parallelWalk(tree, threads);
-    std::printf("fstatat walk, %u threads: %llu folders, %llu files, %llu bytes, %.3f s   (load average %s)\n",
-                threads, static_cast<unsigned long long>(walked.folders),
-                static_cast<unsigned long long>(walked.files), static_cast<unsigned long long>(walked.bytes),
-                seconds(Clock::now() - start), loadAverage().c_str());
+    std::printf("medians of %d rounds:\n", rounds);
+    for (std::size_t p = 0; p < programs.size(); ++p)
+      std::printf("  %s: first run to every folder up to date %.3f s, cached run to the window %.3f s\n", programs[p],
+                  median(firstRuns[p]), median(cachedRuns[p]));
+    std::printf("  du -s %.3f s, gdu --non-interactive %.3f s, fstatat walk %.3f s (-1: no figure)\n", median(du),
+                median(gdu), median(walk));
   }
   fs::remove_all(root);
   return ok ? 0 : 1;

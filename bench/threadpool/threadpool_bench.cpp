@@ -10,6 +10,7 @@
 
 #include "framework/Assignment.h"
 #include "framework/ThreadPool.h"
+#include "platform/Processors.h"
 #include "framework/WorkingThread.h"
 
 namespace {
@@ -68,7 +69,7 @@ double burstItemsPerSecond(ThreadPool& pool, int count) {
 }  // namespace
 
 int main() {
-  const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned processors = usableProcessors();
   ThreadPool pool(static_cast<int>(processors));
   std::printf("pool: %u processors, %u workers\n", processors, pool.freeCount());
   for (int micro : {0, 1000}) {

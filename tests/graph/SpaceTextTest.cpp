@@ -1,12 +1,14 @@
 // The space's text file: a round trip of a folder tree and a graph with graph-level
 // values, line ends, compaction, progress reports, and the faults that fail a load and
 // leave the space as it was.
+#include <malloc.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -172,7 +174,7 @@ TEST(SpaceText, EmptySpaceWritesKeysAndZeroCounts) {
 }
 
 // The save writes the sections in pieces of consecutive records on several threads: past a
-// piece's size (65,536 records) the text is still every record in registry order, and the
+// piece's size (4,096 records) the text is still every record in registry order, and the
 // graph's block the one its own writer gives.
 TEST(SpaceText, SectionsLargerThanOnePieceKeepTheRecordsInOrder) {
   FolderSpace space;
@@ -198,6 +200,53 @@ TEST(SpaceText, SectionsLargerThanOnePieceKeepTheRecordsInOrder) {
   ASSERT_NE(sections, std::string::npos);
   EXPECT_TRUE(text.compare(sections, std::string::npos, expected.str()) == 0);
   EXPECT_EQ(text.size() - sections, expected.str().size());
+}
+
+// A stream that keeps nothing and notes, at every write, how far the heap in use rose above
+// what it was when the stream was made.
+class HeapWatchBuffer : public std::streambuf {
+ public:
+  static std::size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+  }
+  const std::size_t base = heapInUse();
+  std::size_t highest = 0;
+  std::size_t bytes = 0;
+
+ protected:
+  int_type overflow(int_type c) override {
+    note(1);
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char*, std::streamsize n) override {
+    note(n);
+    return n;
+  }
+
+ private:
+  void note(std::streamsize n) {
+    bytes += static_cast<std::size_t>(n);
+    highest = std::max(highest, heapInUse() - std::min(base, heapInUse()));
+  }
+};
+
+// The save hands each piece on once it and those before it are written: the text held in
+// memory at any moment is a few pieces, not the whole sections (a space's save at exit must
+// not need its text's size on top of the space).
+TEST(SpaceText, SaveHoldsAFewPiecesNotTheWholeText) {
+  if (HeapWatchBuffer::heapInUse() == 0) GTEST_SKIP() << "the heap's figures are not available (a sanitizer's allocator)";
+  FolderSpace space;
+  space.folderTree(140000);
+  const unsigned saved = spaceTextWriting.threads;
+  spaceTextWriting.threads = 2;
+  HeapWatchBuffer sink;
+  std::ostream out(&sink);
+  space.space->writeText(out);
+  spaceTextWriting.threads = saved;
+  ASSERT_GT(sink.bytes, 8u << 20);
+  EXPECT_LT(sink.highest, sink.bytes / 3) << "held at most " << sink.highest << " bytes of a " << sink.bytes
+                                          << "-byte text";
 }
 
 TEST(SpaceText, CompactionWithoutStraysKeepsIdentifiersAndLists) {

@@ -27,6 +27,18 @@ inline void useFreshAccount(const std::string& root) {
   setenv("KESTRIX_SYSROOT", (root + "/sys").c_str(), 1);
 }
 
+// In the child before exec: the account, drive, message boxes, variables and error file that
+// startOnFixtureDrive gives the program; false when the error file cannot be made.
+inline bool prepareFixtureChild(const std::string& root, const char* boxes,
+                                const std::vector<std::pair<std::string, std::string>>& more) {
+  useFreshAccount(root);
+  setenv("KESTRIX_DRIVES", ("C=" + root + "/c").c_str(), 1);
+  setenv("KESTRIX_MESSAGE_BOXES", boxes, 1);
+  setenv("LIBC_FATAL_STDERR_", "1", 1);  // the C library's fatal messages in the error file too
+  for (const auto& variable : more) setenv(variable.first.c_str(), variable.second.c_str(), 1);
+  return freopen((root + "/stderr.txt").c_str(), "w", stderr) != nullptr;
+}
+
 // Starts `program` as a child process on a fresh account below `root` (useFreshAccount), with
 // the drive C: at `root`/c, its message boxes written as `boxes` says ("stderr", "stderr-yes")
 // and its standard error in `root`/stderr.txt; `more` holds further variables for the child.
@@ -35,12 +47,7 @@ inline pid_t startOnFixtureDrive(const char* program, const std::string& root, c
                                  const std::vector<std::pair<std::string, std::string>>& more = {}) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
-  useFreshAccount(root);
-  setenv("KESTRIX_DRIVES", ("C=" + root + "/c").c_str(), 1);
-  setenv("KESTRIX_MESSAGE_BOXES", boxes, 1);
-  setenv("LIBC_FATAL_STDERR_", "1", 1);  // the C library's fatal messages in the error file too
-  for (const auto& variable : more) setenv(variable.first.c_str(), variable.second.c_str(), 1);
-  if (freopen((root + "/stderr.txt").c_str(), "w", stderr) == nullptr) _exit(127);
+  if (!prepareFixtureChild(root, boxes, more)) _exit(127);
   execl(program, program, static_cast<char*>(nullptr));
   _exit(127);
 }
