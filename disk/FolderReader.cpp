@@ -169,10 +169,11 @@ void FolderReader::work() {
       readFolder(*folder);
       lock.lock();
       queueChildren(*folder);
-      folder->state = ReadFolder::read;
+      // Marked read last: the builder takes a read folder without the lock.
       folder->readAhead = true;
       --reading_;
       ++readAhead_;
+      folder->state.store(ReadFolder::read, std::memory_order_release);
       if (folder == awaited_) folderRead_.notify_one();
       continue;
     }
@@ -188,27 +189,36 @@ void FolderReader::work() {
 }
 
 ReadFolder& FolderReader::take(ReadFolder& child) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (child.state == ReadFolder::pending) {
-    // Not claimed yet: read it here rather than wait for a worker.
-    unqueue(child);
-    child.state = ReadFolder::reading;
-    ++reading_;
-    lock.unlock();
-    readFolder(child);
-    lock.lock();
-    queueChildren(child);
-    child.state = ReadFolder::read;
-    --reading_;
-    return child;
+  // A folder a worker has read already is handed over without the lock: the builder, whom
+  // the whole scan waits for, does not queue behind the workers for it.
+  if (child.state.load(std::memory_order_acquire) != ReadFolder::read) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (child.state == ReadFolder::pending) {
+      // Not claimed yet: read it here rather than wait for a worker.
+      unqueue(child);
+      child.state = ReadFolder::reading;
+      ++reading_;
+      lock.unlock();
+      readFolder(child);
+      lock.lock();
+      queueChildren(child);
+      child.state = ReadFolder::read;
+      --reading_;
+      return child;
+    }
+    awaited_ = &child;
+    folderRead_.wait(lock, [&child] { return child.state == ReadFolder::read; });
+    awaited_ = nullptr;
   }
-  awaited_ = &child;
-  folderRead_.wait(lock, [&child] { return child.state == ReadFolder::read; });
-  awaited_ = nullptr;
   if (child.readAhead) {
     child.readAhead = false;
     // Workers paused at the window go on once a quarter of it is free, not at every folder.
-    if (--readAhead_ == resumeAt_ && idleWorkers_ > 0) workQueued_.notify_all();
+    // A worker checks the window and starts waiting under the lock, so one that saw it full
+    // waits already when the lock is had here.
+    if (readAhead_.fetch_sub(1) - 1 == resumeAt_) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (idleWorkers_ > 0) workQueued_.notify_all();
+    }
   }
   return child;
 }

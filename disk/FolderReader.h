@@ -8,6 +8,7 @@
 // it reads itself, a folder being read it waits for. Workers never wait for each other and
 // keep going without a hand-over per folder; they stop reading ahead when many read folders
 // wait for the builder, so memory stays bounded.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -30,7 +31,10 @@ struct ReadFolder {
   // The positions from the top down to it (empty for the top): the builder's order is the
   // order of these routes, a folder before the folders below it.
   std::vector<std::uint32_t> route;
-  enum State { pending, reading, read } state = pending;
+  enum State { pending, reading, read };
+  // Changed under the reader's lock; the builder reads it without the lock to take a folder
+  // that is read already.
+  std::atomic<State> state{pending};
   bool readAhead = false;  // read by a worker and not taken yet
   std::vector<std::unique_ptr<ReadFolder>> children;
 };
@@ -59,7 +63,7 @@ class FolderReader {
   ReadFolder& take(ReadFolder& child);
   // Enough to keep the workers busy while the builder catches up; each folder read ahead
   // holds its subfolders' find records and their pending reads until it is taken.
-  static constexpr std::uint32_t defaultReadAheadLimit = 256;
+  static constexpr std::uint32_t defaultReadAheadLimit = 1024;
 
  private:
   class Worker;
@@ -88,7 +92,9 @@ class FolderReader {
   // Folders not claimed yet: a heap whose front the builder comes to first.
   std::vector<ReadFolder*> queue_;
   std::uint32_t reading_ = 0;        // folders being read now
-  std::uint32_t readAhead_ = 0;      // folders read by workers and not taken yet
+  // Folders read by workers and not taken yet: raised under the lock, lowered by the builder
+  // without it.
+  std::atomic<std::uint32_t> readAhead_{0};
   std::uint32_t idleWorkers_ = 0;    // workers waiting on workQueued_
   ReadFolder* awaited_ = nullptr;    // the folder the builder waits for
   bool closing_ = false;

@@ -12,6 +12,10 @@
 // the exit; the cache folder is watched to time the cache load and save. Prints the resident
 // bytes per folder: the cached run's resident size minus the empty run's, divided by FOLDERS.
 // --program runs another build of Kestrix64 (a copy kept to compare with).
+// Beside each round the peers import their own export of the same tree, timed as whole
+// processes to their exit: `ncdu -f EXPORT -o /dev/null` and `gdu -n -p -f EXPORT` (the
+// exports made once, by `ncdu -0 -o` and `gdu -n -p -o`, and kept in DIR); a peer that is not
+// installed is named as such.
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,8 +31,10 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench/support/CacheWatch.h"
+#include "bench/support/ChildRun.h"
 #include "bench/support/ProcessFigures.h"
 #include "support/ProgramRun.h"
 #include "support/XWindows.h"
@@ -134,6 +140,42 @@ bool prepare(const fs::path& work, std::uint64_t folders) {
   return true;
 }
 
+// A peer that imports its own export of the tree: how it exports and how it imports.
+struct Peer {
+  const char* name;
+  const char* exportFile;
+  std::vector<std::string> exportCommand;  // the export file's path is appended
+  std::vector<std::string> importCommand;  // likewise, before the rest below
+  std::vector<std::string> importRest;
+};
+
+std::vector<Peer> peers() {
+  return {{"ncdu", "ncdu.json", {"ncdu", "-0", "-o"}, {"ncdu", "-f"}, {"-o", "/dev/null"}},
+          {"gdu", "gdu.json", {"gdu", "-n", "-p", "-o"}, {"gdu", "-n", "-p", "-f"}, {}}};
+}
+
+// Whether the peer can be started at all (its version option answers).
+bool installed(const Peer& peer) {
+  return runChild({peer.name, peer.name == std::string("ncdu") ? "-v" : "--version"}, nullptr, true) >= 0;
+}
+
+// The peer's import of its export of the tree (made once in `work`), in seconds; negative
+// when it failed.
+double peerImport(const Peer& peer, const fs::path& work) {
+  const fs::path file = work / peer.exportFile;
+  if (!fs::exists(file)) {
+    std::vector<std::string> command = peer.exportCommand;
+    command.push_back((work / (std::string(peer.exportFile) + ".part")).string());
+    command.push_back((work / "tree").string());
+    if (runChild(command, nullptr, true) < 0) return -1;
+    fs::rename(work / (std::string(peer.exportFile) + ".part"), file);
+  }
+  std::vector<std::string> command = peer.importCommand;
+  command.push_back(file.string());
+  command.insert(command.end(), peer.importRest.begin(), peer.importRest.end());
+  return runChild(command, nullptr, true);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -168,6 +210,13 @@ int main(int argc, char** argv) {
   }
   std::printf("%s\n%llu folders below %s, cache %.1f MB\n", program, static_cast<unsigned long long>(folders),
               (work / "tree").c_str(), static_cast<double>(fs::file_size(work / "space.qk")) / 1e6);
+  std::vector<Peer> present;
+  for (const Peer& peer : peers()) {
+    if (installed(peer))
+      present.push_back(peer);
+    else
+      std::printf("%s is not installed: its import is not timed\n", peer.name);
+  }
   bool ok = true;
   for (int round = 0; round < rounds && ok; ++round) {
     std::printf("round %d, load average %s\n", round + 1, loadAverage().c_str());
@@ -191,6 +240,17 @@ int main(int argc, char** argv) {
                     static_cast<double>(folders),
                 (static_cast<double>(cached.anonymous) - static_cast<double>(empty.anonymous)) /
                     static_cast<double>(folders));
+    for (const Peer& peer : present) {
+      const double seconds = peerImport(peer, work);
+      if (seconds < 0) {
+        std::printf("  %-9s import failed\n", peer.name);
+      } else if (cached.load) {
+        std::printf("  %-9s import of its export %.3f s; the cache load took %.2f x that\n", peer.name, seconds,
+                    std::chrono::duration<double>(*cached.load).count() / seconds);
+      } else {
+        std::printf("  %-9s import of its export %.3f s\n", peer.name, seconds);
+      }
+    }
     std::printf("  load average after: %s\n", loadAverage().c_str());
     std::fflush(stdout);
   }
