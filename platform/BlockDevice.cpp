@@ -8,6 +8,8 @@
 #include <fstream>
 #include <memory>
 
+#include "platform/PathNames.h"
+
 namespace {
 
 struct DirCloser {
@@ -15,21 +17,6 @@ struct DirCloser {
 };
 
 bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
-
-std::string realPath(const std::string& path) {
-  std::unique_ptr<char, decltype(&::free)> resolved(::realpath(path.c_str(), nullptr), &::free);
-  return resolved ? std::string(resolved.get()) : std::string();
-}
-
-std::string baseName(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string parentOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
-}
 
 // A sysfs attribute without its line end; empty when missing.
 std::string attribute(const std::string& path) {

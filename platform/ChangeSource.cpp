@@ -10,17 +10,9 @@
 #include "platform/ChangeNotification.h"
 #include "platform/Environment.h"
 #include "platform/FanotifyWatcher.h"
+#include "platform/PathNames.h"
 #include "platform/Paths.h"
 #include "platform/SubtreeWatcher.h"
-
-namespace {
-
-std::string realPath(const std::string& path) {
-  char resolved[PATH_MAX];
-  return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
-}
-
-}  // namespace
 
 bool isInsideFolder(std::string_view path, std::string_view folder) {
   if (folder == "/") return path.size() > 1 && path[0] == '/';

@@ -12,6 +12,8 @@
 #include <map>
 #include <utility>
 
+#include "platform/PathNames.h"
+
 namespace {
 
 constexpr size_t cachedFolders = 1 << 16;
@@ -58,15 +60,6 @@ std::string handleKey(const file_handle& handle) {
   std::string key(reinterpret_cast<const char*>(handle.f_handle), handle.handle_bytes);
   key.append(reinterpret_cast<const char*>(&handle.handle_type), sizeof handle.handle_type);
   return key;
-}
-
-std::string join(const std::string& folder, const char* name) {
-  return folder == "/" ? folder + name : folder + "/" + name;
-}
-
-std::string parentOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
 }
 
 // The path of an item relative to a watcher's root; empty for the root itself.
@@ -222,7 +215,7 @@ const std::string* FanotifyGroup::pathOfKey(const std::string& key, const void* 
     for (auto folder = chain.rbegin(); folder != chain.rend(); ++folder) {
       const auto tie = links_.find(*folder);
       if (tie == links_.end()) return nullptr;  // a loop of ties: never a real tree
-      path = join(path, tie->second.name.c_str());
+      path = joinPath(path, tie->second.name.c_str());
       folders_.put(*folder, path);
       links_.erase(tie);
     }
@@ -243,7 +236,7 @@ void FanotifyGroup::learn(const fanotify_event_metadata& event) {
   if (!records.folder.handle || !records.target.handle || std::strcmp(records.folder.name, ".") == 0) return;
   const std::string target = handleKey(*records.target.handle);
   if (const std::string* folder = folderPath(records.folder)) {
-    folders_.put(target, join(*folder, records.folder.name));
+    folders_.put(target, joinPath(*folder, records.folder.name));
     return;
   }
   if (links_.size() >= cachedFolders) {  // the oldest ties go; folders waiting on them are a loss
@@ -279,10 +272,10 @@ void FanotifyGroup::post(const std::string& absolute, uint32_t mask, bool direct
 bool FanotifyGroup::renamed(const Record& from, const Record& to, bool directory) {
   const std::string* fromFolder = from.handle ? folderPath(from) : nullptr;
   if (!fromFolder) return false;
-  const std::string fromAbsolute = join(*fromFolder, from.name);
+  const std::string fromAbsolute = joinPath(*fromFolder, from.name);
   const std::string* toFolder = to.handle ? folderPath(to) : nullptr;
   if (!toFolder) return false;
-  const std::string toAbsolute = join(*toFolder, to.name);
+  const std::string toAbsolute = joinPath(*toFolder, to.name);
   if (directory) folders_.moved(fromAbsolute, toAbsolute);
   const std::string fromParent = parentOf(fromAbsolute), toParent = parentOf(toAbsolute);
   for (FanotifySubscriber* subscriber : subscribers_) {
@@ -320,7 +313,7 @@ bool FanotifyGroup::handle(const fanotify_event_metadata& event) {
                                    [folder](const FanotifySubscriber* subscriber) { return subscriber->watches(*folder); });
   const bool folderNamed = directory && records.target.handle && (event.mask & (FAN_CREATE | FAN_DELETE));
   if (!watched && !folderNamed) return true;  // most of a busy file system's events
-  const std::string absolute = join(*folder, records.folder.name);
+  const std::string absolute = joinPath(*folder, records.folder.name);
   if (folderNamed) folders_.put(handleKey(*records.target.handle), absolute);
   if (watched) post(absolute, event.mask, directory);
   return true;

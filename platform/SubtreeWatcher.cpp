@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <mutex>
 
+#include "platform/PathNames.h"
+
 #ifndef STATX_ATTR_MOUNT_ROOT
 #define STATX_ATTR_MOUNT_ROOT 0x00002000
 #endif
@@ -43,15 +45,6 @@ bool failsForTests(const char* name) {
   FailingName& failing = failingName();
   std::lock_guard<std::mutex> lock(failing.mutex);
   return !failing.name.empty() && failing.name == name;
-}
-
-std::string join(const std::string& folder, std::string_view name) {
-  std::string path;
-  path.reserve(folder.size() + 1 + name.size());
-  path = folder;
-  if (!path.empty()) path += '/';
-  path += name;
-  return path;
 }
 
 // Opens a folder below the root without following any link or crossing a mount, so a folder
@@ -179,13 +172,13 @@ void SubtreeWatcher::watchChild(int parentFd, int parent, const std::string& par
       nodes_[wd].parent = parent;
       nodes_[wd].name = name;
       nodes_[parent].children.push_back(wd);
-      todo.push_back(Folder{wd, join(parentPath, name)});
+      todo.push_back(Folder{wd, joinPath(parentPath, name)});
     }
     return;
   }
   nodes_[wd] = Node{parent, name, {}};
   nodes_[parent].children.push_back(wd);
-  todo.push_back(Folder{wd, join(parentPath, name)});
+  todo.push_back(Folder{wd, joinPath(parentPath, name)});
 }
 
 // Lists each queued folder: reports its entries when asked and watches its subfolders.
@@ -204,7 +197,7 @@ void SubtreeWatcher::listFolders(std::vector<Folder>& todo, bool report, ChangeS
         at += entry->length;
         const char* name = entry->name;
         if (name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]))) continue;
-        if (report) sink.changed(ChangeKind::Added, join(folder.path, name), entry->type == DT_DIR);
+        if (report) sink.changed(ChangeKind::Added, joinPath(folder.path, name), entry->type == DT_DIR);
         if (entry->type == DT_DIR || entry->type == DT_UNKNOWN)
           watchChild(fd, folder.wd, folder.path, name, todo, sink);
       }
@@ -369,7 +362,7 @@ void SubtreeWatcher::handle(const inotify_event& event, ChangeSink& sink) {
   if (!event.len) return;
   std::string path;
   if (!pathOf(event.wd, path)) return;
-  path = join(path, event.name);
+  path = joinPath(path, event.name);
   if (event.mask & (IN_MOVED_FROM | IN_MOVED_TO)) {
     moved(event, path, sink);
     return;
