@@ -58,6 +58,7 @@
 #include "PeerRun.h"
 #include "bench/support/ChildRun.h"
 #include "bench/support/ProcessFigures.h"
+#include "bench/support/ToolRounds.h"
 
 namespace {
 
@@ -220,19 +221,6 @@ std::set<PathGroup> groupsOf(const DupFileSearch& search, const std::string& dir
   return groups;
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-// One contender: the program's search (in this process, the drive scanned before) or a peer.
-struct Contender {
-  std::string label;
-  std::vector<std::string> argv;  // empty: the program's search
-  std::vector<double> times;
-};
-
 // Rounds of the program's search with checksums and of each installed peer over the same
 // tree, one after another in every round, after one untimed round that fills the page cache
 // for all of them (nothing is dropped from it). Checks that the program and jdupes find the
@@ -241,15 +229,6 @@ int compare(std::string dir, int rounds) {
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   std::printf("load before: %s\n", loadAverage().c_str());
   ScannedDrive drive(dir);
-  std::vector<Contender> contenders{{"kestrix search", {}, {}}};
-  const std::vector<std::vector<std::string>> peers{
-      {"jdupes", "-r", dir}, {"fdupes", "-r", dir}, {"rdfind", "-makeresultsfile", "false", dir}};
-  for (const auto& argv : peers) {
-    if (onPath(argv[0]))
-      contenders.push_back(Contender{argv[1] == "-r" ? argv[0] + " -r" : argv[0], argv, {}});
-    else
-      std::printf("%s: not installed, left out (apt-get install %s)\n", argv[0].c_str(), argv[0].c_str());
-  }
   YesHost host;
   DupFileSearch search;
   search.driveRecord = drive.record;
@@ -258,39 +237,38 @@ int compare(std::string dir, int rounds) {
   search.lookIn = 1;
   search.calculateFileChecksums = true;
   search.listInOutputWindow = true;
-  for (int round = 0; round <= rounds; ++round) {
-    for (Contender& contender : contenders) {
-      std::string listing;
-      double seconds = 0;
-      if (contender.argv.empty()) {
-        const auto start = Clock::now();
-        search.execute();
-        seconds = search.failed.load() ? -1 : secondsSince(start);
-      } else {
-        seconds = runChild(contender.argv, round == 0 && contender.argv[0] == "jdupes" ? &listing : nullptr, true);
-      }
-      if (seconds < 0) {
-        std::fprintf(stderr, "dupsearch_bench: %s failed\n", contender.label.c_str());
-        return 1;
-      }
-      if (round == 0 && !listing.empty()) {
+  ToolCommand program{"kestrix search", {}};
+  program.run = [&search] {
+    const auto start = Clock::now();
+    search.execute();
+    return search.failed.load() ? -1 : secondsSince(start);
+  };
+  std::vector<ToolCommand> contenders{program};
+  const std::vector<std::vector<std::string>> peers{
+      {"jdupes", "-r", dir}, {"fdupes", "-r", dir}, {"rdfind", "-makeresultsfile", "false", dir}};
+  for (const auto& argv : peers) {
+    if (!onPath(argv[0])) {
+      std::printf("%s: not installed, left out (apt-get install %s)\n", argv[0].c_str(), argv[0].c_str());
+      continue;
+    }
+    ToolCommand peer{argv[1] == "-r" ? argv[0] + " -r" : argv[0], argv};
+    peer.quietErrors = true;
+    if (argv[0] == "jdupes") {
+      // The program's search ran just before in the same round: both find the same groups.
+      peer.checkFirst = [&search, &dir](const std::string& listing) {
         const std::set<PathGroup> theirs = parseGroups(listing);
         const bool same = theirs == groupsOf(search, dir);
         std::printf("groups: %zu (jdupes: %zu), %s\n", search.groups.size(), theirs.size(),
                     same ? "the same groups as jdupes" : "NOT the same groups as jdupes");
-        if (!same) return 1;
-      }
-      if (round == 0) continue;
-      contender.times.push_back(seconds);
-      std::printf("round %d: %s %.3f s\n", round, contender.label.c_str(), seconds);
+        return same;
+      };
     }
-    std::fflush(stdout);
+    contenders.push_back(peer);
   }
-  for (const Contender& contender : contenders)
-    std::printf("median: %s %.3f s\n", contender.label.c_str(), median(contender.times));
+  const std::vector<double> medians = runToolRounds(contenders, rounds, "dupsearch_bench");
+  if (medians.empty()) return 1;
   for (std::size_t i = 1; i < contenders.size(); ++i)
-    std::printf("kestrix / %s: %.2f\n", contenders[i].argv[0].c_str(),
-                median(contenders[0].times) / median(contenders[i].times));
+    std::printf("kestrix / %s: %.2f\n", contenders[i].argv[0].c_str(), medians[0] / medians[i]);
   std::printf("load after: %s\n", loadAverage().c_str());
   return 0;
 }

@@ -56,7 +56,6 @@
 #include <string>
 
 #include "ParallelWalk.h"
-#include "ToolRounds.h"
 #include "bench/support/ProcessFigures.h"
 #include "TreeMaker.h"
 #include "bench/support/BenchPanel.h"
@@ -73,6 +72,7 @@
 #include "graph/Space.h"
 #include "graph/StringProperties.h"
 #include "platform/Paths.h"
+#include "bench/support/ToolRounds.h"
 
 namespace {
 
@@ -297,7 +297,7 @@ int compareTools(const char* tree, int rounds, const char* baseline) {
                                     {"gdu --non-interactive", {"gdu", "--non-interactive", tree}, false, ""},
                                     {"fstatat walk", {self, "--walk", tree}, true, "walk:"}};
   if (baseline != nullptr) commands.push_back({"baseline", {baseline, "--full-only"}, true, "full:"});
-  const bool ran = runToolRounds(commands, rounds);
+  const bool ran = !runToolRounds(commands, rounds, "scan_bench").empty();
   std::printf("load average after: %s\n", loadAverage().c_str());
   return ran ? 0 : 1;
 }

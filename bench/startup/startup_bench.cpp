@@ -44,6 +44,7 @@
 #include "bench/support/CacheWatch.h"
 #include "bench/support/ChildRun.h"
 #include "bench/support/ProcessFigures.h"
+#include "bench/support/ToolRounds.h"
 #include "platform/Processors.h"
 #include "support/XWindows.h"
 
@@ -171,13 +172,6 @@ std::optional<RunFigures> run(const fs::path& root, Display* display, CacheWatch
               peakBeforeTerm / 1e6, peakAtExit / 1e6, (static_cast<double>(peakAtExit) - peakBeforeTerm) / 1e6);
   std::fflush(stdout);
   return RunFigures{seconds(toWindow), seconds(scanned - launched), seconds(toExit), peakBeforeTerm, peakAtExit};
-}
-
-double median(std::vector<double> values) {
-  if (values.empty()) return -1;
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // A peer timed once; a failed or missing one is said, and counts as no figure.
