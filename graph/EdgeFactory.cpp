@@ -24,8 +24,17 @@ Edge* EdgeFactory::createEdgeUnlocked(Vertex* first, Vertex* second) {
 }
 
 Edge* EdgeFactory::createEdgeUnlocked(Vertex* first, Vertex* second, ActualProperties::Owned properties) {
-  std::unique_ptr<Edge> edge(new Edge(first, second, registry_.size(), properties.get()));
+  return adoptEdgeUnlocked(makeEdge(first, second, std::move(properties)));
+}
+
+std::unique_ptr<Edge> EdgeFactory::makeEdge(Vertex* first, Vertex* second, ActualProperties::Owned properties) {
+  std::unique_ptr<Edge> edge(new Edge(first, second, 0, properties.get()));
   properties.release();
+  return edge;
+}
+
+Edge* EdgeFactory::adoptEdgeUnlocked(std::unique_ptr<Edge> edge) {
+  edge->id_ = registry_.size();
   registry_.push_back(edge.get());
   return edge.release();
 }

@@ -4,6 +4,7 @@
 // qk::VertexFactory.
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -35,6 +36,12 @@ class EdgeFactory {
   virtual Edge* createEdgeUnlocked(Vertex* first, Vertex* second);
   // The same with values read beforehand (from the edge formal set).
   Edge* createEdgeUnlocked(Vertex* first, Vertex* second, ActualProperties::Owned values);
+  // An edge not yet numbered nor registered, owning `values`; touches no factory state, so
+  // a reader's worker threads make them ahead of adoptEdgeUnlocked.
+  static std::unique_ptr<Edge> makeEdge(Vertex* first, Vertex* second, ActualProperties::Owned values);
+  // Numbers an edge from makeEdge and appends it to the registry, as createEdgeUnlocked
+  // does; the factory owns it from here.
+  Edge* adoptEdgeUnlocked(std::unique_ptr<Edge> edge);
   // Under the mutex: deletes every edge and empties the registry.
   void clear();
   // Under the mutex: the registry size, then per edge "\n" and its record.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <istream>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -43,7 +44,8 @@ std::uint64_t readPlainNumber(std::istream& in, char delimiter, const char* erro
 // run them on worker threads.
 struct VertexLine {
   bool graph = false;
-  ActualProperties::Owned values;
+  ActualProperties::Owned values;  // a graph's
+  std::unique_ptr<Vertex> vertex;  // any other vertex, made here, numbered when added
 };
 
 void readVertexLine(std::istream& in, const FormalProperties& formal, VertexLine& line) {
@@ -56,12 +58,12 @@ void readVertexLine(std::istream& in, const FormalProperties& formal, VertexLine
   line.graph = flag == "1";
   line.values = ActualProperties::create(formal);
   line.values->readValues(in, n);
+  if (!line.graph) line.vertex = VertexFactory::makeVertex(std::move(line.values));
 }
 
+// The edge itself is made with its record, numbered when it is added.
 struct EdgeLine {
-  Vertex* first = nullptr;
-  Vertex* second = nullptr;
-  ActualProperties::Owned values;
+  std::unique_ptr<Edge> edge;
 };
 
 // The identifier of an edge's end, checked against the vertices read.
@@ -76,12 +78,13 @@ Vertex* readEdgeEnd(std::istream& in, const std::vector<Vertex*>& vertices, cons
 void readEdgeLine(std::istream& in, const std::vector<Vertex*>& vertices, const FormalProperties& formal,
                   EdgeLine& line) {
   readPlainNumber(in, ',', "Failed to read edge Id");  // the position gives the identifier
-  line.first = readEdgeEnd(in, vertices, "Failed to read first vertex Id", "First vertex Id out of range");
-  line.second = readEdgeEnd(in, vertices, "Failed to read second vertex Id", "Second vertex Id out of range");
+  Vertex* first = readEdgeEnd(in, vertices, "Failed to read first vertex Id", "First vertex Id out of range");
+  Vertex* second = readEdgeEnd(in, vertices, "Failed to read second vertex Id", "Second vertex Id out of range");
   if (readPlainNumber(in, ',', "Failed to read edge property count") != formal.count())
     throw std::runtime_error("Incorrect number of edge properties");
-  line.values = ActualProperties::create(formal);
-  line.values->readValues(in, formal.count());
+  ActualProperties::Owned values = ActualProperties::create(formal);
+  values->readValues(in, formal.count());
+  line.edge = EdgeFactory::makeEdge(first, second, std::move(values));
 }
 
 // Reads a section's count of records, in parallel chunks where it pays (readRecordChunks):
@@ -204,7 +207,7 @@ void SpaceTextReader::readVertexFactory() {
     if (line.graph)
       graphs.createGraph(std::move(line.values));
     else
-      vertices.createVertexUnlocked(std::move(line.values));
+      vertices.adoptVertexUnlocked(std::move(line.vertex));
   };
   readSectionRecords<VertexLine>(
       in_, progress_, count, width,
@@ -222,7 +225,7 @@ void SpaceTextReader::readEdgeFactory() {
   const std::vector<Vertex*>& vertices = space_.vertexFactory().registry();
   const FormalProperties& formal = *space_.edgeFormalProperties();
   const std::uint64_t width = std::max<std::uint64_t>(1, count / 50);
-  auto add = [&](EdgeLine& line) { edges.createEdgeUnlocked(line.first, line.second, std::move(line.values)); };
+  auto add = [&](EdgeLine& line) { edges.adoptEdgeUnlocked(std::move(line.edge)); };
   readSectionRecords<EdgeLine>(
       in_, progress_, count, width,
       [&](std::istream& in, EdgeLine& line) { readEdgeLine(in, vertices, formal, line); }, add);

@@ -21,8 +21,17 @@ Vertex* VertexFactory::createVertex() {
 Vertex* VertexFactory::createVertexUnlocked() { return createVertexUnlocked(ActualProperties::create(*formal_)); }
 
 Vertex* VertexFactory::createVertexUnlocked(ActualProperties::Owned properties) {
-  std::unique_ptr<Vertex> vertex(new Vertex(registry_.size(), properties.get()));
+  return adoptVertexUnlocked(makeVertex(std::move(properties)));
+}
+
+std::unique_ptr<Vertex> VertexFactory::makeVertex(ActualProperties::Owned properties) {
+  std::unique_ptr<Vertex> vertex(new Vertex(0, properties.get()));
   properties.release();
+  return vertex;
+}
+
+Vertex* VertexFactory::adoptVertexUnlocked(std::unique_ptr<Vertex> vertex) {
+  vertex->id_ = registry_.size();
   registry_.push_back(vertex.get());
   return vertex.release();
 }

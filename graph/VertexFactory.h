@@ -8,6 +8,7 @@
 // caller to hold it. Vertices' values are not guarded by it.
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -36,6 +37,12 @@ class VertexFactory {
   Vertex* createVertexUnlocked();
   // The same with values read beforehand (from the vertex formal set).
   Vertex* createVertexUnlocked(ActualProperties::Owned values);
+  // A vertex not yet numbered nor registered, owning `values`; touches no factory state, so
+  // a reader's worker threads make them ahead of adoptVertexUnlocked.
+  static std::unique_ptr<Vertex> makeVertex(ActualProperties::Owned values);
+  // Numbers a vertex from makeVertex and appends it to the registry, as createVertexUnlocked
+  // does; the factory owns it from here.
+  Vertex* adoptVertexUnlocked(std::unique_ptr<Vertex> vertex);
   // Under the mutex: deletes every entry and empties the registry.
   void clear();
   // Under the mutex: the registry size, then per entry "\n" and its record.
