@@ -10,7 +10,10 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/aui/auibook.h>
+#include <wx/aui/framemanager.h>
 #include <wx/listctrl.h>
+#include <wx/stattext.h>
 #include <wx/timer.h>
 #include <wx/toolbar.h>
 #include <wx/window.h>
@@ -85,13 +88,14 @@ class TestControl : public wxEvtHandler {
       const wxWindow* focused = wxWindow::FindFocus();
       return (focused != nullptr ? std::string(wxString(focused->GetClassInfo()->GetClassName()).utf8_str()) : "none") + "\n";
     }
-    if (verb == "drawn") {
+    if (verb == "drawn" || verb == "painted") {
       // Replies once the input already delivered has been handled and the main window has
-      // painted what it had to paint.
+      // painted what it had to paint: "drawn" has the whole window painted again, "painted"
+      // only what the program itself left invalid, so the screen shows what the input made.
       wxTheApp->Yield(true);
       wxTheApp->ProcessPendingEvents();
       if (frame() == nullptr) return "no window\n";
-      frame()->Refresh();
+      if (verb == "drawn") frame()->Refresh();
       frame()->Update();
       return "ok\n";
     }
@@ -132,6 +136,7 @@ class TestControl : public wxEvtHandler {
     }
     if (verb == "delete") return removeRow(utf8ToWide(argument));
     if (verb == "layout") return layout(*shown);
+    if (verb == "controls") return controls(*shown);
     if (verb == "selection") {
       // "<selected folders> <shown folders>" of the page's diagram.
       std::unique_lock<std::recursive_mutex> lock;
@@ -180,6 +185,45 @@ class TestControl : public wxEvtHandler {
         const int width = contents->GetColumnWidth(column);
         out << "column " << widest + inset << " " << std::max(0, std::min(width, client - start)) << "\n";
         start += width;
+      }
+    }
+    return out.str();
+  }
+
+  // The screen boxes of the controls around the diagram, "<x> <y> <width> <height> <name>" a
+  // line: each shown window on the page's tool bars, the drive tabs and the shown panes' captions.
+  std::string controls(DiagramLink& shown) {
+    std::ostringstream out;
+    const auto box = [&out](const wxRect& rect, const std::string& name) {
+      out << rect.x << " " << rect.y << " " << rect.width << " " << rect.height << " " << name << "\n";
+    };
+    const wxWindow* page = shown.canvas()->GetParent();
+    for (const wxWindow* child : page->GetChildren()) {
+      if (dynamic_cast<const wxToolBar*>(child) == nullptr) continue;
+      for (const wxWindow* tool : child->GetChildren()) {
+        std::string name = "tool bar's " + std::string(wxString(tool->GetClassInfo()->GetClassName()).utf8_str());
+        if (dynamic_cast<const wxStaticText*>(tool) != nullptr) {
+          // A text without letters (a spacer, a status not set) shows nothing but its background.
+          const wxString label = tool->GetLabel().Strip(wxString::both);
+          if (label.empty()) continue;
+          name += " \"" + std::string(label.utf8_str()) + "\"";
+        }
+        if (tool->IsShown()) box(tool->GetScreenRect(), name);
+      }
+    }
+    KestrixMainFrame& main = *frame();
+    for (const wxWindow* child : main.diskWindow->GetChildren())
+      if (dynamic_cast<const wxAuiTabCtrl*>(child) != nullptr && child->IsShown())
+        box(child->GetScreenRect(), "drive tabs");
+    const int caption = main.auiManager.GetArtProvider()->GetMetric(wxAUI_DOCKART_CAPTION_SIZE);
+    const wxAuiPaneInfoArray& panes = main.auiManager.GetAllPanes();
+    // A caption lies right above its pane's window.
+    for (std::size_t i = 0; i < panes.GetCount(); ++i) {
+      const wxWindow* pane = panes[i].window;
+      if (pane != nullptr && panes[i].IsShown() && panes[i].HasCaption()) {
+        const wxRect window = pane->GetScreenRect();
+        box(wxRect(window.x, window.y - caption, window.width, caption),
+            "caption of " + std::string(panes[i].name.utf8_str()));
       }
     }
     return out.str();

@@ -22,6 +22,10 @@
 //   layout        "toolbar <width its tools need> <its width>" for each tool bar of the page,
 //                 then "column <width its widest text needs> <width of it in view>" for each
 //                 column of the Contents pane
+//   controls      "<x> <y> <width> <height> <name>" on the screen for each shown window on the
+//                 page's tool bars, the drive tabs and each shown pane's caption
+//   painted       "ok" once the input already delivered has been handled and what it left to
+//                 paint is painted (nothing more is repainted)
 //   threads       "scan <n>", "checksum <n>", "layout <n>", "writer <n>", "reader <n>": the
 //                 threads the scans, the duplicate search's checksums, the force-directed
 //                 layout, the cache save and the cache load run on (at most)

@@ -2,7 +2,8 @@
 // window manager (openbox) on the test's X server, with a fixture drive C, driven by clicks and
 // keys typed with xdotool. What the keys did is read from outside: the print preview's window,
 // the deletion question (a line on standard error), the folders on disk, the process itself,
-// and the colour of the panes' captions (the active pane's is blue).
+// the colour of the panes' captions (the active pane's is blue), and the screen's pixels of the
+// controls around the diagram while it paints.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -10,19 +11,27 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/FileText.h"
 #include "support/ProgramRun.h"
 #include "support/TestControlClient.h"
 #include "support/WaitFor.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -43,6 +52,74 @@ constexpr Point kDiagram{742, 300};  // beside the first folder's icon
 constexpr Point kContentsList{150, 300};
 constexpr Point kContentsCaption{150, 62};
 constexpr Point kDiskCaption{900, 62};
+
+// A box of the screen the seam's "controls" named.
+struct ScreenBox {
+  int x, y, width, height;
+  std::string name;
+};
+
+std::vector<ScreenBox> screenBoxes(const std::string& reply) {
+  std::vector<ScreenBox> boxes;
+  std::istringstream lines(reply);
+  for (std::string line; std::getline(lines, line);) {
+    ScreenBox box{};
+    std::istringstream fields(line);
+    if (fields >> box.x >> box.y >> box.width >> box.height && std::getline(fields >> std::ws, box.name))
+      boxes.push_back(box);
+  }
+  return boxes;
+}
+
+int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+// Reads the boxes from the screen over and over on a thread of its own until stopped, and once
+// more then: the names of the boxes it saw in one colour, a control's background without the
+// text, frame or glyphs the control always shows.
+class BlankWatch {
+ public:
+  explicit BlankWatch(std::vector<ScreenBox> boxes) : boxes_(std::move(boxes)), thread_([this] { run(); }) {}
+  ~BlankWatch() {
+    if (thread_.joinable()) stop();
+  }
+  std::set<std::string> stop() {
+    stop_ = true;
+    thread_.join();
+    return seen_;
+  }
+
+ private:
+  void run() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+      seen_.insert("no display");
+      return;
+    }
+    XSetErrorHandler(ignoreXErrors);  // a box partly off the screen reads nothing
+    while (!stop_) look(*display);
+    look(*display);
+    XCloseDisplay(display);
+  }
+  void look(Display& display) {
+    for (const ScreenBox& box : boxes_) {
+      if (box.width <= 0 || box.height <= 0) continue;
+      XImage* image =
+          XGetImage(&display, DefaultRootWindow(&display), box.x, box.y, box.width, box.height, AllPlanes, ZPixmap);
+      if (image == nullptr) continue;
+      const unsigned long first = XGetPixel(image, 0, 0);
+      bool oneColour = true;
+      for (int y = 0; y < box.height && oneColour; ++y)
+        for (int x = 0; x < box.width && oneColour; ++x) oneColour = XGetPixel(image, x, y) == first;
+      XDestroyImage(image);
+      if (oneColour) seen_.insert(box.name);
+    }
+  }
+
+  const std::vector<ScreenBox> boxes_;
+  std::set<std::string> seen_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 class KeysProgramTest : public ::testing::Test {
  protected:
@@ -358,6 +435,104 @@ TEST_F(KeysProgramTest, ActivePaneFollowsTheFocus) {
   ASSERT_EQ(keys("F9"), 0);
   EXPECT_TRUE(becomesBluish(kDiskCaption, true)) << "after F9: " << pixel(kDiskCaption);
   screenshot("keys-active-pane.png");
+  EXPECT_EQ(finish(120s), 0) << errors();
+}
+
+// While the diagram paints after each action, and once it has, the controls around it show what
+// they hold: the limit fields, the drive tabs and the panes' captions are never painted over
+// with their background. A diagram of some hundred folders takes long to paint; a window of the
+// frame drawn unbuffered put the frame's paint pass on the screen half done, the controls drawn
+// after the diagram blank until the pass ended. The input is a user's (clicks, keys and the
+// wheel through the X server) or the menu's commands; no repaint is added to what they cause.
+TEST_F(KeysProgramTest, ControlsAroundTheDiagramNeverShowBlank) {
+  // 70 folders of 70 folders, each with a sparse file of 2 MB.
+  for (int i = 0; i < 70; ++i) {
+    for (int j = 0; j < 70; ++j) {
+      const fs::path folder = root_ / "c/wide" / ("f" + std::to_string(i)) / ("g" + std::to_string(j));
+      fs::create_directories(folder);
+      std::ofstream(folder / "part.bin").put('x');
+      fs::resize_file(folder / "part.bin", 2u << 20);
+    }
+  }
+  startAndWait();
+  ASSERT_EQ(click(kDiagram), 0);  // the disk pane active: the menu's layout commands act on it
+  const fs::path control = root_ / "ctl";
+  const auto xdotool = [](const std::string& arguments) {
+    return std::system(("timeout 30 xdotool " + arguments + " >/dev/null 2>&1").c_str());
+  };
+  const auto limits = [&] {
+    // Depth 10, Width 20, Size 0, each typed into its field and taken with Return.
+    std::vector<ScreenBox> fields;
+    for (const ScreenBox& box : screenBoxes(controlCommand(control, "controls")))
+      if (box.name == "tool bar's wxSpinCtrl") fields.push_back(box);
+    ASSERT_EQ(fields.size(), 3u) << controlCommand(control, "controls");
+    const char* values[] = {"10", "20", "0"};
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const ScreenBox& field = fields[i];
+      ASSERT_EQ(xdotool("mousemove " + std::to_string(field.x + field.width / 4) + " " +
+                        std::to_string(field.y + field.height / 2) + " click --repeat 3 1"),
+                0);
+      ASSERT_EQ(xdotool("key --clearmodifiers ctrl+a type --delay 100 " + std::string(values[i])), 0);
+      ASSERT_EQ(xdotool("key --clearmodifiers Return"), 0);
+    }
+  };
+  const auto menu = [&](int command) {
+    ASSERT_EQ(controlCommand(control, "command " + std::to_string(command)), "ok\n");
+  };
+  // F10 hides or shows the menu bar (pressed while the diagram has the focus), and the frame's
+  // first pass after it draws the controls at their old places: during it no box is watched,
+  // after it the controls are found again.
+  struct Action {
+    const char* name;
+    std::function<void()> run;
+    bool movesControls;
+  };
+  const Action actions[] = {
+      {"F10", [&] { ASSERT_EQ(xdotool("key --clearmodifiers F10"), 0); }, true},
+      {"F10 again", [&] { ASSERT_EQ(xdotool("key --clearmodifiers F10"), 0); }, true},
+      {"limits typed", limits, false},
+      {"wheel",
+       [&] {
+         ASSERT_EQ(xdotool("search --onlyvisible --name '^" + kMain + "$' mousemove --window %1 " +
+                           std::to_string(kDiagram.x) + " " + std::to_string(kDiagram.y) +
+                           " click --repeat 6 --delay 100 5"),
+                   0);
+       },
+       false},
+      {"Radial Layout", [&] { menu(6020); }, false},
+      {"Rotate Clockwise", [&] { menu(6023); }, false},
+      {"Rescan Disk",
+       [&] {
+         ASSERT_EQ(controlCommand(control, "rescan"), "ok\n");
+         ASSERT_TRUE(waitForScanEnd(control, 120s)) << "the rescan did not end";
+       },
+       false},
+  };
+  const auto boxes = [&] {
+    std::vector<ScreenBox> found = screenBoxes(controlCommand(control, "controls"));
+    EXPECT_GE(found.size(), 5u) << "the fields, the tabs and the captions";
+    return found;
+  };
+  for (const Action& action : actions) {
+    SCOPED_TRACE(action.name);
+    const std::vector<ScreenBox> before = boxes();
+    ASSERT_FALSE(before.empty());
+    std::optional<BlankWatch> during;
+    if (!action.movesControls) during.emplace(before);
+    action.run();
+    ASSERT_EQ(controlCommand(control, "painted"), "ok\n");
+    std::set<std::string> blank = during ? during->stop() : std::set<std::string>();
+    const std::vector<ScreenBox> after = boxes();
+    ASSERT_FALSE(after.empty());
+    if (action.movesControls) {
+      EXPECT_NE(after.back().y, before.back().y) << "the menu bar was not toggled";
+    }
+    blank.merge(BlankWatch(after).stop());  // once idle, where the controls are now
+    for (const std::string& name : blank) ADD_FAILURE() << action.name << ": the " << name << " showed blank";
+  }
+  screenshot("keys-controls-around-the-diagram.png");
+  std::string selected = controlCommand(control, "selection");
+  EXPECT_GT(std::atoi(selected.substr(selected.find(' ') + 1).c_str()), 400) << "the diagram is not of the wide drive";
   EXPECT_EQ(finish(120s), 0) << errors();
 }
 
