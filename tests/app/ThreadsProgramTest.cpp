@@ -1,10 +1,11 @@
 // The processors the program may use size every one of its thread counts: Kestrix64 started
-// under `taskset -c 0,1`, and in a cgroup of its own whose "cpu.max" allows two processors'
-// time, reports through its test seam (KESTRIX_TEST_CONTROL) two threads for the scans, the
-// duplicate search's checksums, the force-directed layout, the cache save and the cache load.
+// pinned to two of its processors with taskset, and in a cgroup of its own whose "cpu.max"
+// allows two processors' time, reports through its test seam (KESTRIX_TEST_CONTROL) two
+// threads for the scans, the // duplicate search's checksums, the force-directed layout, the cache save and the cache load.
 #include <gtest/gtest.h>
 
 #include <linux/magic.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -75,8 +76,20 @@ class ThreadCounts : public ::testing::TestWithParam<LimitCase> {
   std::string cgroup_;
 };
 
+// Two of the processors this process may use, as taskset's list ("3,5"); empty with fewer than
+// three (a limit of two would show nothing).
+std::string twoOfOurProcessors() {
+  cpu_set_t mask;
+  if (sched_getaffinity(0, sizeof mask, &mask) != 0 || CPU_COUNT(&mask) < 3) return "";
+  std::string list;
+  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+    if (CPU_ISSET(cpu, &mask)) list += (taken++ ? "," : "") + std::to_string(cpu);
+  return list;
+}
+
 TEST_P(ThreadCounts, AreTwoWhereTwoProcessorsAreUsable) {
-  if (sysconf(_SC_NPROCESSORS_ONLN) < 3) GTEST_SKIP() << "fewer than three processors: a limit of two shows nothing";
+  const std::string two = twoOfOurProcessors();
+  if (two.empty()) GTEST_SKIP() << "fewer than three processors: a limit of two shows nothing";
   std::string procs;
   if (GetParam().limit == Limit::CpuMax) {
     if (geteuid() != 0) GTEST_SKIP() << "cgroup v2 is not writable here: needs root to make a cgroup";
@@ -96,7 +109,7 @@ TEST_P(ThreadCounts, AreTwoWhereTwoProcessorsAreUsable) {
       if (!writeCgroupFile(procs, std::to_string(getpid()))) _exit(126);
       execl(KESTRIX64_PATH, KESTRIX64_PATH, static_cast<char*>(nullptr));
     } else {
-      execlp("taskset", "taskset", "-c", "0,1", KESTRIX64_PATH, static_cast<char*>(nullptr));
+      execlp("taskset", "taskset", "-c", two.c_str(), KESTRIX64_PATH, static_cast<char*>(nullptr));
     }
     _exit(127);
   }
