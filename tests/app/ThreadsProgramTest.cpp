@@ -1,7 +1,8 @@
 // The processors the program may use size every one of its thread counts: Kestrix64 started
 // pinned to two of its processors with taskset, and in a cgroup of its own whose "cpu.max"
 // allows two processors' time, reports through its test seam (KESTRIX_TEST_CONTROL) two
-// threads for the scans, the // duplicate search's checksums, the force-directed layout, the cache save and the cache load.
+// threads for the scans, the duplicate search's checksums, the force-directed layout, the cache
+// save and the cache load.
 #include <gtest/gtest.h>
 
 #include <linux/magic.h>
