@@ -133,8 +133,7 @@ case "${1:-test}" in
         UBSAN_OPTIONS=print_stacktrace=1 run_tests asan ;;
   tsan) install_deps; build tsan
         TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tools/tsan.supp" run_tests tsan ;;
-  tsan-threaded) install_deps; configure tsan
-        cmake --build --preset tsan -j "$(jobs)" --target "${TSAN_THREADED[@]}"
+  tsan-threaded) install_deps; build tsan "${TSAN_THREADED[@]}"
         TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tools/tsan.supp" \
           run_tests tsan -R "^($(IFS='|'; echo "${TSAN_THREADED[*]}"))\$" ;;
   fuzz) install_deps; install_fuzz_deps; build fuzz; run_fuzzers "${2:-60}" ;;
