@@ -215,7 +215,7 @@ void addChange(VolumeSlot& slot, const std::wstring& path, std::int64_t time, bo
   insertChange(slot.records, path, time, subtree);
 }
 
-ChangeWatch::ChangeWatch(ChangeWatchOwner* owner) : owner_(owner) {}
+ChangeWatch::ChangeWatch(ChangeWatchOwner* owner, WriterTiming timing) : owner_(owner), writerTiming_(timing) {}
 
 ChangeWatch::~ChangeWatch() {
   try {

@@ -86,9 +86,16 @@ void recordChange(VolumeSlot& slot, const std::wstring& folder, std::int64_t tim
 // subtree flag when this one has it.
 void addChange(VolumeSlot& slot, const std::wstring& path, std::int64_t time, bool subtree);
 
+// The writer thread's timing: the length of a tick, and how long another party may hold the
+// block's lock before the writer reports it.
+struct WriterTiming {
+  std::chrono::milliseconds tick{500};
+  std::chrono::milliseconds lockHeldReport{10000};
+};
+
 class ChangeWatch {
  public:
-  explicit ChangeWatch(ChangeWatchOwner* owner = nullptr);
+  explicit ChangeWatch(ChangeWatchOwner* owner = nullptr, WriterTiming timing = {});
   // Stops the engine.
   virtual ~ChangeWatch();
   ChangeWatch(const ChangeWatch&) = delete;
@@ -130,8 +137,13 @@ class ChangeWatch {
   // ended by an exception.
   std::optional<int> watchResult() const { return watchResult_; }
   std::optional<int> writerResult() const { return writerResult_; }
+  // The tick of the writer thread, counted from 1 from its start, at which it last published
+  // (0 before one).
+  int lastPublicationTick() const { return lastPublicationTick_.load(); }
 
  private:
+  friend int sharedMemoryWriter(ChangeWatch& engine);
+
   void report(const std::wstring& text, WORD type);
   void clearServiceRunning();
   std::optional<int> collect(std::future<int>& future, std::thread& thread, const char* name);
@@ -154,6 +166,8 @@ class ChangeWatch {
   std::atomic<bool> stopping_{false};
   std::optional<int> watchResult_;
   std::optional<int> writerResult_;
+  const WriterTiming writerTiming_;
+  std::atomic<int> lastPublicationTick_{0};
   std::mutex stopMutex_;
   std::mutex wakeMutex_;
   std::condition_variable wake_;

@@ -27,9 +27,6 @@ constexpr std::size_t publicationLimit = 300;
 // How long a stopping engine waits for a lock another process holds.
 constexpr std::chrono::milliseconds stopLockWait{500};
 
-std::atomic<std::int64_t> tickMilliseconds{500};
-std::atomic<int> lastPublicationTick{0};
-
 // The last single path a slot published, and the opportunities it still waits.
 struct PublicationMemory {
   std::wstring lastSingle;
@@ -98,11 +95,15 @@ void followPollingPeriod(ChangeWatch& engine, SharedBlockSection& block, int val
   block.write<std::int16_t>(offsetof(SharedBlock, pollingFrequency), static_cast<std::int16_t>(*period));
 }
 
-// How long another party may hold the block's lock before the writer says so.
-std::atomic<std::int64_t> lockHeldReportMilliseconds{10000};
+// The writer's count of ticks: since its start (total) and since its last publication.
+struct TickCount {
+  int sincePublication = 0;
+  int total = 0;
+  std::atomic<int>& lastPublication;  // the total at the last publication
+};
 
 // One tick under the lock; true when the thread ends normally.
-bool tick(ChangeWatch& engine, SharedBlockSection& block, RegKey* key, bool stopping, int& ticks, int& total,
+bool tick(ChangeWatch& engine, SharedBlockSection& block, RegKey* key, bool stopping, TickCount& ticks,
           std::optional<int>& period) {
   const ServiceTick state = readServiceTick(block);
   serviceVerbose.store(state.verbose);
@@ -115,35 +116,37 @@ bool tick(ChangeWatch& engine, SharedBlockSection& block, RegKey* key, bool stop
   }
   mendDamage(engine, block, state);
   takeIgnoreList(engine, key, block);
-  ++ticks;
-  ++total;
-  if (state.guiListening && state.changedDriveCount == 0 && ticks >= 2 * *period) {
+  ++ticks.sincePublication;
+  ++ticks.total;
+  if (state.guiListening && state.changedDriveCount == 0 && ticks.sincePublication >= 2 * *period) {
     engine.publish(block);
-    ticks = 0;
-    lastPublicationTick.store(total);
+    ticks.sincePublication = 0;
+    ticks.lastPublication.store(ticks.total);
   }
   return false;
 }
 
 // The lock while the engine runs: a wait past the report time is said once (another account
 // holds the lock, and nothing is delivered meanwhile), then the wait goes on.
-BlockLockResult takeRunningLock(ChangeWatch& engine, std::optional<SharedBlockSection>& section, SharedMemory& memory) {
-  const auto reportAt = Clock::now() + std::chrono::milliseconds(lockHeldReportMilliseconds.load());
+BlockLockResult takeRunningLock(ChangeWatch& engine, std::optional<SharedBlockSection>& section, SharedMemory& memory,
+                                std::chrono::milliseconds reportAfter) {
+  const auto reportAt = Clock::now() + reportAfter;
   section.emplace(memory, BlockLockWait{reportAt, &engine.stopping()});
   if (section->result() != BlockLockResult::timedOut) return section->result();
   section.reset();
   engine.reportWarning(L"The shared block's lock has been held elsewhere for over " +
-                       std::to_wstring(lockHeldReportMilliseconds.load() / 1000) +
+                       std::to_wstring(reportAfter.count() / 1000) +
                        L" s; nothing is delivered to the GUI until it is released");
   section.emplace(memory, BlockLockWait::whileRunning(engine.stopping()));
   return section->result();
 }
 
 // The ticks until the normal end; failures propagate.
-void writerLoop(ChangeWatch& engine, SharedMemory& memory, RegKey* key) {
-  int ticks = 0, total = 0;
+void writerLoop(ChangeWatch& engine, SharedMemory& memory, RegKey* key, const WriterTiming& timing,
+                std::atomic<int>& lastPublication) {
+  TickCount ticks{0, 0, lastPublication};
   std::optional<int> period;
-  lastPublicationTick.store(0);
+  lastPublication.store(0);
   for (;;) {
     const bool stopping = engine.stopping().load();
     {
@@ -151,7 +154,7 @@ void writerLoop(ChangeWatch& engine, SharedMemory& memory, RegKey* key) {
       if (stopping) {
         block.emplace(memory, BlockLockWait::until(Clock::now() + stopLockWait));
       } else {
-        takeRunningLock(engine, block, memory);
+        takeRunningLock(engine, block, memory, timing.lockHeldReport);
       }
       if (block->result() == BlockLockResult::stopped) continue;
       if (block->result() == BlockLockResult::timedOut) {
@@ -159,9 +162,9 @@ void writerLoop(ChangeWatch& engine, SharedMemory& memory, RegKey* key) {
         return;
       }
       if (!block->held()) throw std::runtime_error("the shared block's lock cannot be taken");
-      if (tick(engine, *block, key, stopping, ticks, total, period)) return;
+      if (tick(engine, *block, key, stopping, ticks, period)) return;
     }
-    engine.sleepUnlessStopping(Clock::now() + std::chrono::milliseconds(tickMilliseconds.load()));
+    engine.sleepUnlessStopping(Clock::now() + timing.tick);
   }
 }
 
@@ -170,12 +173,6 @@ void writerLoop(ChangeWatch& engine, SharedMemory& memory, RegKey* key) {
 void resetPublication(std::size_t slot) {
   if (slot < volumeSlotCount) publications[slot] = PublicationMemory();
 }
-
-void setWriterTickForTests(std::chrono::milliseconds tick) { tickMilliseconds.store(tick.count()); }
-
-void setLockHeldReportForTests(std::chrono::milliseconds after) { lockHeldReportMilliseconds.store(after.count()); }
-
-int lastPublicationTickForTests() { return lastPublicationTick.load(); }
 
 int openSharedBlock(SharedMemory& memory, ChangeWatch& engine, std::unique_ptr<RegKey>& key) {
   try {
@@ -231,7 +228,7 @@ int sharedMemoryWriter(ChangeWatch& engine) {
   if (openSharedBlock(memory, engine, key) != 0) return 1;
   int result = 0;
   try {
-    writerLoop(engine, memory, key.get());
+    writerLoop(engine, memory, key.get(), engine.writerTiming_, engine.lastPublicationTick_);
     return 0;
   } catch (const std::exception& error) {
     engine.reportError(L"Error in SharedMemoryWriter thread : " + utf8ToWide(error.what()));

@@ -4,8 +4,8 @@
 // block's polling period and verbose flag, takes a new ignore list from the GUI, and, when the
 // GUI listens, has taken the previous batch and a polling period has passed, publishes
 // (ChangeWatch::publish). It ends when the block says the service no longer runs or the engine
-// stops, saving the period and the verbose flag into the service's registry values.
-#include <chrono>
+// stops, saving the period and the verbose flag into the service's registry values. The tick's
+// length and the lock wait it reports are the engine's (WriterTiming, ChangeWatch.h).
 #include <memory>
 
 class ChangeWatch;
@@ -26,10 +26,3 @@ int openSharedBlock(SharedMemory& memory, ChangeWatch& engine, std::unique_ptr<R
 // an invalid one is refused and reported, and nothing is stored. The block's flags are cleared
 // either way. Under the block's lock.
 void takeIgnoreList(ChangeWatch& engine, RegKey* key, SharedBlockSection& block);
-
-// Test seams: the length of a tick (half a second unless set); how long another party may hold
-// the block's lock before the writer reports it (10 s unless set); the tick of its thread,
-// counted from 1, at which the last publication happened (0 before one).
-void setWriterTickForTests(std::chrono::milliseconds tick);
-void setLockHeldReportForTests(std::chrono::milliseconds after);
-int lastPublicationTickForTests();

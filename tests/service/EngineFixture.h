@@ -149,16 +149,11 @@ inline std::vector<std::wstring> recordPaths(const std::vector<ChangeFileRecord>
 // An engine over fixture drives (KESTRIX_DRIVES) with a short writer tick.
 class WatchingEngine : public EngineTest {
  protected:
-  WatchingEngine() { setWriterTickForTests(std::chrono::milliseconds(50)); }
-  ~WatchingEngine() override {
-    engine_.reset();
-    setWriterTickForTests(std::chrono::milliseconds(500));
-  }
   // Maps the drives, binds every volume of the list and starts the engine.
   void startEngine(const std::vector<std::pair<char, std::string>>& drives = {{'T', "T"}}) {
     drives_.mapDrives(drives);
     enumerateVolumes();
-    engine_ = std::make_unique<ChangeWatch>(&owner_);
+    engine_ = std::make_unique<ChangeWatch>(&owner_, timing_);
     for (std::size_t i = 0; i < usedSlotCount(); ++i) {
       watchVolume(*engine_, volumeList()[i], i);
       resetPublication(i);
@@ -180,5 +175,6 @@ class WatchingEngine : public EngineTest {
 
   DriveFixture drives_;
   FakeGui gui_;
+  WriterTiming timing_{std::chrono::milliseconds(50)};
   std::unique_ptr<ChangeWatch> engine_;
 };

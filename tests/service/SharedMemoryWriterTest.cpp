@@ -164,7 +164,7 @@ TEST_F(Writer, APeriodOfTenPublishesFirstAtTheTwentiethTick) {
   gui_.listen();
   startEngine();
   ASSERT_TRUE(eventually([&] { return gui_.letters() == L"T"; }, 5s));
-  EXPECT_EQ(lastPublicationTickForTests(), 20);
+  EXPECT_EQ(engine_->lastPublicationTick(), 20);
   EXPECT_EQ(recordPaths(gui_.consume(dataFolderWide(), L'T')), std::vector<std::wstring>{L"T:\\kept"});
 }
 
@@ -216,7 +216,7 @@ TEST_F(Writer, APeriodOutsideTheRangeIsRefusedAndNeverStored) {
 // Another party holds the block's lock (a hung or hostile GUI): past the report time the service
 // says so once for each hold, and goes on once the lock is free.
 TEST_F(Writer, ALockHeldPastTheReportTimeIsSaidOncePerHold) {
-  setLockHeldReportForTests(200ms);
+  timing_.lockHeldReport = 200ms;
   startEngine();
   openGui();
   for (int hold = 1; hold <= 2; ++hold) {
@@ -234,7 +234,6 @@ TEST_F(Writer, ALockHeldPastTheReportTimeIsSaidOncePerHold) {
       return owner_.count(L"Polling period taken from the shared block: " + std::to_wstring(hold) + L" s") == 1;
     }));
   }
-  setLockHeldReportForTests(10s);
 }
 
 TEST_F(Writer, ABlockThatCannotBeMadeIsReportedOnceAndChangesAreStillRecorded) {
@@ -305,7 +304,7 @@ TEST_F(Writer, AnythingPlantedUnderTheBlocksNameIsNeverWrittenThrough) {
     std::filesystem::remove(shared + "/Brelvox.QEL");
     sys_.link("sysroot/ProgramData/Brelvox/Shared/Brelvox.QEL", sys_ / "target");
     RecordingOwner owner;
-    engine_ = std::make_unique<ChangeWatch>(&owner);
+    engine_ = std::make_unique<ChangeWatch>(&owner, timing_);
     drives_.mapDrives({{'T', "T"}});
     enumerateVolumes();
     watchVolume(*engine_, volumeList()[0], 0);
