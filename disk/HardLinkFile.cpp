@@ -50,7 +50,7 @@ void GlobalData::noteLinkedFiles(DriveRecord& record, const FolderScan& scan) {
       record.hardLinks.noteFolder(belowRoot(record.root, scan.path), scan.linkedFiles, changed);
   if (outcome.passedBound)
     diskLog(DiskLogKind::brown, L"Disk " + record.root + L" has more than " +
-                                    std::to_wstring(HardLinkTable::currentLinkLimit()) +
+                                    std::to_wstring(record.hardLinks.currentLinkLimit()) +
                                     L" links of files with several links: a change to one of them marks the whole disk");
   if (outcome.readWhole) {
     diskLog(DiskLogKind::verbose, L"Disk " + record.root + L" is marked whole: a file with several links was read");

@@ -1,15 +1,12 @@
 #include "disk/HardLinks.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <ostream>
 
 #include "framework/TextConversion.h"
 
 namespace {
-
-std::atomic<std::size_t> linkLimitForTests{0};
 
 // The next tab-separated field of a line; false at the line's end.
 bool nextField(std::string_view& rest, std::string_view& field) {
@@ -28,11 +25,14 @@ bool parseNumber(std::string_view text, std::uint64_t& value) {
 
 }  // namespace
 
-void HardLinkTable::setLinkLimitForTests(std::size_t limit) { linkLimitForTests.store(limit); }
+void HardLinkTable::setLinkLimit(std::size_t limit) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  limit_ = limit;
+}
 
-std::size_t HardLinkTable::currentLinkLimit() {
-  const std::size_t limit = linkLimitForTests.load();
-  return limit != 0 ? limit : linkLimit;
+std::size_t HardLinkTable::currentLinkLimit() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return limit_;
 }
 
 std::size_t HardLinkTable::FileKeyHash::operator()(const FileKey& key) const noexcept {
@@ -88,7 +88,7 @@ HardLinkTable::Outcome HardLinkTable::noteFolder(std::wstring_view folder,
   for (const FileKey& key : gone) unlink(key, slot);
   folders_[slot].files = std::move(found);
   if (folders_[slot].files.empty()) releaseSlot(slot);
-  if (links_ > currentLinkLimit()) {
+  if (links_ > limit_) {
     clearLocked();
     overflowed_ = true;
     outcome.passedBound = true;
@@ -177,7 +177,7 @@ bool HardLinkTable::readLine(std::string_view line) {
     slots.push_back(slot);
     list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
   }
-  if (slots.empty() || links_ + slots.size() > currentLinkLimit()) return false;
+  if (slots.empty() || links_ + slots.size() > limit_) return false;
   for (const std::uint32_t slot : slots) folders_[slot].files.push_back(key);
   links_ += slots.size();
   files_.emplace(key, FileEntry{bytes, std::move(slots)});

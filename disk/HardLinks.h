@@ -6,7 +6,8 @@
 // its other links to be marked for the next update scan. A link outside the drive is never
 // known. Folders are paths relative to the drive's root ("a\b"; "" for the root).
 //
-// Bounded: at most linkLimit links (a file counts once for each folder holding a link to it).
+// Bounded: at most linkLimit links unless set otherwise (a file counts once for each folder
+// holding a link to it).
 // Past the bound the table lets go of every entry and is overflowed: a read that then finds a
 // file with several links asks for the drive to be read whole, once per request, except while
 // a run reads the drive whole (HardLinkRun). A whole run of an overflowed table fills it
@@ -29,9 +30,9 @@ class HardLinkTable {
   // Measured: about 40 bytes a link where folders hold many such files, about 260 where each
   // folder (a path of 50 characters) holds one: a full table takes 4 to 26 MB.
   static constexpr std::size_t linkLimit = 100000;
-  // Test seam: the bound every table keeps from now on; 0 restores linkLimit.
-  static void setLinkLimitForTests(std::size_t limit);
-  static std::size_t currentLinkLimit();
+  // The table's bound (linkLimit until set); a lower one takes effect at the next read.
+  void setLinkLimit(std::size_t limit);
+  std::size_t currentLinkLimit() const;
 
   struct Outcome {
     bool passedBound = false;  // this read made the table overflow
@@ -99,6 +100,7 @@ class HardLinkTable {
   std::vector<std::uint32_t> freeSlots_;
   std::unordered_map<std::string, std::uint32_t> slots_;
   std::size_t links_ = 0;
+  std::size_t limit_ = linkLimit;
   bool overflowed_ = false;
   bool wholeAsked_ = false;  // a whole read was asked and has not started
   bool wholeRun_ = false;    // the running scan reads the drive whole

@@ -23,10 +23,6 @@ class LinkedFileScanTest : public UpdateScanTest {
       ASSERT_EQ(::link(drives_.host("a/shared").c_str(), drives_.host(other).c_str()), 0);
     UpdateScanTest::SetUp();
   }
-  void TearDown() override {
-    HardLinkTable::setLinkLimitForTests(0);
-    UpdateScanTest::TearDown();
-  }
   void growShared() { std::ofstream(host(L"a\\shared"), std::ios::app) << std::string(60, 'g'); }
   std::uint64_t sizeOf(const wchar_t* path) {
     return valueOf<filesy::Size>(data_, verticesByPath(data_, *c_).at(path), GlobalData::vertexSize).get();
@@ -59,7 +55,7 @@ TEST_F(LinkedFileScanTest, AFileGrownThroughOneLinkMarksTheFoldersOfTheOthers) {
 
 TEST_F(LinkedFileScanTest, PastTheBoundAChangedLinkMarksTheWholeDrive) {
   // The initial scan noted three links; a bound of two makes the table let go at the next read.
-  HardLinkTable::setLinkLimitForTests(2);
+  c_->hardLinks.setLinkLimit(2);
   mark(L"a");
   scanAndWait();
   EXPECT_TRUE(c_->hardLinks.overflowed());

@@ -52,13 +52,12 @@ TEST(HardLinkTable, ASizeChangedNamesTheFoldersOfTheOtherLinksOnly) {
 
 class HardLinkBound : public ::testing::Test {
  protected:
-  void SetUp() override { HardLinkTable::setLinkLimitForTests(limit); }
-  void TearDown() override { HardLinkTable::setLinkLimitForTests(0); }
+  void SetUp() override { table.setLinkLimit(limit); }
   static constexpr std::size_t limit = 500;
+  HardLinkTable table;
 };
 
 TEST_F(HardLinkBound, PastItAsksOnceForAWholeReadOutsideWholeRuns) {
-  HardLinkTable table;
   LinkedFiles many;
   for (std::uint64_t inode = 1; inode <= limit; ++inode) many.push_back(linkedFile(inode, 1));
   HardLinkTable::Outcome outcome;
