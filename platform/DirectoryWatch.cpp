@@ -12,7 +12,6 @@ namespace {
 constexpr ULONG_PTR statusPending = 0x103;
 
 std::atomic<ChangeBackEnd> chosenBackEnd{ChangeBackEnd::Automatic};
-std::atomic<size_t> pendingBound{0};
 
 DWORD actionOf(ChangeKind kind) {
   switch (kind) {
@@ -40,8 +39,6 @@ std::wstring wideRelativePath(std::string_view path) {
 
 void DirectoryWatch::chooseBackEnd(ChangeBackEnd backEnd) { chosenBackEnd = backEnd; }
 
-void DirectoryWatch::setPendingBoundForTests(size_t bytes) { pendingBound = bytes; }
-
 DirectoryWatch::~DirectoryWatch() {
   if (source_) port_->removeSource(sourceId_, source_->fd());
 }
@@ -51,8 +48,6 @@ bool DirectoryWatch::start(int folderFd, bool subtree, DWORD filter) {
   scope.subtree = subtree;
   scope.excludeSystemRoot = true;
   filter_ = filter;
-  const size_t bound = pendingBound;
-  queue_.setBound(bound ? bound : NotifyQueue::defaultBound);
   std::unique_ptr<ChangeSource> source = openChangeSource(folderFd, scope, chosenBackEnd, *this);
   if (!source) {
     setLastErrorFromErrno(errno);
@@ -124,6 +119,11 @@ void DirectoryWatch::shutdown() {
 const char* DirectoryWatch::backEnd() {
   std::lock_guard<std::mutex> lock(mutex_);
   return source_ ? source_->backEnd() : nullptr;
+}
+
+void DirectoryWatch::setPendingBound(size_t bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  queue_.setBound(bytes);
 }
 
 void DirectoryWatch::changed(ChangeKind kind, std::string_view path, bool directory) {

@@ -23,11 +23,12 @@ class DirectoryWatch : public CompletionPort::Source,
   void shutdown();
   // "fanotify" or "inotify"; null before the first read.
   const char* backEnd();
+  // The bytes of changes that may wait for reads (NotifyQueue::defaultBound unless set); more
+  // are one loss.
+  void setPendingBound(size_t bytes);
 
   // The back end of watches started from now on (default: automatic).
   static void chooseBackEnd(ChangeBackEnd backEnd);
-  // Tests only: the bound of waiting changes of watches started from now on (0: the default).
-  static void setPendingBoundForTests(size_t bytes);
 
  private:
   bool start(int folderFd, bool subtree, DWORD filter);

@@ -22,7 +22,6 @@ constexpr size_t defaultRoundBytes = 4 << 20;
 constexpr size_t deepestLink = 4096;
 constexpr uint64_t watchedEvents = FAN_CREATE | FAN_DELETE | FAN_RENAME | FAN_MODIFY | FAN_ATTRIB | FAN_ONDIR;
 
-std::atomic<size_t> readBytes{0}, roundBytes{0};
 std::atomic<size_t> liveGroups{0};
 
 struct Registry {
@@ -110,7 +109,8 @@ FanotifyGroup::FanotifyGroup(int fanotifyFd, int mountFd)
     : fanotifyFd_(fanotifyFd),
       mountFd_(mountFd),
       folders_(cachedFolders),
-      buffer_(readBytes ? readBytes.load() : defaultReadBytes) {
+      buffer_(defaultReadBytes),
+      roundBytes_(defaultRoundBytes) {
   ++liveGroups;
 }
 
@@ -159,9 +159,9 @@ std::string FanotifyGroup::unavailableReason(const std::string& hostFolder) {
 
 size_t FanotifyGroup::liveCount() { return liveGroups; }
 
-void FanotifyGroup::setReadSizesForTests(size_t bytesPerRead, size_t bytesPerRound) {
-  readBytes = bytesPerRead;
-  roundBytes = bytesPerRound;
+void FanotifyGroup::setReadSizes(size_t readBytes, size_t roundBytes) {
+  buffer_.resize(readBytes);
+  roundBytes_ = roundBytes;
 }
 
 void FanotifyGroup::subscribe(FanotifySubscriber* subscriber) { subscribers_.push_back(subscriber); }
@@ -363,7 +363,7 @@ void FanotifyGroup::loseAll() {
 // comes after the events inside it. An event that still cannot be named in the next round
 // leaves its folder to be named once a later deletion ties it to a known folder.
 void FanotifyGroup::drain() {
-  const size_t roundWords = (roundBytes ? roundBytes.load() : defaultRoundBytes) / 8;
+  const size_t roundWords = roundBytes_ / 8;
   for (bool more = true; more;) {
     std::vector<size_t> starts;
     size_t word = 0;

@@ -49,14 +49,13 @@ class FanotifyGroup {
   void unsubscribe(FanotifySubscriber* subscriber);
   // Reads everything waiting (never blocks) and hands each change to its watchers.
   void drain();
+  // The bytes of one read and of one round of reads (256 KiB and 4 MiB unless set).
+  void setReadSizes(size_t readBytes, size_t roundBytes);
 
   // Why fanotify cannot watch hostFolder here; empty when it can.
   static std::string unavailableReason(const std::string& hostFolder);
   // The groups alive in this process.
   static size_t liveCount();
-  // Tests only: the bytes of one read and of one round of reads (0: the defaults), so that a
-  // tree's events spread over several rounds.
-  static void setReadSizesForTests(size_t readBytes, size_t roundBytes);
 
   struct Record;  // one item an event names: a folder's handle and a name, or the item's handle
 
@@ -86,6 +85,7 @@ class FanotifyGroup {
   std::unordered_map<std::string, Link> links_;       // folders whose parent was not known
   std::unordered_set<std::string> unknownFolders_;    // folders of events not named yet
   std::vector<char> buffer_;                          // read() fills it
+  size_t roundBytes_;
   std::vector<uint64_t> aligned_;                     // its events, each on an 8-byte boundary
   std::vector<std::vector<uint64_t>> unnamed_;        // events to name again at the next round
 };

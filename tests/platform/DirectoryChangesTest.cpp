@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,9 +17,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/DirectoryChanges.h"
+#include "platform/DirectoryHandle.h"
 #include "platform/DirectoryWatch.h"
+#include "platform/FanotifyGroup.h"
 #include "platform/FanotifyWatcher.h"
 #include "platform/Files.h"
+#include "platform/Handles.h"
 #include "platform/LastError.h"
 #include "platform/Names.h"
 #include "platform/Paths.h"
@@ -60,7 +64,6 @@ class ChangeReader {
     if (port_) CloseHandle(port_);
     for (auto mount = mounts_.rbegin(); mount != mounts_.rend(); ++mount) ::umount2(mount->c_str(), MNT_DETACH);
     DirectoryWatch::chooseBackEnd(ChangeBackEnd::Automatic);
-    DirectoryWatch::setPendingBoundForTests(0);
     resetDriveMapForTests();
   }
 
@@ -346,8 +349,8 @@ TYPED_TEST(DirectoryChanges, ChangesOutsideTheDriveAreNotReported) {
 }
 
 TYPED_TEST(DirectoryChanges, ABurstOverTheBoundIsOneLossThenChangesResume) {
-  DirectoryWatch::setPendingBoundForTests(256);
-  this->watch(this->c(""), 1);
+  const HANDLE folder = this->watch(this->c(""), 1).handle;
+  handleObjectAs<DirectoryHandle>(folder)->watch()->setPendingBound(256);
   for (int i = 0; i < 40; ++i) this->tree_.file("c/burst" + std::to_string(i));
   auto& changes = this->readUntil([](const std::vector<Change>& all) { return ChangeReader::lostCount(all) > 0; });
   this->tree_.file("c/after");
@@ -387,10 +390,18 @@ class DirectoryChangesFanotify : public ::testing::Test, protected ChangeReader 
     if (!reason.empty()) GTEST_SKIP() << "fanotify cannot watch here: " << reason;
     DirectoryWatch::chooseBackEnd(ChangeBackEnd::Fanotify);
   }
-  void TearDown() override { FanotifyGroup::setReadSizesForTests(0, 0); }
-  // Reads a few events at a time, one read a round, so that a deleted tree's events are named
-  // over many rounds and its top's deletion comes last.
-  static void readInSmallRounds() { FanotifyGroup::setReadSizesForTests(1024, 8); }
+  // The group the watches of the tree's file system share reads a few events at a time, one
+  // read a round, so that a deleted tree's events are named over many rounds and its top's
+  // deletion comes last.
+  void readInSmallRounds() {
+    const int folder = ::open((tree_ / "c").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    const std::shared_ptr<FanotifyGroup> group = FanotifyGroup::of(folder);
+    ::close(folder);
+    ASSERT_NE(group, nullptr);
+    std::lock_guard<std::mutex> lock(group->mutex());
+    group->setReadSizes(1024, 8);
+  }
   // A tree of levels folders, each with files, below tree/path.
   void deepTree(const std::string& path, int levels, int files) {
     std::string folder = path;
@@ -428,11 +439,11 @@ TEST_F(DirectoryChangesFanotify, TwoDrivesOnOneFileSystemShareOneGroupAndGetThei
 // A clean-up outside every drive (a deep tree deleted, files made and deleted one by one) on
 // the drives' file system: no drive hears of it, not even as a loss.
 TEST_F(DirectoryChangesFanotify, AFloodOutsideTheDrivesMarksNoDrive) {
-  readInSmallRounds();
   deepTree("outside/deep", 6, 10);
   tree_.folder("outside/churn");
   watch(tree_ / "c", 1);
   watch(tree_ / "d", 2);
+  readInSmallRounds();
   std::filesystem::remove_all(tree_ / "outside/deep");
   for (int i = 0; i < 300; ++i) {
     const std::string file = tree_ / ("outside/churn/f" + std::to_string(i % 10));
@@ -455,9 +466,9 @@ TEST_F(DirectoryChangesFanotify, AFloodOutsideTheDrivesMarksNoDrive) {
 // inside it: those events mark their folders, named from the nearest known folder, not the
 // whole drive.
 TEST_F(DirectoryChangesFanotify, ADeepDeleteMarksTheNearestKnownFolder) {
-  readInSmallRounds();
   deepTree("c/old", 6, 10);
   watch(tree_ / "c", 1);
+  readInSmallRounds();
   std::filesystem::remove_all(tree_ / "c/old");
   readUntil([](const std::vector<Change>& all) { return has(all, FILE_ACTION_REMOVED, L"old"); });
   EXPECT_EQ(lostCount(changes_), 0u);
