@@ -25,7 +25,8 @@ std::string startFailureReason(DWORD specificCode) {
   return text + folder.hostPath() + ": " + folder.failure();
 }
 
-QkQelService::QkQelService() : ServiceBase(L"QkQelService", SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN) {}
+QkQelService::QkQelService(ServiceStatusReporter reporter)
+    : ServiceBase(L"QkQelService", SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN, reporter) {}
 
 QkQelService::~QkQelService() { watch_.reset(); }
 

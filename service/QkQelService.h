@@ -20,7 +20,7 @@ std::string startFailureReason(DWORD specificCode);
 
 class QkQelService : public ServiceBase {
  public:
-  QkQelService();
+  explicit QkQelService(ServiceStatusReporter reporter = &SetServiceStatus);
   // Destroys the engine, which stops it when that has not happened yet.
   ~QkQelService() override;
 

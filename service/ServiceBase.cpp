@@ -11,21 +11,17 @@ namespace {
 // The one service of the process; the dispatcher's entry and handler reach it through this.
 std::atomic<ServiceBase*> theService{nullptr};
 std::atomic<DWORD> checkPointCounter{1};
-std::atomic<ServiceStatusReporter> reporter{&SetServiceStatus};
 
 // The exit code and service-specific code of a start that failed without a system code.
 constexpr DWORD serviceSpecificFailure = 1;
 
 }  // namespace
 
-void setServiceStatusReporterForTests(ServiceStatusReporter replacement) {
-  reporter = replacement != nullptr ? replacement : &SetServiceStatus;
-}
-
-ServiceBase::ServiceBase(std::wstring serviceName, DWORD controlsAccepted)
+ServiceBase::ServiceBase(std::wstring serviceName, DWORD controlsAccepted, ServiceStatusReporter reporter)
     : name_(std::move(serviceName)),
       controlsAccepted_(controlsAccepted),
-      status_{SERVICE_WIN32_OWN_PROCESS, SERVICE_START_PENDING, controlsAccepted, 0, 0, 0, 0} {}
+      status_{SERVICE_WIN32_OWN_PROCESS, SERVICE_START_PENDING, controlsAccepted, 0, 0, 0, 0},
+      reporter_(reporter) {}
 
 ServiceBase::~ServiceBase() {
   ServiceBase* self = this;
@@ -151,7 +147,7 @@ void ServiceBase::setServiceStatus(DWORD state, DWORD exitCode, DWORD specificCo
   status_.dwServiceSpecificExitCode = exitCode == ERROR_SERVICE_SPECIFIC_ERROR ? specificCode : 0;
   status_.dwWaitHint = 0;
   status_.dwCheckPoint = state == SERVICE_RUNNING || state == SERVICE_STOPPED ? 0 : checkPointCounter++;
-  reporter.load()(statusHandle_, &status_);
+  reporter_(statusHandle_, &status_);
 }
 
 void ServiceBase::writeEventLogEntry(const std::wstring& message, WORD type) {

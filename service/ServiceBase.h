@@ -23,10 +23,13 @@ struct ServiceSpecificFailure {
   DWORD code;  // above 1 (1 is any other failure)
 };
 
+// Where a service's status reports go (SetServiceStatus in a running service).
+using ServiceStatusReporter = BOOL (*)(SERVICE_STATUS_HANDLE, SERVICE_STATUS*);
+
 class ServiceBase : public ChangeWatchOwner {
  public:
   // controlsAccepted: SERVICE_ACCEPT_STOP, SERVICE_ACCEPT_SHUTDOWN, SERVICE_ACCEPT_PAUSE_CONTINUE.
-  ServiceBase(std::wstring serviceName, DWORD controlsAccepted);
+  ServiceBase(std::wstring serviceName, DWORD controlsAccepted, ServiceStatusReporter reporter = &SetServiceStatus);
   ~ServiceBase() override;
   ServiceBase(const ServiceBase&) = delete;
   ServiceBase& operator=(const ServiceBase&) = delete;
@@ -78,9 +81,6 @@ class ServiceBase : public ChangeWatchOwner {
   mutable std::mutex statusMutex_;
   SERVICE_STATUS status_;
   SERVICE_STATUS_HANDLE statusHandle_ = nullptr;
+  const ServiceStatusReporter reporter_;
   std::mutex lifeMutex_;  // one wrapper at a time
 };
-
-// Test seam: where the frame's status reports go (default: SetServiceStatus).
-using ServiceStatusReporter = BOOL (*)(SERVICE_STATUS_HANDLE, SERVICE_STATUS*);
-void setServiceStatusReporterForTests(ServiceStatusReporter reporter);

@@ -46,14 +46,10 @@ class QkQelServiceTest : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(drive_ + "/a/b");
     resetDriveMapForTests();
-    setServiceStatusReporterForTests(&recordState);
     std::lock_guard<std::mutex> lock(statesMutex);
     states.clear();
   }
-  void TearDown() override {
-    setServiceStatusReporterForTests(nullptr);
-    resetDriveMapForTests();
-  }
+  void TearDown() override { resetDriveMapForTests(); }
   std::vector<DWORD> reported() {
     std::lock_guard<std::mutex> lock(statesMutex);
     return states;
@@ -81,7 +77,7 @@ class QkQelServiceTest : public ::testing::Test {
 TEST_F(QkQelServiceTest, StartRunsTheEngineAndStopSavesItsRecords) {
   fs::create_directories(root_.path() + "/sys");
   {
-    QkQelService service;
+    QkQelService service(&recordState);
     service.start(0, nullptr);
     ASSERT_NE(service.changeWatch(), nullptr);
     std::ofstream(drive_ + "/a/b/new.txt") << "new";
@@ -106,7 +102,7 @@ TEST_F(QkQelServiceTest, WithoutAWatchableDriveItStillRuns) {
   fs::create_directories(root_.path() + "/sys");
   ScopedEnv remote("KESTRIX_DRIVES", ("N=" + drive_ + ":remote").c_str());
   resetDriveMapForTests();
-  QkQelService service;
+  QkQelService service(&recordState);
   service.start(0, nullptr);
   service.shutdown();
   EXPECT_EQ(reported(), (std::vector<DWORD>{SERVICE_START_PENDING, SERVICE_RUNNING, SERVICE_STOPPED}));
@@ -121,7 +117,7 @@ TEST_F(QkQelServiceTest, LogsEachUnusedDriveEntry) {
   const std::string missing = root_.path() + "/no such drive";
   ScopedEnv drives("KESTRIX_DRIVES", ("C=" + drive_ + ";E=" + missing).c_str());
   resetDriveMapForTests();
-  QkQelService service;
+  QkQelService service(&recordState);
   service.start(0, nullptr);
   service.shutdown();
   const std::string line = "KESTRIX_DRIVES entry \"E=" + missing + "\" is not used: the folder " + missing +

@@ -31,7 +31,7 @@ enum class Failure { none, code, other };
 
 class TestService : public ServiceBase {
  public:
-  TestService() : ServiceBase(L"TestService", SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN) {}
+  TestService() : ServiceBase(L"TestService", SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN, &record) {}
   Failure failure = Failure::none;
   std::function<void()> during;
 
@@ -51,11 +51,9 @@ class TestService : public ServiceBase {
 class ServiceBaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setServiceStatusReporterForTests(&record);
     std::lock_guard<std::mutex> lock(reportsMutex);
     reports.clear();
   }
-  void TearDown() override { setServiceStatusReporterForTests(nullptr); }
 
   std::vector<SERVICE_STATUS> taken() {
     std::lock_guard<std::mutex> lock(reportsMutex);
