@@ -85,7 +85,7 @@ class FanotifyGroup {
   std::unordered_map<std::string, Link> links_;       // folders whose parent was not known
   std::unordered_set<std::string> unknownFolders_;    // folders of events not named yet
   std::vector<char> buffer_;                          // read() fills it
-  size_t roundBytes_;
+  size_t roundBytes_;                                 // the bytes of one round of reads
   std::vector<uint64_t> aligned_;                     // its events, each on an 8-byte boundary
   std::vector<std::vector<uint64_t>> unnamed_;        // events to name again at the next round
 };
