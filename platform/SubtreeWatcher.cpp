@@ -214,7 +214,7 @@ void SubtreeWatcher::rewatchTree(ChangeSink& sink) {
 
 void SubtreeWatcher::watchParent() {
   if (rootPath_.size() < 2 || rootPath_[0] != '/') return;
-  const std::string parent = rootPath_.substr(0, std::max<size_t>(rootPath_.rfind('/'), 1));
+  const std::string parent = parentOf(rootPath_);
   parentWd_ = ::inotify_add_watch(inotifyFd_.get(), parent.c_str(),
                                   IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR | IN_DONT_FOLLOW);
 }
