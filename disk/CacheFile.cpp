@@ -31,6 +31,7 @@
 #include "graph/StringProperties.h"
 #include "lowlevel/RuntimeError.h"
 #include "platform/Environment.h"
+#include "platform/FileDescriptor.h"
 #include "platform/Files.h"
 #include "platform/FindData.h"
 #include "platform/Paths.h"
@@ -126,17 +127,11 @@ bool keepDamagedCache(const std::string& file) {
 // a link), syncs it and renames it over the target, then syncs the folder. Throws on failure;
 // the temporary may be left for the caller to remove.
 void writeCacheFile(qk::Space& space, const std::string& target, const std::string& temporary, bool keepDamaged) {
-  const int fd = createTemporaryFile(temporary, 0600);
-  if (fd < 0) throw std::runtime_error("the temporary file could not be created");
-  bool synced = false;
-  try {
-    qk::writeTextToDescriptor(fd, temporary, [&](std::ostream& out) { space.writeText(out); });
-    synced = syncFile(fd, temporary);
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-  if (::close(fd) != 0 || !synced) throw std::runtime_error("the cache could not be written");
+  FileDescriptor fd(createTemporaryFile(temporary, 0600));
+  if (!fd) throw std::runtime_error("the temporary file could not be created");
+  qk::writeTextToDescriptor(fd.get(), temporary, [&](std::ostream& out) { space.writeText(out); });
+  const bool synced = syncFile(fd.get(), temporary);
+  if (fd.close() != 0 || !synced) throw std::runtime_error("the cache could not be written");
   if (keepDamaged && !keepDamagedCache(target)) throw std::runtime_error("the damaged cache could not be kept");
   if (!renameDurably(temporary, target)) throw std::runtime_error("the cache could not be renamed");
 }

@@ -112,10 +112,6 @@ bool openListing(pfz::low::filesearchhandle2& listing, const std::wstring& searc
 
 }  // namespace
 
-FolderDescriptor::~FolderDescriptor() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 FolderScan::FolderScan() {
   findDataHeap();
   resolveRedirection();
@@ -178,7 +174,7 @@ int FolderScan::openFolder() {
 }
 
 bool FolderScan::openOnce(pfz::low::filesearchhandle2& listing, WIN32_FIND_DATAW* record, bool largeFetch,
-                          std::shared_ptr<FolderDescriptor>& held) {
+                          std::shared_ptr<FileDescriptor>& held) {
   const std::wstring search = searchPath();
   const FINDEX_SEARCH_OPS operation = mode == foldersOnly ? FindExSearchLimitToDirectories : FindExSearchNameMatch;
   if (!parent && !isDriveFormPath(path))
@@ -190,18 +186,13 @@ bool FolderScan::openOnce(pfz::low::filesearchhandle2& listing, WIN32_FIND_DATAW
       return false;
     }
   }
-  const int fd = openFolder();
-  if (fd < 0) return false;
+  FileDescriptor opened(openFolder());
+  if (!opened) return false;
   // Kept for the subfolders' scans: the listing reads through the descriptor and leaves it
-  // open, so no second descriptor of the folder is needed.
-  if (keepFolder && !folder) {
-    try {
-      held = std::make_shared<FolderDescriptor>(fd);
-    } catch (...) {
-      ::close(fd);
-      throw;
-    }
-  }
+  // open, so no second descriptor of the folder is needed. Without a holder the listing
+  // takes the descriptor over.
+  if (keepFolder && !folder) held = std::make_shared<FileDescriptor>(std::move(opened));
+  const int fd = held ? held->get() : opened.release();
   const std::wstring wanted = pattern.empty() ? std::wstring(L"*.*") : pattern;
   // "." and ".." are never kept, so they are not asked for (no status read for them) unless
   // the folder's own times are wanted.
@@ -210,7 +201,7 @@ bool FolderScan::openOnce(pfz::low::filesearchhandle2& listing, WIN32_FIND_DATAW
 
 // Begins the listing; false with readError set, or with nothing set when no entry matches.
 bool FolderScan::begin(pfz::low::filesearchhandle2& listing, WIN32_FIND_DATAW* record,
-                       std::shared_ptr<FolderDescriptor>& held) {
+                       std::shared_ptr<FileDescriptor>& held) {
   const bool largeFetch = largeFetch_.load();
   bool open = openOnce(listing, record, largeFetch, held);
   // Nothing matching (an empty folder) is no refusal of the form: no second try for it.
@@ -232,7 +223,7 @@ void FolderScan::run() {
   RedirectionScope redirectionOff;
   SpareRecord spare;
   readError = ERROR_SUCCESS;
-  std::shared_ptr<FolderDescriptor> held;  // outlives the listing that reads through it
+  std::shared_ptr<FileDescriptor> held;  // outlives the listing that reads through it
   {
     pfz::low::filesearchhandle2 listing;
     if (begin(listing, spare.get(), held)) {

@@ -17,23 +17,10 @@
 #include "framework/Assignment.h"
 #include "lowlevel/FileSearchHandle.h"
 #include "lowlevel/FreelistHeap.h"
+#include "platform/FileDescriptor.h"
 #include "platform/FindData.h"
 #include "platform/Types.h"
 #include "platform/WinError.h"
-
-// An open folder that the scans of its subfolders open them from, closed with its last
-// owner.
-class FolderDescriptor {
- public:
-  explicit FolderDescriptor(int fd) : fd_(fd) {}
-  ~FolderDescriptor();
-  FolderDescriptor(const FolderDescriptor&) = delete;
-  FolderDescriptor& operator=(const FolderDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 class FolderScan : public Assignment {
  public:
@@ -74,8 +61,9 @@ class FolderScan : public Assignment {
   bool caseSensitive = false;
   // When set, the folder is opened as hostName (one host name) below parent rather than by
   // path, which then only names it; the scan lets go of parent once the folder is open. A
-  // path in drive form is opened from the drive's root. Neither has a length limit.
-  std::shared_ptr<const FolderDescriptor> parent;
+  // path in drive form is opened from the drive's root. Neither has a length limit. The
+  // descriptor is closed with its last owner.
+  std::shared_ptr<const FileDescriptor> parent;
   std::string hostName;
   // Keep the folder open in `folder` for the scans of its subfolders (when it has any).
   bool keepFolder = false;
@@ -103,7 +91,7 @@ class FolderScan : public Assignment {
   // a pattern that matches nothing.
   DWORD readError = ERROR_SUCCESS;
   // The folder read, when keepFolder was set, it could be opened and it has subfolders.
-  std::shared_ptr<const FolderDescriptor> folder;
+  std::shared_ptr<const FileDescriptor> folder;
 
   // The process-wide heap of find records, created on first use (throws
   // pfz::low::runtime_error 24 when it cannot be created).
@@ -128,8 +116,8 @@ class FolderScan : public Assignment {
   // Begins the listing; with keepFolder, a folder opened by descriptor stays open in `held`
   // after the listing (for `folder`).
   bool openOnce(pfz::low::filesearchhandle2& listing, WIN32_FIND_DATAW* record, bool largeFetch,
-                std::shared_ptr<FolderDescriptor>& held);
-  bool begin(pfz::low::filesearchhandle2& listing, WIN32_FIND_DATAW* record, std::shared_ptr<FolderDescriptor>& held);
+                std::shared_ptr<FileDescriptor>& held);
+  bool begin(pfz::low::filesearchhandle2& listing, WIN32_FIND_DATAW* record, std::shared_ptr<FileDescriptor>& held);
   void keep(WIN32_FIND_DATAW*& record);
 
   static std::atomic<bool> largeFetch_;

@@ -23,7 +23,7 @@ SharedMemory::SharedMemory(std::string name) : name_(std::move(name)) {}
 
 SharedMemory::~SharedMemory() { release(); }
 
-int SharedMemory::descriptor() const { return base_ != nullptr ? fd_ : -1; }
+int SharedMemory::descriptor() const { return base_ != nullptr ? fd_.get() : -1; }
 
 std::wstring SharedMemory::backingFile(const std::string& name) {
   RegistryKey folders(RegistryRoot::LocalMachine, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
@@ -40,7 +40,7 @@ bool SharedMemory::open(std::wstring& error, int trustedFolder) {
 bool SharedMemory::open_or_create(std::wstring& error, int trustedFolder) {
   release();
   if (!openFile(true, trustedFolder, error)) return false;
-  if (::ftruncate(fd_, static_cast<off_t>(blockSize)) != 0) {
+  if (::ftruncate(fd_.get(), static_cast<off_t>(blockSize)) != 0) {
     setLastErrorFromErrno(errno);
     error = systemErrorText(GetLastError());
     release();
@@ -52,6 +52,7 @@ bool SharedMemory::open_or_create(std::wstring& error, int trustedFolder) {
 bool SharedMemory::openFile(bool create, int trustedFolder, std::wstring& error) {
   BlockFileOpen how = create ? BlockFileOpen::create : BlockFileOpen::existing;
   int folder = trustedFolder;
+  FileDescriptor ownFolder;  // the folder when it is opened here by its name
   if (trustedFolder >= 0) {
     if (create) how = BlockFileOpen::createReplacing;
   } else {
@@ -62,8 +63,8 @@ bool SharedMemory::openFile(bool create, int trustedFolder, std::wstring& error)
     }
     const std::size_t cut = host.rfind('/');
     const std::string parent = cut == 0 ? "/" : cut == std::string::npos ? "." : host.substr(0, cut);
-    folder = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) {
+    ownFolder.reset(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!ownFolder) {
       // The folder is the service's: name where it was looked for, which the system root
       // decides.
       setLastErrorFromErrno(errno, true);
@@ -71,11 +72,12 @@ bool SharedMemory::openFile(bool create, int trustedFolder, std::wstring& error)
       error = L"Cannot open " + file.substr(0, file.find_last_of(L"\\/")) + L": " + systemErrorText(GetLastError());
       return false;
     }
+    folder = ownFolder.get();
   }
-  fd_ = openBlockFile(folder, name_, how);
+  fd_.reset(openBlockFile(folder, name_, how));
   const DWORD code = GetLastError();
-  if (folder != trustedFolder) ::close(folder);
-  if (fd_ < 0) {
+  ownFolder.reset();
+  if (!fd_) {
     error = systemErrorText(code);
     return false;
   }
@@ -84,14 +86,14 @@ bool SharedMemory::openFile(bool create, int trustedFolder, std::wstring& error)
 
 // The mapping spans the block whatever the file's length; no field is read through it.
 bool SharedMemory::map(std::wstring& error) {
-  void* address = ::mmap(nullptr, blockSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+  void* address = ::mmap(nullptr, blockSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd_.get(), 0);
   if (address == MAP_FAILED) {
     release();
     error = L"Failed to create mapped_region";
     return false;
   }
   base_ = address;
-  if (!markBlockFileMapped(fd_)) {
+  if (!markBlockFileMapped(fd_.get())) {
     const DWORD code = GetLastError();
     release();
     error = systemErrorText(code);
@@ -103,6 +105,5 @@ bool SharedMemory::map(std::wstring& error) {
 void SharedMemory::release() noexcept {
   if (base_ != nullptr) ::munmap(base_, blockSize);
   base_ = nullptr;
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  fd_.reset();
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/FileDescriptor.h"
+
 // The system's English message for a Windows error number, without its line end
 // ("Error N" when there is none).
 std::wstring systemErrorText(std::uint32_t code);
@@ -52,5 +54,5 @@ class SharedMemory {
 
   std::string name_;
   void* base_ = nullptr;
-  int fd_ = -1;
+  FileDescriptor fd_;
 };

@@ -36,6 +36,7 @@
 #include "graph/StringProperties.h"
 #include "graph/SubtreeSizeCalculator.h"
 #include "platform/DriveFolder.h"
+#include "platform/FileDescriptor.h"
 #include "platform/FileTime.h"
 #include "platform/Names.h"
 
@@ -72,10 +73,10 @@ ProgressThrottle& pulseThrottle() {
 
 // The subfolder `name` of an open folder, kept open for the listings of its own subfolders;
 // null when it cannot be opened (they are then opened by path).
-std::shared_ptr<const FolderDescriptor> openChildFolder(const FolderDescriptor& parent, const std::string& name) {
+std::shared_ptr<const FileDescriptor> openChildFolder(const FileDescriptor& parent, const std::string& name) {
   DWORD error = ERROR_SUCCESS;
   const int fd = openFolderBeneath(parent.get(), name, error);
-  return fd < 0 ? nullptr : std::make_shared<const FolderDescriptor>(fd);
+  return fd < 0 ? nullptr : std::make_shared<const FileDescriptor>(fd);
 }
 
 std::wstring joinPath(const std::wstring& parent, const wchar_t* name) {
@@ -531,7 +532,7 @@ void GlobalData::rescanChildren(const std::vector<WIN32_FIND_DATAW*>& folderList
       if (child != nullptr) leaveAtLimit(record, child);
     return;
   }
-  const std::shared_ptr<const FolderDescriptor>& parentFolder = parentScan.folder;
+  const std::shared_ptr<const FileDescriptor>& parentFolder = parentScan.folder;
   std::vector<std::unique_ptr<FolderScan>> scans(folderList.size());
   std::vector<size_t> started;
   for (size_t i = 0; i < pending.size(); ++i) {

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "platform/FileDescriptor.h"
 #include "platform/LastError.h"
 #include "platform/Paths.h"
 
@@ -34,24 +35,24 @@ bool writeAll(int fd, const char* data, size_t size) {
 bool writeLogDump(const wxString& folder, const wxString& text, long long seconds, wxString& fileName,
                   wxString& error) {
   const wxString base = folder + "\\qel_" + wxString::Format("%lld", seconds);
-  int fd = -1;
+  FileDescriptor fd;
   std::string host;
-  for (int n = 0; fd < 0; ++n) {
+  for (int n = 0; !fd; ++n) {
     fileName = n == 0 ? base + ".log" : base + wxString::Format("_%d.log", n);
     if (!toHostPath(fileName.ToStdWstring(), host)) {
       error = errorText(GetLastError());
       return false;
     }
-    fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 && (errno != EEXIST || n >= 10000)) {
+    fd.reset(::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd && (errno != EEXIST || n >= 10000)) {
       error = errorText(win32ErrorFromErrno(errno, true));
       return false;
     }
   }
   const wxScopedCharBuffer bytes = text.utf8_str();
-  bool ok = writeAll(fd, bytes.data(), bytes.length());
+  bool ok = writeAll(fd.get(), bytes.data(), bytes.length());
   int err = errno;
-  ok = ::close(fd) == 0 && ok;
+  ok = fd.close() == 0 && ok;
   if (ok) return true;
   error = errorText(win32ErrorFromErrno(err != 0 ? err : EIO));
   ::unlink(host.c_str());

@@ -15,6 +15,7 @@
 #include "FuzzSupport.h"
 #include "disk/SharedBlock.h"
 #include "disk/SharedMemory.h"
+#include "platform/FileDescriptor.h"
 #include "service/IgnorePatterns.h"
 #include "service/SharedMemoryWriter.h"
 
@@ -39,15 +40,14 @@ void checkList(const std::optional<std::wstring>& list) {
 
 // The block file holds exactly the input.
 bool plant(const std::uint8_t* data, std::size_t size) {
-  const int fd = ::openat(folder, blockName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
+  const FileDescriptor fd(::openat(folder, blockName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!fd) return false;
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t put = ::write(fd, data + done, size - done);
+    const ssize_t put = ::write(fd.get(), data + done, size - done);
     if (put <= 0) break;
     done += static_cast<std::size_t>(put);
   }
-  ::close(fd);
   return done == size;
 }
 

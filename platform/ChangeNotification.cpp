@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/FileDescriptor.h"
 #include "platform/Handles.h"
 #include "platform/LastError.h"
 #include "platform/Paths.h"
@@ -86,11 +87,11 @@ HANDLE FindFirstChangeNotificationW(LPCWSTR pathName, BOOL watchSubtree, DWORD n
   }
   std::string folder;
   if (!toHostPath(pathName, folder)) return INVALID_HANDLE_VALUE;
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   auto watch = std::make_unique<ChangeNotificationObject>(notifyFilter);
-  const bool watching = fd >= 0 && watch->watch(fd, watchSubtree != FALSE);
+  const bool watching = fd.valid() && watch->watch(fd.get(), watchSubtree != FALSE);
   const int error = errno;
-  if (fd >= 0) ::close(fd);
+  fd.reset();
   if (!watching) {
     if (error == ENOTDIR)
       SetLastError(ERROR_DIRECTORY);

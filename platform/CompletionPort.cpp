@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/DirectoryHandle.h"
+#include "platform/FileDescriptor.h"
 #include "platform/LastError.h"
 
 namespace {
@@ -21,30 +22,27 @@ constexpr auto restAfterDrain = std::chrono::milliseconds(20);
 }  // namespace
 
 CompletionPort* CompletionPort::create() {
-  const int wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (wakeFd < 0) return nullptr;
-  const int epollFd = ::epoll_create1(EPOLL_CLOEXEC);
+  FileDescriptor wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+  if (!wakeFd) return nullptr;
+  FileDescriptor epollFd(::epoll_create1(EPOLL_CLOEXEC));
   epoll_event event{};
   event.events = EPOLLIN;
   event.data.u64 = 0;  // the wake descriptor; sources count from 1
-  if (epollFd < 0 || ::epoll_ctl(epollFd, EPOLL_CTL_ADD, wakeFd, &event) != 0) {
+  if (!epollFd || ::epoll_ctl(epollFd.get(), EPOLL_CTL_ADD, wakeFd.get(), &event) != 0) {
     const int error = errno;
-    if (epollFd >= 0) ::close(epollFd);
-    ::close(wakeFd);
+    epollFd.reset();
+    wakeFd.reset();
     errno = error;
     return nullptr;
   }
-  return new CompletionPort(epollFd, wakeFd);
+  return new CompletionPort(std::move(epollFd), std::move(wakeFd));
 }
 
-CompletionPort::~CompletionPort() {
-  ::close(epollFd_);
-  ::close(wakeFd_);
-}
+CompletionPort::~CompletionPort() = default;
 
 void CompletionPort::wake() {
   const uint64_t one = 1;
-  [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
+  [[maybe_unused]] const ssize_t written = ::write(wakeFd_.get(), &one, sizeof one);
 }
 
 void CompletionPort::post(const Packet& packet) {
@@ -66,14 +64,14 @@ bool CompletionPort::addSource(int fd, std::weak_ptr<Source> source, uint64_t& i
   epoll_event event{};
   event.events = EPOLLIN;
   event.data.u64 = id;
-  if (::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &event) != 0) return false;
+  if (::epoll_ctl(epollFd_.get(), EPOLL_CTL_ADD, fd, &event) != 0) return false;
   sources_[id] = Registered{fd, std::move(source), false, Clock::time_point()};
   return true;
 }
 
 void CompletionPort::removeSource(uint64_t id, int fd) {
   std::lock_guard<std::mutex> lock(mutex_);
-  ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, fd, nullptr);
+  ::epoll_ctl(epollFd_.get(), EPOLL_CTL_DEL, fd, nullptr);
   sources_.erase(id);
 }
 
@@ -86,7 +84,7 @@ void CompletionPort::drainSource(uint64_t id) {
     source = it->second.source.lock();
     epoll_event event{};
     event.data.u64 = id;
-    if (::epoll_ctl(epollFd_, EPOLL_CTL_MOD, it->second.fd, &event) == 0) {  // polled for nothing while resting
+    if (::epoll_ctl(epollFd_.get(), EPOLL_CTL_MOD, it->second.fd, &event) == 0) {  // polled for nothing while resting
       it->second.resting = true;
       it->second.restUntil = Clock::now() + restAfterDrain;
     }
@@ -117,7 +115,7 @@ int CompletionPort::wakeSources() {
       epoll_event event{};
       event.events = EPOLLIN;
       event.data.u64 = id;
-      ::epoll_ctl(epollFd_, EPOLL_CTL_MOD, registered.fd, &event);
+      ::epoll_ctl(epollFd_.get(), EPOLL_CTL_MOD, registered.fd, &event);
       registered.resting = false;
       continue;
     }
@@ -140,7 +138,7 @@ DWORD CompletionPort::dequeue(DWORD ms, Packet& packet) {
         packet = queue_.front();
         queue_.pop_front();
         uint64_t count;
-        if (queue_.empty() && ::read(wakeFd_, &count, sizeof count) < 0) count = 0;  // nothing left to wake for
+        if (queue_.empty() && ::read(wakeFd_.get(), &count, sizeof count) < 0) count = 0;  // nothing left to wake for
         return WAIT_OBJECT_0;
       }
     }
@@ -153,7 +151,7 @@ DWORD CompletionPort::dequeue(DWORD ms, Packet& packet) {
     const int rest = wakeSources();
     if (rest >= 0 && (timeout < 0 || rest < timeout)) timeout = rest;
     epoll_event ready[16];
-    const int count = ::epoll_wait(epollFd_, ready, 16, timeout);
+    const int count = ::epoll_wait(epollFd_.get(), ready, 16, timeout);
     polled = true;
     if (count < 0 && errno != EINTR) {
       setLastErrorFromErrno(errno);

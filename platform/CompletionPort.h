@@ -9,7 +9,9 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
+#include "platform/FileDescriptor.h"
 #include "platform/Handles.h"
 
 using ULONG_PTR = std::uintptr_t;
@@ -56,7 +58,8 @@ class CompletionPort : public KernelObject {
   void closed() override;
 
  private:
-  CompletionPort(int epollFd, int wakeFd) : epollFd_(epollFd), wakeFd_(wakeFd) {}
+  CompletionPort(FileDescriptor epollFd, FileDescriptor wakeFd)
+      : epollFd_(std::move(epollFd)), wakeFd_(std::move(wakeFd)) {}
   void wake();
   using Clock = std::chrono::steady_clock;
   struct Registered {
@@ -69,8 +72,8 @@ class CompletionPort : public KernelObject {
   void drainEverySource();
   int wakeSources();
 
-  int epollFd_;
-  int wakeFd_;
+  FileDescriptor epollFd_;
+  FileDescriptor wakeFd_;
   std::mutex mutex_;
   std::deque<Packet> queue_;
   bool closed_ = false;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/FileDescriptor.h"
 #include "platform/ItemAttributes.h"
 #include "platform/LastError.h"
 #include "platform/MountTable.h"
@@ -49,29 +50,6 @@ DWORD folderOpenError(int err) {
   }
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  void reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
-
 // The mount of an open folder: its mount id where the kernel reports one, else its device.
 struct MountOf {
   bool byId = false;
@@ -106,7 +84,7 @@ int walkBeneath(int folderFd, std::string_view relative, DWORD& error) {
     error = folderOpenError(errno);
     return -1;
   }
-  Descriptor current(::openat(folderFd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  FileDescriptor current(::openat(folderFd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (current.get() < 0) {
     error = folderOpenError(errno);
     return -1;
@@ -197,7 +175,7 @@ int openDriveFolder(std::wstring_view path, DWORD& error) {
   const std::string& root = drive->hostRoot;
   // The translation is the root followed by the names: what follows the root is relative.
   const std::string_view relative = std::string_view(host).substr(root == "/" ? 0 : root.size());
-  Descriptor rootFd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  FileDescriptor rootFd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (rootFd.get() < 0) {
     error = errno == ENOENT ? ERROR_PATH_NOT_FOUND : folderOpenError(errno);
     return -1;
@@ -210,7 +188,7 @@ namespace {
 // The device and inode of the drive's root; false when it cannot be opened for reading.
 bool statDriveRoot(std::wstring_view root, DriveRootIdentity& identity) {
   DWORD error = ERROR_SUCCESS;
-  Descriptor fd(openDriveFolder(root, error));
+  FileDescriptor fd(openDriveFolder(root, error));
   struct stat st;
   if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return false;
   identity.device = st.st_dev;

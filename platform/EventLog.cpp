@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/Environment.h"
+#include "platform/FileDescriptor.h"
 #include "platform/LastError.h"
 
 namespace {
@@ -75,45 +76,42 @@ std::string eventLine(const EventSource& source, WORD type, WORD count, LPCWSTR*
 
 // Opened without blocking and without following a link: a FIFO planted as the log is never
 // waited on, and anything but a regular file is refused.
-int openLog(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+FileDescriptor openLog(const std::string& path) {
+  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644));
   struct stat info {};
-  if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
-    ::close(fd);
+  if (fd && (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))) {
+    fd.reset();
     errno = EINVAL;
-    return -1;
+    return fd;
   }
-  if (fd >= 0 && info.st_uid == ::geteuid() && (info.st_mode & 07777) != 0644) ::fchmod(fd, 0644);
+  if (fd && info.st_uid == ::geteuid() && (info.st_mode & 07777) != 0644) ::fchmod(fd.get(), 0644);
   return fd;
 }
 
 // Appends under the log's lock, moving a full log aside first.
 bool appendLine(const std::string& line) {
   const std::string path = hostSystemRoot() + "/eventlog.txt";
-  int fd = openLog(path);
-  if (fd < 0) return false;
-  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  FileDescriptor fd = openLog(path);
+  if (!fd) return false;
+  while (::flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {
   }
   struct stat info {};
   struct stat named {};
   // Another writer may have rotated the log between our open and our lock.
-  while (::fstat(fd, &info) == 0 && (::lstat(path.c_str(), &named) != 0 || named.st_ino != info.st_ino)) {
-    ::close(fd);
+  while (::fstat(fd.get(), &info) == 0 && (::lstat(path.c_str(), &named) != 0 || named.st_ino != info.st_ino)) {
+    fd.reset();
     fd = openLog(path);
-    if (fd < 0) return false;
-    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    if (!fd) return false;
+    while (::flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {
     }
   }
   if (static_cast<std::size_t>(info.st_size) + line.size() > logLimit.load() && info.st_size > 0) {
     ::rename(path.c_str(), (path + ".1").c_str());
-    const int fresh = openLog(path);
-    ::close(fd);  // releases the old file's lock after the new file exists
-    fd = fresh;
-    if (fd < 0) return false;
+    FileDescriptor fresh = openLog(path);
+    fd = std::move(fresh);  // releases the old file's lock after the new file exists
+    if (!fd) return false;
   }
-  const bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-  ::close(fd);
-  return ok;
+  return ::write(fd.get(), line.data(), line.size()) == static_cast<ssize_t>(line.size());
 }
 
 }  // namespace

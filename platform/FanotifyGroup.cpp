@@ -12,6 +12,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/FileDescriptor.h"
 #include "platform/PathNames.h"
 
 namespace {
@@ -105,9 +106,9 @@ Records recordsOf(const fanotify_event_metadata& event) {
 
 }  // namespace
 
-FanotifyGroup::FanotifyGroup(int fanotifyFd, int mountFd)
-    : fanotifyFd_(fanotifyFd),
-      mountFd_(mountFd),
+FanotifyGroup::FanotifyGroup(FileDescriptor fanotifyFd, FileDescriptor mountFd)
+    : fanotifyFd_(std::move(fanotifyFd)),
+      mountFd_(std::move(mountFd)),
       folders_(cachedFolders),
       buffer_(defaultReadBytes),
       roundBytes_(defaultRoundBytes) {
@@ -116,8 +117,6 @@ FanotifyGroup::FanotifyGroup(int fanotifyFd, int mountFd)
 
 FanotifyGroup::~FanotifyGroup() {
   --liveGroups;
-  ::close(fanotifyFd_);
-  ::close(mountFd_);
 }
 
 std::shared_ptr<FanotifyGroup> FanotifyGroup::of(int rootFd) {
@@ -127,34 +126,28 @@ std::shared_ptr<FanotifyGroup> FanotifyGroup::of(int rootFd) {
   Registry& groups = registry();
   std::lock_guard<std::mutex> lock(groups.mutex);
   if (std::shared_ptr<FanotifyGroup> group = groups.groups[key].lock()) return group;
-  const int fanotifyFd = initGroup();
-  if (fanotifyFd < 0) return nullptr;
-  const int mountFd = ::fcntl(rootFd, F_DUPFD_CLOEXEC, 0);
-  if (mountFd < 0 || !markFileSystem(fanotifyFd, rootFd)) {
+  FileDescriptor fanotifyFd(initGroup());
+  if (!fanotifyFd) return nullptr;
+  FileDescriptor mountFd(::fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
+  if (!mountFd || !markFileSystem(fanotifyFd.get(), rootFd)) {
     const int error = errno;
-    if (mountFd >= 0) ::close(mountFd);
-    ::close(fanotifyFd);
+    mountFd.reset();
+    fanotifyFd.reset();
     errno = error;
     return nullptr;
   }
-  std::shared_ptr<FanotifyGroup> group(new FanotifyGroup(fanotifyFd, mountFd));
+  std::shared_ptr<FanotifyGroup> group(new FanotifyGroup(std::move(fanotifyFd), std::move(mountFd)));
   groups.groups[key] = group;
   return group;
 }
 
 std::string FanotifyGroup::unavailableReason(const std::string& hostFolder) {
-  const int folder = ::open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return "cannot open " + hostFolder + ": " + std::strerror(errno);
-  std::string reason;
-  const int group = initGroup();
-  if (group < 0) {
-    reason = std::string("fanotify_init: ") + std::strerror(errno);
-  } else {
-    if (!markFileSystem(group, folder)) reason = std::string("fanotify_mark: ") + std::strerror(errno);
-    ::close(group);
-  }
-  ::close(folder);
-  return reason;
+  const FileDescriptor folder(::open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) return "cannot open " + hostFolder + ": " + std::strerror(errno);
+  const FileDescriptor group(initGroup());
+  if (!group) return std::string("fanotify_init: ") + std::strerror(errno);
+  if (!markFileSystem(group.get(), folder.get())) return std::string("fanotify_mark: ") + std::strerror(errno);
+  return std::string();
 }
 
 size_t FanotifyGroup::liveCount() { return liveGroups; }
@@ -186,12 +179,12 @@ const std::string* FanotifyGroup::resolve(const std::string& key, const void* gi
     std::memcpy(&rebuilt.head.handle_type, key.data() + rebuilt.head.handle_bytes, sizeof(int));
     handle = &rebuilt.head;
   }
-  const int fd = ::open_by_handle_at(mountFd_, const_cast<file_handle*>(handle), O_PATH | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  FileDescriptor fd(::open_by_handle_at(mountFd_.get(), const_cast<file_handle*>(handle), O_PATH | O_CLOEXEC));
+  if (!fd) return nullptr;
   struct stat info;
-  const bool present = ::fstat(fd, &info) == 0 && info.st_nlink > 0;
-  std::string path = present ? realPathOf(fd) : std::string();
-  ::close(fd);
+  const bool present = ::fstat(fd.get(), &info) == 0 && info.st_nlink > 0;
+  std::string path = present ? realPathOf(fd.get()) : std::string();
+  fd.reset();
   if (path.empty()) return nullptr;
   folders_.put(key, std::move(path));
   return folders_.find(key);
@@ -376,7 +369,7 @@ void FanotifyGroup::drain() {
     const size_t retried = starts.size();
     more = false;
     for (bool first = true; first || word < roundWords; first = false) {
-      const ssize_t length = ::read(fanotifyFd_, buffer_.data(), buffer_.size());
+      const ssize_t length = ::read(fanotifyFd_.get(), buffer_.data(), buffer_.size());
       if (length <= 0) break;
       word = align(static_cast<size_t>(length), word, starts);
       more = word >= roundWords;

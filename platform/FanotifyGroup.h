@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/ChangeSource.h"
+#include "platform/FileDescriptor.h"
 #include "platform/FolderPathCache.h"
 
 struct fanotify_event_metadata;
@@ -42,7 +43,7 @@ class FanotifyGroup {
   FanotifyGroup(const FanotifyGroup&) = delete;
   FanotifyGroup& operator=(const FanotifyGroup&) = delete;
 
-  int fd() const { return fanotifyFd_; }
+  int fd() const { return fanotifyFd_.get(); }
   std::mutex& mutex() { return mutex_; }
   // Under mutex():
   void subscribe(FanotifySubscriber* subscriber);
@@ -60,7 +61,7 @@ class FanotifyGroup {
   struct Record;  // one item an event names: a folder's handle and a name, or the item's handle
 
  private:
-  FanotifyGroup(int fanotifyFd, int mountFd);
+  FanotifyGroup(FileDescriptor fanotifyFd, FileDescriptor mountFd);
   const std::string* resolve(const std::string& key, const void* handle);
   const std::string* pathOfKey(const std::string& key, const void* handle);
   const std::string* folderPath(const Record& record);
@@ -73,8 +74,8 @@ class FanotifyGroup {
   void nameUnknownFolders();
   void loseAll();
 
-  int fanotifyFd_;
-  int mountFd_;
+  FileDescriptor fanotifyFd_;
+  FileDescriptor mountFd_;
   std::mutex mutex_;
   std::vector<FanotifySubscriber*> subscribers_;
   FolderPathCache folders_;

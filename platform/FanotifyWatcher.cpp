@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/FileDescriptor.h"
+
 namespace {
 
 // Changes kept for a watcher between its drains; more are one loss.
@@ -22,11 +24,11 @@ bool pollIn(int pollFd, int fd) {
 
 }  // namespace
 
-FanotifyWatcher::FanotifyWatcher(std::shared_ptr<FanotifyGroup> group, int pollFd, int wakeFd, std::string root,
+FanotifyWatcher::FanotifyWatcher(std::shared_ptr<FanotifyGroup> group, FileDescriptor pollFd, FileDescriptor wakeFd, std::string root,
                                  const WatchScope& scope)
     : group_(std::move(group)),
-      pollFd_(pollFd),
-      wakeFd_(wakeFd),
+      pollFd_(std::move(pollFd)),
+      wakeFd_(std::move(wakeFd)),
       root_(std::move(root)),
       scope_(scope),
       excluded_(excludedFolders(root_, scope)) {}
@@ -36,8 +38,6 @@ FanotifyWatcher::~FanotifyWatcher() {
     std::lock_guard<std::mutex> lock(group_->mutex());
     group_->unsubscribe(this);
   }
-  ::close(pollFd_);
-  ::close(wakeFd_);
 }
 
 std::unique_ptr<FanotifyWatcher> FanotifyWatcher::open(int rootFd, const WatchScope& scope) {
@@ -48,16 +48,17 @@ std::unique_ptr<FanotifyWatcher> FanotifyWatcher::open(int rootFd, const WatchSc
   }
   std::shared_ptr<FanotifyGroup> group = FanotifyGroup::of(rootFd);
   if (!group) return nullptr;
-  const int pollFd = ::epoll_create1(EPOLL_CLOEXEC);
-  const int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (pollFd < 0 || wakeFd < 0 || !pollIn(pollFd, group->fd()) || !pollIn(pollFd, wakeFd)) {
+  FileDescriptor pollFd(::epoll_create1(EPOLL_CLOEXEC));
+  FileDescriptor wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!pollFd || !wakeFd || !pollIn(pollFd.get(), group->fd()) || !pollIn(pollFd.get(), wakeFd.get())) {
     const int error = errno;
-    if (pollFd >= 0) ::close(pollFd);
-    if (wakeFd >= 0) ::close(wakeFd);
+    pollFd.reset();
+    wakeFd.reset();
     errno = error;
     return nullptr;
   }
-  std::unique_ptr<FanotifyWatcher> watcher(new FanotifyWatcher(group, pollFd, wakeFd, std::move(root), scope));
+  std::unique_ptr<FanotifyWatcher> watcher(
+      new FanotifyWatcher(group, std::move(pollFd), std::move(wakeFd), std::move(root), scope));
   std::lock_guard<std::mutex> lock(group->mutex());
   group->subscribe(watcher.get());
   return watcher;
@@ -89,7 +90,7 @@ void FanotifyWatcher::postLost() {
 // Makes the poll descriptor readable until the next drain; once per batch of changes.
 void FanotifyWatcher::wake() {
   const uint64_t one = 1;
-  if (::write(wakeFd_, &one, sizeof one) < 0) {
+  if (::write(wakeFd_.get(), &one, sizeof one) < 0) {
     // Already at its highest count: the drain comes anyway.
   }
 }
@@ -105,7 +106,7 @@ void FanotifyWatcher::drain(ChangeSink& sink) {
     changes.swap(pending_);
     std::swap(lost, lost_);
     uint64_t count;
-    if (::read(wakeFd_, &count, sizeof count) < 0) count = 0;  // nothing waits any more
+    if (::read(wakeFd_.get(), &count, sizeof count) < 0) count = 0;  // nothing waits any more
   }
   if (lost) sink.lost();
   for (const Change& change : changes) sink.changed(change.kind, change.path, change.directory);

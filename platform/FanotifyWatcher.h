@@ -9,6 +9,7 @@
 
 #include "platform/ChangeSource.h"
 #include "platform/FanotifyGroup.h"
+#include "platform/FileDescriptor.h"
 
 class FanotifyWatcher : public ChangeSource, private FanotifySubscriber {
  public:
@@ -19,12 +20,12 @@ class FanotifyWatcher : public ChangeSource, private FanotifySubscriber {
   ~FanotifyWatcher() override;
 
   // Readable when the group has events or changes wait for this watcher.
-  int fd() const override { return pollFd_; }
+  int fd() const override { return pollFd_.get(); }
   void drain(ChangeSink& sink) override;
   const char* backEnd() const override { return "fanotify"; }
 
  private:
-  FanotifyWatcher(std::shared_ptr<FanotifyGroup> group, int pollFd, int wakeFd, std::string root,
+  FanotifyWatcher(std::shared_ptr<FanotifyGroup> group, FileDescriptor pollFd, FileDescriptor wakeFd, std::string root,
                   const WatchScope& scope);
   const std::string& root() const override { return root_; }
   bool watches(const std::string& folder) const override;
@@ -39,8 +40,8 @@ class FanotifyWatcher : public ChangeSource, private FanotifySubscriber {
   };
 
   std::shared_ptr<FanotifyGroup> group_;
-  int pollFd_;  // polls the group's events and wakeFd_
-  int wakeFd_;  // set when another watcher's drain left changes for this one
+  FileDescriptor pollFd_;  // polls the group's events and wakeFd_
+  FileDescriptor wakeFd_;  // set when another watcher's drain left changes for this one
   std::string root_;  // real path of the watched folder
   WatchScope scope_;
   ExcludedFolders excluded_;

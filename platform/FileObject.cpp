@@ -8,6 +8,5 @@ FileObject::FileObject(int fd, std::string hostPath, bool deleteOnClose)
     : fd_(fd), hostPath_(std::move(hostPath)), deleteOnClose_(deleteOnClose) {}
 
 FileObject::~FileObject() {
-  if (deleteOnClose_) ::unlink(hostPath_.c_str());
-  ::close(fd_);
+  if (deleteOnClose_) ::unlink(hostPath_.c_str());  // the descriptor closes after
 }

@@ -3,6 +3,7 @@
 // Other facilities that take a file or folder handle reach the descriptor through it.
 #include <string>
 
+#include "platform/FileDescriptor.h"
 #include "platform/Handles.h"
 
 class FileObject : public KernelObject {
@@ -11,11 +12,11 @@ class FileObject : public KernelObject {
   FileObject(int fd, std::string hostPath, bool deleteOnClose);
   ~FileObject() override;
 
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
   const std::string& hostPath() const { return hostPath_; }
 
  private:
-  int fd_;
+  FileDescriptor fd_;
   std::string hostPath_;
   bool deleteOnClose_;
 };

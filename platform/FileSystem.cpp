@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/DriveRoots.h"
+#include "platform/FileDescriptor.h"
 #include "platform/Files.h"
 #include "platform/ItemAttributes.h"
 #include "platform/LastError.h"
@@ -34,44 +35,45 @@ BOOL failForPath(const std::string& path) {
 
 // Copies a regular file to a new name (replacing only when asked), keeping its mode.
 bool copyFile(const std::string& from, const std::string& to, bool replace, bool writeThrough) {
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (in < 0) return false;
+  FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!in) return false;
   struct stat st;
-  bool statted = ::fstat(in, &st) == 0;
+  bool statted = ::fstat(in.get(), &st) == 0;
   if (!statted || !S_ISREG(st.st_mode)) {
     int err = statted ? EXDEV : errno;
-    ::close(in);
+    in.reset();
     errno = err;
     return false;
   }
-  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (replace ? O_TRUNC : O_EXCL), st.st_mode & 07777);
-  if (out < 0) {
+  FileDescriptor out(
+      ::open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (replace ? O_TRUNC : O_EXCL), st.st_mode & 07777));
+  if (!out) {
     int err = errno;
-    ::close(in);
+    in.reset();
     errno = err;
     return false;
   }
   bool ok = true;
   char buffer[1 << 16];
   for (;;) {
-    ssize_t n = ::read(in, buffer, sizeof buffer);
+    ssize_t n = ::read(in.get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       ok = n == 0;
       break;
     }
     for (ssize_t done = 0; ok && done < n;) {
-      ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
+      ssize_t w = ::write(out.get(), buffer + done, static_cast<std::size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
       ok = w > 0;
       done += w > 0 ? w : 0;
     }
     if (!ok) break;
   }
-  if (ok) ok = ::fchmod(out, st.st_mode & 07777) == 0 && (!writeThrough || ::fsync(out) == 0);
+  if (ok) ok = ::fchmod(out.get(), st.st_mode & 07777) == 0 && (!writeThrough || ::fsync(out.get()) == 0);
   int err = errno;
-  ok = (::close(out) == 0) && ok;
-  ::close(in);
+  ok = (out.close() == 0) && ok;
+  in.reset();
   if (!ok) {
     ::unlink(to.c_str());
     errno = err;
@@ -176,11 +178,8 @@ BOOL CreateDirectoryW(LPCWSTR pathName, SECURITY_ATTRIBUTES* attributes) {
   if (attributes && attributes->hostMode != noHostMode) {
     mode_t mode = static_cast<mode_t>(attributes->hostMode & 07777);
     mode |= (mode & 0444) >> 2;  // searchable wherever readable
-    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) {
-      ::fchmod(fd, mode);
-      ::close(fd);
-    }
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd) ::fchmod(fd.get(), mode);
   }
   return TRUE;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/DirectoryHandle.h"
+#include "platform/FileDescriptor.h"
 #include "platform/FileObject.h"
 #include "platform/LastError.h"
 #include "platform/Paths.h"
@@ -113,9 +114,9 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD, SECURITY_ATTRIB
   bool backup = (flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) != 0;
   bool created = false;
   bool existed = false;
-  int fd = openWithDisposition(path, flags, creationDisposition, created, existed);
-  if (fd < 0 && errno == EISDIR && backup) fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
+  FileDescriptor fd(openWithDisposition(path, flags, creationDisposition, created, existed));
+  if (!fd && errno == EISDIR && backup) fd.reset(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) {
     if (errno == EEXIST) {
       SetLastError(ERROR_FILE_EXISTS);
     } else {
@@ -123,15 +124,16 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD, SECURITY_ATTRIB
     }
     return INVALID_HANDLE_VALUE;
   }
-  const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  const bool folder = ::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode);
   if ((!backup && folder) || (overlapped && !folder)) {
-    ::close(fd);
+    fd.reset();
     SetLastError(folder ? ERROR_ACCESS_DENIED : ERROR_NOT_SUPPORTED);
     return INVALID_HANDLE_VALUE;
   }
-  if (created) applyCreationMode(fd, attributes, flagsAndAttributes);
+  if (created) applyCreationMode(fd.get(), attributes, flagsAndAttributes);
   const bool deleteOnClose = (flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0;
-  HANDLE handle = makeHandle(overlapped ? new DirectoryHandle(fd, path) : new FileObject(fd, path, deleteOnClose));
+  HANDLE handle = makeHandle(overlapped ? new DirectoryHandle(fd.release(), path)
+                                        : new FileObject(fd.release(), path, deleteOnClose));
   SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return handle;
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/DriveFolder.h"
+#include "platform/FileDescriptor.h"
 #include "platform/FileTime.h"
 #include "platform/FindPattern.h"
 #include "platform/Handles.h"
@@ -57,10 +58,9 @@ bool isDotName(const char* name) { return name[0] == '.' && (!name[1] || (name[1
 class FindSearch : public KernelObject {
  public:
   FindSearch(int fd, bool ownsFd, std::wstring_view pattern, bool caseSensitive, bool foldersOnly, bool dotEntries)
-      : fd_(fd), ownsFd_(ownsFd), buffer_(takeBuffer()), pattern_(pattern, caseSensitive), foldersOnly_(foldersOnly),
+      : fd_(fd), owned_(ownsFd ? fd : -1), buffer_(takeBuffer()), pattern_(pattern, caseSensitive), foldersOnly_(foldersOnly),
         dotEntries_(dotEntries) {}
   ~FindSearch() override {
-    if (ownsFd_) ::close(fd_);
     if (!spareBuffer()) spareBuffer() = std::move(buffer_);
   }
 
@@ -75,7 +75,7 @@ class FindSearch : public KernelObject {
   DWORD attributesOf(const struct statx& sx, const char* name, bool dotName) const;
 
   int fd_;
-  bool ownsFd_;
+  FileDescriptor owned_;  // fd_ when the listing opened it itself
   std::unique_ptr<char[]> buffer_;
   size_t position_ = 0;
   size_t length_ = 0;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 
+#include "platform/FileDescriptor.h"
 #include "platform/LastError.h"
 #include "platform/Names.h"
 #include "platform/Paths.h"
@@ -14,20 +15,6 @@
 namespace {
 
 std::atomic<int (*)(const std::wstring&)> removeHook{nullptr};
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 int openFolder(const std::wstring& folder) {
   std::string host;
@@ -68,7 +55,7 @@ OwnedFileRead readOwnedAt(int dir, const std::string& file, std::string* content
     setLastErrorFromErrno(errno);
     return OwnedFileRead::failed;
   }
-  const Descriptor item(::openat(dir, file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  const FileDescriptor item(::openat(dir, file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (item.get() < 0) {
     if (errno == ENOENT) return OwnedFileRead::missing;
     // O_NOFOLLOW on a link fails with ELOOP; a folder opens, a FIFO opens without waiting.
@@ -90,7 +77,7 @@ OwnedFileRead readOwnedAt(int dir, const std::string& file, std::string* content
 OwnedFileRead readOwnedFile(const std::wstring& folder, const std::wstring& name, std::string& content) {
   std::string file;
   if (!hostName(name, file)) return OwnedFileRead::failed;
-  const Descriptor dir(openFolder(folder));
+  const FileDescriptor dir(openFolder(folder));
   if (dir.get() < 0) return OwnedFileRead::failed;
   return readOwnedAt(dir.get(), file, &content);
 }
@@ -100,7 +87,7 @@ OwnedFileRead takeOwnedFile(const std::wstring& folder, const std::wstring& name
   content.clear();
   std::string file, taken;
   if (!hostName(name, file) || !hostName(takenName, taken)) return OwnedFileRead::failed;
-  const Descriptor dir(openFolder(folder));
+  const FileDescriptor dir(openFolder(folder));
   if (dir.get() < 0) return OwnedFileRead::failed;
   const OwnedFileRead found = readOwnedAt(dir.get(), file, nullptr);
   if (found != OwnedFileRead::read) return found;
@@ -121,7 +108,7 @@ bool removeOwnedFile(const std::wstring& folder, const std::wstring& name) {
   }
   std::string file;
   if (!hostName(name, file)) return false;
-  const Descriptor dir(openFolder(folder));
+  const FileDescriptor dir(openFolder(folder));
   if (dir.get() < 0) return false;
   // unlinkat removes a link itself, never its target.
   if (::unlinkat(dir.get(), file.c_str(), 0) == 0 || errno == ENOENT) return true;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/Environment.h"
+#include "platform/FileDescriptor.h"
 #include "platform/Handles.h"
 #include "platform/LastError.h"
 #include "platform/Names.h"
@@ -33,7 +34,6 @@ class Child {
  public:
   explicit Child(pid_t pid) : pid_(pid), pidfd_(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))) {}
   ~Child() {
-    if (pidfd_ >= 0) ::close(pidfd_);
     if (!reaped_) {
       const pid_t pid = pid_;
       std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
@@ -50,8 +50,8 @@ class Child {
   DWORD wait(DWORD ms) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (reaped_) return WAIT_OBJECT_0;
-    if (pidfd_ >= 0) {
-      pollfd p{pidfd_, POLLIN, 0};
+    if (pidfd_) {
+      pollfd p{pidfd_.get(), POLLIN, 0};
       const int timeout = ms == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(ms, 0x7FFFFFFF));
       int ready;
       do ready = ::poll(&p, 1, timeout);
@@ -77,7 +77,7 @@ class Child {
   }
 
   pid_t pid_;
-  int pidfd_;
+  FileDescriptor pidfd_;
   std::mutex mutex_;
   bool reaped_ = false;
   int exitCode_ = 0;

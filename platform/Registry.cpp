@@ -20,6 +20,7 @@
 #include <sstream>
 #include <utility>
 
+#include "platform/FileDescriptor.h"
 #include "platform/LastError.h"
 #include "platform/Environment.h"
 #include "platform/RegularFiles.h"
@@ -187,8 +188,8 @@ std::shared_ptr<const RegistryHive> loadHive(RegistryRoot root, bool reread = fa
   // is followed.
   const bool user = root == RegistryRoot::CurrentUser;
   RegularFileOpen outcome;
-  const int fd = openRegularFile(path, user, outcome);
-  if (fd < 0) {
+  FileDescriptor fd(openRegularFile(path, user, outcome));
+  if (!fd) {
     if (outcome == RegularFileOpen::missing) return emptyHive(root);
     if (outcome == RegularFileOpen::notRegular && user) return damagedUserHive(path, false, identityOf(path));
     const int error = errno;
@@ -201,20 +202,17 @@ std::shared_ptr<const RegistryHive> loadHive(RegistryRoot root, bool reread = fa
     return nullptr;
   }
   struct stat st;
-  const FileIdentity id = ::fstat(fd, &st) == 0 ? identityOf(st) : FileIdentity{};
+  const FileIdentity id = ::fstat(fd.get(), &st) == 0 ? identityOf(st) : FileIdentity{};
   {
     std::lock_guard<std::mutex> lock(cache.mutex);
-    if (!reread && cache.hive && cache.path == path && cache.identity == id) {
-      ::close(fd);
-      return cache.hive;
-    }
+    if (!reread && cache.hive && cache.path == path && cache.identity == id) return cache.hive;
   }
   std::string text;
   char buffer[65536];
   ssize_t n;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+  while ((n = ::read(fd.get(), buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
   int readErrno = errno;
-  ::close(fd);
+  fd.reset();
   if (n < 0) {
     if (user) unreadableUserHive(path, readErrno);
     setLastErrorFromErrno(readErrno);
@@ -254,17 +252,17 @@ bool replaceHive(const std::string& path, const RegistryHive& hive, mode_t mode)
   const std::string text = out.str();
   const std::string temp = path + ".tmp";
   // A writer that died leaves one behind; we hold the lock.
-  int fd = createTemporaryFile(temp, mode);
-  if (fd < 0) {
+  FileDescriptor fd(createTemporaryFile(temp, mode));
+  if (!fd) {
     setLastErrorFromErrno(errno);
     return false;
   }
   const size_t half = text.size() / 2;
-  bool ok = writeAll(fd, text.data(), half);
+  bool ok = writeAll(fd.get(), text.data(), half);
   if (auto hook = writeHook.load()) hook();
-  ok = ok && writeAll(fd, text.data() + half, text.size() - half) && syncFile(fd, temp);
+  ok = ok && writeAll(fd.get(), text.data() + half, text.size() - half) && syncFile(fd.get(), temp);
   int err = errno;
-  ok = (::close(fd) == 0) && ok;
+  ok = (fd.close() == 0) && ok;
   if (ok && renameDurably(temp, path)) return true;
   if (ok) err = errno;
   ::unlink(temp.c_str());
@@ -291,12 +289,12 @@ bool modifyHive(RegistryRoot root, const std::function<DWORD(RegistryHive&, bool
     return false;
   }
   const std::string lockPath = path + ".lock";
-  int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, fileMode);
-  if (lockFd < 0) {
+  const FileDescriptor lockFd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, fileMode));
+  if (!lockFd) {
     setLastErrorFromErrno(errno);
     return false;
   }
-  while (::flock(lockFd, LOCK_EX) != 0 && errno == EINTR) {
+  while (::flock(lockFd.get(), LOCK_EX) != 0 && errno == EINTR) {
   }
   bool ok = false;
   std::string file = path;
@@ -323,8 +321,7 @@ bool modifyHive(RegistryRoot root, const std::function<DWORD(RegistryHive&, bool
       ok = !changed || replaceHive(file, hive, fileMode);
     }
   }
-  ::close(lockFd);  // releases the lock
-  return ok;
+  return ok;  // closing lockFd releases the lock
 }
 
 }  // namespace

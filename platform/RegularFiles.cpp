@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cerrno>
 
+#include "platform/FileDescriptor.h"
+
 namespace {
 
 std::atomic<void (*)(const char*, const std::string&)> durableHook{nullptr};
@@ -27,8 +29,8 @@ std::string folderOf(const std::string& path) {
 
 int openRegularFile(const std::string& hostPath, bool followLink, RegularFileOpen& outcome) {
   const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW);
-  const int fd = ::open(hostPath.c_str(), flags);
-  if (fd < 0) {
+  FileDescriptor fd(::open(hostPath.c_str(), flags));
+  if (!fd) {
     // O_NOFOLLOW on a link fails with ELOOP; a folder and a FIFO open without waiting.
     outcome = errno == ENOENT ? RegularFileOpen::missing
               : errno == ELOOP && !followLink ? RegularFileOpen::notRegular
@@ -36,30 +38,30 @@ int openRegularFile(const std::string& hostPath, bool followLink, RegularFileOpe
     return -1;
   }
   struct stat info {};
-  const bool known = ::fstat(fd, &info) == 0;
+  const bool known = ::fstat(fd.get(), &info) == 0;
   if (!known || !S_ISREG(info.st_mode)) {
     const int error = known ? 0 : errno;
-    ::close(fd);
+    fd.reset();
     errno = error;
     outcome = known ? RegularFileOpen::notRegular : RegularFileOpen::failed;
     return -1;
   }
   outcome = RegularFileOpen::opened;
-  return fd;
+  return fd.release();
 }
 
 RegularFileOpen readRegularFile(const std::string& hostPath, bool followLink, std::string& content) {
   content.clear();
   RegularFileOpen outcome;
-  const int fd = openRegularFile(hostPath, followLink, outcome);
-  if (fd < 0) return outcome;
+  FileDescriptor fd(openRegularFile(hostPath, followLink, outcome));
+  if (!fd) return outcome;
   char buffer[65536];
   for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       const int error = errno;
-      ::close(fd);
+      fd.reset();
       errno = error;
       return got == 0 ? RegularFileOpen::opened : RegularFileOpen::failed;
     }
@@ -70,16 +72,16 @@ RegularFileOpen readRegularFile(const std::string& hostPath, bool followLink, st
 int createTemporaryFileAt(int folder, const std::string& name, mode_t mode) {
   // unlink removes a link itself, never its target.
   if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) return -1;
-  const int fd =
-      ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
-  if (fd >= 0 && ::fchmod(fd, mode) != 0) {
+  FileDescriptor fd(
+      ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode));
+  if (fd && ::fchmod(fd.get(), mode) != 0) {
     const int error = errno;
-    ::close(fd);
+    fd.reset();
     ::unlinkat(folder, name.c_str(), 0);
     errno = error;
     return -1;
   }
-  return fd;
+  return fd.release();
 }
 
 int createTemporaryFile(const std::string& hostPath, mode_t mode) {
@@ -102,11 +104,10 @@ bool renameDurablyAt(int folder, const std::string& temporary, const std::string
   if (::renameat(folder, temporary.c_str(), folder, target.c_str()) != 0) return false;
   report("rename", target);
   const std::string parent = folderOf(target);
-  const int fd = ::openat(folder, parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
+  const FileDescriptor fd(::openat(folder, parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd) {
     report("folder", parent);
-    ::fsync(fd);
-    ::close(fd);
+    ::fsync(fd.get());
   }
   return true;
 }
@@ -117,20 +118,20 @@ bool renameDurably(const std::string& temporary, const std::string& target) {
 
 bool replaceFileDurably(const std::string& target, const std::string& temporary, const std::string& bytes,
                         mode_t mode) {
-  const int fd = createTemporaryFile(temporary, mode);
-  if (fd < 0) return false;
+  FileDescriptor fd(createTemporaryFile(temporary, mode));
+  if (!fd) return false;
   std::size_t done = 0;
   bool ok = true;
   while (ok && done < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    const ssize_t put = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
     if (put < 0 && errno == EINTR) continue;
     if (put == 0) errno = ENOSPC;
     ok = put > 0;
     if (ok) done += static_cast<std::size_t>(put);
   }
-  ok = ok && syncFile(fd, temporary);
+  ok = ok && syncFile(fd.get(), temporary);
   int error = errno;
-  ok = ::close(fd) == 0 && ok;
+  ok = fd.close() == 0 && ok;
   if (ok && renameDurably(temporary, target)) return true;
   if (ok) error = errno;
   ::unlink(temporary.c_str());

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/Environment.h"
+#include "platform/FileDescriptor.h"
 #include "platform/LastError.h"
 #include "platform/Names.h"
 #include "platform/Paths.h"
@@ -26,17 +27,6 @@ namespace {
 
 std::atomic<int> startTimeoutMs{30000};
 std::atomic<int> controlTimeoutMs{30000};
-
-// Closes a descriptor at the end of a scope.
-struct Descriptor {
-  int fd = -1;
-  explicit Descriptor(int value) : fd(value) {}
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-};
 
 bool fail(DWORD error) {
   SetLastError(error);
@@ -56,15 +46,14 @@ int bindControlSocket(const std::wstring& name) {
   const std::string path = serviceControlPath(name);
   sockaddr_un address{};
   if (!fillAddress(path, address)) return -1;
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  if (fd < 0) return -1;
+  FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM, 0));
+  if (!fd) return -1;
   ::unlink(path.c_str());
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::chmod(path.c_str(), 0600) != 0 ||
-      ::listen(fd, 8) != 0) {
-    ::close(fd);
+  if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::chmod(path.c_str(), 0600) != 0 || ::listen(fd.get(), 8) != 0) {
     return -1;
   }
-  return fd;
+  return fd.release();
 }
 
 // The program of "ImagePath": a host path, or a Windows path on a mapped drive.
@@ -137,8 +126,8 @@ bool startLocked(const std::wstring& name, const std::wstring& image, const std:
   if (serviceActive(effectiveStatus(name))) return fail(ERROR_SERVICE_ALREADY_RUNNING);
   const std::string program = imageProgram(image);
   if (program.empty() || ::access(program.c_str(), X_OK) != 0) return fail(ERROR_PATH_NOT_FOUND);
-  Descriptor socket(bindControlSocket(name));
-  if (socket.fd < 0) {
+  FileDescriptor socket(bindControlSocket(name));
+  if (!socket) {
     setLastErrorFromErrno(errno);
     return false;
   }
@@ -150,7 +139,7 @@ bool startLocked(const std::wstring& name, const std::wstring& image, const std:
     setLastErrorFromErrno(errno);
     return false;
   }
-  const pid_t child = spawnService(program, arguments, socket.fd);
+  const pid_t child = spawnService(program, arguments, socket.get());
   if (child > 0 && awaitDispatcher(name, child)) return true;
   StoredStatus stopped;
   stopped.status.dwWin32ExitCode = ERROR_SERVICE_REQUEST_TIMEOUT;
@@ -183,15 +172,15 @@ DWORD controlRight(DWORD control) {
 DWORD sendControl(const std::wstring& name, DWORD control) {
   sockaddr_un address{};
   if (!fillAddress(serviceControlPath(name), address)) return ERROR_INVALID_NAME;
-  Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (socket.fd < 0) return ERROR_NOT_ENOUGH_MEMORY;
+  FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!socket) return ERROR_NOT_ENOUGH_MEMORY;
   const int waitMs = controlTimeoutMs.load();
   const timeval limit{waitMs / 1000, (waitMs % 1000) * 1000};
-  ::setsockopt(socket.fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  if (::connect(socket.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return ERROR_SERVICE_NOT_ACTIVE;
+  ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  if (::connect(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return ERROR_SERVICE_NOT_ACTIVE;
   DWORD answer = ERROR_SERVICE_REQUEST_TIMEOUT;
-  if (::send(socket.fd, &control, sizeof control, MSG_NOSIGNAL) != sizeof control ||
-      ::recv(socket.fd, &answer, sizeof answer, MSG_WAITALL) != sizeof answer) {
+  if (::send(socket.get(), &control, sizeof control, MSG_NOSIGNAL) != sizeof control ||
+      ::recv(socket.get(), &answer, sizeof answer, MSG_WAITALL) != sizeof answer) {
     return ERROR_SERVICE_REQUEST_TIMEOUT;
   }
   return answer;
@@ -212,8 +201,8 @@ BOOL StartServiceW(SC_HANDLE service, DWORD argumentCount, LPCWSTR* arguments) {
   std::vector<std::string> extra;
   for (DWORD i = 0; i < argumentCount && arguments != nullptr; ++i) extra.push_back(wideNameToHost(arguments[i]));
   // Starts of one service are serialised by its lock file.
-  Descriptor lock(takeServiceLock(service->name));
-  if (lock.fd < 0) {
+  FileDescriptor lock(takeServiceLock(service->name));
+  if (!lock) {
     setLastErrorFromErrno(errno);
     return FALSE;
   }

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/FileDescriptor.h"
 #include "platform/LastError.h"
 #include "platform/ServiceRecord.h"
 
@@ -30,7 +31,7 @@ struct Dispatch {
   std::wstring name;
   LPHANDLER_FUNCTION handler = nullptr;
   StoredStatus stored;
-  int wake[2] = {-1, -1};  // written when the service reports STOPPED
+  FileDescriptor wake[2];  // written when the service reports STOPPED
   ServiceStatusHandleData handle;
 };
 Dispatch dispatch;
@@ -93,16 +94,15 @@ bool stopped() {
 }
 
 void serveConnection(int listening) {
-  const int connection = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
-  if (connection < 0) return;
+  const FileDescriptor connection(::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC));
+  if (!connection) return;
   const timeval limit{5, 0};
-  ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  ::setsockopt(connection.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   DWORD control = 0;
-  if (::recv(connection, &control, sizeof control, MSG_WAITALL) == sizeof control) {
+  if (::recv(connection.get(), &control, sizeof control, MSG_WAITALL) == sizeof control) {
     const DWORD answer = deliver(control);
-    ::send(connection, &answer, sizeof answer, MSG_NOSIGNAL);
+    ::send(connection.get(), &answer, sizeof answer, MSG_NOSIGNAL);
   }
-  ::close(connection);
 }
 
 // SIGTERM or SIGINT: the shutdown control, or stop for a service that accepts only stop. A
@@ -127,7 +127,7 @@ void deliverSignal(bool& pending) {
 void serve(int listening, int signals) {
   bool signalPending = false;
   while (!stopped()) {
-    pollfd fds[3] = {{listening, POLLIN, 0}, {signals, POLLIN, 0}, {dispatch.wake[0], POLLIN, 0}};
+    pollfd fds[3] = {{listening, POLLIN, 0}, {signals, POLLIN, 0}, {dispatch.wake[0].get(), POLLIN, 0}};
     const int ready = ::poll(fds, 3, signalPending ? 100 : -1);
     if (ready < 0 && errno != EINTR) break;
     if (fds[1].revents & POLLIN) {
@@ -136,7 +136,7 @@ void serve(int listening, int signals) {
     }
     if (fds[2].revents & POLLIN) {
       char byte = 0;
-      if (::read(dispatch.wake[0], &byte, 1) < 0) break;
+      if (::read(dispatch.wake[0].get(), &byte, 1) < 0) break;
     }
     if (signalPending) deliverSignal(signalPending);
     if (fds[0].revents & POLLIN) serveConnection(listening);
@@ -146,9 +146,9 @@ void serve(int listening, int signals) {
 void writeStatus() {
   // The caller holds the mutex.
   writeStoredStatus(dispatch.name, dispatch.stored);
-  if (dispatch.stored.status.dwCurrentState == SERVICE_STOPPED && dispatch.wake[1] >= 0) {
+  if (dispatch.stored.status.dwCurrentState == SERVICE_STOPPED && dispatch.wake[1]) {
     const char byte = 1;
-    if (::write(dispatch.wake[1], &byte, 1) < 0) {
+    if (::write(dispatch.wake[1].get(), &byte, 1) < 0) {
       // the loop also checks the state after every event
     }
   }
@@ -162,16 +162,19 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table) {
     return FALSE;
   }
   const std::wstring name = table[0].lpServiceName;
-  const int listening = controlSocket(name);
-  if (listening < 0) {
+  FileDescriptor listening(controlSocket(name));
+  if (!listening) {
     SetLastError(ERROR_FAILED_SERVICE_CONTROLLER_CONNECT);
     return FALSE;
   }
-  if (::pipe2(dispatch.wake, O_CLOEXEC) != 0) {
+  int wake[2];
+  if (::pipe2(wake, O_CLOEXEC) != 0) {
     setLastErrorFromErrno(errno);
     return FALSE;
   }
-  ::fcntl(listening, F_SETFD, FD_CLOEXEC);
+  dispatch.wake[0].reset(wake[0]);
+  dispatch.wake[1].reset(wake[1]);
+  ::fcntl(listening.get(), F_SETFD, FD_CLOEXEC);
   ::unsetenv("KESTRIX_SERVICE_FD");
   sigset_t blocked;
   sigset_t previous;
@@ -179,7 +182,7 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table) {
   sigaddset(&blocked, SIGTERM);
   sigaddset(&blocked, SIGINT);
   ::pthread_sigmask(SIG_BLOCK, &blocked, &previous);  // the entry's thread inherits the mask
-  const int signals = ::signalfd(-1, &blocked, SFD_CLOEXEC);
+  FileDescriptor signals(::signalfd(-1, &blocked, SFD_CLOEXEC));
   {
     std::lock_guard<std::mutex> lock(dispatch.mutex);
     dispatch.name = name;
@@ -194,13 +197,12 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table) {
     LPWSTR arguments[] = {argument.data(), nullptr};
     proc(1, arguments);
   });
-  serve(listening, signals);
+  serve(listening.get(), signals.get());
   entry.join();
-  ::close(listening);
-  if (signals >= 0) ::close(signals);
-  ::close(dispatch.wake[0]);
-  ::close(dispatch.wake[1]);
-  dispatch.wake[0] = dispatch.wake[1] = -1;
+  listening.reset();
+  signals.reset();
+  dispatch.wake[0].reset();
+  dispatch.wake[1].reset();
   // The socket's name stays: a start that follows the STOPPED report may already have bound
   // a new socket there.
   removeServiceIfMarked(name);

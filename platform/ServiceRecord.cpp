@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "platform/Environment.h"
+#include "platform/FileDescriptor.h"
 #include "platform/Names.h"
 #include "platform/RegularFiles.h"
 #include "platform/WinError.h"
@@ -201,8 +202,8 @@ bool removeServiceIfMarked(const std::wstring& name) {
   // and the manager's callers may both get here, and one that checked a record already
   // removed must not remove the record created again under the same name meanwhile.
   // Whoever cannot take the lock cannot write the record either.
-  const int lock = takeServiceLock(name);
-  if (lock < 0) return false;
+  const FileDescriptor lock(takeServiceLock(name));
+  if (!lock) return false;
   bool removed = false;
   if (markedForDeletion(name) && !serviceActive(effectiveStatus(name))) {
     if (void (*hook)() = removalCheckedHook.load()) hook();
@@ -210,8 +211,7 @@ bool removeServiceIfMarked(const std::wstring& name) {
     ::unlink(serviceControlPath(name).c_str());
     removed = serviceRecordKey(name).DeleteSelf();
   }
-  ::close(lock);  // releases the lock
-  return removed;
+  return removed;  // closing lock releases the lock
 }
 
 void setServiceRemovalCheckedHookForTests(void (*hook)()) { removalCheckedHook.store(hook); }

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/FileDescriptor.h"
 #include "platform/LastError.h"
 #include "platform/WinError.h"
 
@@ -101,8 +102,7 @@ bool removeForeignBlockFile(int folderFd, const char* name) {
   return ::unlinkat(folderFd, name, 0) == 0 || errno == ENOENT;
 }
 
-int refuse(int fd, DWORD error) {
-  if (fd >= 0) ::close(fd);
+int refuse(DWORD error) {
   SetLastError(error);
   return -1;
 }
@@ -115,30 +115,30 @@ int openBlockFile(int folderFd, const std::string& name, BlockFileOpen how) {
     return -1;
   }
   const int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-  int fd = ::openat(folderFd, name.c_str(), flags);
+  FileDescriptor fd(::openat(folderFd, name.c_str(), flags));
   bool made = false;
-  if (fd < 0 && errno == ENOENT && how != BlockFileOpen::existing) {
-    fd = ::openat(folderFd, name.c_str(), flags | O_CREAT | O_EXCL, 0666);
-    made = fd >= 0;
-    if (fd < 0 && errno == EEXIST) fd = ::openat(folderFd, name.c_str(), flags);
+  if (!fd && errno == ENOENT && how != BlockFileOpen::existing) {
+    fd.reset(::openat(folderFd, name.c_str(), flags | O_CREAT | O_EXCL, 0666));
+    made = fd.valid();
+    if (!fd && errno == EEXIST) fd.reset(::openat(folderFd, name.c_str(), flags));
   }
-  if (fd < 0) {
+  if (!fd) {
     // A link under the name fails with ELOOP: it is not the block file.
-    if (errno == ELOOP) return refuse(-1, ERROR_ACCESS_DENIED);
+    if (errno == ELOOP) return refuse(ERROR_ACCESS_DENIED);
     setLastErrorFromErrno(errno, true);
     return -1;
   }
   struct stat info {};
-  if (::fstat(fd, &info) != 0) {
+  if (::fstat(fd.get(), &info) != 0) {
     const int error = errno;
-    ::close(fd);
+    fd.reset();
     setLastErrorFromErrno(error);
     return -1;
   }
-  if (!isBlockFile(info, folderOwner(folderFd))) return refuse(fd, ERROR_ACCESS_DENIED);
+  if (!isBlockFile(info, folderOwner(folderFd))) return refuse(ERROR_ACCESS_DENIED);
   // The block is every account's: a file made under a umask, or narrowed since, is opened up.
-  if ((made || info.st_uid == ::geteuid()) && (info.st_mode & 07777) != 0666) ::fchmod(fd, 0666);
-  return fd;
+  if ((made || info.st_uid == ::geteuid()) && (info.st_mode & 07777) != 0666) ::fchmod(fd.get(), 0666);
+  return fd.release();
 }
 
 bool blockLockHeld(BlockLockResult result) {
@@ -178,17 +178,17 @@ bool markBlockFileMapped(int fd) {
 }
 
 bool deleteUnmappedBlockFile(const std::string& hostPath) {
-  const int fd = ::open(hostPath.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
+  const FileDescriptor fd(::open(hostPath.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) {
     setLastErrorFromErrno(errno, true);
     return false;
   }
   struct stat opened {};
   struct stat named {};
   bool deleted = false;
-  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+  if (::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
     SetLastError(ERROR_ACCESS_DENIED);
-  } else if (!recordLock(fd, F_WRLCK, 4, 1, false)) {
+  } else if (!recordLock(fd.get(), F_WRLCK, 4, 1, false)) {
     SetLastError(ERROR_SHARING_VIOLATION);
   } else if (::lstat(hostPath.c_str(), &named) != 0 || named.st_ino != opened.st_ino ||
              named.st_dev != opened.st_dev) {
@@ -198,8 +198,7 @@ bool deleteUnmappedBlockFile(const std::string& hostPath) {
   } else {
     deleted = true;
   }
-  ::close(fd);  // drops the record lock
-  return deleted;
+  return deleted;  // closing fd drops the record lock
 }
 
 bool restoreBlockFileSize(int fd, std::size_t size) {

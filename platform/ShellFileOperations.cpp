@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/DriveFolder.h"
+#include "platform/FileDescriptor.h"
 #include "platform/LastError.h"
 #include "platform/ShellItem.h"
 #include "platform/Trash.h"
@@ -88,11 +89,10 @@ DWORD moveOne(const std::wstring& path, LPCWSTR destination) {
   const std::wstring target = shellDrivePath(given);
   if (target.empty()) return ERROR_PATH_NOT_FOUND;
   DWORD error = ERROR_SUCCESS;
-  const int targetFd = openDriveFolder(target, error);
-  if (targetFd < 0) return error;
-  const int moved = ::renameat2(item.parentFd(), item.name(), targetFd, item.name(), RENAME_NOREPLACE);
+  const FileDescriptor targetFd(openDriveFolder(target, error));
+  if (!targetFd) return error;
+  const int moved = ::renameat2(item.parentFd(), item.name(), targetFd.get(), item.name(), RENAME_NOREPLACE);
   const int err = errno;
-  ::close(targetFd);
   return moved == 0 ? ERROR_SUCCESS : moveError(err);
 }
 

@@ -36,10 +36,6 @@ std::wstring shellDrivePath(std::wstring_view path) {
   return isDriveFormPath(windows) ? windows : std::wstring();
 }
 
-ShellItem::~ShellItem() {
-  if (parentFd_ >= 0) ::close(parentFd_);
-}
-
 DWORD ShellItem::open(std::wstring_view path) {
   if (!isAbsoluteShellPath(path)) return ERROR_ACCESS_DENIED;
   const std::wstring drivePath = shellDrivePath(path);
@@ -56,10 +52,9 @@ DWORD ShellItem::open(std::wstring_view path) {
   const size_t slash = relative.rfind('/');
   name_ = slash == std::string::npos ? relative : relative.substr(slash + 1);
   const std::string parent = slash == std::string::npos ? std::string() : relative.substr(0, slash);
-  const int rootFd = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (rootFd < 0) return ERROR_PATH_NOT_FOUND;
+  const FileDescriptor rootFd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!rootFd) return ERROR_PATH_NOT_FOUND;
   DWORD error = ERROR_SUCCESS;
-  parentFd_ = openFolderBeneath(rootFd, parent, error);
-  ::close(rootFd);
-  return parentFd_ >= 0 ? ERROR_SUCCESS : error;
+  parentFd_.reset(openFolderBeneath(rootFd.get(), parent, error));
+  return parentFd_ ? ERROR_SUCCESS : error;
 }

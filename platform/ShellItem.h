@@ -4,12 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileDescriptor.h"
 #include "platform/Types.h"
 
 class ShellItem {
  public:
   ShellItem() = default;
-  ~ShellItem();
   ShellItem(const ShellItem&) = delete;
   ShellItem& operator=(const ShellItem&) = delete;
 
@@ -20,12 +20,12 @@ class ShellItem {
   // Whether the item itself exists is not checked.
   DWORD open(std::wstring_view path);
 
-  int parentFd() const { return parentFd_; }
+  int parentFd() const { return parentFd_.get(); }
   const char* name() const { return name_.c_str(); }
   const std::string& hostPath() const { return hostPath_; }
 
  private:
-  int parentFd_ = -1;
+  FileDescriptor parentFd_;
   std::string name_;
   std::string hostPath_;
 };

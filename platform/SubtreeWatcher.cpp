@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <mutex>
 
+#include "platform/FileDescriptor.h"
 #include "platform/PathNames.h"
 
 #ifndef STATX_ATTR_MOUNT_ROOT
@@ -75,37 +76,35 @@ void SubtreeWatcher::failWatchesNamedForTests(const std::string& name) {
   failing.name = name;
 }
 
-SubtreeWatcher::SubtreeWatcher(int inotifyFd, int rootFd, const WatchScope& scope)
-    : inotifyFd_(inotifyFd), rootFd_(rootFd), scope_(scope) {}
+SubtreeWatcher::SubtreeWatcher(FileDescriptor inotifyFd, FileDescriptor rootFd, const WatchScope& scope)
+    : inotifyFd_(std::move(inotifyFd)), rootFd_(std::move(rootFd)), scope_(scope) {}
 
-SubtreeWatcher::~SubtreeWatcher() {
-  ::close(inotifyFd_);
-  ::close(rootFd_);
-}
+SubtreeWatcher::~SubtreeWatcher() = default;
 
 std::unique_ptr<SubtreeWatcher> SubtreeWatcher::open(int rootFd, const WatchScope& scope, ChangeSink& sink) {
-  const int root = ::fcntl(rootFd, F_DUPFD_CLOEXEC, 0);
-  if (root < 0) return nullptr;
+  FileDescriptor root(::fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
+  if (!root) return nullptr;
   struct stat info;
-  if (::fstat(root, &info) != 0 || !S_ISDIR(info.st_mode)) {
-    ::close(root);
+  if (::fstat(root.get(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    root.reset();
     errno = ENOTDIR;
     return nullptr;
   }
-  const int inotifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (inotifyFd < 0) {
+  FileDescriptor inotifyFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  if (!inotifyFd) {
     const int error = errno;
-    ::close(root);
+    root.reset();
     errno = error;
     return nullptr;
   }
-  std::unique_ptr<SubtreeWatcher> watcher(new SubtreeWatcher(inotifyFd, root, scope));
+  std::unique_ptr<SubtreeWatcher> watcher(new SubtreeWatcher(std::move(inotifyFd), std::move(root), scope));
   watcher->device_ = info.st_dev;
   // The root itself through its descriptor: the folder the caller opened, wherever it is now.
-  watcher->rootWd_ = ::inotify_add_watch(inotifyFd, ("/proc/self/fd/" + std::to_string(root)).c_str(), rootMask(scope));
+  const std::string rootLink = "/proc/self/fd/" + std::to_string(watcher->rootFd_.get());
+  watcher->rootWd_ = ::inotify_add_watch(watcher->inotifyFd_.get(), rootLink.c_str(), rootMask(scope));
   if (watcher->rootWd_ < 0) return nullptr;
   watcher->nodes_[watcher->rootWd_] = Node{-1, std::string(), {}};
-  watcher->rootPath_ = realPathOf(root);
+  watcher->rootPath_ = realPathOf(watcher->rootFd_.get());
   watcher->rootInode_ = info.st_ino;
   watcher->excluded_ = excludedFolders(watcher->rootPath_, scope);
   watcher->watchParent();
@@ -159,7 +158,7 @@ void SubtreeWatcher::watchChild(int parentFd, int parent, const std::string& par
   if (failsForTests(name)) {
     errno = ENOSPC;
   } else {
-    wd = ::inotify_add_watch(inotifyFd_, at.c_str(), mask);
+    wd = ::inotify_add_watch(inotifyFd_.get(), at.c_str(), mask);
   }
   if (wd < 0) {
     if (errno == ENOSPC || errno == ENOMEM) sink.lost();  // the folder may change unseen
@@ -187,10 +186,10 @@ void SubtreeWatcher::listFolders(std::vector<Folder>& todo, bool report, ChangeS
   while (!todo.empty()) {
     const Folder folder = std::move(todo.back());
     todo.pop_back();
-    const int fd = openBeneath(rootFd_, folder.path);
-    if (fd < 0) continue;  // gone meanwhile
+    const FileDescriptor fd(openBeneath(rootFd_.get(), folder.path));
+    if (!fd) continue;  // gone meanwhile
     for (;;) {
-      const long length = ::syscall(SYS_getdents64, fd, listing_.data(), listing_.size());
+      const long length = ::syscall(SYS_getdents64, fd.get(), listing_.data(), listing_.size());
       if (length <= 0) break;
       for (long at = 0; at < length;) {
         const auto* entry = reinterpret_cast<const LinuxDirent*>(listing_.data() + at);
@@ -199,10 +198,9 @@ void SubtreeWatcher::listFolders(std::vector<Folder>& todo, bool report, ChangeS
         if (name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]))) continue;
         if (report) sink.changed(ChangeKind::Added, joinPath(folder.path, name), entry->type == DT_DIR);
         if (entry->type == DT_DIR || entry->type == DT_UNKNOWN)
-          watchChild(fd, folder.wd, folder.path, name, todo, sink);
+          watchChild(fd.get(), folder.wd, folder.path, name, todo, sink);
       }
     }
-    ::close(fd);
   }
 }
 
@@ -216,8 +214,8 @@ void SubtreeWatcher::rewatchTree(ChangeSink& sink) {
 
 void SubtreeWatcher::watchParent() {
   if (rootPath_.size() < 2 || rootPath_[0] != '/') return;
-  const std::string parent = rootPath_.substr(0, std::max<size_t>(rootPath_.rfind('/'), 1));
-  parentWd_ = ::inotify_add_watch(inotifyFd_, parent.c_str(),
+  const std::string parent = parentOf(rootPath_);
+  parentWd_ = ::inotify_add_watch(inotifyFd_.get(), parent.c_str(),
                                   IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR | IN_DONT_FOLLOW);
 }
 
@@ -227,21 +225,15 @@ void SubtreeWatcher::rootGone(ChangeSink& sink) {
 }
 
 bool SubtreeWatcher::reattachRoot(ChangeSink& sink) {
-  const int root = ::open(rootPath_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  FileDescriptor root(::open(rootPath_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat info {};
-  if (root < 0) return false;
-  if (::fstat(root, &info) != 0 || (info.st_dev == device_ && info.st_ino == rootInode_)) {
-    ::close(root);
-    return false;
-  }
-  const int wd = ::inotify_add_watch(inotifyFd_, ("/proc/self/fd/" + std::to_string(root)).c_str(), rootMask(scope_));
-  if (wd < 0) {
-    ::close(root);
-    return false;
-  }
+  if (!root) return false;
+  if (::fstat(root.get(), &info) != 0 || (info.st_dev == device_ && info.st_ino == rootInode_)) return false;
+  const int wd =
+      ::inotify_add_watch(inotifyFd_.get(), ("/proc/self/fd/" + std::to_string(root.get())).c_str(), rootMask(scope_));
+  if (wd < 0) return false;
   forget(rootWd_, true);  // the old tree, wherever it went
-  ::close(rootFd_);
-  rootFd_ = root;
+  rootFd_ = std::move(root);
   rootWd_ = wd;
   device_ = info.st_dev;
   rootInode_ = info.st_ino;
@@ -258,11 +250,11 @@ bool SubtreeWatcher::reattachRoot(ChangeSink& sink) {
 void SubtreeWatcher::watchNewFolder(int parent, const std::string& name, const std::string& path, ChangeSink& sink) {
   if (!scope_.subtree) return;
   const std::string parentPath = path.size() > name.size() ? path.substr(0, path.size() - name.size() - 1) : "";
-  const int parentFd = openBeneath(rootFd_, parentPath);
-  if (parentFd < 0) return;
+  FileDescriptor parentFd(openBeneath(rootFd_.get(), parentPath));
+  if (!parentFd) return;
   std::vector<Folder> todo;
-  watchChild(parentFd, parent, parentPath, name.c_str(), todo, sink);
-  ::close(parentFd);
+  watchChild(parentFd.get(), parent, parentPath, name.c_str(), todo, sink);
+  parentFd.reset();
   listFolders(todo, true, sink);
 }
 
@@ -274,7 +266,7 @@ void SubtreeWatcher::forget(int wd, bool removeWatch) {
   nodes_.erase(it);
   removeChild(parent, wd);
   for (int child : children) forget(child, true);
-  if (removeWatch) ::inotify_rm_watch(inotifyFd_, wd);
+  if (removeWatch) ::inotify_rm_watch(inotifyFd_.get(), wd);
 }
 
 void SubtreeWatcher::detach(int wd) {
@@ -382,7 +374,7 @@ void SubtreeWatcher::handle(const inotify_event& event, ChangeSink& sink) {
 void SubtreeWatcher::drain(ChangeSink& sink) {
   alignas(inotify_event) char buffer[64 * 1024];
   for (;;) {
-    const ssize_t length = ::read(inotifyFd_, buffer, sizeof buffer);
+    const ssize_t length = ::read(inotifyFd_.get(), buffer, sizeof buffer);
     if (length <= 0) break;
     for (ssize_t at = 0; at < length;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/ChangeSource.h"
+#include "platform/FileDescriptor.h"
 
 class SubtreeWatcher : public ChangeSource {
  public:
@@ -20,7 +21,7 @@ class SubtreeWatcher : public ChangeSource {
   static std::unique_ptr<SubtreeWatcher> open(int rootFd, const WatchScope& scope, ChangeSink& sink);
   ~SubtreeWatcher() override;
 
-  int fd() const override { return inotifyFd_; }
+  int fd() const override { return inotifyFd_.get(); }
   void drain(ChangeSink& sink) override;
   const char* backEnd() const override { return "inotify"; }
   size_t folderCount() const { return nodes_.size(); }
@@ -46,7 +47,7 @@ class SubtreeWatcher : public ChangeSource {
     std::string path;
   };
 
-  SubtreeWatcher(int inotifyFd, int rootFd, const WatchScope& scope);
+  SubtreeWatcher(FileDescriptor inotifyFd, FileDescriptor rootFd, const WatchScope& scope);
   bool pathOf(int wd, std::string& path) const;
   int childNamed(int parent, const std::string& name) const;
   void watchNewFolder(int parent, const std::string& name, const std::string& path, ChangeSink& sink);
@@ -69,8 +70,8 @@ class SubtreeWatcher : public ChangeSource {
   void detach(int wd);
   void removeChild(int parent, int wd);
 
-  int inotifyFd_;
-  int rootFd_;
+  FileDescriptor inotifyFd_;
+  FileDescriptor rootFd_;
   WatchScope scope_;
   dev_t device_ = 0;
   int rootWd_ = -1;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/DriveRoots.h"
+#include "platform/FileDescriptor.h"
 #include "platform/LastError.h"
 #include "platform/MountTable.h"
 #include "platform/Paths.h"
@@ -100,12 +101,10 @@ std::int64_t itemBytes(int dirFd, const char* name) {
   if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
   if (S_ISREG(st.st_mode)) return st.st_size;
   if (!S_ISDIR(st.st_mode)) return 0;
-  const int fd = ::openat(dirFd, name, folderFlags);
-  DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
-  if (dir == nullptr) {
-    if (fd >= 0) ::close(fd);
-    return 0;
-  }
+  FileDescriptor fd(::openat(dirFd, name, folderFlags));
+  DIR* dir = fd ? ::fdopendir(fd.get()) : nullptr;
+  if (dir == nullptr) return 0;
+  fd.release();  // the listing owns it now
   std::int64_t total = 0;
   while (const struct dirent* entry = ::readdir(dir)) {
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
@@ -117,14 +116,11 @@ std::int64_t itemBytes(int dirFd, const char* name) {
 
 Count countTrash(const std::string& trash) {
   Count count;
-  const int infoFd = ::open((trash + "/info").c_str(), folderFlags);
-  const int filesFd = ::open((trash + "/files").c_str(), folderFlags);
-  DIR* info = infoFd >= 0 && filesFd >= 0 ? ::fdopendir(infoFd) : nullptr;
-  if (info == nullptr) {
-    if (infoFd >= 0) ::close(infoFd);
-    if (filesFd >= 0) ::close(filesFd);
-    return count;
-  }
+  FileDescriptor infoFd(::open((trash + "/info").c_str(), folderFlags));
+  const FileDescriptor filesFd(::open((trash + "/files").c_str(), folderFlags));
+  DIR* info = infoFd && filesFd ? ::fdopendir(infoFd.get()) : nullptr;
+  if (info == nullptr) return count;
+  infoFd.release();  // the listing owns it now
   static const std::string suffix = ".trashinfo";
   while (const struct dirent* entry = ::readdir(info)) {
     const std::string name = entry->d_name;
@@ -132,13 +128,12 @@ Count countTrash(const std::string& trash) {
       continue;
     ++entriesRead;
     const std::string item = name.substr(0, name.size() - suffix.size());
-    const std::int64_t bytes = itemBytes(filesFd, item.c_str());
+    const std::int64_t bytes = itemBytes(filesFd.get(), item.c_str());
     if (bytes < 0) continue;
     ++count.items;
     count.bytes += bytes;
   }
   ::closedir(info);
-  ::close(filesFd);
   return count;
 }
 
@@ -198,13 +193,11 @@ Count cachedCount(const std::string& trash) {
 
 // Removes every entry of the folder `sub` of the trash; the first error.
 DWORD emptyFolder(const std::string& trash, const char* sub, const DriveRoots& roots) {
-  const int fd = ::open((trash + "/" + sub).c_str(), folderFlags);
-  if (fd < 0) return errno == ENOENT ? ERROR_SUCCESS : win32ErrorFromErrno(errno);
-  DIR* dir = ::fdopendir(fd);
-  if (dir == nullptr) {
-    ::close(fd);
-    return win32ErrorFromErrno(errno);
-  }
+  FileDescriptor fd(::open((trash + "/" + sub).c_str(), folderFlags));
+  if (!fd) return errno == ENOENT ? ERROR_SUCCESS : win32ErrorFromErrno(errno);
+  DIR* dir = ::fdopendir(fd.get());
+  if (dir == nullptr) return win32ErrorFromErrno(errno);
+  fd.release();  // the listing owns it now
   std::vector<std::string> names;
   while (const struct dirent* entry = ::readdir(dir))
     if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.push_back(entry->d_name);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileDescriptor.h"
 #include "platform/LastError.h"
 #include "platform/MountTable.h"
 
@@ -57,13 +58,13 @@ class TreeWalk {
   }
 
   bool enter(int dirFd, const char* name) {
-    const int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    FileDescriptor fd(::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    DIR* dir = fd ? ::fdopendir(fd.get()) : nullptr;
     if (dir == nullptr) {
       note(win32ErrorFromErrno(errno));
-      if (fd >= 0) ::close(fd);
       return false;
     }
+    fd.release();  // the listing owns it now
     stack_.push_back(Level{dir, name});
     return true;
   }

@@ -1,19 +1,18 @@
 #include "platform/Volumes.h"
 
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
 #include "platform/BlockDevice.h"
 #include "platform/DriveAssignment.h"
 #include "platform/LastError.h"
 #include "platform/MountTable.h"
 #include "platform/Names.h"
+#include "platform/PathNames.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -34,9 +33,10 @@ const DriveMapEntry* driveOfRoot(LPCWSTR root) {
   return findDrive(text[0]);
 }
 
+// The resolved path, or the path as given when it cannot be resolved.
 std::string resolved(const std::string& hostPath) {
-  std::unique_ptr<char, decltype(&::free)> path(::realpath(hostPath.c_str(), nullptr), &::free);
-  return path ? std::string(path.get()) : hostPath;
+  std::string path = realPath(hostPath);
+  return path.empty() ? hostPath : path;
 }
 
 // The mount a drive lives on, from the (possibly fixture) mount table.

@@ -10,6 +10,7 @@
 
 #include "framework/MD5.h"
 #include "platform/DriveFolder.h"
+#include "platform/FileDescriptor.h"
 #include "platform/Names.h"
 
 namespace {
@@ -56,14 +57,13 @@ std::string md5OfFile(const std::wstring& folderPath, const std::wstring& name, 
   // drive (a folder swapped for a link since the listing is not followed); the file is
   // opened relative to it, no link followed and a FIFO put in its place not waited on.
   DWORD error = 0;
-  const int folderFd = openDriveFolder(folderPath, error);
-  if (folderFd < 0) return std::string();
-  const int fd = ::openat(folderFd, hostName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  ::close(folderFd);
-  if (fd < 0) return std::string();
+  FileDescriptor folderFd(openDriveFolder(folderPath, error));
+  if (!folderFd) return std::string();
+  const FileDescriptor fd(
+      ::openat(folderFd.get(), hostName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  folderFd.reset();
+  if (!fd) return std::string();
   struct stat status;
-  std::string digest;
-  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) digest = digestOf(fd, path, block, cancel);
-  ::close(fd);
-  return digest;
+  if (::fstat(fd.get(), &status) == 0 && S_ISREG(status.st_mode)) return digestOf(fd.get(), path, block, cancel);
+  return std::string();
 }

@@ -11,6 +11,7 @@
 
 #include "framework/TextConversion.h"
 #include "platform/Environment.h"
+#include "platform/FileDescriptor.h"
 #include "platform/RegularFiles.h"
 
 namespace {
@@ -23,27 +24,19 @@ bool fail(std::wstring& why, const std::wstring& what, int error) {
   return false;
 }
 
-// Closes the descriptor the variable holds when the scope ends; set it to -1 to keep it open.
-struct CloseOnExit {
-  int& fd;
-  ~CloseOnExit() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 // One level below parent, made when missing with mode (set exactly, whatever the umask).
 int openLevel(int parent, const char* name, mode_t mode) {
-  int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0 || errno != ENOENT) return fd;
   if (::mkdirat(parent, name, mode) != 0 && errno != EEXIST) return -1;
-  fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0 && ::fchmod(fd, mode) != 0) {
+  FileDescriptor made(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (made && ::fchmod(made.get(), mode) != 0) {
     const int error = errno;
-    ::close(fd);
+    made.reset();
     errno = error;
     return -1;
   }
-  return fd;
+  return made.release();
 }
 
 // A folder of the service's that another program made (a GUI run as root makes the data folder
@@ -60,32 +53,6 @@ bool isServiceFile(const struct stat& info) {
 
 }  // namespace
 
-ServiceFolder::~ServiceFolder() { close(); }
-
-ServiceFolder::ServiceFolder(ServiceFolder&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      path_(std::move(other.path_)),
-      hostPath_(std::move(other.hostPath_)),
-      levelAtFault_(std::move(other.levelAtFault_)),
-      reason_(std::move(other.reason_)) {}
-
-ServiceFolder& ServiceFolder::operator=(ServiceFolder&& other) noexcept {
-  if (this != &other) {
-    close();
-    fd_ = std::exchange(other.fd_, -1);
-    path_ = std::move(other.path_);
-    hostPath_ = std::move(other.hostPath_);
-    levelAtFault_ = std::move(other.levelAtFault_);
-    reason_ = std::move(other.reason_);
-  }
-  return *this;
-}
-
-void ServiceFolder::close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
-
 bool ServiceFolder::refuse(std::wstring& why, const std::wstring& path, const std::string& level, const std::string& reason) {
   levelAtFault_ = level;
   reason_ = reason;
@@ -94,39 +61,37 @@ bool ServiceFolder::refuse(std::wstring& why, const std::wstring& path, const st
 }
 
 bool ServiceFolder::openLevels(const char* const* levels, std::size_t count, std::wstring& why) {
-  close();
+  fd_.reset();
   levelAtFault_.clear();
   reason_.clear();
   const std::string root = hostSystemRoot();
   std::string levelHost = root == "/" ? std::string() : root;
   hostPath_ = levelHost;
   for (std::size_t i = 0; i < count; ++i) hostPath_ += "/" + std::string(levels[i]);
-  int current = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const CloseOnExit guard{current};
+  FileDescriptor current(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat info {};
-  if (current < 0 || ::fstat(current, &info) != 0) return refuse(why, L"system root", root, std::strerror(errno));
+  if (!current || ::fstat(current.get(), &info) != 0) return refuse(why, L"system root", root, std::strerror(errno));
   const uid_t rootOwner = info.st_uid;
   std::wstring path = commonAppDataFolder();
   for (std::size_t i = 0; i < count; ++i) {
     const bool last = i + 1 == count;
     const bool dataFolder = last && std::strcmp(levels[i], "Service") == 0;
-    const int next = openLevel(current, levels[i], dataFolder ? 0777 : 0755);
+    FileDescriptor next(openLevel(current.get(), levels[i], dataFolder ? 0777 : 0755));
     const int error = errno;
-    ::close(current);
-    current = next;
+    current = std::move(next);
     if (i > 0) path += L'\\' + utf8ToWide(levels[i]);
     levelHost += "/" + std::string(levels[i]);
-    if (current < 0) return refuse(why, path, levelHost, std::strerror(error));
-    if (::fstat(current, &info) != 0) return refuse(why, path, levelHost, std::strerror(errno));
+    if (!current) return refuse(why, path, levelHost, std::strerror(error));
+    if (::fstat(current.get(), &info) != 0) return refuse(why, path, levelHost, std::strerror(errno));
     if (info.st_uid != 0 && info.st_uid != rootOwner) {
       return refuse(why, path, levelHost, "it belongs to another account (uid " + std::to_string(info.st_uid) + ")");
     }
     if (!dataFolder && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
       return refuse(why, path, levelHost, "other accounts can write it");
     }
-    if (!bringToMode(current, info, dataFolder ? 0777 : 0755)) return refuse(why, path, levelHost, std::strerror(errno));
+    if (!bringToMode(current.get(), info, dataFolder ? 0777 : 0755)) return refuse(why, path, levelHost, std::strerror(errno));
   }
-  fd_ = std::exchange(current, -1);
+  fd_ = std::move(current);
   path_ = path;
   return true;
 }
@@ -156,21 +121,21 @@ std::wstring serviceDataFolderPath() { return commonAppDataFolder() + L"\\Brelvo
 ServiceFileRead readServiceFile(const ServiceFolder& folder, const std::string& name, std::string& content,
                                 std::wstring& why) {
   content.clear();
-  int file = ::openat(folder.descriptor(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  const CloseOnExit guard{file};
+  const FileDescriptor file(
+      ::openat(folder.descriptor(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   struct stat info {};
-  if (file < 0) {
+  if (!file) {
     if (errno == ENOENT) return ServiceFileRead::missing;
     // A link fails with ELOOP; everything else that cannot be opened is a failure.
     if (errno != ELOOP) return fail(why, L"open", errno), ServiceFileRead::failed;
-  } else if (::fstat(file, &info) != 0) {
+  } else if (::fstat(file.get(), &info) != 0) {
     return fail(why, L"fstat", errno), ServiceFileRead::failed;
   } else if (S_ISDIR(info.st_mode)) {
     return ServiceFileRead::folder;
   } else if (isServiceFile(info)) {
     char buffer[65536];
     for (;;) {
-      const ssize_t got = ::read(file, buffer, sizeof buffer);
+      const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) return fail(why, L"read", errno), ServiceFileRead::failed;
       if (got == 0) return ServiceFileRead::read;
@@ -212,11 +177,10 @@ ServiceFileWrite writeServiceFile(const ServiceFolder& folder, const std::string
   }
   // Written aside and renamed over the name, so that the name never holds a partial file.
   const std::string temporary = name + ".new";
-  int file = createTemporaryFileAt(dir, temporary, 0644);
-  const CloseOnExit guard{file};
-  if (file < 0) return fail(why, L"open", errno), ServiceFileWrite::notOpened;
-  const bool filled = fillAndSync(file, temporary, bytes, why);
-  const int closed = ::close(std::exchange(file, -1));
+  FileDescriptor file(createTemporaryFileAt(dir, temporary, 0644));
+  if (!file) return fail(why, L"open", errno), ServiceFileWrite::notOpened;
+  const bool filled = fillAndSync(file.get(), temporary, bytes, why);
+  const int closed = file.close();
   if (filled && closed != 0) fail(why, L"close", errno);
   if (filled && closed == 0 && (renameDurablyAt(dir, temporary, name) || fail(why, L"rename", errno)))
     return ServiceFileWrite::written;

@@ -15,17 +15,16 @@
 // another user or with more links, link, FIFO, socket, device) is removed.
 #include <string>
 
+#include "platform/FileDescriptor.h"
+
 // An open folder of the service: its descriptor and its path in Windows form.
 class ServiceFolder {
  public:
   ServiceFolder() = default;
-  ~ServiceFolder();
-  ServiceFolder(ServiceFolder&& other) noexcept;
-  ServiceFolder& operator=(ServiceFolder&& other) noexcept;
 
-  int descriptor() const { return fd_; }
+  int descriptor() const { return fd_.get(); }
   const std::wstring& path() const { return path_; }
-  bool isOpen() const { return fd_ >= 0; }
+  bool isOpen() const { return fd_.valid(); }
   // The host path of the folder last asked for, whether or not it opened.
   const std::string& hostPath() const { return hostPath_; }
   // Why the last open failed, for the console: the reason, preceded by the level at fault (host
@@ -44,9 +43,8 @@ class ServiceFolder {
   bool openLevels(const char* const* levels, std::size_t count, std::wstring& why);
   // Records the level at fault and the reason; why becomes "<level, Windows form>: <reason>".
   bool refuse(std::wstring& why, const std::wstring& path, const std::string& level, const std::string& reason);
-  void close();
 
-  int fd_ = -1;
+  FileDescriptor fd_;
   std::wstring path_;
   std::string hostPath_;
   std::string levelAtFault_;

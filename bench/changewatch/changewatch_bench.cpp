@@ -31,6 +31,7 @@
 #include "disk/SharedBlock.h"
 #include "disk/SharedMemory.h"
 #include "platform/DirectoryWatch.h"
+#include "platform/FileDescriptor.h"
 #include "platform/Paths.h"
 #include "service/ChangeFiles.h"
 #include "service/ChangeWatch.h"
@@ -151,11 +152,8 @@ void churn(const std::string& folder, int files) {
   if (child == 0) {
     for (int i = 0; i < files; ++i) {
       const std::string file = folder + "/f" + std::to_string(i % 100);
-      const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-      if (fd >= 0) {
-        if (::write(fd, "x", 1) != 1) ::_exit(1);
-        ::close(fd);
-      }
+      const FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+      if (fd && ::write(fd.get(), "x", 1) != 1) ::_exit(1);
       ::unlink(file.c_str());
     }
     ::_exit(0);

@@ -33,6 +33,7 @@
 #include "graph/VertexFactory.h"
 #include "panes/ContentsPane.h"
 #include "panes/ListServices.h"
+#include "platform/FileDescriptor.h"
 
 
 int main(int argc, char** argv) {
@@ -47,11 +48,8 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(root + "/many");
   for (int i = 0; i < files; ++i) {
     const std::string name = root + "/many/file" + std::to_string((i * 7919) % files) + ".dat";
-    const int fd = ::open(name.c_str(), O_CREAT | O_WRONLY, 0600);
-    if (fd >= 0) {
-      if (::ftruncate(fd, (i * 131) % 100000) != 0) std::perror("ftruncate");
-      ::close(fd);
-    }
+    const FileDescriptor fd(::open(name.c_str(), O_CREAT | O_WRONLY, 0600));
+    if (fd && ::ftruncate(fd.get(), (i * 131) % 100000) != 0) std::perror("ftruncate");
   }
   wxApp::SetInstance(new wxApp);
   if (!wxEntryStart(argc, argv)) return 2;

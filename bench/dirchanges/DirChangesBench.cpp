@@ -20,6 +20,7 @@
 
 #include "platform/DirectoryChanges.h"
 #include "platform/DirectoryWatch.h"
+#include "platform/FileDescriptor.h"
 #include "platform/Files.h"
 #include "platform/LastError.h"
 #include "platform/Paths.h"
@@ -151,8 +152,8 @@ int main(int argc, char** argv) {
   const auto burstStart = std::chrono::steady_clock::now();
   for (int f = 0; f < burstFolders; ++f)
     for (int i = 0; i < filesPerFolder; ++i) {
-      const int fd = ::open((folders[f] + "/n" + std::to_string(i)).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-      if (fd >= 0) ::close(fd);
+      const FileDescriptor made(
+          ::open((folders[f] + "/n" + std::to_string(i)).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
     }
   // Every creation gives one record, plus one modification record of its folder per read.
   long seen = -1;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileDescriptor.h"
 #include "platform/FindFile.h"
 #include "platform/Paths.h"
 
@@ -106,10 +107,8 @@ double timeFind(const std::string& root) {
 void makeFiles(const std::string& folder, int count, int& serial) {
   for (int i = 0; i < count; ++i, ++serial) {
     const std::string name = folder + "/file" + std::to_string(serial) + ".dat";
-    const int fd = ::open(name.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-    if (fd < 0) continue;
-    if (serial % 7 == 0) (void)::ftruncate(fd, serial % 4096);
-    ::close(fd);
+    const FileDescriptor fd(::open(name.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644));
+    if (fd && serial % 7 == 0) (void)::ftruncate(fd.get(), serial % 4096);
   }
 }
 

@@ -2,6 +2,7 @@
 // file (page cache warm: md5sum runs once before it is timed).
 //   ./build/default/bench/md5/md5_bench [megabytes]
 #include "framework/MD5.h"
+#include "platform/FileDescriptor.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -26,21 +27,23 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 std::string runMd5sum(const std::string& path) {
   int fds[2];
   if (pipe(fds) != 0) return {};
+  FileDescriptor readEnd(fds[0]);
+  FileDescriptor writeEnd(fds[1]);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), 1);
+  posix_spawn_file_actions_addclose(&actions, readEnd.get());
   std::string program = "md5sum";
   char* argv[] = {program.data(), const_cast<char*>(path.c_str()), nullptr};
   pid_t pid = 0;
   const int rc = posix_spawnp(&pid, "md5sum", &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
+  writeEnd.reset();
   std::string out;
   char buf[256];
   ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
-  close(fds[0]);
+  while ((n = read(readEnd.get(), buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+  readEnd.reset();
   if (rc != 0) return {};
   int status = 0;
   waitpid(pid, &status, 0);
@@ -60,12 +63,12 @@ int main(int argc, char** argv) {
   }
 
   char path[] = "/tmp/md5_bench_XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0 || write(fd, data.data(), size) != static_cast<ssize_t>(size)) {
+  FileDescriptor fd(mkstemp(path));
+  if (!fd || write(fd.get(), data.data(), size) != static_cast<ssize_t>(size)) {
     std::perror("temporary file");
     return 1;
   }
-  close(fd);
+  fd.reset();
 
   // Ours: best of three runs.
   double ours = 1e9;

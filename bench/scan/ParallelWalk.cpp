@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/FileDescriptor.h"
+
 namespace {
 
 // Folders waiting to be listed, shared by the threads; the walk ends when none is queued
@@ -53,13 +55,11 @@ class Walk {
     if (!found.empty() || busy_ == 0) queued_.notify_all();
   }
   static void list(const std::string& folder, WalkFigures& own, std::vector<std::string>& found) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return;
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-      ::close(fd);
-      return;
-    }
+    FileDescriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!opened) return;
+    DIR* dir = ::fdopendir(opened.get());
+    if (dir == nullptr) return;
+    const int fd = opened.release();  // the listing owns it now
     ++own.folders;
     while (const dirent* entry = ::readdir(dir)) {
       const char* name = entry->d_name;

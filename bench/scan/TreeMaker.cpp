@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/FileDescriptor.h"
+
 namespace {
 
 constexpr std::uint64_t fanOut = 8;
@@ -38,10 +40,10 @@ TreeFigures makeTree(const std::string& root, std::uint64_t folders, std::uint64
     state ^= state << 17;
     const std::uint64_t size = state % 65536;
     const std::string path = paths[(n * 7919) % paths.size()] + "/f" + std::to_string(n) + ".dat";
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) fail("cannot create", path);
-    const bool sized = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
-    ::close(fd);
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!fd) fail("cannot create", path);
+    const bool sized = ::ftruncate(fd.get(), static_cast<off_t>(size)) == 0;
+    fd.reset();
     if (!sized) fail("cannot size", path);
     ++figures.files;
     figures.bytes += size;

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/FileDescriptor.h"
+
 // The cache folder's file events as they arrive, with the time each was read.
 class CacheWatch {
  public:
@@ -26,13 +28,12 @@ class CacheWatch {
   };
 
   explicit CacheWatch(const std::filesystem::path& folder) : fd_(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
-    inotify_add_watch(fd_, folder.c_str(), IN_OPEN | IN_CLOSE_NOWRITE | IN_CREATE | IN_MOVED_TO);
+    inotify_add_watch(fd_.get(), folder.c_str(), IN_OPEN | IN_CLOSE_NOWRITE | IN_CREATE | IN_MOVED_TO);
     reader_ = std::thread([this] { read(); });
   }
   ~CacheWatch() {
     stop_ = true;
     reader_.join();
-    close(fd_);
   }
 
   void clear() {
@@ -54,10 +55,10 @@ class CacheWatch {
   void read() {
     alignas(inotify_event) char buffer[4096];
     while (!stop_) {
-      pollfd ready{fd_, POLLIN, 0};
+      pollfd ready{fd_.get(), POLLIN, 0};
       if (poll(&ready, 1, 10) <= 0) continue;
       const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
-      const ssize_t length = ::read(fd_, buffer, sizeof buffer);
+      const ssize_t length = ::read(fd_.get(), buffer, sizeof buffer);
       std::lock_guard<std::mutex> lock(mutex_);
       for (ssize_t at = 0; at < length;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
@@ -67,7 +68,7 @@ class CacheWatch {
     }
   }
 
-  int fd_;
+  FileDescriptor fd_;
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::vector<Event> events_;

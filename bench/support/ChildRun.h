@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileDescriptor.h"
+
 extern char** environ;
 
 // Runs argv (argv[0] looked up on PATH) to its end, its standard output into `output` (thrown
@@ -19,10 +21,12 @@ extern char** environ;
 inline double runChild(const std::vector<std::string>& argv, std::string* output, bool quietErrors) {
   int pipeFds[2] = {-1, -1};
   if (output != nullptr && ::pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
+  FileDescriptor readEnd(pipeFds[0]);
+  FileDescriptor writeEnd(pipeFds[1]);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (output != nullptr)
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), STDOUT_FILENO);
   else
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   if (quietErrors) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
@@ -34,10 +38,10 @@ inline double runChild(const std::vector<std::string>& argv, std::string* output
   const int spawned = posix_spawnp(&child, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (output != nullptr) {
-    ::close(pipeFds[1]);
+    writeEnd.reset();
     char buffer[65536];
-    for (ssize_t n; spawned == 0 && (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) output->append(buffer, n);
-    ::close(pipeFds[0]);
+    for (ssize_t n; spawned == 0 && (n = ::read(readEnd.get(), buffer, sizeof buffer)) > 0;) output->append(buffer, n);
+    readEnd.reset();
   }
   int status = 0;
   if (spawned != 0 || ::waitpid(child, &status, 0) != child) return -1;
