@@ -138,7 +138,8 @@ struct Store {
 Timing acceptAllWalk(Store& store) {
   AcceptAll all;
   qk::DirectedDepthFirstVertexSearchVisitor walk(store.record->graph, store.record->rootVertex,
-                                                  store.data.propertyIndex[GlobalData::graphVertexVisited], &all, 0);
+                                                 store.data.schema().propertyIndex[PropertySchema::graphVertexVisited],
+                                                 &all, 0);
   const Timing timing = timed([&] { walk.first(); });
   std::printf("accept-all walk: %llu folders, %.3f s (processor %.3f s)\n",
               static_cast<unsigned long long>(walk.count()), timing.seconds, timing.processor);
@@ -175,7 +176,7 @@ int graphBench(std::uint64_t count, const std::wstring& find, bool regex) {
   record->store = &store.data;
   store.data.createDiskGraph(*record);
   store.record = record.get();
-  const std::uint64_t nameIndex = store.data.propertyIndex[GlobalData::vertexName];
+  const std::uint64_t nameIndex = store.data.schema().propertyIndex[PropertySchema::vertexName];
   std::vector<qk::Vertex*> folders{record->rootVertex};
   for (std::uint64_t n = 1; n < count; ++n) {
     qk::Vertex* child = store.data.space->vertexFactory().createVertex();
@@ -232,7 +233,7 @@ int treeBench(const std::string& dir, const std::wstring& find, int lookAt, bool
   store.data.threadPool = &store.pool;
   const auto start = Clock::now();
   store.data.initialScan(nullptr);
-  store.record = store.data.driveRecords().front();
+  store.record = store.data.drives().driveRecords().front();
   std::printf("scan: %llu folders, %.3f s\n", static_cast<unsigned long long>(store.record->graph->order()),
               secondsSince(start));
   YesHost host;
