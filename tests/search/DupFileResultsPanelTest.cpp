@@ -193,7 +193,7 @@ TEST_F(DupFileResultsPanelTest, AFileWhoseFolderIsGoneFromTheGraphStillGoes) {
   searchAndFill(false);
   {
     std::lock_guard<std::recursive_mutex> lock(page.diagramMutex());
-    store->data.removeFolder(*store->record, store->folder(L"c"));
+    store->data.scans().removeFolder(*store->record, store->folder(L"c"));
   }
   select({5});
   command(6044);

@@ -246,7 +246,7 @@ TEST_F(FolderSearchRun, StopsARunningUpdateScanFirst) {
   scan();
   StandInPanel panel;
   store->record->diskPanel = &panel;
-  store->data.setFolderUpToDate(*store->record, store->folder(L""), false);
+  store->data.scans().setFolderUpToDate(*store->record, store->folder(L""), false);
   scannedRecord = store->record;
   scanRunning = false;
   FolderScan::setReadFaultHookForTests(&rootReadUntilStopped);
