@@ -126,7 +126,7 @@ Kestrix::Kestrix() {
 Kestrix::~Kestrix() {
   closeTimer_.Stop();
   signalTimer_.Stop();
-  globalData.stopChangeListener();
+  globalData.listener().stopChangeListener();
 }
 
 Kestrix* Kestrix::get() {
@@ -242,9 +242,9 @@ void Kestrix::buildDiskStore() {
   globalData.loadIgnoreList();
   globalData.createFormalSets();
   globalData.registerProperties();
-  globalData.threadPool = threadPool;
-  globalData.rescanAll = rescanAll;
-  globalData.loadingDialog = initDialog;
+  globalData.scans().threadPool = threadPool;
+  globalData.spaceStore().rescanAll = rescanAll;
+  globalData.progress().loadingDialog = initDialog;
   globalData.discoverDrives(initDialog);
 }
 
@@ -300,10 +300,10 @@ void Kestrix::createMainFrame(bool verbose, bool defaultLayout) {
   // The frame is not shown yet: raising it here would show it beside the loading dialog.
   Yield(true);
   closeLoadingDialog();
-  logGrayLine(globalData.cachedDataText);
+  logGrayLine(globalData.spaceStore().cachedDataText);
   // Damaged files were said on standard error when found; the log says them once it shows.
   if (!settingsNotice.empty()) logBrownLine(htmlEscape(settingsNotice));
-  const std::wstring& damagedCache = globalData.damagedCacheText;
+  const std::wstring& damagedCache = globalData.spaceStore().damagedCacheText;
   if (!damagedCache.empty()) logBrownLine(htmlEscape(damagedCache));
   if (defaultLayout) perspective = frame->perspectives[2];
   frame->showWithLayout(maximized != 0, false, perspective);
@@ -329,16 +329,14 @@ void Kestrix::showSelectedDiagram(KestrixMainFrame& frame) {
 }
 
 void Kestrix::closeLoadingDialog() {
-  globalData.loadingDialog = nullptr;
-  globalData.progressTarget = nullptr;
+  globalData.progress().loadingDialog = nullptr;
+  globalData.progress().progressTarget = nullptr;
   initDialog->Hide();
   initDialog->Destroy();
   initDialog = nullptr;
 }
 
-void Kestrix::startChangeListener() {
-  globalData.startChangeListener();
-}
+void Kestrix::startChangeListener() { globalData.listener().startChangeListener(); }
 
 void Kestrix::requestClose() {
   closeRequested_ = true;
@@ -375,7 +373,7 @@ void Kestrix::clearListeningFlag() {
 int Kestrix::OnExit() {
   closeTimer_.Stop();
   signalTimer_.Stop();
-  globalData.stopChangeListener();
+  globalData.listener().stopChangeListener();
   clearListeningFlag();
   Application::OnExit();
   return 0;

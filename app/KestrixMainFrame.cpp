@@ -111,7 +111,7 @@ KestrixMainFrame::KestrixMainFrame(const wxString& title, const wxPoint& positio
 
 KestrixMainFrame::~KestrixMainFrame() {
   focusFollower_.reset();
-  if (Kestrix* app = Kestrix::get()) app->globalData.stopChangeListener();
+  if (Kestrix* app = Kestrix::get()) app->globalData.listener().stopChangeListener();
 }
 
 void KestrixMainFrame::buildPanes() {

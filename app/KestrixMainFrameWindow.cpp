@@ -29,7 +29,7 @@ constexpr long kFullScreenStyle = wxFULLSCREEN_NOTOOLBAR | wxFULLSCREEN_NOSTATUS
 std::vector<DriveRecord*> driveRecords() {
   std::vector<DriveRecord*> records;
   if (Kestrix* app = Kestrix::get()) {
-    for (auto& entry : app->globalData.driveMap) records.push_back(entry.second.get());
+    for (auto& entry : app->globalData.drives().driveMap) records.push_back(entry.second.get());
   }
   return records;
 }

@@ -82,28 +82,28 @@ DiskGraphView::~DiskGraphView() {
 
 void DiskGraphView::readGraphState() {
   if (driveRecord_ == nullptr || driveRecord_->graph == nullptr) return;
-  const auto& index = host_.globalData().propertyIndex;
+  const auto& index = host_.globalData().schema().propertyIndex;
   qk::ActualProperties* values = driveRecord_->graph->graphProperties();
-  if (auto* layout = valueIfPresent<LayoutIndex>(values, index[GlobalData::graphLayoutIndex]))
+  if (auto* layout = valueIfPresent<LayoutIndex>(values, index[PropertySchema::graphLayoutIndex]))
     layoutCommand = layout->get() == 1 ? hierarchical : layout->get() == 3 ? forceDirected : radial;
-  if (auto* angle = valueIfPresent<RotationAngle>(values, index[GlobalData::graphRotationAngle]))
+  if (auto* angle = valueIfPresent<RotationAngle>(values, index[PropertySchema::graphRotationAngle]))
     rotationAngle = angle->get();
 }
 
 void DiskGraphView::writeGraphState() {
   if (driveRecord_ == nullptr || driveRecord_->graph == nullptr) return;
   try {
-    const auto& index = host_.globalData().propertyIndex;
+    const auto& index = host_.globalData().schema().propertyIndex;
     qk::ActualProperties* values = driveRecord_->graph->graphProperties();
-    if (auto* layout = valueIfPresent<LayoutIndex>(values, index[GlobalData::graphLayoutIndex]))
+    if (auto* layout = valueIfPresent<LayoutIndex>(values, index[PropertySchema::graphLayoutIndex]))
       layout->set(layoutCommand - hierarchical + 1);
-    if (auto* angle = valueIfPresent<RotationAngle>(values, index[GlobalData::graphRotationAngle]))
+    if (auto* angle = valueIfPresent<RotationAngle>(values, index[PropertySchema::graphRotationAngle]))
       angle->set(rotationAngle);
-    if (auto* depth = valueIfPresent<SubgraphDepth>(values, index[GlobalData::graphSubgraphDepth]))
+    if (auto* depth = valueIfPresent<SubgraphDepth>(values, index[PropertySchema::graphSubgraphDepth]))
       depth->set(depth_);
-    if (auto* width = valueIfPresent<NumberOfSiblings>(values, index[GlobalData::graphNumberOfSiblings]))
+    if (auto* width = valueIfPresent<NumberOfSiblings>(values, index[PropertySchema::graphNumberOfSiblings]))
       width->set(width_);
-    if (auto* threshold = valueIfPresent<ThresholdMB>(values, index[GlobalData::graphThresholdMB]))
+    if (auto* threshold = valueIfPresent<ThresholdMB>(values, index[PropertySchema::graphThresholdMB]))
       threshold->set(sizeThresholdMB_);
   } catch (const std::exception&) {
     // The values are a convenience for the next start; the canvas goes regardless.
@@ -146,11 +146,11 @@ bool DiskGraphView::rebuild(int depth, int width, int sizeThresholdMB) {
   qk::Graph* graph = driveRecord_->graph;
   qk::Vertex* root = driveRecord_->rootVertex;
   graph->updateIncidenceLists(true);
-  const auto& index = host_.globalData().propertyIndex;
-  nameIndex_ = index[GlobalData::vertexName];
-  sizeIndex_ = index[GlobalData::vertexSize];
-  subtreeSizeIndex_ = index[GlobalData::vertexSubtreeSize];
-  hiddenIndex_ = index[GlobalData::vertexHidden];
+  const auto& index = host_.globalData().schema().propertyIndex;
+  nameIndex_ = index[PropertySchema::vertexName];
+  sizeIndex_ = index[PropertySchema::vertexSize];
+  subtreeSizeIndex_ = index[PropertySchema::vertexSubtreeSize];
+  hiddenIndex_ = index[PropertySchema::vertexHidden];
   const std::uint64_t count = root->ownProperties()->properties.size();
   for (std::uint64_t i : {nameIndex_, sizeIndex_, subtreeSizeIndex_, hiddenIndex_})
     if (i >= count) throw std::runtime_error("Property not found");
@@ -211,7 +211,7 @@ void DiskGraphView::addChildren(qk::Vertex* folder, int level) {
 }
 
 void DiskGraphView::collectChildren(qk::Vertex* folder, std::vector<ChildRecord>& out, std::uint64_t threshold) {
-  const std::vector<std::wstring> patterns = host_.globalData().ignorePatternsCopy();
+  const std::vector<std::wstring> patterns = host_.globalData().ignoreList().ignorePatternsCopy();
   for (qk::Edge* edge : driveRecord_->graph->incidentEdges(folder)) {
     qk::Vertex* child = edge->second();
     if (child == folder) continue;
@@ -353,9 +353,9 @@ void DiskGraphView::markNotUpToDate(qk::Vertex* folder, bool raisePriority) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   qk::Graph* graph = driveRecord_ == nullptr ? nullptr : driveRecord_->graph;
   if (graph == nullptr || !graph->containsVertex(folder)) return;
-  const auto& index = host_.globalData().propertyIndex;
-  const std::uint64_t subtreeUpToDate = index[GlobalData::vertexSubtreeUpToDate];
-  const std::uint64_t priority = index[GlobalData::vertexPriority];
+  const auto& index = host_.globalData().schema().propertyIndex;
+  const std::uint64_t subtreeUpToDate = index[PropertySchema::vertexSubtreeUpToDate];
+  const std::uint64_t priority = index[PropertySchema::vertexPriority];
   qk::Vertex* root = driveRecord_->rootVertex;
   auto subtreeFlag = [&](qk::Vertex* vertex) -> auto& { return own<filesy::UpToDate>(vertex, subtreeUpToDate).value; };
   // Above the folder: the walk up stops at the first ancestor already marked.
@@ -385,7 +385,7 @@ void DiskGraphView::markNotUpToDate(qk::Vertex* folder, bool raisePriority) {
     for (qk::Edge* edge : member->second.incidentEdges)
       if (edge->second() != vertex) pending.push_back(edge->second());
     // Through the store, so the update scan finds the folder among the stale ones.
-    host_.globalData().setFolderUpToDate(*driveRecord_, vertex, false);
+    host_.globalData().scans().setFolderUpToDate(*driveRecord_, vertex, false);
     if (pending.size() != before) subtreeFlag(vertex).store(false);
     if (raisePriority) {
       auto& value = own<Priority>(vertex, priority);

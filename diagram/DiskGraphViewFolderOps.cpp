@@ -49,7 +49,7 @@ void DiskGraphView::setShellOperationForTests(ShellOperation operation) { shellO
 
 void DiskGraphView::setHidden(qk::Vertex* folder, bool hidden) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  ownValue<Hidden>(folder, host_.globalData().propertyIndex[GlobalData::vertexHidden]).set(hidden);
+  ownValue<Hidden>(folder, host_.globalData().schema().propertyIndex[PropertySchema::vertexHidden]).set(hidden);
 }
 
 bool DiskGraphView::hideOne(qk::Vertex* folder) {
@@ -128,7 +128,7 @@ DiskGraphView::Removal DiskGraphView::shellRemove(const std::wstring& path, bool
   const ShellOperation fake = shellOperation.load();
   const int result = fake != nullptr ? fake(&operation) : SHFileOperationW(&operation);
   if (result == 0 && !operation.fAnyOperationsAborted) {
-    host_.globalData().addIgnoreOnce(path, true);
+    host_.globalData().ownChanges().addIgnoreOnce(path, true);
     return Removal::removed;
   }
   if (result == 0) return Removal::aborted;
@@ -146,7 +146,7 @@ void DiskGraphView::dropRemovedFolder(qk::Vertex* folder, const std::vector<qk::
   // The renderer lets go of the folder's entries before the graph frees the vertices.
   renderer_->update();
   if (currentFolder_ == folder) currentFolder_ = nullptr;
-  data.removeFolder(*driveRecord_, folder);
+  data.scans().removeFolder(*driveRecord_, folder);
   subgraph_->updateIncidenceLists(true);
   renderer_->update();
   for (std::size_t i = 0; i + 1 < path.size(); ++i) {

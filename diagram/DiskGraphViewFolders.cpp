@@ -53,18 +53,18 @@ FILETIME DiskGraphView::now() { return testClock != nullptr ? testClock() : syst
 
 void DiskGraphView::setFolderView(qk::Vertex* folder, std::uint64_t largest) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  const auto& index = host_.globalData().propertyIndex;
+  const auto& index = host_.globalData().schema().propertyIndex;
   qk::ActualProperties& values = *folder->ownProperties();
-  const std::uint64_t own = values.at<filesy::Size>(index[GlobalData::vertexSize]).get();
-  const int size = 2 * halfSize(own + values.at<filesy::SubtreeSize>(index[GlobalData::vertexSubtreeSize]).get(),
-                                largest);
+  const std::uint64_t own = values.at<filesy::Size>(index[PropertySchema::vertexSize]).get();
+  const int size =
+      2 * halfSize(own + values.at<filesy::SubtreeSize>(index[PropertySchema::vertexSubtreeSize]).get(), largest);
   const FolderDisplayOptions& options = FolderDisplayOptions::current();
   const std::int64_t period = static_cast<std::int64_t>(options.RecentPeriodInDays) * fileTimeDay;
   bool red = false;
   bool green = false;
   if (options.HighlightIncreased) {
-    auto& scanTime = values.at<LastScanTime>(index[GlobalData::vertexLastScanTime]);
-    auto& scanSize = values.at<LastScanSize>(index[GlobalData::vertexLastScanSize]);
+    auto& scanTime = values.at<LastScanTime>(index[PropertySchema::vertexLastScanTime]);
+    auto& scanSize = values.at<LastScanSize>(index[PropertySchema::vertexLastScanSize]);
     if (asInt64(now()) > asInt64(scanTime.value) + period) {
       scanTime.set(now());
       scanSize.set(own);
@@ -73,7 +73,7 @@ void DiskGraphView::setFolderView(qk::Vertex* folder, std::uint64_t largest) {
     }
   }
   if (options.HighlightModified) {
-    const FILETIME modified = values.at<filesy::ModificationTime>(index[GlobalData::vertexModificationTime]).value;
+    const FILETIME modified = values.at<filesy::ModificationTime>(index[PropertySchema::vertexModificationTime]).value;
     green = asInt64(now()) <= asInt64(modified) + period;
   }
   const wchar_t* icon = red ? L"fs_Folder_Red" : green ? L"fs_Folder_Green" : L"fs_Folder_Blue";
@@ -93,12 +93,12 @@ std::uint64_t DiskGraphView::maxChildSize() {
   std::uint64_t largest = 0;
   qk::Vertex* root = driveRecord_->rootVertex;
   if (subgraph_ == nullptr || !subgraph_->containsVertex(root)) return 0;
-  const auto& index = host_.globalData().propertyIndex;
+  const auto& index = host_.globalData().schema().propertyIndex;
   for (qk::Edge* edge : subgraph_->incidentEdges(root)) {
     if (edge->second() == root) continue;
     qk::ActualProperties& values = *edge->second()->ownProperties();
-    largest = std::max(largest, values.at<filesy::Size>(index[GlobalData::vertexSize]).get() +
-                                    values.at<filesy::SubtreeSize>(index[GlobalData::vertexSubtreeSize]).get());
+    largest = std::max(largest, values.at<filesy::Size>(index[PropertySchema::vertexSize]).get() +
+                                    values.at<filesy::SubtreeSize>(index[PropertySchema::vertexSubtreeSize]).get());
   }
   return largest;
 }

@@ -34,7 +34,8 @@ std::wstring joined(const std::wstring& folder, const std::wstring& name) {
 }  // namespace
 
 DiskGraphView_::DiskGraphView_(DiskGraphView& canvas)
-    : qk::WxView(canvas.host().globalData().vertexViewProperties, canvas.host().globalData().edgeViewProperties),
+    : qk::WxView(canvas.host().globalData().schema().vertexViewProperties,
+                 canvas.host().globalData().schema().edgeViewProperties),
       canvas_(canvas),
       driveRecord_(canvas.driveRecord()) {
   fadeWhenPrinting = false;
@@ -43,7 +44,7 @@ DiskGraphView_::DiskGraphView_(DiskGraphView& canvas)
   numberParallelEdges = false;
   getDrawingTools()->setFadeColor({255, 255, 255});
   getDrawingTools()->enableMemoryBuffer();
-  setSpace(canvas.host().globalData().space);
+  setSpace(canvas.host().globalData().spaceStore().space);
 }
 
 std::vector<std::wstring> DiskGraphView_::overlayLines() const {
@@ -109,9 +110,9 @@ bool DiskGraphView_::shellMoveFolder(const std::wstring& source, const std::wstr
   operation.fFlags = FOF_SILENT;
   if (SHFileOperationW(&operation) != 0 || operation.fAnyOperationsAborted) return false;
   GlobalData& data = canvas_.host().globalData();
-  data.addIgnoreOnce(source, true);
-  data.addIgnoreOnce(destination, false);
-  data.addIgnoreOnce(joined(destination, lastElement(source)), false);
+  data.ownChanges().addIgnoreOnce(source, true);
+  data.ownChanges().addIgnoreOnce(destination, false);
+  data.ownChanges().addIgnoreOnce(joined(destination, lastElement(source)), false);
   return true;
 }
 

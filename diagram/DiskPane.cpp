@@ -23,7 +23,7 @@ DiskPane::DiskPane(DiagramHost& host, wxWindow* parent, int x, int y)
     : wxAuiNotebook(parent, wxID_ANY, wxPoint(x, y), wxSize(0, 0), paneStyle), host_(host) {
   Freeze();
   const wxString systemRoot = host_.systemDrive() + "\\";
-  for (DriveRecord* record : host_.globalData().driveRecords()) {
+  for (DriveRecord* record : host_.globalData().drives().driveRecords()) {
     const char* artId = tabArtId(record->driveType, record->busType);
     if (artId == nullptr) continue;
     const bool select = wxString(record->root) == systemRoot;

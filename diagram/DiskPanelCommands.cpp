@@ -384,11 +384,11 @@ void DiskPanel::appendHiddenMenuItems() {
   auto lock = lockDiagram();
   const std::vector<qk::Vertex*>& hidden = diagram->hiddenFolders();
   const std::size_t limit = std::min<std::size_t>(hidden.size(), lastHiddenId - firstHiddenId + 1);
-  const auto& index = globalData->propertyIndex;
+  const auto& index = globalData->schema().propertyIndex;
   for (std::size_t i = hiddenMenu->GetMenuItemCount(); i < limit; ++i) {
     qk::Vertex* folder = hidden[i];
-    auto& fullPath = folder->ownProperties()->at<filesy::FullPath>(index[GlobalData::vertexFullPath]);
-    std::wstring name = folder->ownProperties()->at<qk::Name>(index[GlobalData::vertexName]).get();
+    auto& fullPath = folder->ownProperties()->at<filesy::FullPath>(index[PropertySchema::vertexFullPath]);
+    std::wstring name = folder->ownProperties()->at<qk::Name>(index[PropertySchema::vertexName]).get();
     std::wstring path = fullPath.get();
     if (path.empty()) {
       std::vector<qk::Vertex*> vertices;

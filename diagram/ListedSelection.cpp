@@ -78,7 +78,7 @@ class ListedSelection {
   void removeVanished(qk::Vertex* folder);
   bool unhidePath(const FullPath& path, wxListCtrl& list);
   qk::Placed<Hidden>& hidden(qk::Vertex* vertex) {
-    return vertex->ownProperties()->at<Hidden>(store_.propertyIndex[GlobalData::vertexHidden]);
+    return vertex->ownProperties()->at<Hidden>(store_.schema().propertyIndex[PropertySchema::vertexHidden]);
   }
 
   GlobalData& store_;
@@ -131,7 +131,7 @@ void ListedSelection::removeVanished(qk::Vertex* folder) {
     page_.canvas->collapsedFolders().erase(vertex);
     if (page_.canvas->currentFolder() == vertex) page_.canvas->currentFolder() = nullptr;
   }
-  store_.removeFolder(record_, folder);
+  store_.scans().removeFolder(record_, folder);
   graph_->updateIncidenceLists(true);
   page_.view->update();
 }
@@ -228,13 +228,13 @@ void ListedSelection::finish(qk::Vertex* anchor) {
 
 DriveRecord* findDriveRecord(GlobalData& store, qk::Graph* diskGraph) {
   if (diskGraph == nullptr || diskGraph->graphProperties() == nullptr) return nullptr;
-  const std::uint64_t index = store.propertyIndex[GlobalData::graphName];
+  const std::uint64_t index = store.schema().propertyIndex[PropertySchema::graphName];
   auto* name = index < diskGraph->graphProperties()->properties.size()
                    ? diskGraph->graphProperties()->properties[static_cast<std::size_t>(index)].as<qk::Name>()
                    : nullptr;
   if (name == nullptr) return nullptr;
-  const auto found = store.driveMap.find(wideToUtf8(name->get()));
-  return found == store.driveMap.end() ? nullptr : found->second.get();
+  const auto found = store.drives().driveMap.find(wideToUtf8(name->get()));
+  return found == store.drives().driveMap.end() ? nullptr : found->second.get();
 }
 
 void selectInDiskDiagram(GlobalData& store, const std::vector<long>& rows, qk::Graph* diskGraph, qk::Vertex* root,

@@ -133,12 +133,14 @@ std::wstring wholeDriveLine(wchar_t letter) {
 }
 
 bool firstUpToDate(GlobalData& data, qk::Vertex* folder) {
-  return folder->ownProperties()->at<filesy::UpToDate>(data.propertyIndex[GlobalData::vertexUpToDate]).get();
+  return folder->ownProperties()
+      ->at<filesy::UpToDate>(data.schema().propertyIndex[PropertySchema::vertexUpToDate])
+      .get();
 }
 
 }  // namespace
 
-int changeReaderThread(GlobalData& data) { return ChangeIntake(data, data.listenerStop).run(); }
+int changeReaderThread(GlobalData& data) { return ChangeIntake(data, data.listener().listenerStop).run(); }
 
 qk::Vertex* findChildFolder(qk::Graph& graph, qk::Vertex* folder, const std::wstring& name, std::uint64_t nameIndex) {
   return ChildFolders(graph, nameIndex).find(folder, name);
@@ -176,7 +178,7 @@ int ChangeIntake::run() {
     if (++counter >= period) {
       const AnnouncedDrives announced = takeAnnouncedDrives(block, stop_);
       if (!listening(block, announced)) return 0;
-      data_.ignoreOnceTimeout = std::max(timeoutFloor, 3 * blockPeriod.follow(announced.pollingFrequency));
+      data_.ownChanges().ignoreOnceTimeout = std::max(timeoutFloor, 3 * blockPeriod.follow(announced.pollingFrequency));
       try {
         processChangedDrives(block, announced.letters, folder);
         checkPublishedNumbers(folder, readServiceStatus(block, BlockLockWait::whileRunning(stop_)).serviceRunning);
@@ -184,7 +186,7 @@ int ChangeIntake::run() {
         logOnce(L"Change intake failed: " + utf8ToWide(e.what()));
       }
       if (stop_.load()) return 0;
-      data_.ignoreOnce.purge(data_.ignoreOnceTimeout);
+      data_.ownChanges().ignoreOnce.purge(data_.ownChanges().ignoreOnceTimeout);
       const BatchDone done = finishBatch(block, stop_, announced.count);
       if (!listening(block, done)) return 0;
       period = blockPeriod.follow(done.pollingFrequency);
@@ -201,8 +203,8 @@ void ChangeIntake::processChangedDrives(SharedMemory& block, const std::wstring&
     if (stop_.load()) return;
     if (letter < L'C' || letter > L'Z') continue;
     const std::wstring root{letter, L':', L'\\'};
-    const auto found = data_.driveMap.find(wideToUtf8(root));
-    DriveRecord* record = found == data_.driveMap.end() ? nullptr : found->second.get();
+    const auto found = data_.drives().driveMap.find(wideToUtf8(root));
+    DriveRecord* record = found == data_.drives().driveMap.end() ? nullptr : found->second.get();
     if (record != nullptr && record->diskPanel.load() == nullptr) {
       // The service takes the files back and announces them again once the page exists.
       logOnce(L"Disk " + root + L" has no diagram: its changes and those of later disks stay for the service");
@@ -216,23 +218,23 @@ void ChangeIntake::processDrive(wchar_t letter, const std::wstring& folder, Driv
   FileRead file = readChangeFile(folder, letter, record != nullptr, serviceRunning);
   if (file.whole) diskLog(DiskLogKind::brown, wholeDriveLine(letter));
   if (!file.present || (file.records.empty() && !file.malformed && !file.whole)) {
-    for (const std::string& name : file.kept) data_.taken.applied(name);
+    for (const std::string& name : file.kept) data_.listener().taken.applied(name);
     return;
   }
   // What a malformed file held beyond its fault is lost: the whole drive is marked.
   if (record != nullptr) markRecords(*record, file.records, file.malformed || file.whole, true);
-  for (const std::string& name : file.kept) data_.taken.applied(name);
+  for (const std::string& name : file.kept) data_.listener().taken.applied(name);
   if (!file.records.empty()) diskLogMarkup(DiskLogKind::verbose, countLine(letter, file.records));
 }
 
 void ChangeIntake::markRecords(DriveRecord& record, const std::vector<ChangeFileRecord>& records, bool whole,
                                bool ownChanges) {
   const wchar_t letter = record.root.empty() ? L'?' : record.root[0];
-  const std::vector<std::wstring> patterns = data_.ignorePatternsCopy();
+  const std::vector<std::wstring> patterns = data_.ignoreList().ignorePatternsCopy();
   ChangeLists lists;
   for (const ChangeFileRecord& change : records) {
     const PathElements path = splitPathElements(change.path);
-    if (ownChanges && !data_.ignoreOnce.consume(ownChangeKey(letter, path.names))) continue;
+    if (ownChanges && !data_.ownChanges().ignoreOnce.consume(ownChangeKey(letter, path.names))) continue;
     fileFolderChange(path.names, change.flag == 1, patterns, lists);
   }
   if (whole) lists[7].emplace_back();
@@ -270,8 +272,9 @@ ChangeIntake::FileRead ChangeIntake::readChangeFile(const std::wstring& folder, 
   std::optional<std::uint64_t> number;
   if (keep) {
     number = publishedNumber(folder, letter);
-    out.whole = data_.taken.observe(letter, number, true, serviceRunning);
-    out.kept.push_back(data_.taken.keep(letter, number, (out.whole ? wholeDriveRecord(letter) : "") + content));
+    out.whole = data_.listener().taken.observe(letter, number, true, serviceRunning);
+    out.kept.push_back(
+        data_.listener().taken.keep(letter, number, (out.whole ? wholeDriveRecord(letter) : "") + content));
   }
   // Renamed before it is deleted and only that name deleted: a service that stops meanwhile
   // writes its records to a new file under the change file's name, which stays. What the
@@ -281,7 +284,7 @@ ChangeIntake::FileRead ChangeIntake::readChangeFile(const std::wstring& folder, 
     case OwnedFileRead::read:
       if (took != content) {
         content = took;
-        if (keep) out.kept.push_back(data_.taken.keep(letter, number, content));
+        if (keep) out.kept.push_back(data_.listener().taken.keep(letter, number, content));
       }
       if (!removeOwnedFile(folder, taken))
         logOnce(L"Change file " + path + L" cannot be deleted: " + systemErrorText(GetLastError()));
@@ -304,16 +307,16 @@ ChangeIntake::FileRead ChangeIntake::readChangeFile(const std::wstring& folder, 
 }
 
 void ChangeIntake::checkPublishedNumbers(const std::wstring& folder, bool serviceRunning) {
-  for (DriveRecord* record : data_.driveRecords()) {
+  for (DriveRecord* record : data_.drives().driveRecords()) {
     if (stop_.load()) return;
     if (record->root.empty() || record->graph == nullptr) continue;
     const wchar_t letter = record->root[0];
     const std::optional<std::uint64_t> number = publishedNumber(folder, letter);
-    if (!data_.taken.observe(letter, number, false, serviceRunning)) continue;
+    if (!data_.listener().taken.observe(letter, number, false, serviceRunning)) continue;
     diskLog(DiskLogKind::brown, wholeDriveLine(letter));
-    const std::string kept = data_.taken.keep(letter, number, wholeDriveRecord(letter));
+    const std::string kept = data_.listener().taken.keep(letter, number, wholeDriveRecord(letter));
     markRecords(*record, {}, true, false);
-    data_.taken.applied(kept);
+    data_.listener().taken.applied(kept);
   }
 }
 
@@ -323,15 +326,15 @@ void ChangeIntake::applyKept(const std::vector<TakenChanges::Kept>& batches) {
     if (kept.letter == 0) {
       diskLog(DiskLogKind::brown, L"The kept changes " + utf8ToWide(kept.name) +
                                       L" cannot be read: every drive is read whole");
-      records = data_.driveRecords();
+      records = data_.drives().driveRecords();
     } else {
-      const auto found = data_.driveMap.find(wideToUtf8(std::wstring{kept.letter, L':', L'\\'}));
-      if (found == data_.driveMap.end()) continue;  // kept for a start that has the drive
+      const auto found = data_.drives().driveMap.find(wideToUtf8(std::wstring{kept.letter, L':', L'\\'}));
+      if (found == data_.drives().driveMap.end()) continue;  // kept for a start that has the drive
       records.push_back(found->second.get());
     }
     for (DriveRecord* record : records) markRecords(*record, kept.records, kept.letter == 0 || kept.malformed, false);
-    if (kept.number) data_.taken.setKnown(kept.letter, *kept.number);
-    data_.taken.applied(kept.name);
+    if (kept.number) data_.listener().taken.setKnown(kept.letter, *kept.number);
+    data_.listener().taken.applied(kept.name);
   }
 }
 
@@ -349,7 +352,7 @@ int ChangeIntake::markChanges(DriveRecord& record, const ChangeLists& lists) {
   qk::Vertex* root = record.rootVertex;
   if (graph == nullptr || root == nullptr || !graph->containsVertex(root)) return 0;
   graph->updateIncidenceLists(true);
-  ChildFolders children(*graph, data_.propertyIndex[GlobalData::vertexName]);
+  ChildFolders children(*graph, data_.schema().propertyIndex[PropertySchema::vertexName]);
   std::vector<qk::Vertex*> path;
   int count = 0;
   for (const std::vector<std::wstring>& names : lists[7]) {
@@ -370,7 +373,7 @@ int ChangeIntake::markChanges(DriveRecord& record, const ChangeLists& lists) {
       record.updateScan.retryDenied(path.back()->id());
       if (!firstUpToDate(data_, path.back())) {
         // Already marked; an update scan reading it now must still leave it marked.
-        data_.setFolderUpToDate(record, path.back(), false);
+        data_.scans().setFolderUpToDate(record, path.back(), false);
         continue;
       }
       markFolderChanged(record, path);
@@ -381,9 +384,9 @@ int ChangeIntake::markChanges(DriveRecord& record, const ChangeLists& lists) {
 }
 
 void ChangeIntake::markFolderChanged(DriveRecord& record, const std::vector<qk::Vertex*>& path) {
-  const std::uint64_t second = data_.propertyIndex[GlobalData::vertexSubtreeUpToDate];
-  data_.setFolderUpToDate(record, path.back(), false);
-  if (second == GlobalData::unsetIndex) return;
+  const std::uint64_t second = data_.schema().propertyIndex[PropertySchema::vertexSubtreeUpToDate];
+  data_.scans().setFolderUpToDate(record, path.back(), false);
+  if (second == PropertySchema::unsetIndex) return;
   for (std::size_t i = path.size() - 1; i-- > 0;) {
     if (!path[i]->ownProperties()->at<filesy::UpToDate>(second).value.exchange(false)) break;
   }
@@ -391,15 +394,15 @@ void ChangeIntake::markFolderChanged(DriveRecord& record, const std::vector<qk::
 
 void ChangeIntake::markSubtreeChanged(DriveRecord& record, const std::vector<qk::Vertex*>& path) {
   markFolderChanged(record, path);
-  const std::uint64_t second = data_.propertyIndex[GlobalData::vertexSubtreeUpToDate];
+  const std::uint64_t second = data_.schema().propertyIndex[PropertySchema::vertexSubtreeUpToDate];
   std::vector<qk::Vertex*> vertices;
   std::vector<qk::ActualProperties*> vertexValues;
   std::vector<qk::Edge*> edges;
   std::vector<qk::ActualProperties*> edgeValues;
   record.graph->collectSubtree(path.back(), vertices, vertexValues, edges, edgeValues);
   for (qk::Vertex* vertex : vertices) {
-    data_.setFolderUpToDate(record, vertex, false);
-    if (second != GlobalData::unsetIndex) vertex->ownProperties()->at<filesy::UpToDate>(second).set(false);
+    data_.scans().setFolderUpToDate(record, vertex, false);
+    if (second != PropertySchema::unsetIndex) vertex->ownProperties()->at<filesy::UpToDate>(second).set(false);
   }
 }
 
@@ -415,25 +418,4 @@ std::wstring ChangeIntake::countLine(wchar_t letter, const std::vector<ChangeFil
 
 void ChangeIntake::logOnce(const std::wstring& text) {
   if (logged_.insert(text).second) diskLog(DiskLogKind::brown, text);
-}
-
-void GlobalData::addIgnoreOnce(const std::wstring& path, bool parent) {
-  PathElements elements = splitPathElements(path);
-  if (elements.drive.empty()) return;
-  if (parent && !elements.names.empty()) elements.names.pop_back();
-  const wchar_t letter = static_cast<wchar_t>(std::towupper(static_cast<std::wint_t>(elements.drive[0])));
-  ignoreOnce.add(ownChangeKey(letter, elements.names), IgnoreOnce::now());
-}
-
-void GlobalData::startChangeListener() {
-  if (listenerThread_.joinable()) return;
-  listenerStop.store(false);
-  std::packaged_task<int()> task([this] { return changeReaderThread(*this); });
-  listenerResult = task.get_future();
-  listenerThread_ = std::thread(std::move(task));
-}
-
-void GlobalData::stopChangeListener() {
-  listenerStop.store(true);
-  if (listenerThread_.joinable()) listenerThread_.join();
 }

@@ -26,7 +26,7 @@ class DiskPanelLink {
   // The change listener's marks (a page that takes no changes keeps these no-ops).
   // markNotUpToDate: marks the folder and its subtree not up to date as the diagram's own
   // marking does, raising priorities when asked; the caller holds the diagram mutex. Every
-  // first UpToDate it clears goes through GlobalData::setFolderUpToDate, so the update scan
+  // first UpToDate it clears goes through DiskScans::setFolderUpToDate, so the update scan
   // finds the folder.
   // postRepaint: queues a repaint of the drive's diagram to the main thread; any thread.
   virtual void markNotUpToDate(qk::Vertex* /*folder*/, bool /*raisePriority*/) {}

@@ -25,7 +25,7 @@ void DriveGraphUpdateScan::run() {
   scanned_.exchange(false);
   if (disabled.load() != 0) return;
   scanned_.exchange(true);
-  if (record != nullptr && record->store != nullptr) record->store->updateScan(*record);
+  if (record != nullptr && record->store != nullptr) record->store->scans().updateScan(*record);
 }
 
 void DriveGraphUpdateScan::ended() {
@@ -65,7 +65,7 @@ void DriveGraphUpdateScan::retryAllDenied() {
 }
 
 void DriveRecord::startUpdateScan() {
-  if (store == nullptr || store->threadPool == nullptr) throw std::logic_error("The drive has no thread pool");
+  if (store == nullptr || store->scans().threadPool == nullptr) throw std::logic_error("The drive has no thread pool");
   if (!updateScan.isIdle()) {
     if (updateScan.wait(startWaitMs) != 0) {
       diskLog(DiskLogKind::normal, L"Disk " + root + L" scan is running");
@@ -80,6 +80,6 @@ void DriveRecord::startUpdateScan() {
   updateScan.closeEvent();
   updateScan.record = this;
   updateScan.prepare();
-  ThreadPool& pool = *store->threadPool;
+  ThreadPool& pool = *store->scans().threadPool;
   pool.acquire(false, pool.growthStep())->run(&updateScan, true);
 }

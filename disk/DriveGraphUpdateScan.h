@@ -1,6 +1,6 @@
 #pragma once
 // DriveGraphUpdateScan: the work item that rescans the folders of one drive that are not up
-// to date (GlobalData::updateScan). A scan is idle when its done flag or its never-run flag
+// to date (DiskScans::updateScan). A scan is idle when its done flag or its never-run flag
 // is set; otherwise it has been started and runs.
 #include <atomic>
 #include <cstdint>

@@ -42,7 +42,7 @@ struct DriveRecord {
   qk::Graph* graph = nullptr;        // the disk graph; null until created or loaded
   qk::Vertex* rootVertex = nullptr;  // the root folder's vertex; null until then
   // The graph's folders that are not up to date; changed only through the disk store
-  // (GlobalData::setFolderUpToDate, removeFolder) under the diagram's mutex.
+  // (DiskScans::setFolderUpToDate, removeFolder) under the diagram's mutex.
   StaleFolders staleFolders;
   // The drive's files with several hard links, as its scans read them.
   HardLinkTable hardLinks;

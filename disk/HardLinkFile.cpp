@@ -42,7 +42,7 @@ std::wstring linksFilePath(const std::wstring& folder) { return folder + L"/hard
 
 }  // namespace
 
-void GlobalData::noteLinkedFiles(DriveRecord& record, const FolderScan& scan) {
+void DiskScans::noteLinkedFiles(DriveRecord& record, const FolderScan& scan) {
   // A listing broken off says nothing of the links it did not reach.
   if (scan.readFailed()) return;
   std::vector<std::wstring> changed;
@@ -59,15 +59,15 @@ void GlobalData::noteLinkedFiles(DriveRecord& record, const FolderScan& scan) {
   if (!changed.empty()) markLinkedFolders(record, changed);
 }
 
-void GlobalData::markLinkedFolders(DriveRecord& record, const std::vector<std::wstring>& folders) {
+void DiskScans::markLinkedFolders(DriveRecord& record, const std::vector<std::wstring>& folders) {
   DiskPanelLink* panel = record.diskPanel.load();
   std::unique_lock<std::recursive_mutex> lock;
   if (panel != nullptr) lock = std::unique_lock<std::recursive_mutex>(panel->diagramMutex());
   qk::Graph* graph = record.graph;
   if (graph == nullptr || record.rootVertex == nullptr) return;
   graph->updateIncidenceLists(true);
-  const std::uint64_t nameIndex = propertyIndex[vertexName];
-  const std::uint64_t second = propertyIndex[vertexSubtreeUpToDate];
+  const std::uint64_t nameIndex = propertyIndex_[PropertySchema::vertexName];
+  const std::uint64_t second = propertyIndex_[PropertySchema::vertexSubtreeUpToDate];
   std::vector<qk::Vertex*> chain;
   for (const std::wstring& folder : folders) {
     chain.assign(1, record.rootVertex);
@@ -86,7 +86,7 @@ void GlobalData::markLinkedFolders(DriveRecord& record, const std::vector<std::w
     }
     setFolderUpToDate(record, chain.back(), false);
     record.updateScan.retryDenied(chain.back()->id());
-    if (second == unsetIndex) continue;
+    if (second == PropertySchema::unsetIndex) continue;
     for (std::size_t i = chain.size() - 1; i-- > 0;)
       if (!chain[i]->ownProperties()->at<filesy::UpToDate>(second).value.exchange(false)) break;
   }
@@ -95,10 +95,10 @@ void GlobalData::markLinkedFolders(DriveRecord& record, const std::vector<std::w
   if (panel != nullptr) panel->postRepaint();
 }
 
-void GlobalData::saveHardLinks(const std::wstring& folder) {
+void DiskScans::saveHardLinks(const std::wstring& folder) {
   std::ostringstream out;
   out << linksHeader << '\n';
-  for (DriveRecord* record : driveRecords()) {
+  for (DriveRecord* record : store_.drives().driveRecords()) {
     if (record->graph == nullptr) continue;
     out << "drive\t" << wideToUtf8(record->root) << '\t' << record->volumeSerial << '\t' << record->hardLinks.state()
         << '\n';
@@ -111,7 +111,7 @@ void GlobalData::saveHardLinks(const std::wstring& folder) {
     diskLog(DiskLogKind::brown, L"The hard links could not be saved in " + folder);
 }
 
-void GlobalData::loadHardLinks(const std::wstring& folder) {
+void DiskScans::loadHardLinks(const std::wstring& folder) {
   std::string host, content;
   if (!toHostPath(linksFilePath(folder), host)) return;
   const RegularFileOpen outcome = readRegularFile(host, false, content);
@@ -137,8 +137,8 @@ void GlobalData::loadHardLinks(const std::wstring& folder) {
       std::istringstream fields(line.substr(6));
       std::string root, serial, state;
       sound = std::getline(fields, root, '\t') && std::getline(fields, serial, '\t') && std::getline(fields, state);
-      const auto found = driveMap.find(root);
-      DriveRecord* record = found != driveMap.end() ? found->second.get() : nullptr;
+      const auto found = store_.drives().driveMap.find(root);
+      DriveRecord* record = found != store_.drives().driveMap.end() ? found->second.get() : nullptr;
       if (record != nullptr && std::to_string(record->volumeSerial) == serial && record->graph != nullptr) {
         table = &record->hardLinks;
         loaded.push_back(record);
@@ -157,6 +157,6 @@ void GlobalData::loadHardLinks(const std::wstring& folder) {
   for (DriveRecord* record : loaded) record->hardLinks.clear();
   diskLog(DiskLogKind::brown, L"The hard links file " + linksFilePath(folder) +
                                   L" could not be read: the disks from the cache are read whole");
-  for (DriveRecord* record : driveRecords())
+  for (DriveRecord* record : store_.drives().driveRecords())
     if (record->graph != nullptr) markDriveWhole(*record);
 }

@@ -1,4 +1,4 @@
-// The initial scan of GlobalData: builds each drive's disk graph from nothing, reading the
+// The initial scan of the disk store (DiskScans): builds each drive's disk graph from nothing, reading the
 // folders down to the start-up depth and creating the vertices one level further.
 #include "disk/InitialScan.h"
 
@@ -56,30 +56,13 @@ void prepareCountingScan(FolderScan& scan, const std::wstring& path) {
 
 }  // namespace
 
-void GlobalData::postPulse() {
-  if (progressTarget != nullptr && startupPulseThrottle().due(GetTickCount64(), progressInterval())) {
-    progressTarget->postProgress(-1);
-  }
-}
-
-void GlobalData::postPathText(const std::wstring& path) {
-  if (progressTarget != nullptr && startupTextThrottle().due(GetTickCount64(), progressInterval())) {
-    progressTarget->postText2(path);
-  }
-}
-
-DWORD GlobalData::progressInterval() const {
-  const int timeout = settings != nullptr ? settings->scan.ScanProgressTimeout : 300;
-  return timeout > 0 ? static_cast<DWORD>(timeout) : 0;
-}
-
-void GlobalData::initialScan(LoadingDialog* target) {
+void DiskScans::initialScan(LoadingDialog* target) {
   if (threadPool == nullptr) throw std::logic_error("The disk store has no thread pool");
-  progressTarget = target;
-  const int depth = settings != nullptr ? settings->scan.StartUpScanDepth : 2;
-  if (progressTarget != nullptr) progressTarget->postText1(L"Initial scan (depth: " + std::to_wstring(depth) + L")");
+  store_.progress().progressTarget = target;
+  const int depth = store_.settings != nullptr ? store_.settings->scan.StartUpScanDepth : 2;
+  if (target != nullptr) target->postText1(L"Initial scan (depth: " + std::to_wstring(depth) + L")");
   std::vector<DriveRecord*> records;
-  for (auto& entry : driveMap) records.push_back(entry.second.get());
+  for (auto& entry : store_.drives().driveMap) records.push_back(entry.second.get());
   for (DriveRecord* record : records) startRootScan(*record);
   for (DriveRecord* record : records) createDiskGraph(*record);
   for (DriveRecord* record : records) record->folderScan.wait(INFINITE);
@@ -98,67 +81,70 @@ void GlobalData::initialScan(LoadingDialog* target) {
   qk::releaseFreeHeap();
 }
 
-void GlobalData::startRootScan(DriveRecord& record) {
+void DiskScans::startRootScan(DriveRecord& record) {
   prepareCountingScan(record.folderScan, record.root);
   threadPool->acquire(false, threadPool->growthStep())->run(&record.folderScan, true);
 }
 
-void GlobalData::createDiskGraph(DriveRecord& record) {
-  qk::Graph* graph = space->graphFactory().createGraph();
+void DiskScans::createDiskGraph(DriveRecord& record) {
+  qk::Graph* graph = store_.spaceStore().space->graphFactory().createGraph();
   record.graph = graph;
   qk::ActualProperties& values = *graph->graphProperties();
-  values.at<qk::Name>(propertyIndex[graphName]).set(record.root);
-  values.at<filesy::DiskLabel>(propertyIndex[graphDiskLabel]).set(record.label);
-  values.at<filesy::DiskCapacity>(propertyIndex[graphDiskCapacity]).set(record.totalBytes);
-  values.at<filesy::DiskFreeSpace>(propertyIndex[graphDiskFreeSpace]).set(record.freeBytes);
-  values.at<filesy::FileSystemType>(propertyIndex[graphFileSystemType]).set(record.fileSystemName);
-  values.at<qk::String>(propertyIndex[graphDescription]).set(record.description);
-  values.at<qk::PropertyTemplate::UInt>(propertyIndex[graphVolumeSerial]).set(record.volumeSerial);
-  qk::Vertex* root = space->vertexFactory().createVertex();
+  values.at<qk::Name>(propertyIndex_[PropertySchema::graphName]).set(record.root);
+  values.at<filesy::DiskLabel>(propertyIndex_[PropertySchema::graphDiskLabel]).set(record.label);
+  values.at<filesy::DiskCapacity>(propertyIndex_[PropertySchema::graphDiskCapacity]).set(record.totalBytes);
+  values.at<filesy::DiskFreeSpace>(propertyIndex_[PropertySchema::graphDiskFreeSpace]).set(record.freeBytes);
+  values.at<filesy::FileSystemType>(propertyIndex_[PropertySchema::graphFileSystemType]).set(record.fileSystemName);
+  values.at<qk::String>(propertyIndex_[PropertySchema::graphDescription]).set(record.description);
+  values.at<qk::PropertyTemplate::UInt>(propertyIndex_[PropertySchema::graphVolumeSerial]).set(record.volumeSerial);
+  qk::Vertex* root = store_.spaceStore().space->vertexFactory().createVertex();
   graph->addVertex(root);
-  root->ownProperties()->at<qk::Name>(propertyIndex[vertexName]).set(record.root);
+  root->ownProperties()->at<qk::Name>(propertyIndex_[PropertySchema::vertexName]).set(record.root);
   record.rootVertex = root;
   record.staleFolders.clear();
   setFolderUpToDate(record, root, false);
 }
 
-void GlobalData::setFolderFromFindData(qk::Vertex* vertex, const WIN32_FIND_DATAW& findData) {
+void DiskScans::setFolderFromFindData(qk::Vertex* vertex, const WIN32_FIND_DATAW& findData) {
   qk::ActualProperties& values = *vertex->ownProperties();
-  values.at<qk::Name>(propertyIndex[vertexName]).set(findData.cFileName);
-  values.at<filesy::CreationTime>(propertyIndex[vertexCreationTime]).set(findData.ftCreationTime);
-  values.at<filesy::ModificationTime>(propertyIndex[vertexModificationTime]).set(findData.ftLastWriteTime);
-  values.at<filesy::AttributeFlags>(propertyIndex[vertexAttributeFlags]).set(findData.dwFileAttributes);
+  values.at<qk::Name>(propertyIndex_[PropertySchema::vertexName]).set(findData.cFileName);
+  values.at<filesy::CreationTime>(propertyIndex_[PropertySchema::vertexCreationTime]).set(findData.ftCreationTime);
+  values.at<filesy::ModificationTime>(propertyIndex_[PropertySchema::vertexModificationTime])
+      .set(findData.ftLastWriteTime);
+  values.at<filesy::AttributeFlags>(propertyIndex_[PropertySchema::vertexAttributeFlags])
+      .set(findData.dwFileAttributes);
 }
 
-void GlobalData::storeScanResults(DriveRecord& record, qk::Vertex* folder, const FolderScan& scan) {
+void DiskScans::storeScanResults(DriveRecord& record, qk::Vertex* folder, const FolderScan& scan) {
   qk::ActualProperties& values = *folder->ownProperties();
   if (scan.totalSize != 0) {
-    values.at<filesy::Size>(propertyIndex[vertexSize]).set(scan.totalSize);
-    values.at<LastScanSize>(propertyIndex[vertexLastScanSize]).set(scan.totalSize);
+    values.at<filesy::Size>(propertyIndex_[PropertySchema::vertexSize]).set(scan.totalSize);
+    values.at<LastScanSize>(propertyIndex_[PropertySchema::vertexLastScanSize]).set(scan.totalSize);
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
-    values.at<LastScanTime>(propertyIndex[vertexLastScanTime]).set(now);
+    values.at<LastScanTime>(propertyIndex_[PropertySchema::vertexLastScanTime]).set(now);
   }
-  values.at<filesy::FileCount>(propertyIndex[vertexFileCount]).set(static_cast<int>(static_cast<std::uint32_t>(scan.fileCount)));
+  values.at<filesy::FileCount>(propertyIndex_[PropertySchema::vertexFileCount])
+      .set(static_cast<int>(static_cast<std::uint32_t>(scan.fileCount)));
   // A folder that could not be read stays not up to date, so the next update scan tries
   // it again instead of taking it for empty.
   setFolderUpToDate(record, folder, !scan.readFailed());
   noteLinkedFiles(record, scan);
 }
 
-void GlobalData::scanLevel(DriveRecord& record, qk::Vertex* folder, FolderScan& scan, int level, std::int64_t limit) {
+void DiskScans::scanLevel(DriveRecord& record, qk::Vertex* folder, FolderScan& scan, int level, std::int64_t limit) {
   HardLinkRun linkRun(record.hardLinks, true);
-  FolderReader reader(*threadPool, threadPool->growthStep(), ignorePatternsCopy(), limit);
+  FolderReader reader(*threadPool, threadPool->growthStep(), store_.ignoreList().ignorePatternsCopy(), limit);
   buildFolder(record, folder, reader.adopt(scan, level), reader);
 }
 
 // The reader's workers read the subfolders ahead, in parallel and deeper than this folder,
 // while this thread builds the graph in order.
-void GlobalData::buildFolder(DriveRecord& record, qk::Vertex* folder, ReadFolder& read, FolderReader& reader) {
+void DiskScans::buildFolder(DriveRecord& record, qk::Vertex* folder, ReadFolder& read, FolderReader& reader) {
   qk::Graph& graph = *record.graph;
   const FolderScan& scan = *read.scan;
-  postPulse();
-  if (read.level <= 3) postPathText(scan.path);
+  store_.progress().postPulse();
+  if (read.level <= 3) store_.progress().postPathText(scan.path);
   storeScanResults(record, folder, scan);
   // As the update scan does: a folder left unread is never silently taken for empty.
   if (scan.readFailed())
@@ -171,20 +157,20 @@ void GlobalData::buildFolder(DriveRecord& record, qk::Vertex* folder, ReadFolder
     const WIN32_FIND_DATAW& found = *scan.folderList[i];
     // A subfolder the reader reads was matched against the ignore list already.
     if (read.children[i] || !reader.ignored(found.cFileName)) {
-      qk::Vertex* child = space->vertexFactory().createVertex();
+      qk::Vertex* child = store_.spaceStore().space->vertexFactory().createVertex();
       graph.addVertex(child);
       setFolderFromFindData(child, found);
-      graph.addEdge(space->edgeFactory().createEdge(folder, child));
+      graph.addEdge(store_.spaceStore().space->edgeFactory().createEdge(folder, child));
       // Not read yet; one the reader reads leaves the set again when its results are stored.
       setFolderUpToDate(record, child, false);
       children[i] = child;
     }
-    if ((i + 1) % 100 == 0) postPulse();
+    if ((i + 1) % 100 == 0) store_.progress().postPulse();
   }
-  postPulse();
+  store_.progress().postPulse();
   for (size_t i = 0; i < count; ++i) {
     if (!read.children[i]) continue;
-    postPulse();
+    store_.progress().postPulse();
     buildFolder(record, children[i], reader.take(*read.children[i]), reader);
     read.children[i].reset();
   }

@@ -1,4 +1,4 @@
-// The update scan of GlobalData: rescans the folders of a drive that are not up to date,
+// The update scan of the disk store (DiskScans): rescans the folders of a drive that are not up to date,
 // highest priority first, and keeps the disk graph in step with the disk.
 //
 // Every change of the disk graph (values, new vertices and edges, subtree removals,
@@ -123,7 +123,7 @@ bool drivePresent(DriveRecord& record) {
     case DriveRootState::madeAgain:
       record.rootIdentity = now;
       diskLog(DiskLogKind::brown, L"Disk " + record.root + L" root folder was made again; the disk is read whole");
-      if (record.store != nullptr) record.store->markDriveWhole(record);
+      if (record.store != nullptr) record.store->scans().markDriveWhole(record);
       return true;
     case DriveRootState::missing:
       break;
@@ -157,35 +157,37 @@ void removeFolderSubtree(qk::Graph* graph, qk::Vertex* vertex) {
   }
 }
 
-void GlobalData::setFolderUpToDate(DriveRecord& record, qk::Vertex* folder, bool upToDate) {
-  record.staleFolders.setUpToDate(folder, propertyIndex[vertexUpToDate], upToDate);
+DiskScans::DiskScans(GlobalData& store) : store_(store), propertyIndex_(store.schema().propertyIndex) {}
+
+void DiskScans::setFolderUpToDate(DriveRecord& record, qk::Vertex* folder, bool upToDate) {
+  record.staleFolders.setUpToDate(folder, propertyIndex_[PropertySchema::vertexUpToDate], upToDate);
 }
 
-void GlobalData::removeFolder(DriveRecord& record, qk::Vertex* folder) {
+void DiskScans::removeFolder(DriveRecord& record, qk::Vertex* folder) {
   if (record.graph == nullptr) return;
   if (DiskPanelLink* panel = record.diskPanel.load()) panel->removingFolder(folder);
   record.staleFolders.forgetSubtree(*record.graph, folder);
   removeFolderSubtree(record.graph, folder);
 }
 
-DWORD GlobalData::updateScanInterval() const {
-  const int timeout = settings != nullptr ? settings->scan.UpdateScanProgressTimeout : 500;
+DWORD DiskScans::updateScanInterval() const {
+  const int timeout = store_.settings != nullptr ? store_.settings->scan.UpdateScanProgressTimeout : 500;
   return timeout > 0 ? static_cast<DWORD>(timeout) : 0;
 }
 
-void GlobalData::postScanText(DriveRecord& record, const std::wstring& text) {
+void DiskScans::postScanText(DriveRecord& record, const std::wstring& text) {
   DiskPanelLink* panel = record.diskPanel.load();
   if (panel == nullptr || text.empty() || !statusThrottle().due(GetTickCount64(), updateScanInterval())) return;
   panel->postScanText(text);
 }
 
-void GlobalData::postScanPulse(DriveRecord& record) {
+void DiskScans::postScanPulse(DriveRecord& record) {
   DiskPanelLink* panel = record.diskPanel.load();
   if (panel == nullptr || !pulseThrottle().due(GetTickCount64(), updateScanInterval())) return;
   panel->postScanPulse();
 }
 
-void GlobalData::updateScan(DriveRecord& record) {
+void DiskScans::updateScan(DriveRecord& record) {
   if (record.graph == nullptr || record.rootVertex == nullptr) return;
   qk::Graph& graph = *record.graph;
   const DriveGraphUpdateScan& item = record.updateScan;
@@ -231,9 +233,9 @@ void GlobalData::updateScan(DriveRecord& record) {
   finishUpdateScan(record, watch);
 }
 
-void GlobalData::rescanCollected(DriveRecord& record, const std::vector<qk::Vertex*>& stale) {
+void DiskScans::rescanCollected(DriveRecord& record, const std::vector<qk::Vertex*>& stale) {
   qk::Graph& graph = *record.graph;
-  const std::uint64_t upToDate = propertyIndex[vertexUpToDate];
+  const std::uint64_t upToDate = propertyIndex_[PropertySchema::vertexUpToDate];
   FolderScan scan;
   for (qk::Vertex* folder : stale) {
     if (record.updateScan.stopRequested()) break;
@@ -261,8 +263,8 @@ void GlobalData::rescanCollected(DriveRecord& record, const std::vector<qk::Vert
   }
 }
 
-void GlobalData::finishUpdateScan(DriveRecord& record, stopwatch& watch) {
-  DriveGraphPriorityNormalization normalization(&record, this);
+void DiskScans::finishUpdateScan(DriveRecord& record, stopwatch& watch) {
+  DriveGraphPriorityNormalization normalization(&record, &store_);
   normalization.prepare();
   threadPool->acquire(true, 0)->run(&normalization, true);
   try {
@@ -276,14 +278,14 @@ void GlobalData::finishUpdateScan(DriveRecord& record, stopwatch& watch) {
   normalization.wait(INFINITE);
 }
 
-bool GlobalData::subtreeSizesStale(DriveRecord& record) {
-  const std::uint64_t second = propertyIndex[vertexSubtreeUpToDate];
-  if (second == unsetIndex) return true;
+bool DiskScans::subtreeSizesStale(DriveRecord& record) {
+  const std::uint64_t second = propertyIndex_[PropertySchema::vertexSubtreeUpToDate];
+  if (second == PropertySchema::unsetIndex) return true;
   DiagramLock lock(record);
   return !record.rootVertex->ownProperties()->at<filesy::UpToDate>(second).get();
 }
 
-void GlobalData::computeSubtreeSizes(DriveRecord& record) {
+void DiskScans::computeSubtreeSizes(DriveRecord& record) {
   stopwatch watch;
   {
     DiagramLock lock(record);
@@ -296,13 +298,13 @@ void GlobalData::computeSubtreeSizes(DriveRecord& record) {
                                       seconds(took, true) + L" seconds");
 }
 
-bool GlobalData::collectNotUpToDate(DriveRecord& record, std::vector<qk::Vertex*>& out) {
+bool DiskScans::collectNotUpToDate(DriveRecord& record, std::vector<qk::Vertex*>& out) {
   stopwatch watch;
   {
     DiagramLock lock(record);
-    out = record.staleFolders.current(*record.graph, propertyIndex[vertexUpToDate]);
+    out = record.staleFolders.current(*record.graph, propertyIndex_[PropertySchema::vertexUpToDate]);
   }
-  const std::uint64_t priority = propertyIndex[vertexPriority];
+  const std::uint64_t priority = propertyIndex_[PropertySchema::vertexPriority];
   // Folders whose listing was refused wait for a change inside them or a rescan.
   DriveGraphUpdateScan& item = record.updateScan;
   const std::size_t found = out.size();
@@ -323,7 +325,7 @@ bool GlobalData::collectNotUpToDate(DriveRecord& record, std::vector<qk::Vertex*
   return deniedLeft;
 }
 
-bool GlobalData::acceptFolderRead(qk::Vertex* folder, FolderScan& scan, DriveRecord& record) {
+bool DiskScans::acceptFolderRead(qk::Vertex* folder, FolderScan& scan, DriveRecord& record) {
   if (!scan.readFailed()) {
     record.updateScan.forgetUnreadable(scan.path);
     return true;
@@ -345,25 +347,25 @@ bool GlobalData::acceptFolderRead(qk::Vertex* folder, FolderScan& scan, DriveRec
   return false;
 }
 
-void GlobalData::storeRescanValues(qk::Vertex* folder, const FolderScan& scan) {
+void DiskScans::storeRescanValues(qk::Vertex* folder, const FolderScan& scan) {
   qk::ActualProperties& values = *folder->ownProperties();
-  auto& size = values.at<filesy::Size>(propertyIndex[vertexSize]);
+  auto& size = values.at<filesy::Size>(propertyIndex_[PropertySchema::vertexSize]);
   if (scan.totalSize != size.get()) {
     size.set(scan.totalSize);
-    auto& lastSize = values.at<LastScanSize>(propertyIndex[vertexLastScanSize]);
+    auto& lastSize = values.at<LastScanSize>(propertyIndex_[PropertySchema::vertexLastScanSize]);
     if (static_cast<std::int64_t>(scan.totalSize - lastSize.get()) < 1) {
       lastSize.set(scan.totalSize);
-      values.at<LastScanTime>(propertyIndex[vertexLastScanTime])
-          .set(values.at<filesy::ModificationTime>(propertyIndex[vertexModificationTime]).get());
+      values.at<LastScanTime>(propertyIndex_[PropertySchema::vertexLastScanTime])
+          .set(values.at<filesy::ModificationTime>(propertyIndex_[PropertySchema::vertexModificationTime]).get());
     }
   }
-  auto& count = values.at<filesy::FileCount>(propertyIndex[vertexFileCount]);
+  auto& count = values.at<filesy::FileCount>(propertyIndex_[PropertySchema::vertexFileCount]);
   const int files = static_cast<int>(static_cast<std::uint32_t>(scan.fileCount));
   if (count.get() != files) count.set(files);
 }
 
-bool GlobalData::reconcileChildren(qk::Graph& graph, qk::Vertex* folder, const FolderScan& scan,
-                                   DriveRecord& record, std::vector<qk::Vertex*>& pending, bool& allNew) {
+bool DiskScans::reconcileChildren(qk::Graph& graph, qk::Vertex* folder, const FolderScan& scan, DriveRecord& record,
+                                  std::vector<qk::Vertex*>& pending, bool& allNew) {
   std::vector<std::pair<std::wstring, qk::Vertex*>> children;
   try {
     for (qk::Edge* edge : graph.incidentEdges(folder))
@@ -377,12 +379,12 @@ bool GlobalData::reconcileChildren(qk::Graph& graph, qk::Vertex* folder, const F
   postScanText(record, item.stopRequested() ? std::wstring(L"Stopping...") : scan.path);
   std::sort(children.begin(), children.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
-  const std::vector<std::wstring> patterns = ignorePatternsCopy();
+  const std::vector<std::wstring> patterns = store_.ignoreList().ignorePatternsCopy();
   const size_t count = scan.folderList.size();
   pending.assign(count, nullptr);
   std::unordered_set<std::uint64_t, IdHash> kept;
   std::vector<size_t> added;
-  const std::uint64_t upToDate = propertyIndex[vertexUpToDate];
+  const std::uint64_t upToDate = propertyIndex_[PropertySchema::vertexUpToDate];
   for (size_t i = 0; i < count; ++i) {
     const WIN32_FIND_DATAW& found = *scan.folderList[i];
     if (ignoredName(patterns, found.cFileName)) continue;
@@ -412,9 +414,9 @@ bool GlobalData::reconcileChildren(qk::Graph& graph, qk::Vertex* folder, const F
   }
   for (const size_t i : added) {
     if (item.stopRequested()) return stopping(record);
-    qk::Vertex* child = space->vertexFactory().createVertex();
+    qk::Vertex* child = store_.spaceStore().space->vertexFactory().createVertex();
     setFolderFromFindData(child, *scan.folderList[i]);
-    graph.addEdge(space->edgeFactory().createEdge(folder, child));
+    graph.addEdge(store_.spaceStore().space->edgeFactory().createEdge(folder, child));
     setFolderUpToDate(record, child, false);
     record.staleFolders.beginRead(child);
     pending[i] = child;
@@ -424,13 +426,13 @@ bool GlobalData::reconcileChildren(qk::Graph& graph, qk::Vertex* folder, const F
   return true;
 }
 
-bool GlobalData::stopping(DriveRecord& record) {
+bool DiskScans::stopping(DriveRecord& record) {
   postScanText(record, L"Stopping...");
   return false;
 }
 
-bool GlobalData::updateFolder(qk::Graph& graph, qk::Vertex* folder, FolderScan& scan, DriveRecord& record,
-                              std::vector<qk::Vertex*>& pending, bool& allNew) {
+bool DiskScans::updateFolder(qk::Graph& graph, qk::Vertex* folder, FolderScan& scan, DriveRecord& record,
+                             std::vector<qk::Vertex*>& pending, bool& allNew) {
   if (!acceptFolderRead(folder, scan, record)) return false;
   noteLinkedFiles(record, scan);
   if (const DriveGraphUpdateScan::FolderReadHook hook = DriveGraphUpdateScan::folderReadHook.load()) hook(scan.path);
@@ -451,21 +453,21 @@ bool GlobalData::updateFolder(qk::Graph& graph, qk::Vertex* folder, FolderScan& 
       removeFolder(record, child);
       postScanText(record, L" ");
     }
-    record.staleFolders.endRead(folder, propertyIndex[vertexUpToDate]);
+    record.staleFolders.endRead(folder, propertyIndex_[PropertySchema::vertexUpToDate]);
     return false;
   }
   return reconcileChildren(graph, folder, scan, record, pending, allNew);
 }
 
-void GlobalData::markReadFolder(DriveRecord& record, qk::Vertex* folder, const std::vector<qk::Vertex*>& pending) {
+void DiskScans::markReadFolder(DriveRecord& record, qk::Vertex* folder, const std::vector<qk::Vertex*>& pending) {
   if (std::all_of(pending.begin(), pending.end(), [](qk::Vertex* entry) { return entry == nullptr; })) {
     DiagramLock lock(record);
-    record.staleFolders.endRead(folder, propertyIndex[vertexUpToDate]);
+    record.staleFolders.endRead(folder, propertyIndex_[PropertySchema::vertexUpToDate]);
   }
 }
 
-void GlobalData::updateSubtree(qk::Graph& graph, qk::Vertex* folder, FolderScan& scan, DriveRecord& record,
-                               int level, int limit) {
+void DiskScans::updateSubtree(qk::Graph& graph, qk::Vertex* folder, FolderScan& scan, DriveRecord& record, int level,
+                              int limit) {
   std::vector<qk::Vertex*> pending;
   bool allNew = false;
   if (!updateFolder(graph, folder, scan, record, pending, allNew)) return;
@@ -473,7 +475,7 @@ void GlobalData::updateSubtree(qk::Graph& graph, qk::Vertex* folder, FolderScan&
     // A folder new to the graph: every folder below it is new and read, so a reader reads
     // the whole subtree ahead on the pool, deeper levels in parallel, while this thread
     // builds it in order.
-    FolderReader reader(*threadPool, threadPool->growthStep(), ignorePatternsCopy(), limit);
+    FolderReader reader(*threadPool, threadPool->growthStep(), store_.ignoreList().ignorePatternsCopy(), limit);
     takeChildren(reader.adopt(scan, level), reader, pending, graph, record, level, limit);
   } else {
     rescanChildren(scan.folderList, pending, graph, scan, record, level, limit);
@@ -481,8 +483,8 @@ void GlobalData::updateSubtree(qk::Graph& graph, qk::Vertex* folder, FolderScan&
   markReadFolder(record, folder, pending);
 }
 
-bool GlobalData::updateReadSubtree(qk::Graph& graph, qk::Vertex* folder, ReadFolder& read, FolderReader& reader,
-                                   DriveRecord& record, int level, int limit) {
+bool DiskScans::updateReadSubtree(qk::Graph& graph, qk::Vertex* folder, ReadFolder& read, FolderReader& reader,
+                                  DriveRecord& record, int level, int limit) {
   std::vector<qk::Vertex*> pending;
   bool allNew = false;
   if (updateFolder(graph, folder, *read.scan, record, pending, allNew)) {
@@ -492,8 +494,8 @@ bool GlobalData::updateReadSubtree(qk::Graph& graph, qk::Vertex* folder, ReadFol
   return std::all_of(read.children.begin(), read.children.end(), [](const auto& child) { return !child; });
 }
 
-void GlobalData::takeChildren(ReadFolder& read, FolderReader& reader, std::vector<qk::Vertex*>& pending,
-                              qk::Graph& graph, DriveRecord& record, int level, int limit) {
+void DiskScans::takeChildren(ReadFolder& read, FolderReader& reader, std::vector<qk::Vertex*>& pending,
+                             qk::Graph& graph, DriveRecord& record, int level, int limit) {
   const DriveGraphUpdateScan& item = record.updateScan;
   const FolderScan& scan = *read.scan;
   for (size_t i = 0; i < pending.size(); ++i) {
@@ -517,14 +519,14 @@ void GlobalData::takeChildren(ReadFolder& read, FolderReader& reader, std::vecto
   }
 }
 
-void GlobalData::leaveAtLimit(DriveRecord& record, qk::Vertex*& child) {
+void DiskScans::leaveAtLimit(DriveRecord& record, qk::Vertex*& child) {
   record.updateScan.leftAtLimit.push_back(child);
   child = nullptr;
 }
 
-void GlobalData::rescanChildren(const std::vector<WIN32_FIND_DATAW*>& folderList, std::vector<qk::Vertex*>& pending,
-                                qk::Graph& graph, const FolderScan& parentScan, DriveRecord& record, int level,
-                                int limit) {
+void DiskScans::rescanChildren(const std::vector<WIN32_FIND_DATAW*>& folderList, std::vector<qk::Vertex*>& pending,
+                               qk::Graph& graph, const FolderScan& parentScan, DriveRecord& record, int level,
+                               int limit) {
   const DriveGraphUpdateScan& item = record.updateScan;
   if (item.stopRequested() || folderList.empty()) return;
   if (limit < level + 1) {
@@ -557,4 +559,20 @@ void GlobalData::rescanChildren(const std::vector<WIN32_FIND_DATAW*>& folderList
     }
     scans[j].reset();
   }
+}
+void DiskScans::markDriveWhole(DriveRecord& record) {
+  DiskPanelLink* panel = record.diskPanel.load();
+  std::unique_lock<std::recursive_mutex> lock;
+  if (panel != nullptr) lock = std::unique_lock<std::recursive_mutex>(panel->diagramMutex());
+  record.updateScan.retryAllDenied();
+  if (record.graph == nullptr) return;
+  const std::uint64_t second = propertyIndex_[PropertySchema::vertexSubtreeUpToDate];
+  const qk::VertexMap& members = record.graph->vertexMap();
+  record.staleFolders.reserve(members.size());
+  for (const auto& member : members) {
+    setFolderUpToDate(record, member.first, false);
+    if (second != PropertySchema::unsetIndex)
+      member.first->ownProperties()->at<filesy::UpToDate>(second).value.store(false);
+  }
+  if (panel != nullptr) panel->postRepaint();
 }

@@ -7,9 +7,9 @@ struct StoreSpace {
   StoreSpace() {
     data.createFormalSets();
     data.registerProperties();
-    data.space->setForestsRequired(true);
+    data.spaceStore().space->setForestsRequired(true);
   }
-  qk::Space& space() { return *data.space; }
+  qk::Space& space() { return *data.spaceStore().space; }
 
   GlobalData data;
 };

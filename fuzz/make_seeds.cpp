@@ -29,7 +29,7 @@ void seed(const std::string& target, const std::string& name, const std::string&
 void fillDrive(StoreSpace& store) {
   qk::Space& space = store.space();
   qk::Graph* graph = space.graphFactory().createGraph();
-  const auto name = store.data.propertyIndex[GlobalData::vertexName];
+  const auto name = store.data.schema().propertyIndex[PropertySchema::vertexName];
   const wchar_t* const names[] = {L"C:\\", L"Users", L"K\u00f6ln \"x\",#"};
   qk::Vertex* folders[3];
   for (int i = 0; i < 3; ++i) {
@@ -38,7 +38,7 @@ void fillDrive(StoreSpace& store) {
   }
   graph->addEdge(space.edgeFactory().createEdge(folders[0], folders[1]));
   graph->addEdge(space.edgeFactory().createEdge(folders[0], folders[2]));
-  graph->graphProperties()->at<qk::Name>(store.data.propertyIndex[GlobalData::graphName]).set(L"C:\\");
+  graph->graphProperties()->at<qk::Name>(store.data.schema().propertyIndex[PropertySchema::graphName]).set(L"C:\\");
   graph->updateIncidenceLists(true);
 }
 

@@ -61,8 +61,8 @@ void ContentsPane::deleteFolderItems(bool recycle) {
     return;
   }
   GlobalData& store = host->globalData();
-  const std::uint64_t sizeIndex = store.propertyIndex[GlobalData::vertexSize];
-  const std::uint64_t subtreeIndex = store.propertyIndex[GlobalData::vertexSubtreeSize];
+  const std::uint64_t sizeIndex = store.schema().propertyIndex[PropertySchema::vertexSize];
+  const std::uint64_t subtreeIndex = store.schema().propertyIndex[PropertySchema::vertexSubtreeSize];
   const std::wstring folderPath = folderPathWithSlash();
   std::uint64_t removedBytes = 0;
   std::vector<long> goneRows;
@@ -85,7 +85,7 @@ void ContentsPane::deleteFolderItems(bool recycle) {
         const auto* subtree = placedValue<filesy::SubtreeSize>(child, subtreeIndex);
         removedBytes += (size != nullptr ? size->get() : 0) + (subtree != nullptr ? subtree->get() : 0);
         if (record != nullptr) {
-          store.removeFolder(*record, child);
+          store.scans().removeFolder(*record, child);
         } else {
           removeFolderSubtree(diskGraph, child);
         }
@@ -95,7 +95,7 @@ void ContentsPane::deleteFolderItems(bool recycle) {
       // The folder is no longer in the graph as the row knew it: the row stays.
     }
   }
-  if (!goneRows.empty()) store.addIgnoreOnce(folderScan.path, false);
+  if (!goneRows.empty()) store.ownChanges().addIgnoreOnce(folderScan.path, false);
   removeRows(goneRows);
   rescanListedFolder(removedBytes);
   if (diagram != nullptr) diagram->Refresh();
@@ -105,7 +105,7 @@ void ContentsPane::deleteFolderItems(bool recycle) {
 
 void ContentsPane::rescanListedFolder(std::uint64_t removedBytes) {
   GlobalData& store = listServices().host->globalData();
-  const auto& index = store.propertyIndex;
+  const auto& index = store.schema().propertyIndex;
   const std::wstring path = folderScan.path;
   const std::wstring pattern = folderScan.pattern;
   folderScan.setup(path, pattern, folderScan.mode, folderScan.caseSensitive);
@@ -113,20 +113,20 @@ void ContentsPane::rescanListedFolder(std::uint64_t removedBytes) {
   folderScan.run();
   auto lock = diagramLock(driveRecord());
   if (diskGraph == nullptr || !diskGraph->containsVertex(shownFolder)) return;
-  auto* size = placedValue<filesy::Size>(shownFolder, index[GlobalData::vertexSize]);
-  auto* subtree = placedValue<filesy::SubtreeSize>(shownFolder, index[GlobalData::vertexSubtreeSize]);
+  auto* size = placedValue<filesy::Size>(shownFolder, index[PropertySchema::vertexSize]);
+  auto* subtree = placedValue<filesy::SubtreeSize>(shownFolder, index[PropertySchema::vertexSubtreeSize]);
   const std::uint64_t oldTotal = size != nullptr ? size->get() : 0;
   const std::uint64_t newTotal = folderScan.totalSize;
   if (size != nullptr) size->set(newTotal);
-  if (auto* count = placedValue<filesy::FileCount>(shownFolder, index[GlobalData::vertexFileCount]))
+  if (auto* count = placedValue<filesy::FileCount>(shownFolder, index[PropertySchema::vertexFileCount]))
     count->set(static_cast<int>(static_cast<std::uint32_t>(folderScan.fileCount)));
-  auto* modified = placedValue<filesy::ModificationTime>(shownFolder, index[GlobalData::vertexModificationTime]);
+  auto* modified = placedValue<filesy::ModificationTime>(shownFolder, index[PropertySchema::vertexModificationTime]);
   if (modified != nullptr && folderScan.ownTimesRead) modified->set(folderScan.ownLastWriteTime);
   if (subtree != nullptr && removedBytes != 0) subtree->set(addClamped(subtree->get(), -static_cast<std::int64_t>(removedBytes)));
   const std::int64_t delta = static_cast<std::int64_t>(newTotal) - static_cast<std::int64_t>(oldTotal) -
                              static_cast<std::int64_t>(removedBytes);
   for (std::size_t i = 0; i + 1 < vertexPath.size(); ++i) {
-    auto* ancestorSubtree = placedValue<filesy::SubtreeSize>(vertexPath[i], index[GlobalData::vertexSubtreeSize]);
+    auto* ancestorSubtree = placedValue<filesy::SubtreeSize>(vertexPath[i], index[PropertySchema::vertexSubtreeSize]);
     if (ancestorSubtree != nullptr && ancestorSubtree->get() != 0)
       ancestorSubtree->set(addClamped(ancestorSubtree->get(), delta));
   }

@@ -127,7 +127,7 @@ void ContentsPane::reportChange(const wchar_t* what, const std::wstring& fullPat
 void ContentsPane::listFolderRows(std::vector<WIN32_FIND_DATAW*> onDisk, const std::wstring& fullPath) {
   GlobalData& store = listServices().host->globalData();
   const Settings::ContentsPaneSettings& show = listServices().host->settings().contentsPane;
-  const std::vector<std::wstring> patterns = store.ignorePatternsCopy();
+  const std::vector<std::wstring> patterns = store.ignoreList().ignorePatternsCopy();
   if (!patterns.empty()) {
     onDisk.erase(std::remove_if(onDisk.begin(), onDisk.end(),
                                 [&patterns](const WIN32_FIND_DATAW* found) { return matchesAny(found->cFileName, patterns); }),
@@ -170,7 +170,9 @@ void ContentsPane::DisplayFileList() {
       auto lock = diagramLock(driveRecord());
       diskGraph->updateIncidenceLists(true);
       found = getFullPath(shownFolder, rootVertex, diskGraph, name, fullPath, vertexPath, edges);
-      if (found) cachedFullPath(shownFolder, rootVertex, diskGraph, host->globalData().propertyIndex[GlobalData::vertexFullPath]);
+      if (found)
+        cachedFullPath(shownFolder, rootVertex, diskGraph,
+                       host->globalData().schema().propertyIndex[PropertySchema::vertexFullPath]);
     }
     if (!found) {
       vertexPath.clear();
@@ -198,7 +200,7 @@ void ContentsPane::DisplayGroup(const std::vector<qk::Vertex*>& selected) {
     enterMode(folderListMode);
     DiagramHost* host = listServices().host;
     if (host == nullptr) return;
-    const std::uint64_t fullPathIndex = host->globalData().propertyIndex[GlobalData::vertexFullPath];
+    const std::uint64_t fullPathIndex = host->globalData().schema().propertyIndex[PropertySchema::vertexFullPath];
     auto lock = diagramLock(driveRecord());
     std::vector<qk::Vertex*> order = selected;
     std::stable_sort(order.begin(), order.end(), [](qk::Vertex* first, qk::Vertex* second) {

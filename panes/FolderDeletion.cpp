@@ -52,13 +52,13 @@ class ProgressWindow {
 }  // namespace
 
 bool clearUpToDate(GlobalData& store, DriveRecord* record, qk::Vertex* folder) {
-  const std::uint64_t index = store.propertyIndex[GlobalData::vertexUpToDate];
+  const std::uint64_t index = store.schema().propertyIndex[PropertySchema::vertexUpToDate];
   qk::ActualProperties* values = folder != nullptr ? folder->ownProperties() : nullptr;
   if (values == nullptr || index >= values->count()) return false;
   const bool wasUpToDate = values->at<filesy::UpToDate>(index).value.exchange(false);
   // The store records the folder as stale, so the update scan finds it; also when it was
   // already, so that a scan reading it now leaves it marked.
-  if (record != nullptr) store.setFolderUpToDate(*record, folder, false);
+  if (record != nullptr) store.scans().setFolderUpToDate(*record, folder, false);
   return wasUpToDate;
 }
 
@@ -109,7 +109,7 @@ std::vector<bool> deleteListedFolders(const std::vector<qk::Vertex*>& folders, q
       clearUpToDate(store, record, parent);
       getFullPath(parent, root, graph, name, parentPath, vertices, edges);
     }
-    store.addIgnoreOnce(registerParent ? parentPath : path, false);
+    store.ownChanges().addIgnoreOnce(registerParent ? parentPath : path, false);
   }
   if (record != nullptr) services.startUpdateScan(*record);
   return gone;

@@ -172,15 +172,15 @@ void PropertiesPane::fillDriveRows(qk::Graph* graph) {
   qk::ActualProperties* values = graph->graphProperties();
   // A device without a revision leaves a blank at the end of its description, and saved
   // caches keep it: the row shows the description without outer blanks.
-  std::wstring description = value<qk::String>(values, GlobalData::graphDescription).get();
+  std::wstring description = value<qk::String>(values, PropertySchema::graphDescription).get();
   description.erase(0, std::min(description.size(), description.find_first_not_of(L' ')));
   description.erase(description.find_last_not_of(L' ') + 1);
   setText("Object Type", description.empty() ? wxString("Disk") : wxString("Disk (") + description + ")");
-  setText("Name", value<filesy::DiskLabel>(values, GlobalData::graphDiskLabel).get());
-  const std::wstring rootPath = value<qk::Name>(values, GlobalData::graphName).get();
+  setText("Name", value<filesy::DiskLabel>(values, PropertySchema::graphDiskLabel).get());
+  const std::wstring rootPath = value<qk::Name>(values, PropertySchema::graphName).get();
   setText("Path", rootPath);
-  setText("Capacity", formatSize(value<filesy::DiskCapacity>(values, GlobalData::graphDiskCapacity).get(), 2));
-  auto& freeSpace = value<filesy::DiskFreeSpace>(values, GlobalData::graphDiskFreeSpace);
+  setText("Capacity", formatSize(value<filesy::DiskCapacity>(values, PropertySchema::graphDiskCapacity).get(), 2));
+  auto& freeSpace = value<filesy::DiskFreeSpace>(values, PropertySchema::graphDiskFreeSpace);
   DriveRecord* record = findDriveRecord(rootPath);
   ULARGE_INTEGER available;
   if (record != nullptr && GetDiskFreeSpaceExW(rootPath.c_str(), &available, nullptr, nullptr)) {
@@ -188,8 +188,8 @@ void PropertiesPane::fillDriveRows(qk::Graph* graph) {
     freeSpace.set(available.QuadPart);
   }
   setText("FreeSpace", formatSize(freeSpace.get(), 2));
-  setText("FileSystem", value<filesy::FileSystemType>(values, GlobalData::graphFileSystemType).get());
-  auto& serial = value<qk::PropertyTemplate::UInt>(values, GlobalData::graphVolumeSerial);
+  setText("FileSystem", value<filesy::FileSystemType>(values, PropertySchema::graphFileSystemType).get());
+  auto& serial = value<qk::PropertyTemplate::UInt>(values, PropertySchema::graphVolumeSerial);
   if (record != nullptr && serial.get() != record->volumeSerial) serial.set(record->volumeSerial);
   fillDeviceRows(record, serial.get());
 }
@@ -250,7 +250,7 @@ void PropertiesPane::changeVolumeLabel(const wxString& label) {
   const std::wstring rootPath = GetPropertyValueAsString("Path").ToStdWstring();
   {
     auto lock = lockDiagram(diagram_);
-    auto& diskLabel = value<filesy::DiskLabel>(graph_->graphProperties(), GlobalData::graphDiskLabel);
+    auto& diskLabel = value<filesy::DiskLabel>(graph_->graphProperties(), PropertySchema::graphDiskLabel);
     if (newLabel == diskLabel.get()) return;
     if (SetVolumeLabelW(rootPath.c_str(), newLabel.empty() ? nullptr : newLabel.c_str())) {
       diskLabel.set(newLabel);
@@ -266,8 +266,8 @@ void PropertiesPane::onChildFocus(wxChildFocusEvent& event) {
 }
 
 DriveRecord* PropertiesPane::findDriveRecord(const std::wstring& rootPath) {
-  const auto found = store_.driveMap.find(wideToUtf8(rootPath));
-  return found != store_.driveMap.end() ? found->second.get() : nullptr;
+  const auto found = store_.drives().driveMap.find(wideToUtf8(rootPath));
+  return found != store_.drives().driveMap.end() ? found->second.get() : nullptr;
 }
 
 std::unique_lock<std::recursive_mutex> PropertiesPane::lockDiagram(DiagramLink* diagram) {

@@ -87,11 +87,11 @@ class PropertiesPane : public wxPropertyGridManager, public SelectionPaneLink {
   void changeUpToDate(bool upToDate);
   // The value of the graph (folder) at the store's position; std::logic_error when missing.
   template <class P>
-  qk::Placed<P>& value(qk::ActualProperties* values, GlobalData::PropertyIndexEntry entry) {
+  qk::Placed<P>& value(qk::ActualProperties* values, PropertySchema::PropertyIndexEntry entry) {
     return checkedValue<P>(store_, values, entry);
   }
   template <class P>
-  qk::Placed<P>& folderValue(GlobalData::PropertyIndexEntry entry);
+  qk::Placed<P>& folderValue(PropertySchema::PropertyIndexEntry entry);
   // The drive's record in the store, by its root path; null when the drive is not mounted.
   DriveRecord* findDriveRecord(const std::wstring& rootPath);
   // Holds the diagram's mutex (the canvas's, else the disk panel's); holds nothing without

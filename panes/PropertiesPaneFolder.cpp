@@ -76,13 +76,13 @@ std::wstring childPath(const std::wstring& parentPath, const std::wstring& name)
 }  // namespace
 
 template <class P>
-qk::Placed<P>& PropertiesPane::folderValue(GlobalData::PropertyIndexEntry entry) {
+qk::Placed<P>& PropertiesPane::folderValue(PropertySchema::PropertyIndexEntry entry) {
   return value<P>(folder_->ownProperties(), entry);
 }
 
 std::uint64_t PropertiesPane::fullPathIndex() {
-  folderValue<filesy::FullPath>(GlobalData::vertexFullPath);  // std::logic_error when the set lacks it
-  return store_.propertyIndex[GlobalData::vertexFullPath];
+  folderValue<filesy::FullPath>(PropertySchema::vertexFullPath);  // std::logic_error when the set lacks it
+  return store_.schema().propertyIndex[PropertySchema::vertexFullPath];
 }
 
 void PropertiesPane::buildFolderPage() {
@@ -138,30 +138,32 @@ void PropertiesPane::fillFolderRows() {
   // under its own lock.
   const std::wstring path = cachedFullPath(folder_, root_, graph_, fullPathIndex());
   setText("Path", path);
-  setText("Name", folderValue<qk::Name>(GlobalData::vertexName).get());
+  setText("Name", folderValue<qk::Name>(PropertySchema::vertexName).get());
   setText("ShortPath", shortPathOf(path));
-  SetPropertyValue("Attributes", static_cast<long>(folderValue<filesy::AttributeFlags>(GlobalData::vertexAttributeFlags).get()));
-  SetPropertyValue("Created", localTime(folderValue<filesy::CreationTime>(GlobalData::vertexCreationTime).value));
-  SetPropertyValue("Modified", localTime(folderValue<filesy::ModificationTime>(GlobalData::vertexModificationTime).value));
-  const std::uint64_t files = folderValue<filesy::Size>(GlobalData::vertexSize).get();
-  const std::uint64_t subfolders = folderValue<filesy::SubtreeSize>(GlobalData::vertexSubtreeSize).get();
-  const int fileCount = folderValue<filesy::FileCount>(GlobalData::vertexFileCount).get();
+  SetPropertyValue("Attributes",
+                   static_cast<long>(folderValue<filesy::AttributeFlags>(PropertySchema::vertexAttributeFlags).get()));
+  SetPropertyValue("Created", localTime(folderValue<filesy::CreationTime>(PropertySchema::vertexCreationTime).value));
+  SetPropertyValue("Modified",
+                   localTime(folderValue<filesy::ModificationTime>(PropertySchema::vertexModificationTime).value));
+  const std::uint64_t files = folderValue<filesy::Size>(PropertySchema::vertexSize).get();
+  const std::uint64_t subfolders = folderValue<filesy::SubtreeSize>(PropertySchema::vertexSubtreeSize).get();
+  const int fileCount = folderValue<filesy::FileCount>(PropertySchema::vertexFileCount).get();
   setText("Total", formatSize(files + subfolders, 2));
   setText("Subfolders", formatSize(subfolders, 2));
   wxString filesText = formatSize(files, 2);
   if (fileCount > 0) filesText << " in " << fileCount << (fileCount == 1 ? " file" : " files");
   setText("Files", filesText);
-  setText("HistFiles", formatSize(folderValue<LastScanSize>(GlobalData::vertexLastScanSize).get(), 2));
-  const FILETIME scanned = folderValue<LastScanTime>(GlobalData::vertexLastScanTime).value;
+  setText("HistFiles", formatSize(folderValue<LastScanSize>(PropertySchema::vertexLastScanSize).get(), 2));
+  const FILETIME scanned = folderValue<LastScanTime>(PropertySchema::vertexLastScanTime).value;
   if (scanned.dwLowDateTime == 0 && scanned.dwHighDateTime == 0) {
     GetProperty("HistTime")->SetValueToUnspecified();
   } else {
     SetPropertyValue("HistTime", localTime(scanned));
   }
   // A folder raised for rescan (10 added) shows the priority it had before the raise.
-  const int priority = folderValue<Priority>(GlobalData::vertexPriority).get();
+  const int priority = folderValue<Priority>(PropertySchema::vertexPriority).get();
   SetPropertyValue("Priority", static_cast<long>(priority < 2 ? priority : priority - 10));
-  SetPropertyValue("UpToDate", folderValue<filesy::UpToDate>(GlobalData::vertexUpToDate).get());
+  SetPropertyValue("UpToDate", folderValue<filesy::UpToDate>(PropertySchema::vertexUpToDate).get());
 }
 
 bool PropertiesPane::isPlainName(const std::wstring& name) {
@@ -173,7 +175,7 @@ void PropertiesPane::renameFolder(const wxString& typed) {
   std::wstring oldName;
   {
     auto lock = lockDiagram(diagram_);
-    oldName = folderValue<qk::Name>(GlobalData::vertexName).get();
+    oldName = folderValue<qk::Name>(PropertySchema::vertexName).get();
   }
   if (newName == oldName) return;
   if (newName.empty() || !searchesIdle()) {
@@ -198,7 +200,7 @@ void PropertiesPane::renameFolder(const wxString& typed) {
       if (!MoveFileExW(oldPath.c_str(), newPath.c_str(), 0)) {
         error = GetLastError();
       } else {
-        folderValue<qk::Name>(GlobalData::vertexName).set(newName);
+        folderValue<qk::Name>(PropertySchema::vertexName).set(newName);
         storeFullPath(folder_, fullPathIndex(), newPath);
         clearDescendantPaths(folder_);
       }
@@ -220,7 +222,7 @@ void PropertiesPane::renameFolder(const wxString& typed) {
 bool PropertiesPane::searchesIdle() {
   DriveRecord* record = diagram_ != nullptr ? diagram_->driveRecord() : nullptr;
   if (record == nullptr && graph_ != nullptr)
-    record = findDriveRecord(value<qk::Name>(graph_->graphProperties(), GlobalData::graphName).get());
+    record = findDriveRecord(value<qk::Name>(graph_->graphProperties(), PropertySchema::graphName).get());
   if (record == nullptr || (record->search->isIdle() && record->dupSearch->isIdle())) return true;
   showMessageBox("Cannot rename while a search is running\n\n", "Kestrix", wxOK | wxICON_INFORMATION, nullptr);
   return false;
@@ -261,23 +263,23 @@ void PropertiesPane::changeAttributes(long wanted) {
     return;
   }
   auto lock = lockDiagram(diagram_);
-  folderValue<filesy::AttributeFlags>(GlobalData::vertexAttributeFlags).set(current);
+  folderValue<filesy::AttributeFlags>(PropertySchema::vertexAttributeFlags).set(current);
 }
 
 void PropertiesPane::changePriority(long priority) {
   auto lock = lockDiagram(diagram_);
-  auto& stored = folderValue<Priority>(GlobalData::vertexPriority);
+  auto& stored = folderValue<Priority>(PropertySchema::vertexPriority);
   if (stored.get() != priority) stored.set(static_cast<int>(priority));
 }
 
 // Through the store, so the drive's next update scan finds a folder that is not up to date.
 void PropertiesPane::changeUpToDate(bool upToDate) {
   auto lock = lockDiagram(diagram_);
-  auto& stored = folderValue<filesy::UpToDate>(GlobalData::vertexUpToDate);
+  auto& stored = folderValue<filesy::UpToDate>(PropertySchema::vertexUpToDate);
   if (stored.get() == upToDate) return;
   DriveRecord* record = diagram_ != nullptr ? diagram_->driveRecord() : nullptr;
   if (record != nullptr && record->graph == graph_) {
-    store_.setFolderUpToDate(*record, folder_, upToDate);
+    store_.scans().setFolderUpToDate(*record, folder_, upToDate);
   } else {
     stored.set(upToDate);
   }

@@ -96,9 +96,10 @@ void UnhideDialog::fillList() {
     const long row = list->InsertItem(static_cast<long>(i), name);
     list->SetItem(row, 1, path);
     list->SetItemPtrData(row, reinterpret_cast<wxUIntPtr>(folder));
-    const std::uint64_t files = checkedValue<filesy::Size>(store, folder->ownProperties(), GlobalData::vertexSize).get();
+    const std::uint64_t files =
+        checkedValue<filesy::Size>(store, folder->ownProperties(), PropertySchema::vertexSize).get();
     const std::uint64_t subfolders =
-        checkedValue<filesy::SubtreeSize>(store, folder->ownProperties(), GlobalData::vertexSubtreeSize).get();
+        checkedValue<filesy::SubtreeSize>(store, folder->ownProperties(), PropertySchema::vertexSubtreeSize).get();
     list->SetItem(row, 2, formatSize(files + subfolders, 2));
     list->SetItem(row, 3, formatSize(files, 2));
     list->SetItem(row, 4, formatSize(subfolders, 2));
@@ -128,7 +129,7 @@ void UnhideDialog::onUnhideAll(wxCommandEvent& event) {
       const GlobalData& store = diagram->host().globalData();
       std::lock_guard<std::recursive_mutex> lock(diagram->mutex());
       for (const auto& member : record->graph->vertexMap())
-        checkedValue<Hidden>(store, member.first->ownProperties(), GlobalData::vertexHidden).set(false);
+        checkedValue<Hidden>(store, member.first->ownProperties(), PropertySchema::vertexHidden).set(false);
     }
     list->DeleteAllItems();
   }
@@ -153,7 +154,7 @@ void UnhideDialog::unhideSelected(bool warn) {
     for (long row = 0; row < list->GetItemCount(); ++row) {
       if (list->GetItemState(row, wxLIST_STATE_SELECTED) == 0) continue;
       auto* folder = reinterpret_cast<qk::Vertex*>(list->GetItemData(row));
-      checkedValue<Hidden>(store, folder->ownProperties(), GlobalData::vertexHidden).set(false);
+      checkedValue<Hidden>(store, folder->ownProperties(), PropertySchema::vertexHidden).set(false);
       rows.push_back(row);
     }
   }

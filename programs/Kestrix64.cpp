@@ -26,7 +26,7 @@ namespace {
 class Kestrix64 : public Kestrix {
  public:
   // The program ends with this object: the operating system takes the folders back.
-  ~Kestrix64() override { globalData.leaveSpaceAtExit = true; }
+  ~Kestrix64() override { globalData.spaceStore().leaveSpaceAtExit = true; }
   bool OnInit() override {
     if (!Kestrix::OnInit()) return false;
     control_ = startTestControl();

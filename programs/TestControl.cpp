@@ -259,13 +259,13 @@ class TestControl : public wxEvtHandler {
         out << L"row\t" << contents->GetItemText(row, 0).ToStdWstring() << L"\t"
             << contents->GetItemText(row, 1).ToStdWstring() << L"\n";
     }
-    const auto& index = store.propertyIndex;
+    const auto& index = store.schema().propertyIndex;
     qk::GraphView& view = shown.view();
     for (const auto& [vertex, entry] : view.vertexMap()) {
       qk::ActualProperties& own = *vertex->ownProperties();
-      const std::uint64_t bytes = own.at<filesy::Size>(index[GlobalData::vertexSize]).get() +
-                                  own.at<filesy::SubtreeSize>(index[GlobalData::vertexSubtreeSize]).get();
-      const bool current = own.at<filesy::UpToDate>(index[GlobalData::vertexSubtreeUpToDate]).get();
+      const std::uint64_t bytes = own.at<filesy::Size>(index[PropertySchema::vertexSize]).get() +
+                                  own.at<filesy::SubtreeSize>(index[PropertySchema::vertexSubtreeSize]).get();
+      const bool current = own.at<filesy::UpToDate>(index[PropertySchema::vertexSubtreeUpToDate]).get();
       std::wstring label;
       if (auto* icon = dynamic_cast<filesy::FolderIconView*>(entry.vertexView())) {
         icon->updateLabels(own);

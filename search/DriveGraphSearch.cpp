@@ -41,7 +41,8 @@ std::wstring DriveGraphSearch::description(bool longForm) const {
   } else if (LookIn == 1) {
     text += L" in Diagram " + root;
   } else if (LookIn == 2 && lookInFolder != nullptr && driveRecord != nullptr && driveRecord->store != nullptr) {
-    text += L" in " + readFullPath(lookInFolder, driveRecord->store->propertyIndex[GlobalData::vertexFullPath]);
+    text += L" in " +
+            readFullPath(lookInFolder, driveRecord->store->schema().propertyIndex[PropertySchema::vertexFullPath]);
   }
   return text;
 }
@@ -62,7 +63,7 @@ qk::Graph* DriveGraphSearch::searchedGraph(qk::Vertex*& start) {
 }
 
 void DriveGraphSearch::run() {
-  if (driveRecord == nullptr || driveRecord->store == nullptr || driveRecord->store->threadPool == nullptr)
+  if (driveRecord == nullptr || driveRecord->store == nullptr || driveRecord->store->scans().threadPool == nullptr)
     throw std::logic_error("The search has no drive");
   UpdateScanHold hold(driveRecord->updateScan);
   cancel.exchange(0);
@@ -87,10 +88,8 @@ void DriveGraphSearch::run() {
   visitor = std::make_unique<qk::DirectedDepthFirstVertexSearchVisitor>(graph, start, indexes.visited,
                                                                         predicate.get(), maxResults + 1);
   const std::wstring error = runTraversal(
-      *driveRecord->store->threadPool, *visitor, cancel, [&] { predicate->cancelled.exchange(1); },
-      [&](std::uint64_t count) {
-        postStatus(L"Searching (" + std::to_wstring(count) + L" matches found so far)");
-      });
+      *driveRecord->store->scans().threadPool, *visitor, cancel, [&] { predicate->cancelled.exchange(1); },
+      [&](std::uint64_t count) { postStatus(L"Searching (" + std::to_wstring(count) + L" matches found so far)"); });
   predicate.reset();
   if (!error.empty()) {
     visitor.reset();
@@ -135,9 +134,9 @@ bool DriveGraphSearch::acceptCount(std::uint64_t count) {
 }
 
 void DriveGraphSearch::output() {
-  const std::uint64_t fullPathIndex = driveRecord->store->propertyIndex[GlobalData::vertexFullPath];
-  DiagramSelection selection(host != nullptr ? host->diagram() : nullptr, driveRecord->rootVertex,
-                             driveRecord->graph, driveRecord->store->propertyIndex[GlobalData::vertexHidden],
+  const std::uint64_t fullPathIndex = driveRecord->store->schema().propertyIndex[PropertySchema::vertexFullPath];
+  DiagramSelection selection(host != nullptr ? host->diagram() : nullptr, driveRecord->rootVertex, driveRecord->graph,
+                             driveRecord->store->schema().propertyIndex[PropertySchema::vertexHidden],
                              LookIn != 1 && AddToDiagram);
   postStatus(L"Outputting results");
   std::uint64_t handled = 0;

@@ -89,7 +89,7 @@ bool DupFileResultsPanel::removeFile(long row, bool recycle, bool many) {
     auto lock = diagramLock(driveRecord);
     clearUpToDate(*driveRecord->store, driveRecord, folder);
   }
-  driveRecord->store->addIgnoreOnce(path, true);
+  driveRecord->store->ownChanges().addIgnoreOnce(path, true);
   return true;
 }
 

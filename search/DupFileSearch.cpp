@@ -53,7 +53,8 @@ std::wstring DupFileSearch::description(bool longForm) const {
   } else if (lookIn == 1) {
     text += L" on Disk " + root;
   } else if (lookIn == 2 && lookInFolder != nullptr && driveRecord != nullptr && driveRecord->store != nullptr) {
-    text += L" in " + readFullPath(lookInFolder, driveRecord->store->propertyIndex[GlobalData::vertexFullPath]);
+    text += L" in " +
+            readFullPath(lookInFolder, driveRecord->store->schema().propertyIndex[PropertySchema::vertexFullPath]);
   }
   return text;
 }
@@ -79,7 +80,7 @@ void DupFileSearch::postPulse() {
 }
 
 void DupFileSearch::run() {
-  if (driveRecord == nullptr || driveRecord->store == nullptr || driveRecord->store->threadPool == nullptr)
+  if (driveRecord == nullptr || driveRecord->store == nullptr || driveRecord->store->scans().threadPool == nullptr)
     throw std::logic_error("The search has no drive");
   UpdateScanHold hold(driveRecord->updateScan);
   cancel.exchange(0);
@@ -110,7 +111,7 @@ void DupFileSearch::run() {
   visitor = std::make_unique<qk::DirectedDepthFirstVertexSearchVisitor>(driveRecord->graph, start, indexes.visited,
                                                                         predicate.get(), maxFolders + 1);
   const std::wstring error = runTraversal(
-      *driveRecord->store->threadPool, *visitor, cancel, [this] { predicate->cancelled.exchange(1); },
+      *driveRecord->store->scans().threadPool, *visitor, cancel, [this] { predicate->cancelled.exchange(1); },
       [this](std::uint64_t count) {
         postLine(1, L"Searching (" + std::to_wstring(count) + L" files matching the criteria)");
       });
@@ -136,7 +137,7 @@ std::unique_ptr<FolderPrefetch> DupFileSearch::startPrefetch(qk::Vertex* start, 
   std::vector<std::pair<qk::Vertex*, std::wstring>> folders;
   for (qk::Vertex* folder = walk.first(); folder != nullptr; folder = walk.next())
     folders.emplace_back(folder, cachedFullPath(folder, driveRecord->rootVertex, driveRecord->graph, indexes.fullPath));
-  ThreadPool& pool = *driveRecord->store->threadPool;
+  ThreadPool& pool = *driveRecord->store->scans().threadPool;
   const unsigned workers = std::max(1u, std::min(prefetchWorkers, pool.growthStep()));
   auto& scanner = static_cast<FileSearchPredicate&>(*predicate);
   auto prefetch = std::make_unique<FolderPrefetch>(scanner, std::move(folders), pool, workers);
@@ -163,7 +164,8 @@ bool DupFileSearch::acceptTraversal() {
 }
 
 bool DupFileSearch::groupAndAccept() {
-  if (!groupBySizeAndName(sizeTable) || !groupByChecksum(sizeTable, calculateFileChecksums, driveRecord->store->threadPool)) {
+  if (!groupBySizeAndName(sizeTable) ||
+      !groupByChecksum(sizeTable, calculateFileChecksums, driveRecord->store->scans().threadPool)) {
     visitor.reset();
     return false;
   }
@@ -196,8 +198,8 @@ bool DupFileSearch::groupAndAccept() {
 }
 
 void DupFileSearch::output() {
-  DiagramSelection selection(host != nullptr ? host->diagram() : nullptr, driveRecord->rootVertex,
-                             driveRecord->graph, driveRecord->store->propertyIndex[GlobalData::vertexHidden],
+  DiagramSelection selection(host != nullptr ? host->diagram() : nullptr, driveRecord->rootVertex, driveRecord->graph,
+                             driveRecord->store->schema().propertyIndex[PropertySchema::vertexHidden],
                              (lookIn == 1 || lookIn == 2) && addToDiagram);
   const bool selecting = host != nullptr && host->diagram() != nullptr;
   postLine(1, L"Outputting results");

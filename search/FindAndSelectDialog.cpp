@@ -122,7 +122,7 @@ wxString FindAndSelectDialog::folderPath() {
   DriveRecord* record = diagram->driveRecord();
   std::lock_guard<std::recursive_mutex> lock(diagram->mutex());
   return cachedFullPath(folder, record->rootVertex, diagram->subgraph(),
-                        record->store->propertyIndex[GlobalData::vertexFullPath]);
+                        record->store->schema().propertyIndex[PropertySchema::vertexFullPath]);
 }
 
 void FindAndSelectDialog::setMinSize(int kilobytes) {

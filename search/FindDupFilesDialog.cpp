@@ -123,7 +123,7 @@ wxString FindDupFilesDialog::folderPath() const {
   if (record == nullptr || record->store == nullptr) return wxString();
   std::lock_guard<std::recursive_mutex> lock(diagram->mutex());
   return cachedFullPath(folder, record->rootVertex, record->graph,
-                        record->store->propertyIndex[GlobalData::vertexFullPath]);
+                        record->store->schema().propertyIndex[PropertySchema::vertexFullPath]);
 }
 
 wxString FindDupFilesDialog::getFindWhat() const { return findWhatCombo->GetValue(); }

@@ -74,8 +74,9 @@ void ResultsPanel::fill(const wxString& title, qk::VertexSearchVisitor* visitor,
   if (visitor != nullptr) {
     description->SetLabelText(title);
     toolBar->Realize();
-    const std::uint64_t fullPath =
-        record != nullptr && record->store != nullptr ? record->store->propertyIndex[GlobalData::vertexFullPath] : 0;
+    const std::uint64_t fullPath = record != nullptr && record->store != nullptr
+                                       ? record->store->schema().propertyIndex[PropertySchema::vertexFullPath]
+                                       : 0;
     std::vector<ContentListRow> rows;
     wxItemAttr look;
     look.SetTextColour(rowTextColour);

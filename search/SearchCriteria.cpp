@@ -36,13 +36,13 @@ bool SearchSizes::admits(std::uint64_t bytes) const {
 
 SearchIndexes SearchIndexes::of(const GlobalData& store) {
   SearchIndexes indexes;
-  indexes.name = store.propertyIndex[GlobalData::vertexName];
-  indexes.fullPath = store.propertyIndex[GlobalData::vertexFullPath];
-  indexes.modificationTime = store.propertyIndex[GlobalData::vertexModificationTime];
-  indexes.size = store.propertyIndex[GlobalData::vertexSize];
-  indexes.subtreeSize = store.propertyIndex[GlobalData::vertexSubtreeSize];
-  indexes.hidden = store.propertyIndex[GlobalData::vertexHidden];
-  indexes.visited = store.propertyIndex[GlobalData::graphVertexVisited];
+  indexes.name = store.schema().propertyIndex[PropertySchema::vertexName];
+  indexes.fullPath = store.schema().propertyIndex[PropertySchema::vertexFullPath];
+  indexes.modificationTime = store.schema().propertyIndex[PropertySchema::vertexModificationTime];
+  indexes.size = store.schema().propertyIndex[PropertySchema::vertexSize];
+  indexes.subtreeSize = store.schema().propertyIndex[PropertySchema::vertexSubtreeSize];
+  indexes.hidden = store.schema().propertyIndex[PropertySchema::vertexHidden];
+  indexes.visited = store.schema().propertyIndex[PropertySchema::graphVertexVisited];
   return indexes;
 }
 

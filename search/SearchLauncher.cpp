@@ -171,7 +171,7 @@ void prepareSearch(Search& search, const SearchParameters<Search>& at, const Fin
 bool launchable(DiskPanel& page) {
   DriveRecord* record = page.driveRecord;
   return record != nullptr && page.application != nullptr && page.diagram != nullptr && record->store != nullptr &&
-         record->store->threadPool != nullptr && page.scanIdle() && record->search->isIdle() &&
+         record->store->scans().threadPool != nullptr && page.scanIdle() && record->search->isIdle() &&
          record->dupSearch->isIdle();
 }
 
@@ -318,7 +318,7 @@ void runSearch(DiskPanel& page, S& search, BusyCursor& busy) {
   std::optional<wxWindowDisabler> disabler;
   disabler.emplace(&progress);
   RunningSearch<S> running(search);
-  ThreadPool& pool = *search.driveRecord->store->threadPool;
+  ThreadPool& pool = *search.driveRecord->store->scans().threadPool;
   search.neverRun = false;
   search.done = false;
   try {

@@ -38,10 +38,10 @@ class TreeBuilder {
  public:
   TreeBuilder(GlobalData& data, DriveRecord& record) : data_(data), record_(record) {}
   qk::Vertex* add(qk::Vertex* parent, const std::wstring& name) {
-    qk::Vertex* child = data_.space->vertexFactory().createVertex();
+    qk::Vertex* child = data_.spaceStore().space->vertexFactory().createVertex();
     record_.graph->addVertex(child);
-    record_.graph->addEdge(data_.space->edgeFactory().createEdge(parent, child));
-    child->ownProperties()->at<qk::Name>(data_.propertyIndex[GlobalData::vertexName]).set(name);
+    record_.graph->addEdge(data_.spaceStore().space->edgeFactory().createEdge(parent, child));
+    child->ownProperties()->at<qk::Name>(data_.schema().propertyIndex[PropertySchema::vertexName]).set(name);
     all.push_back(child);
     return child;
   }
@@ -54,8 +54,12 @@ class TreeBuilder {
 
 void setFlags(GlobalData& data, const std::vector<qk::Vertex*>& folders) {
   for (qk::Vertex* folder : folders) {
-    folder->ownProperties()->at<filesy::UpToDate>(data.propertyIndex[GlobalData::vertexUpToDate]).set(true);
-    folder->ownProperties()->at<filesy::UpToDate>(data.propertyIndex[GlobalData::vertexSubtreeUpToDate]).set(true);
+    folder->ownProperties()
+        ->at<filesy::UpToDate>(data.schema().propertyIndex[PropertySchema::vertexUpToDate])
+        .set(true);
+    folder->ownProperties()
+        ->at<filesy::UpToDate>(data.schema().propertyIndex[PropertySchema::vertexSubtreeUpToDate])
+        .set(true);
   }
 }
 
@@ -130,8 +134,8 @@ int main(int argc, char** argv) {
     DriveRecord& record = *owned;
     record.root = L"C:\\";
     record.store = &data;
-    data.driveMap.emplace("C:\\", std::move(owned));
-    data.createDiskGraph(record);
+    data.drives().driveMap.emplace("C:\\", std::move(owned));
+    data.scans().createDiskGraph(record);
     BenchPanel panel;
     record.diskPanel = &panel;
     TreeBuilder tree(data, record);

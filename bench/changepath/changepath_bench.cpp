@@ -114,25 +114,27 @@ class GuiSide {
     data_.settings = &settings_;
     data_.loadIgnoreList();
     for (KestrixFormalProperties** set :
-         {&data_.vertexProperties, &data_.edgeProperties, &data_.graphProperties, &data_.graphVertexProperties,
-          &data_.graphEdgeProperties, &data_.vertexViewProperties, &data_.edgeViewProperties})
+         {&data_.schema().vertexProperties, &data_.schema().edgeProperties, &data_.schema().graphProperties,
+          &data_.schema().graphVertexProperties, &data_.schema().graphEdgeProperties,
+          &data_.schema().vertexViewProperties, &data_.schema().edgeViewProperties})
       *set = new KestrixFormalProperties;
     data_.registerProperties();
     data_.discoverDrives(nullptr);
-    data_.threadPool = &pool_;
-    data_.initialScan(nullptr);
-    record_ = data_.driveRecords().front();
+    data_.scans().threadPool = &pool_;
+    data_.scans().initialScan(nullptr);
+    record_ = data_.drives().driveRecords().front();
     record_->diskPanel = &panel_;
     record_->graph->updateIncidenceLists(true);
     for (qk::Edge* edge : record_->graph->incidentEdges(record_->rootVertex)) {
       if (edge->first() != record_->rootVertex) continue;
-      const std::wstring name = edge->second()->ownProperties()->at<qk::Name>(data_.propertyIndex[GlobalData::vertexName]).get();
+      const std::wstring name =
+          edge->second()->ownProperties()->at<qk::Name>(data_.schema().propertyIndex[PropertySchema::vertexName]).get();
       folders_[name] = edge->second();
     }
-    data_.startChangeListener();
+    data_.listener().startChangeListener();
   }
   ~GuiSide() {
-    data_.stopChangeListener();
+    data_.listener().stopChangeListener();
     record_->diskPanel = nullptr;
     record_->updateScan.closeEvent();
     record_->folderScan.closeEvent();
@@ -140,7 +142,9 @@ class GuiSide {
   bool marked(int folder) {
     std::lock_guard<std::recursive_mutex> lock(panel_.diagramMutex());
     qk::Vertex* vertex = folders_.at(L"f" + std::to_wstring(folder));
-    return !vertex->ownProperties()->at<filesy::UpToDate>(data_.propertyIndex[GlobalData::vertexUpToDate]).get();
+    return !vertex->ownProperties()
+                ->at<filesy::UpToDate>(data_.schema().propertyIndex[PropertySchema::vertexUpToDate])
+                .get();
   }
 
  private:

@@ -60,12 +60,12 @@ int main(int argc, char** argv) {
     DriveRecord record;
     record.root = L"C:\\";
     record.store = &data;
-    data.createDiskGraph(record);
-    const auto nameIndex = data.propertyIndex[GlobalData::vertexName];
+    data.scans().createDiskGraph(record);
+    const auto nameIndex = data.schema().propertyIndex[PropertySchema::vertexName];
     auto child = [&](qk::Vertex* parent, const std::wstring& name) {
-      qk::Vertex* vertex = data.space->vertexFactory().createVertex();
+      qk::Vertex* vertex = data.spaceStore().space->vertexFactory().createVertex();
       record.graph->addVertex(vertex);
-      record.graph->addEdge(data.space->edgeFactory().createEdge(parent, vertex));
+      record.graph->addEdge(data.spaceStore().space->edgeFactory().createEdge(parent, vertex));
       vertex->ownProperties()->at<qk::Name>(nameIndex).set(name);
       return vertex;
     };

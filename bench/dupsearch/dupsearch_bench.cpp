@@ -131,10 +131,10 @@ struct ScannedDrive {
     data->createFormalSets();
     data->registerProperties();
     data->discoverDrives(nullptr);
-    data->threadPool = &pool;
+    data->scans().threadPool = &pool;
     const auto start = Clock::now();
-    data->initialScan(nullptr);
-    record = data->driveRecords().front();
+    data->scans().initialScan(nullptr);
+    record = data->drives().driveRecords().front();
     scanSeconds = secondsSince(start);
     std::printf("scan: %llu folders, %.3f s\n", static_cast<unsigned long long>(record->graph->order()),
                 scanSeconds);

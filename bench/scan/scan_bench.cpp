@@ -105,9 +105,9 @@ void printPhase(const char* phase, const Figures& figures, double seconds) {
 // Sums the scanned folders of every disk graph (a drive's root counts as a folder).
 Figures countGraphs(GlobalData& data) {
   Figures figures;
-  const auto sizeAt = data.propertyIndex[GlobalData::vertexSize];
-  const auto countAt = data.propertyIndex[GlobalData::vertexFileCount];
-  for (DriveRecord* record : data.driveRecords()) {
+  const auto sizeAt = data.schema().propertyIndex[PropertySchema::vertexSize];
+  const auto countAt = data.schema().propertyIndex[PropertySchema::vertexFileCount];
+  for (DriveRecord* record : data.drives().driveRecords()) {
     if (record->graph == nullptr) continue;
     figures.folders += record->graph->order();
     for (const auto& member : record->graph->vertexMap()) {
@@ -129,7 +129,7 @@ class Store {
     data_.createFormalSets();
     data_.registerProperties();
     data_.discoverDrives(nullptr);
-    data_.threadPool = &pool;
+    data_.scans().threadPool = &pool;
   }
   GlobalData& data() { return data_; }
 
@@ -143,7 +143,7 @@ class Store {
 void runUpdate(Store& store, std::uint64_t count) {
   GlobalData& data = store.data();
   DriveRecord* largest = nullptr;
-  for (DriveRecord* record : data.driveRecords())
+  for (DriveRecord* record : data.drives().driveRecords())
     if (record->graph != nullptr && (largest == nullptr || record->graph->order() > largest->graph->order()))
       largest = record;
   if (largest == nullptr || largest->graph->order() < 2) return;
@@ -160,13 +160,13 @@ void runUpdate(Store& store, std::uint64_t count) {
     std::vector<qk::Edge*> edges;
     if (!getFullPath(folders[i], largest->rootVertex, largest->graph, name, path, vertices, edges)) continue;
     std::ofstream(toHostPath(path) + "/touched.bench") << "touched";
-    data.setFolderUpToDate(*largest, folders[i], false);
+    data.scans().setFolderUpToDate(*largest, folders[i], false);
     ++marked;
   }
   BenchPanel panel;
   largest->diskPanel = &panel;
   const auto start = Clock::now();
-  data.updateScan(*largest);
+  data.scans().updateScan(*largest);
   const double seconds = secondsSince(start);
   largest->diskPanel = nullptr;
   std::printf("update: %llu folders marked of %llu, %.3f s\n", static_cast<unsigned long long>(marked),
@@ -186,19 +186,19 @@ void runUpdate(Store& store, std::uint64_t count) {
 std::unique_ptr<Store> runUpdateToCompletion(int depth, ThreadPool& pool, const char* saveFile) {
   auto store = std::make_unique<Store>(depth, pool);
   GlobalData& data = store->data();
-  data.initialScan(nullptr);
+  data.scans().initialScan(nullptr);
   BenchPanel panel;
   const auto start = Clock::now();
   int scans = 0;
-  for (DriveRecord* record : data.driveRecords()) {
+  for (DriveRecord* record : data.drives().driveRecords()) {
     if (record->graph == nullptr) continue;
     record->diskPanel = &panel;
     std::vector<qk::Vertex*> stale;
-    data.collectNotUpToDate(*record, stale);
+    data.scans().collectNotUpToDate(*record, stale);
     for (size_t left = stale.size(); left != 0;) {
-      data.updateScan(*record);
+      data.scans().updateScan(*record);
       ++scans;
-      data.collectNotUpToDate(*record, stale);
+      data.scans().collectNotUpToDate(*record, stale);
       if (stale.size() >= left) break;
       left = stale.size();
     }
@@ -210,7 +210,7 @@ std::unique_ptr<Store> runUpdateToCompletion(int depth, ThreadPool& pool, const 
   std::printf("update scans: %d\n", scans);
   if (saveFile != nullptr) {
     const auto saveStart = Clock::now();
-    data.space->save(std::string(saveFile));
+    data.spaceStore().space->save(std::string(saveFile));
     printPhase("save", figures, secondsSince(saveStart));
   }
   std::fflush(stdout);
@@ -232,10 +232,10 @@ int runLoad(const char* file, ThreadPool& pool) {
   store.data().load();
   const double loadSeconds = secondsSince(start);
   const Figures figures = countGraphs(store.data());
-  const bool loaded = !store.data().cachedDataText.empty();
+  const bool loaded = !store.data().spaceStore().cachedDataText.empty();
   printPhase(loaded ? "load" : "load failed, scanned", figures, loadSeconds);
   start = Clock::now();
-  store.data().save();
+  store.data().spaceStore().save();
   printPhase("save", figures, secondsSince(start));
   std::filesystem::remove_all(folder);
   std::fflush(stdout);
@@ -251,7 +251,7 @@ std::unique_ptr<Store> runPhase(const char* phase, int depth, ThreadPool& pool, 
   const double builderBefore = processorSeconds(RUSAGE_THREAD);
   const double processBefore = processorSeconds(RUSAGE_SELF);
   const auto start = Clock::now();
-  store.data().initialScan(nullptr);
+  store.data().scans().initialScan(nullptr);
   const double seconds = secondsSince(start);
   const double builder = processorSeconds(RUSAGE_THREAD) - builderBefore;
   const double all = processorSeconds(RUSAGE_SELF) - processBefore;
@@ -264,7 +264,7 @@ std::unique_ptr<Store> runPhase(const char* phase, int depth, ThreadPool& pool, 
   if (saveFile != nullptr) {
     // The space's text form, as the cache file is written.
     const auto saveStart = Clock::now();
-    store.data().space->save(std::string(saveFile));
+    store.data().spaceStore().space->save(std::string(saveFile));
     printPhase("save", figures, secondsSince(saveStart));
   }
   std::fflush(stdout);
@@ -312,19 +312,19 @@ int idleUpdate(std::uint64_t folders, ThreadPool& pool) {
   ::setenv("KESTRIX_DRIVES", (std::string("C=") + drive).c_str(), 1);
   Store store(2, pool);
   GlobalData& data = store.data();
-  DriveRecord* record = data.driveRecords().empty() ? nullptr : data.driveRecords().front();
+  DriveRecord* record = data.drives().driveRecords().empty() ? nullptr : data.drives().driveRecords().front();
   if (record == nullptr) return 1;
-  data.createDiskGraph(*record);
+  data.scans().createDiskGraph(*record);
   qk::Graph& graph = *record->graph;
   std::vector<qk::Vertex*> all{record->rootVertex};
   all.reserve(folders + 1);
-  const auto upToDate = data.propertyIndex[GlobalData::vertexUpToDate];
-  const auto sizesUpToDate = data.propertyIndex[GlobalData::vertexSubtreeUpToDate];
-  const auto nameAt = data.propertyIndex[GlobalData::vertexName];
+  const auto upToDate = data.schema().propertyIndex[PropertySchema::vertexUpToDate];
+  const auto sizesUpToDate = data.schema().propertyIndex[PropertySchema::vertexSubtreeUpToDate];
+  const auto nameAt = data.schema().propertyIndex[PropertySchema::vertexName];
   for (std::uint64_t n = 1; n <= folders; ++n) {
-    qk::Vertex* child = data.space->vertexFactory().createVertex();
+    qk::Vertex* child = data.spaceStore().space->vertexFactory().createVertex();
     graph.addVertex(child);
-    graph.addEdge(data.space->edgeFactory().createEdge(all[(n - 1) / 8], child));
+    graph.addEdge(data.spaceStore().space->edgeFactory().createEdge(all[(n - 1) / 8], child));
     child->ownProperties()->at<qk::Name>(nameAt).set(L"d" + std::to_wstring(n));
     all.push_back(child);
   }
@@ -339,7 +339,7 @@ int idleUpdate(std::uint64_t folders, ThreadPool& pool) {
   std::vector<double> times;
   for (int round = 0; round < 5; ++round) {
     const auto start = Clock::now();
-    data.updateScan(*record);
+    data.scans().updateScan(*record);
     times.push_back(secondsSince(start) * 1000);
   }
   record->diskPanel = nullptr;

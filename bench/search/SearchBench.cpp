@@ -138,7 +138,8 @@ struct Store {
 Timing acceptAllWalk(Store& store) {
   AcceptAll all;
   qk::DirectedDepthFirstVertexSearchVisitor walk(store.record->graph, store.record->rootVertex,
-                                                  store.data.propertyIndex[GlobalData::graphVertexVisited], &all, 0);
+                                                 store.data.schema().propertyIndex[PropertySchema::graphVertexVisited],
+                                                 &all, 0);
   const Timing timing = timed([&] { walk.first(); });
   std::printf("accept-all walk: %llu folders, %.3f s (processor %.3f s)\n",
               static_cast<unsigned long long>(walk.count()), timing.seconds, timing.processor);
@@ -169,18 +170,18 @@ int graphBench(std::uint64_t count, const std::wstring& find, bool regex) {
   store.data.loadIgnoreList();
   store.data.createFormalSets();
   store.data.registerProperties();
-  store.data.threadPool = &store.pool;
+  store.data.scans().threadPool = &store.pool;
   auto record = std::make_unique<DriveRecord>();
   record->root = L"C:\\";
   record->store = &store.data;
-  store.data.createDiskGraph(*record);
+  store.data.scans().createDiskGraph(*record);
   store.record = record.get();
-  const std::uint64_t nameIndex = store.data.propertyIndex[GlobalData::vertexName];
+  const std::uint64_t nameIndex = store.data.schema().propertyIndex[PropertySchema::vertexName];
   std::vector<qk::Vertex*> folders{record->rootVertex};
   for (std::uint64_t n = 1; n < count; ++n) {
-    qk::Vertex* child = store.data.space->vertexFactory().createVertex();
+    qk::Vertex* child = store.data.spaceStore().space->vertexFactory().createVertex();
     record->graph->addVertex(child);
-    record->graph->addEdge(store.data.space->edgeFactory().createEdge(folders[(n - 1) / 10], child));
+    record->graph->addEdge(store.data.spaceStore().space->edgeFactory().createEdge(folders[(n - 1) / 10], child));
     child->ownProperties()->at<qk::Name>(nameIndex).set(L"d" + std::to_wstring(n));
     folders.push_back(child);
   }
@@ -229,10 +230,10 @@ int treeBench(const std::string& dir, const std::wstring& find, int lookAt, bool
   store.data.createFormalSets();
   store.data.registerProperties();
   store.data.discoverDrives(nullptr);
-  store.data.threadPool = &store.pool;
+  store.data.scans().threadPool = &store.pool;
   const auto start = Clock::now();
-  store.data.initialScan(nullptr);
-  store.record = store.data.driveRecords().front();
+  store.data.scans().initialScan(nullptr);
+  store.record = store.data.drives().driveRecords().front();
   std::printf("scan: %llu folders, %.3f s\n", static_cast<unsigned long long>(store.record->graph->order()),
               secondsSince(start));
   YesHost host;

@@ -23,9 +23,10 @@ class BenchHost : public DiagramHost {
   void attach(GlobalData& store) {
     data = &store;
     store.settings = &settings_;
+    PropertySchema& schema = store.schema();
     for (KestrixFormalProperties** set :
-         {&store.vertexProperties, &store.edgeProperties, &store.graphProperties, &store.graphVertexProperties,
-          &store.graphEdgeProperties, &store.vertexViewProperties, &store.edgeViewProperties})
+         {&schema.vertexProperties, &schema.edgeProperties, &schema.graphProperties, &schema.graphVertexProperties,
+          &schema.graphEdgeProperties, &schema.vertexViewProperties, &schema.edgeViewProperties})
       *set = new KestrixFormalProperties;
     store.registerProperties();
   }

@@ -289,10 +289,10 @@ class CloseTest : public MainFrameWindowTest {
     auto record = std::make_unique<DriveRecord>();
     scan = &record->updateScan;
     drive = record.get();
-    Kestrix::get()->globalData.driveMap.emplace("Z", std::move(record));
+    Kestrix::get()->globalData.drives().driveMap.emplace("Z", std::move(record));
   }
   void TearDown() override {
-    Kestrix::get()->globalData.driveMap.erase("Z");
+    Kestrix::get()->globalData.drives().driveMap.erase("Z");
     MainFrameWindowTest::TearDown();
   }
   // A scan that runs until it is asked to pause and the exit dialog has pulsed `pulses` times

@@ -548,7 +548,7 @@ TEST_F(SettingsCommandTest, CancelStoresNothingOkSavesAndReloadsTheIgnoreList) {
   long depth = 0;
   EXPECT_TRUE(key->QueryValue("MaxDepth", &depth));
   EXPECT_EQ(depth, 9);
-  EXPECT_EQ(app.globalData.ignorePatternsCopy(), (std::vector<std::wstring>{L"TEMP*", L"CACHE"}));
+  EXPECT_EQ(app.globalData.ignoreList().ignorePatternsCopy(), (std::vector<std::wstring>{L"TEMP*", L"CACHE"}));
   app.settings = Settings();
   app.globalData.loadIgnoreList();
 }

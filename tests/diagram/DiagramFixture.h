@@ -61,14 +61,14 @@ inline qk::Vertex* fixtureFolder(GlobalData& data, DriveRecord& record, std::map
   if (found != byPath.end()) return found->second;
   const std::size_t slash = path.find_last_of(L'\\');
   qk::Vertex* parent = fixtureFolder(data, record, byPath, slash == std::wstring::npos ? L"" : path.substr(0, slash));
-  qk::Vertex* child = data.space->vertexFactory().createVertex();
+  qk::Vertex* child = data.spaceStore().space->vertexFactory().createVertex();
   record.graph->addVertex(child);
-  record.graph->addEdge(data.space->edgeFactory().createEdge(parent, child));
+  record.graph->addEdge(data.spaceStore().space->edgeFactory().createEdge(parent, child));
   qk::ActualProperties& values = *child->ownProperties();
-  values.at<qk::Name>(data.propertyIndex[GlobalData::vertexName])
+  values.at<qk::Name>(data.schema().propertyIndex[PropertySchema::vertexName])
       .set(slash == std::wstring::npos ? path : path.substr(slash + 1));
-  values.at<filesy::UpToDate>(data.propertyIndex[GlobalData::vertexUpToDate]).set(true);
-  values.at<filesy::UpToDate>(data.propertyIndex[GlobalData::vertexSubtreeUpToDate]).set(true);
+  values.at<filesy::UpToDate>(data.schema().propertyIndex[PropertySchema::vertexUpToDate]).set(true);
+  values.at<filesy::UpToDate>(data.schema().propertyIndex[PropertySchema::vertexSubtreeUpToDate]).set(true);
   return byPath.emplace(path, child).first->second;
 }
 
@@ -80,13 +80,14 @@ class DiagramTest : public ::testing::Test {
     data_.settings = &host_.settings_;
     data_.loadIgnoreList();
     for (KestrixFormalProperties** set :
-         {&data_.vertexProperties, &data_.edgeProperties, &data_.graphProperties, &data_.graphVertexProperties,
-          &data_.graphEdgeProperties, &data_.vertexViewProperties, &data_.edgeViewProperties})
+         {&data_.schema().vertexProperties, &data_.schema().edgeProperties, &data_.schema().graphProperties,
+          &data_.schema().graphVertexProperties, &data_.schema().graphEdgeProperties,
+          &data_.schema().vertexViewProperties, &data_.schema().edgeViewProperties})
       *set = new KestrixFormalProperties;
     data_.registerProperties();
     record_.root = L"C:\\";
     record_.store = &data_;
-    data_.createDiskGraph(record_);
+    data_.scans().createDiskGraph(record_);
     byPath_[L""] = record_.rootVertex;
     frame_ = new wxFrame(nullptr, wxID_ANY, "diagram", wxDefaultPosition, wxSize(800, 600));
   }
@@ -97,16 +98,16 @@ class DiagramTest : public ::testing::Test {
   }
 
   template <class P>
-  qk::Placed<P>& value(qk::Vertex* vertex, GlobalData::PropertyIndexEntry entry) {
-    return vertex->ownProperties()->at<P>(data_.propertyIndex[entry]);
+  qk::Placed<P>& value(qk::Vertex* vertex, PropertySchema::PropertyIndexEntry entry) {
+    return vertex->ownProperties()->at<P>(data_.schema().propertyIndex[entry]);
   }
   // The folder at a path below the root ("a\b"), made up to date with its ancestors when
   // missing; its own size set when given, in one file, as a scan leaves it.
   qk::Vertex* folder(const std::wstring& path, std::uint64_t ownSize = 0) {
     qk::Vertex* found = fixtureFolder(data_, record_, byPath_, path);
     if (ownSize != 0) {
-      value<filesy::Size>(found, GlobalData::vertexSize).set(ownSize);
-      value<filesy::FileCount>(found, GlobalData::vertexFileCount).set(1);
+      value<filesy::Size>(found, PropertySchema::vertexSize).set(ownSize);
+      value<filesy::FileCount>(found, PropertySchema::vertexFileCount).set(1);
     }
     return found;
   }

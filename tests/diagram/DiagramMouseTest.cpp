@@ -143,7 +143,7 @@ TEST_F(MouseTest, OneRightClickRaisesOneMenuForTheFolderUnderThePointer) {
   EXPECT_EQ(menusShown, 1);
   EXPECT_EQ(view.currentFolder(), target);
   // The chosen "Hide" hid the folder under the pointer.
-  EXPECT_TRUE(value<Hidden>(target, GlobalData::vertexHidden).get());
+  EXPECT_TRUE(value<Hidden>(target, PropertySchema::vertexHidden).get());
   EXPECT_FALSE(view.subgraph()->containsVertex(target));
   EXPECT_FALSE(view.HasCapture());
 }
@@ -158,7 +158,7 @@ TEST_F(MouseTest, SelectPathAndSubtreeExtendTheSelectionAndFade) {
   view.runMenuCommand(DiskGraphView::selectPath);
   EXPECT_EQ(selected(),
             (std::vector<qk::Vertex*>{earlier, folder(L"deep"), folder(L"deep\\mid"), folder(L"deep\\mid\\leaf")}));
-  const std::uint64_t fading = data_.vertexViewProperties->indexOf(qk::Fading());
+  const std::uint64_t fading = data_.schema().vertexViewProperties->indexOf(qk::Fading());
   EXPECT_GT(view.renderer()->vertexProperties(folder(L"f7"))->at<qk::Fading>(fading).get(), 0);
   EXPECT_EQ(view.renderer()->vertexProperties(folder(L"deep"))->at<qk::Fading>(fading).get(), 0);
 

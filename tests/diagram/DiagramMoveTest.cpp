@@ -25,7 +25,7 @@ class MoveTest : public DiagramTest {
     return canvas_->renderer()->canChangeFirstVertex(canvas_->renderer()->edgeMap().at(edge), folder(newParent));
   }
   bool registered(const std::wstring& path) {
-    return !data_.ignoreOnce.consume(ownChangeKey(L'C', splitPathElements(path).names));
+    return !data_.ownChanges().ignoreOnce.consume(ownChangeKey(L'C', splitPathElements(path).names));
   }
   bool onDisk(const std::string& relative) { return std::filesystem::exists(drives_.host(relative)); }
 
@@ -53,7 +53,7 @@ TEST_F(MoveTest, RefusedDropsChangeNothing) {
     EXPECT_FALSE(drop(c.target)) << c.name;
     for (std::atomic<bool>* flag : neverRun) *flag = true;
     EXPECT_TRUE(onDisk("x/a/F/g/g1")) << c.name;
-    EXPECT_EQ(data_.ignoreOnce.size(), 0u) << c.name;
+    EXPECT_EQ(data_.ownChanges().ignoreOnce.size(), 0u) << c.name;
   }
 }
 
@@ -61,7 +61,7 @@ TEST_F(MoveTest, MoveRegistersOwnChangesAndResizesBothChains) {
   ASSERT_TRUE(drop(L"y\\b"));
   EXPECT_TRUE(onDisk("y/b/F/g/g1"));
   EXPECT_FALSE(onDisk("x/a/F"));
-  EXPECT_EQ(data_.ignoreOnce.size(), 3u);
+  EXPECT_EQ(data_.ownChanges().ignoreOnce.size(), 3u);
   EXPECT_TRUE(registered(L"C:\\x\\a"));
   EXPECT_TRUE(registered(L"C:\\y\\b"));
   EXPECT_TRUE(registered(L"C:\\y\\b\\F"));
@@ -69,7 +69,7 @@ TEST_F(MoveTest, MoveRegistersOwnChangesAndResizesBothChains) {
   // The view re-attaches the edge, then the follow-up recomputes the sizes.
   qk::Vertex* moved = folder(L"x\\a\\F");
   qk::Edge* old = record_.graph->incidentEdges(moved).front();
-  qk::Edge* fresh = data_.space->edgeFactory().createEdge(folder(L"y\\b"), moved);
+  qk::Edge* fresh = data_.spaceStore().space->edgeFactory().createEdge(folder(L"y\\b"), moved);
   canvas_->subgraph()->removeEdge(old);
   record_.graph->removeEdge(old);
   record_.graph->addEdge(fresh);
@@ -77,8 +77,8 @@ TEST_F(MoveTest, MoveRegistersOwnChangesAndResizesBothChains) {
   canvas_->renderer()->update();
   canvas_->renderer()->firstVertexChanged(fresh, folder(L"x\\a"));
   auto total = [&](const std::wstring& path) {
-    return value<filesy::Size>(folder(path), GlobalData::vertexSize).get() +
-           value<filesy::SubtreeSize>(folder(path), GlobalData::vertexSubtreeSize).get();
+    return value<filesy::Size>(folder(path), PropertySchema::vertexSize).get() +
+           value<filesy::SubtreeSize>(folder(path), PropertySchema::vertexSubtreeSize).get();
   };
   EXPECT_EQ(total(L"x"), MB);
   EXPECT_EQ(total(L"y"), 8 * MB);

@@ -38,12 +38,14 @@ class RemovalTest : public ::testing::Test {
     drives_.mapDrives({{'C', "c"}});
     prepareStore(data_, settings_, pool_);
     c_ = &driveOf(data_, L'C');
-    data_.createDiskGraph(*c_);
+    data_.scans().createDiskGraph(*c_);
     byPath_[L""] = c_->rootVertex;
     for (int t = 0; t < 20; ++t)
       for (int m = 0; m < 10; ++m) {
         const std::wstring middle = L"t" + std::to_wstring(t) + L"\\m" + std::to_wstring(m);
-        folder(middle)->ownProperties()->at<filesy::Size>(data_.propertyIndex[GlobalData::vertexSize])
+        folder(middle)
+            ->ownProperties()
+            ->at<filesy::Size>(data_.schema().propertyIndex[PropertySchema::vertexSize])
             .set((1 + (19 - t) * 10 + m) * MB);
         for (int l = 0; l < 100; ++l) folder(middle + L"\\l" + std::to_wstring(l));
       }
@@ -151,8 +153,8 @@ TEST_F(RemovalTest, UpdateScanRemovesShownFoldersWhileTheDiagramRebuildsAndDraws
     for (const std::string& path : gone) std::filesystem::remove_all(drives_.host("c/" + path));
     {
       std::lock_guard<std::recursive_mutex> lock(canvas_->mutex());
-      data_.setFolderUpToDate(*c_, c_->rootVertex, false);
-      data_.setFolderUpToDate(*c_, folder(wide(top)), false);
+      data_.scans().setFolderUpToDate(*c_, c_->rootVertex, false);
+      data_.scans().setFolderUpToDate(*c_, folder(wide(top)), false);
     }
     c_->startUpdateScan();
     for (int passes = 0; !c_->updateScan.isIdle() || passes == 0; ++passes) {

@@ -102,11 +102,11 @@ TEST_P(ColourTest, PicksIconSizeAndColour) {
   options.SizeIncreaseThresholdMB = c.thresholdMB;
   qk::Vertex* f = folder(L"f");
   DiskGraphView& view = canvas(1, 5, 0);
-  value<filesy::Size>(f, GlobalData::vertexSize).set(c.own);
-  value<filesy::SubtreeSize>(f, GlobalData::vertexSubtreeSize).set(c.below);
-  value<LastScanSize>(f, GlobalData::vertexLastScanSize).set(c.lastScanSize);
-  value<LastScanTime>(f, GlobalData::vertexLastScanTime).set(fileTime(clockNow - c.scanAgeDays * day));
-  value<filesy::ModificationTime>(f, GlobalData::vertexModificationTime)
+  value<filesy::Size>(f, PropertySchema::vertexSize).set(c.own);
+  value<filesy::SubtreeSize>(f, PropertySchema::vertexSubtreeSize).set(c.below);
+  value<LastScanSize>(f, PropertySchema::vertexLastScanSize).set(c.lastScanSize);
+  value<LastScanTime>(f, PropertySchema::vertexLastScanTime).set(fileTime(clockNow - c.scanAgeDays * day));
+  value<filesy::ModificationTime>(f, PropertySchema::vertexModificationTime)
       .set(fileTime(clockNow - c.modifiedAgeDays * day));
   view.setFolderView(f, c.largest);
   auto* icon = dynamic_cast<filesy::FolderIconView*>(view.renderer()->vertexView(f));
@@ -115,11 +115,12 @@ TEST_P(ColourTest, PicksIconSizeAndColour) {
   auto* contour = dynamic_cast<FolderIconContour*>(icon->contour());
   ASSERT_NE(contour, nullptr);
   EXPECT_EQ(contour->size(), c.size);
-  const FILETIME scanTime = value<LastScanTime>(f, GlobalData::vertexLastScanTime).value;
+  const FILETIME scanTime = value<LastScanTime>(f, PropertySchema::vertexLastScanTime).value;
   const FILETIME expected = fileTime(c.periodRestarted ? clockNow : clockNow - c.scanAgeDays * day);
   EXPECT_EQ(scanTime.dwLowDateTime, expected.dwLowDateTime);
   EXPECT_EQ(scanTime.dwHighDateTime, expected.dwHighDateTime);
-  EXPECT_EQ(value<LastScanSize>(f, GlobalData::vertexLastScanSize).get(), c.periodRestarted ? c.own : c.lastScanSize);
+  EXPECT_EQ(value<LastScanSize>(f, PropertySchema::vertexLastScanSize).get(),
+            c.periodRestarted ? c.own : c.lastScanSize);
   // Re-colouring the whole diagram leaves the root its disk view.
   view.updateFolderViews();
   EXPECT_NE(dynamic_cast<filesy::DiskIconView*>(view.renderer()->vertexView(record_.rootVertex)), nullptr);
@@ -166,7 +167,7 @@ TEST_F(DiagramTest, LayoutsCentreAndScrollTheDiagram) {
     }
   }
   // A tree layout refusing a graph that is not a tree leaves the positions, still centred.
-  qk::Edge* extra = data_.space->edgeFactory().createEdge(folder(L"c"), folder(L"a"));
+  qk::Edge* extra = data_.spaceStore().space->edgeFactory().createEdge(folder(L"c"), folder(L"a"));
   record_.graph->addEdge(extra);
   view.subgraph()->addEdge(extra);
   view.renderer()->update();
@@ -196,13 +197,13 @@ TEST_F(DiagramTest, LayoutAndRotationSurviveTheCanvas) {
   view.forceDirectedLayout();
   view.rotationAngle = 45;
   canvas_.reset();
-  const auto& index = data_.propertyIndex;
+  const auto& index = data_.schema().propertyIndex;
   qk::ActualProperties& values = *record_.graph->graphProperties();
-  EXPECT_EQ(values.at<LayoutIndex>(index[GlobalData::graphLayoutIndex]).get(), 3);
-  EXPECT_EQ(values.at<RotationAngle>(index[GlobalData::graphRotationAngle]).get(), 45);
-  EXPECT_EQ(values.at<SubgraphDepth>(index[GlobalData::graphSubgraphDepth]).get(), 2);
-  EXPECT_EQ(values.at<NumberOfSiblings>(index[GlobalData::graphNumberOfSiblings]).get(), 7);
-  EXPECT_EQ(values.at<ThresholdMB>(index[GlobalData::graphThresholdMB]).get(), 3);
+  EXPECT_EQ(values.at<LayoutIndex>(index[PropertySchema::graphLayoutIndex]).get(), 3);
+  EXPECT_EQ(values.at<RotationAngle>(index[PropertySchema::graphRotationAngle]).get(), 45);
+  EXPECT_EQ(values.at<SubgraphDepth>(index[PropertySchema::graphSubgraphDepth]).get(), 2);
+  EXPECT_EQ(values.at<NumberOfSiblings>(index[PropertySchema::graphNumberOfSiblings]).get(), 7);
+  EXPECT_EQ(values.at<ThresholdMB>(index[PropertySchema::graphThresholdMB]).get(), 3);
   DiskGraphView& again = canvas(2, 7, 3);
   EXPECT_EQ(again.layoutCommand, DiskGraphView::forceDirected);
   EXPECT_EQ(again.rotationAngle, 45);

@@ -44,9 +44,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, BuildTest, ::testing::ValuesIn(buildCases),
 
 TEST_F(DiagramTest, HiddenChildIsListedOnceAndNeverShownAndRebuildsKeepExplicitState) {
   qk::Vertex* hidden = folder(L"h", 900 * MB);
-  value<Hidden>(hidden, GlobalData::vertexHidden).set(true);
+  value<Hidden>(hidden, PropertySchema::vertexHidden).set(true);
   qk::Vertex* hiddenIgnored = folder(L"TEMPh", 900 * MB);
-  value<Hidden>(hiddenIgnored, GlobalData::vertexHidden).set(true);
+  value<Hidden>(hiddenIgnored, PropertySchema::vertexHidden).set(true);
   folder(L"a", 300 * MB);
   qk::Vertex* deep = folder(L"a\\b\\c\\d", 1);
   DiskGraphView& view = canvas(1, 5, 100);
@@ -88,8 +88,8 @@ TEST_F(DiagramTest, ShowFolderAsksPerHiddenAncestorAndANoChangesNothing) {
     bool shownAfter;
   };
   for (const Case& step : {Case{{wxYES, wxNO}, false}, Case{{wxYES, wxYES}, true}}) {
-    value<Hidden>(outer, GlobalData::vertexHidden).set(true);
-    value<Hidden>(inner, GlobalData::vertexHidden).set(true);
+    value<Hidden>(outer, PropertySchema::vertexHidden).set(true);
+    value<Hidden>(inner, PropertySchema::vertexHidden).set(true);
     std::vector<wxString> captions;
     setMessageBoxHook([&](const wxString&, const wxString& caption, long, wxWindow*) {
       captions.push_back(caption);
@@ -99,8 +99,8 @@ TEST_F(DiagramTest, ShowFolderAsksPerHiddenAncestorAndANoChangesNothing) {
     setMessageBoxHook(nullptr);
     EXPECT_EQ(captions, (std::vector<wxString>{"C:\\p", "C:\\p\\q"}));
     EXPECT_EQ(view.subgraph()->containsVertex(target), step.shownAfter);
-    EXPECT_EQ(value<Hidden>(outer, GlobalData::vertexHidden).get(), !step.shownAfter);
-    EXPECT_EQ(value<Hidden>(inner, GlobalData::vertexHidden).get(), !step.shownAfter);
+    EXPECT_EQ(value<Hidden>(outer, PropertySchema::vertexHidden).get(), !step.shownAfter);
+    EXPECT_EQ(value<Hidden>(inner, PropertySchema::vertexHidden).get(), !step.shownAfter);
   }
   EXPECT_TRUE(view.addedFolders().count(target));
 }
@@ -157,9 +157,9 @@ TEST_P(MarkTest, ClearsTheSubtreeAndTheWayToTheRoot) {
   for (const wchar_t* path : {L"a\\b\\c", L"a\\d", L"e"}) folder(path, MB);
   DiskGraphView& view = canvas(3, 5, 0);
   for (const auto& [path, vertex] : byPath_) {
-    value<filesy::UpToDate>(vertex, GlobalData::vertexUpToDate).set(true);
-    value<filesy::UpToDate>(vertex, GlobalData::vertexSubtreeUpToDate).set(true);
-    value<Priority>(vertex, GlobalData::vertexPriority).set(GetParam().priorityBefore);
+    value<filesy::UpToDate>(vertex, PropertySchema::vertexUpToDate).set(true);
+    value<filesy::UpToDate>(vertex, PropertySchema::vertexSubtreeUpToDate).set(true);
+    value<Priority>(vertex, PropertySchema::vertexPriority).set(GetParam().priorityBefore);
   }
   view.markNotUpToDate(folder(GetParam().target), GetParam().raise);
   const std::wstring& target = GetParam().target;
@@ -168,10 +168,10 @@ TEST_P(MarkTest, ClearsTheSubtreeAndTheWayToTheRoot) {
     const bool ancestor = !inSubtree && (path.empty() || target.rfind(path + L"\\", 0) == 0);
     const bool inner = path == L"" || path == L"a" || path == L"a\\b";
     SCOPED_TRACE(std::string(path.begin(), path.end()));
-    EXPECT_EQ(value<filesy::UpToDate>(vertex, GlobalData::vertexUpToDate).get(), !inSubtree);
-    EXPECT_EQ(value<filesy::UpToDate>(vertex, GlobalData::vertexSubtreeUpToDate).get(),
+    EXPECT_EQ(value<filesy::UpToDate>(vertex, PropertySchema::vertexUpToDate).get(), !inSubtree);
+    EXPECT_EQ(value<filesy::UpToDate>(vertex, PropertySchema::vertexSubtreeUpToDate).get(),
               !(ancestor || (inSubtree && inner)));
-    EXPECT_EQ(value<Priority>(vertex, GlobalData::vertexPriority).get(),
+    EXPECT_EQ(value<Priority>(vertex, PropertySchema::vertexPriority).get(),
               inSubtree ? GetParam().priorityAfter : GetParam().priorityBefore);
   }
 }
@@ -188,17 +188,17 @@ TEST_F(DiagramTest, MarkAndRemoveWalkAHundredThousandLevelChainWithoutRecursion)
   qk::Vertex* parent = record_.rootVertex;
   qk::Vertex* last = nullptr;
   for (int level = 0; level < 100000; ++level) {
-    last = data_.space->vertexFactory().createVertex();
+    last = data_.spaceStore().space->vertexFactory().createVertex();
     record_.graph->addVertex(last);
-    record_.graph->addEdge(data_.space->edgeFactory().createEdge(parent, last));
-    value<filesy::UpToDate>(last, GlobalData::vertexUpToDate).set(true);
+    record_.graph->addEdge(data_.spaceStore().space->edgeFactory().createEdge(parent, last));
+    value<filesy::UpToDate>(last, PropertySchema::vertexUpToDate).set(true);
     parent = last;
   }
   record_.graph->updateIncidenceLists(true);
   canvas_ = std::make_unique<DiskGraphView>(host_, &record_, 1, 5, 0, frame_);
   DiskGraphView& view = *canvas_;
   view.markNotUpToDate(record_.rootVertex, false);
-  EXPECT_FALSE(value<filesy::UpToDate>(last, GlobalData::vertexUpToDate).get());
+  EXPECT_FALSE(value<filesy::UpToDate>(last, PropertySchema::vertexUpToDate).get());
   view.removeFromDiagram(record_.rootVertex);
   EXPECT_EQ(view.subgraph()->order(), 0u);
 }
@@ -226,7 +226,7 @@ TEST_F(DiagramTest, MarkingOnAnotherThreadUnderTheMutexWhileRebuilding) {
   while (marks.load() == 0) std::this_thread::yield();
   stop = true;
   listener.join();
-  EXPECT_FALSE(value<filesy::UpToDate>(folder(L"f3"), GlobalData::vertexUpToDate).get());
+  EXPECT_FALSE(value<filesy::UpToDate>(folder(L"f3"), PropertySchema::vertexUpToDate).get());
   EXPECT_EQ(view.subgraph()->order(), 31u);
 }
 

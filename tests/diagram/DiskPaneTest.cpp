@@ -32,9 +32,9 @@ class DiskPaneTest : public PanelTest {
     for (std::size_t i = 0; i < kinds.size(); ++i) drives.emplace_back(char('C' + i), std::string(1, char('c' + i)));
     drives_.mapDrives(drives);
     prepareStore(data_, settings_, pool_);
-    data_.initialScan(nullptr);
+    data_.scans().initialScan(nullptr);
     std::size_t i = 0;
-    for (DriveRecord* record : data_.driveRecords()) {
+    for (DriveRecord* record : data_.drives().driveRecords()) {
       record->driveType = kinds[i].driveType;
       record->busType = kinds[i].busType;
       ++i;
@@ -49,7 +49,7 @@ class DiskPaneTest : public PanelTest {
     return *pane_;
   }
   void waitScans() {
-    for (DriveRecord* record : data_.driveRecords()) EXPECT_EQ(record->updateScan.wait(20000), 0);
+    for (DriveRecord* record : data_.drives().driveRecords()) EXPECT_EQ(record->updateScan.wait(20000), 0);
     pumpEvents();
   }
 

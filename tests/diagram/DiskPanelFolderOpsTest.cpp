@@ -78,7 +78,7 @@ TEST_F(FolderOps, SizesOfAncestorsNeverGoBelowZero) {
   drives_.file("p/q/q1", std::string(100, 'q'));
   open();
   fake();
-  valueOf<filesy::SubtreeSize>(data_, vertex(L"p"), GlobalData::vertexSubtreeSize).set(30);  // stale, too small
+  valueOf<filesy::SubtreeSize>(data_, vertex(L"p"), PropertySchema::vertexSubtreeSize).set(30);  // stale, too small
   select({L"p\\q"});
   command(8005);
   EXPECT_EQ(subtreeSize(L"p"), 0u);
@@ -94,14 +94,14 @@ TEST_F(FolderOps, AnIncompleteTotalStaysIncompleteAfterADeletion) {
   open();
   fake();
   for (const wchar_t* path : {L"p", L""})
-    valueOf<filesy::UpToDate>(data_, vertex(path), GlobalData::vertexSubtreeUpToDate).set(false);
+    valueOf<filesy::UpToDate>(data_, vertex(path), PropertySchema::vertexSubtreeUpToDate).set(false);
   const std::uint64_t before = subtreeSize(L"p");
   select({L"p\\q"});
   command(8005);
   ASSERT_FALSE(inGraph(L"p\\q"));
   EXPECT_EQ(subtreeSize(L"p"), before - 100);
   for (const wchar_t* path : {L"p", L""})
-    EXPECT_FALSE(valueOf<filesy::UpToDate>(data_, vertex(path), GlobalData::vertexSubtreeUpToDate).get())
+    EXPECT_FALSE(valueOf<filesy::UpToDate>(data_, vertex(path), PropertySchema::vertexSubtreeUpToDate).get())
         << std::wstring(path);
 }
 
@@ -191,9 +191,9 @@ TEST_F(FolderOps, ShellResults) {
   for (const Case& c : cases) {
     fakeResult = c.result;
     fakeAborted = c.aborted;
-    const std::size_t before = data_.ignoreOnce.size();
+    const std::size_t before = data_.ownChanges().ignoreOnce.size();
     EXPECT_EQ(panel_->diagram->shellRemoveFolder(c_->root + L"k\\sub", true, false), c.removed) << c.result;
-    EXPECT_EQ(data_.ignoreOnce.size(), before + (c.registered ? 1u : 0u)) << c.result;
+    EXPECT_EQ(data_.ownChanges().ignoreOnce.size(), before + (c.registered ? 1u : 0u)) << c.result;
   }
   EXPECT_EQ(calls.back().flags, FOF_NOCONFIRMATION | FOF_ALLOWUNDO);
   EXPECT_EQ(calls.back().path, c_->root + L"k\\sub");
@@ -208,7 +208,7 @@ TEST_F(FolderOps, FailedRemovalKeepsTheFolderAndMarksIt) {
   command(8005);
   EXPECT_TRUE(shown(L"k"));
   EXPECT_TRUE(c_->staleFolders.contains(vertex(L"k")));
-  EXPECT_EQ(valueOf<Priority>(data_, vertex(L"k"), GlobalData::vertexPriority).get(), 0);
+  EXPECT_EQ(valueOf<Priority>(data_, vertex(L"k"), PropertySchema::vertexPriority).get(), 0);
 }
 
 TEST_F(FolderOps, HidingAFolderHoldingASelectedOne) {

@@ -19,11 +19,11 @@ class PanelLimits : public ::testing::Test {
   void SetUp() override {
     data_.createFormalSets();
     data_.registerProperties();
-    graph_ = data_.space->graphFactory().createGraph();
+    graph_ = data_.spaceStore().space->graphFactory().createGraph();
   }
   template <class P>
-  void set(GlobalData::PropertyIndexEntry entry, int value) {
-    graph_->graphProperties()->at<P>(data_.propertyIndex[entry]).set(value);
+  void set(PropertySchema::PropertyIndexEntry entry, int value) {
+    graph_->graphProperties()->at<P>(data_.schema().propertyIndex[entry]).set(value);
   }
   GlobalData data_;
   qk::Graph* graph_ = nullptr;
@@ -41,17 +41,17 @@ TEST_F(PanelLimits, GraphValuesReplaceTheDefaultsOnlyWithinTheirRanges) {
       {8, 1, 250, {8, 1, 250}},
   };
   for (const Case& c : cases) {
-    set<SubgraphDepth>(GlobalData::graphSubgraphDepth, c.depth);
-    set<NumberOfSiblings>(GlobalData::graphNumberOfSiblings, c.width);
-    set<ThresholdMB>(GlobalData::graphThresholdMB, c.threshold);
+    set<SubgraphDepth>(PropertySchema::graphSubgraphDepth, c.depth);
+    set<NumberOfSiblings>(PropertySchema::graphNumberOfSiblings, c.width);
+    set<ThresholdMB>(PropertySchema::graphThresholdMB, c.threshold);
     const DiskPanelLimits limits = initialDiskPanelLimits(settings_, data_, *graph_);
     EXPECT_EQ(limits.depth, c.expected.depth) << c.depth;
     EXPECT_EQ(limits.width, c.expected.width) << c.width;
     EXPECT_EQ(limits.thresholdMB, c.expected.thresholdMB) << c.threshold;
   }
   // A set without the entries keeps the defaults.
-  data_.propertyIndex[GlobalData::graphSubgraphDepth] = GlobalData::unsetIndex;
-  data_.propertyIndex[GlobalData::graphThresholdMB] = GlobalData::unsetIndex;
+  data_.schema().propertyIndex[PropertySchema::graphSubgraphDepth] = PropertySchema::unsetIndex;
+  data_.schema().propertyIndex[PropertySchema::graphThresholdMB] = PropertySchema::unsetIndex;
   EXPECT_EQ(initialDiskPanelLimits(settings_, data_, *graph_).depth, 2);
   EXPECT_EQ(initialDiskPanelLimits(settings_, data_, *graph_).thresholdMB, 100);
 }
@@ -61,10 +61,10 @@ TEST_F(PanelLimits, ArrangeImageFollowsTheLayoutAndNeedsItsSlot) {
       {1, "qk_Layout_Tree"}, {3, "qk_Layout_ForceDirected"}, {0, "qk_Layout_Radial"}, {2, "qk_Layout_Radial"},
       {7, "qk_Layout_Radial"}};
   for (const auto& [layout, artId] : cases) {
-    set<LayoutIndex>(GlobalData::graphLayoutIndex, layout);
+    set<LayoutIndex>(PropertySchema::graphLayoutIndex, layout);
     EXPECT_EQ(arrangeArtId(data_, *graph_), artId) << layout;
   }
-  data_.propertyIndex[GlobalData::graphLayoutIndex] = GlobalData::unsetIndex;
+  data_.schema().propertyIndex[PropertySchema::graphLayoutIndex] = PropertySchema::unsetIndex;
   try {
     arrangeArtId(data_, *graph_);
     FAIL() << "no error";

@@ -94,12 +94,12 @@ class PanelConstruction : public PanelTest {
 TEST_F(PanelConstruction, ToolBarsLimitsAndLink) {
   drives_.mapDrives({{'C', ""}});
   prepareStore(data_, settings_, pool_);
-  data_.initialScan(nullptr);
+  data_.scans().initialScan(nullptr);
   c_ = &driveOf(data_, L'C');
-  setGraphValue<SubgraphDepth>(GlobalData::graphSubgraphDepth, 0);
-  setGraphValue<NumberOfSiblings>(GlobalData::graphNumberOfSiblings, 7);
-  setGraphValue<ThresholdMB>(GlobalData::graphThresholdMB, 0);
-  setGraphValue<LayoutIndex>(GlobalData::graphLayoutIndex, 3);
+  setGraphValue<SubgraphDepth>(PropertySchema::graphSubgraphDepth, 0);
+  setGraphValue<NumberOfSiblings>(PropertySchema::graphNumberOfSiblings, 7);
+  setGraphValue<ThresholdMB>(PropertySchema::graphThresholdMB, 0);
+  setGraphValue<LayoutIndex>(PropertySchema::graphLayoutIndex, 3);
   frame_ = new wxFrame(nullptr, wxID_ANY, "page");
   panel_ = new DiskPanel(host_, c_, frame_);
   EXPECT_EQ(c_->diskPanel.load(), static_cast<DiskPanelLink*>(panel_));
@@ -181,9 +181,9 @@ TEST_F(PanelConstruction, ClosingPageTellsTheHostFirst) {
 TEST_F(PanelConstruction, GraphWithoutLayoutSlotFailsAndStaysUnlinked) {
   drives_.mapDrives({{'C', ""}});
   prepareStore(data_, settings_, pool_);
-  data_.initialScan(nullptr);
+  data_.scans().initialScan(nullptr);
   c_ = &driveOf(data_, L'C');
-  data_.propertyIndex[GlobalData::graphLayoutIndex] = GlobalData::unsetIndex;
+  data_.schema().propertyIndex[PropertySchema::graphLayoutIndex] = PropertySchema::unsetIndex;
   frame_ = new wxFrame(nullptr, wxID_ANY, "page");
   try {
     new DiskPanel(host_, c_, frame_);
@@ -404,7 +404,7 @@ TEST_F(PanelCommands, UnhideMenuEscapesAmpersandsAndStopsAt500) {
   std::vector<qk::Vertex*>& hidden = panel_->diagram->hiddenFolders();
   hidden.clear();
   qk::Vertex* folder = vertex(L"a");
-  valueOf<qk::Name>(data_, folder, GlobalData::vertexName).set(L"R&D");
+  valueOf<qk::Name>(data_, folder, PropertySchema::vertexName).set(L"R&D");
   for (int i = 0; i < 501; ++i) hidden.push_back(folder);
   panel_->updateHiddenMenu();
   EXPECT_EQ(panel_->hiddenMenu->GetMenuItemCount(), 500u);

@@ -32,11 +32,11 @@ class ListedSelectionTest : public DiagramTest {
     resetDriveMapForTests();
     folder(L"shown", 900 * MB);
     folder(L"hid\\sub", 800 * MB);
-    value<Hidden>(folder(L"hid"), GlobalData::vertexHidden).set(true);
+    value<Hidden>(folder(L"hid"), PropertySchema::vertexHidden).set(true);
     folder(L"gone\\below", 10);
     computeSizes();
     // The store's map holds the fixture's record only for the test's length.
-    data_.driveMap[wideToUtf8(record_.root)].reset(&record_);
+    data_.drives().driveMap[wideToUtf8(record_.root)].reset(&record_);
     record_.driveType = 3;
     panel_ = new DiskPanel(host_, &record_, frame_);
     list_ = new wxListCtrl(frame_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT);
@@ -51,8 +51,8 @@ class ListedSelectionTest : public DiagramTest {
     setMessageBoxHook(nullptr);
     for (long row = 0; row < list_->GetItemCount(); ++row)
       delete reinterpret_cast<FileOrFolderPtr*>(list_->GetItemData(row));
-    data_.driveMap.begin()->second.release();
-    data_.driveMap.clear();
+    data_.drives().driveMap.begin()->second.release();
+    data_.drives().driveMap.clear();
     unsetenv("KESTRIX_DRIVES");
     resetDriveMapForTests();
   }
@@ -91,7 +91,7 @@ TEST_F(ListedSelectionTest, YesShowsHiddenFoldersAndDropsVanishedOnes) {
   ASSERT_EQ(questions.size(), 1u);
   EXPECT_NE(questions[0].find("hid"), std::string::npos);
   EXPECT_TRUE(panel_->diagram->hiddenFolders().empty());
-  EXPECT_FALSE(value<Hidden>(folder(L"hid"), GlobalData::vertexHidden).get());
+  EXPECT_FALSE(value<Hidden>(folder(L"hid"), PropertySchema::vertexHidden).get());
   EXPECT_EQ(panel_->hiddenMenu->GetMenuItemCount(), 0u);
   EXPECT_FALSE(record_.graph->containsVertex(gone));
   EXPECT_FALSE(record_.graph->containsVertex(folder(L"gone\\below")));
@@ -105,7 +105,7 @@ TEST_F(ListedSelectionTest, NoLeavesThatRowAndTheLaterOnesAsTheyWere) {
   const std::vector<long> rows{addRow(shown), addRow(folder(L"hid\\sub")), addRow(gone)};
   EXPECT_TRUE(select(rows).empty());
   EXPECT_EQ(selected(), std::vector<qk::Vertex*>{shown});
-  EXPECT_TRUE(value<Hidden>(folder(L"hid"), GlobalData::vertexHidden).get());
+  EXPECT_TRUE(value<Hidden>(folder(L"hid"), PropertySchema::vertexHidden).get());
   EXPECT_TRUE(record_.graph->containsVertex(gone));
 }
 

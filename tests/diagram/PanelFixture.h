@@ -84,13 +84,13 @@ class PanelTest : public ::testing::Test {
   DiskPanel& open(int depth = 3, int width = 5) {
     drives_.mapDrives({{'C', ""}});
     prepareStore(data_, settings_, pool_);
-    data_.initialScan(nullptr);
+    data_.scans().initialScan(nullptr);
     c_ = &driveOf(data_, L'C');
     c_->graph->updateIncidenceLists(true);
     filesy::SubtreeSizeCalculator(c_->graph, c_->rootVertex).run();
-    setGraphValue<ThresholdMB>(GlobalData::graphThresholdMB, 0);
-    setGraphValue<SubgraphDepth>(GlobalData::graphSubgraphDepth, depth);
-    setGraphValue<NumberOfSiblings>(GlobalData::graphNumberOfSiblings, width);
+    setGraphValue<ThresholdMB>(PropertySchema::graphThresholdMB, 0);
+    setGraphValue<SubgraphDepth>(PropertySchema::graphSubgraphDepth, depth);
+    setGraphValue<NumberOfSiblings>(PropertySchema::graphNumberOfSiblings, width);
     frame_ = new wxFrame(nullptr, wxID_ANY, "page", wxDefaultPosition, wxSize(900, 600));
     panel_ = makePanel();
     return *panel_;
@@ -114,8 +114,8 @@ class PanelTest : public ::testing::Test {
     c_->folderScan.closeEvent();
   }
   template <class P>
-  void setGraphValue(GlobalData::PropertyIndexEntry entry, int value) {
-    c_->graph->graphProperties()->at<P>(data_.propertyIndex[entry]).set(value);
+  void setGraphValue(PropertySchema::PropertyIndexEntry entry, int value) {
+    c_->graph->graphProperties()->at<P>(data_.schema().propertyIndex[entry]).set(value);
   }
   // Waits for the end of the update scan just started, then handles its events.
   void finishScan() {
@@ -158,7 +158,7 @@ class PanelTest : public ::testing::Test {
     return out;
   }
   std::uint64_t subtreeSize(const std::wstring& path) {
-    return valueOf<filesy::SubtreeSize>(data_, vertex(path), GlobalData::vertexSubtreeSize).get();
+    return valueOf<filesy::SubtreeSize>(data_, vertex(path), PropertySchema::vertexSubtreeSize).get();
   }
 
   LogCapture log_;

@@ -53,7 +53,7 @@ class CacheFileTest : public ::testing::Test {
   }
   void writeCache(const std::string& text) { std::ofstream(cacheFile(), std::ios::binary) << text; }
   std::wstring graphName(GlobalData& data, qk::Graph* graph) {
-    return graph->graphProperties()->at<qk::Name>(data.propertyIndex[GlobalData::graphName]).get();
+    return graph->graphProperties()->at<qk::Name>(data.schema().propertyIndex[PropertySchema::graphName]).get();
   }
   bool holdsFolder(GlobalData& data, wchar_t letter, const std::wstring& path) {
     DriveRecord& record = driveOf(data, letter);
@@ -71,12 +71,12 @@ class CacheFileTest : public ::testing::Test {
 TEST_F(CacheFileTest, SavedGraphsComeBackToTheirOwnDrives) {
   {
     auto first = loadedStore();
-    EXPECT_TRUE(first->cachedDataText.empty());
+    EXPECT_TRUE(first->spaceStore().cachedDataText.empty());
     // A stray folder beside C:'s tree: only the drive's tree is bound.
     DriveRecord& c = driveOf(*first, L'C');
-    qk::Vertex* stray = first->space->vertexFactory().createVertex();
+    qk::Vertex* stray = first->spaceStore().space->vertexFactory().createVertex();
     c.graph->addVertex(stray);
-    first->save();
+    first->spaceStore().save();
   }
   auto second = loadedStore();
   EXPECT_TRUE(holdsFolder(*second, L'C', L"c-only"));
@@ -84,7 +84,7 @@ TEST_F(CacheFileTest, SavedGraphsComeBackToTheirOwnDrives) {
   DriveRecord& c = driveOf(*second, L'C');
   EXPECT_EQ(c.graph->order(), 2u);
   EXPECT_EQ(folderName(c.rootVertex), L"C:\\");
-  const std::wstring& text = second->cachedDataText;
+  const std::wstring& text = second->spaceStore().cachedDataText;
   EXPECT_EQ(text.rfind(L"Cached data:<br>", 0), 0u);
   EXPECT_NE(text.find(L"Disk (C:\\) " + c.label + L", capacity: "), std::wstring::npos);
   EXPECT_NE(text.find(L", graph order: 3.<br>"), std::wstring::npos);  // read before the stray went
@@ -92,7 +92,7 @@ TEST_F(CacheFileTest, SavedGraphsComeBackToTheirOwnDrives) {
 }
 
 TEST_F(CacheFileTest, LooseMatchTakesANewLabelAndANewLetter) {
-  loadedStore()->save();
+  loadedStore()->spaceStore().save();
   drives_.mapDrives({{'C', "c"}, {'E', "d"}});
   drives_.file("d/added/f", std::string(5, 'a'));
   auto data = newStore();
@@ -101,7 +101,9 @@ TEST_F(CacheFileTest, LooseMatchTakesANewLabelAndANewLetter) {
   DriveRecord& c = driveOf(*data, L'C');
   DriveRecord& e = driveOf(*data, L'E');
   EXPECT_TRUE(holdsFolder(*data, L'C', L"c-only"));
-  EXPECT_EQ(c.graph->graphProperties()->at<filesy::DiskLabel>(data->propertyIndex[GlobalData::graphDiskLabel]).get(),
+  EXPECT_EQ(c.graph->graphProperties()
+                ->at<filesy::DiskLabel>(data->schema().propertyIndex[PropertySchema::graphDiskLabel])
+                .get(),
             L"Relabelled");
   ASSERT_TRUE(holdsFolder(*data, L'E', L"d-only"));
   EXPECT_EQ(graphName(*data, e.graph), L"E:\\");
@@ -110,7 +112,7 @@ TEST_F(CacheFileTest, LooseMatchTakesANewLabelAndANewLetter) {
   // A later update scan reads the drive under its new letter.
   StandInPanel panel;
   e.diskPanel = &panel;
-  data->setFolderUpToDate(e, e.rootVertex, false);
+  data->scans().setFolderUpToDate(e, e.rootVertex, false);
   e.startUpdateScan();
   ASSERT_EQ(e.updateScan.wait(10000), 0);
   e.updateScan.closeEvent();
@@ -129,11 +131,11 @@ TEST_F(CacheFileTest, RootNamedAsTheDriveWinsOverALargerStrayTree) {
     auto first = loadedStore();
     DriveRecord& c = driveOf(*first, L'C');
     removeFolderSubtree(c.graph, verticesByPath(*first, c).at(L"c-only"));
-    qk::Vertex* stray = first->space->vertexFactory().createVertex();
-    qk::Vertex* strayChild = first->space->vertexFactory().createVertex();
-    stray->ownProperties()->at<qk::Name>(first->propertyIndex[GlobalData::vertexName]).set(L"stray");
-    c.graph->addEdge(first->space->edgeFactory().createEdge(stray, strayChild));
-    first->save();
+    qk::Vertex* stray = first->spaceStore().space->vertexFactory().createVertex();
+    qk::Vertex* strayChild = first->spaceStore().space->vertexFactory().createVertex();
+    stray->ownProperties()->at<qk::Name>(first->schema().propertyIndex[PropertySchema::vertexName]).set(L"stray");
+    c.graph->addEdge(first->spaceStore().space->edgeFactory().createEdge(stray, strayChild));
+    first->spaceStore().save();
   }
   auto second = loadedStore();
   DriveRecord& c = driveOf(*second, L'C');
@@ -148,14 +150,14 @@ TEST_F(CacheFileTest, EmptyCachedGraphIsScannedAsANewDisk) {
     DriveRecord& c = driveOf(*first, L'C');
     removeFolderSubtree(c.graph, c.rootVertex);
     c.rootVertex = nullptr;
-    first->save();
+    first->spaceStore().save();
   }
   auto second = loadedStore();
   DriveRecord& c = driveOf(*second, L'C');
   ASSERT_NE(c.rootVertex, nullptr);
   EXPECT_TRUE(holdsFolder(*second, L'C', L"c-only"));
-  EXPECT_EQ(second->space->graphFactory().graphs().size(), 2u);
-  EXPECT_NE(second->cachedDataText.find(L"New disks found:<br>Disk (C:\\) "), std::wstring::npos);
+  EXPECT_EQ(second->spaceStore().space->graphFactory().graphs().size(), 2u);
+  EXPECT_NE(second->spaceStore().cachedDataText.find(L"New disks found:<br>Disk (C:\\) "), std::wstring::npos);
 }
 
 TEST_F(CacheFileTest, SummaryEscapesLabelsAndRoots) {
@@ -163,31 +165,33 @@ TEST_F(CacheFileTest, SummaryEscapesLabelsAndRoots) {
     auto first = newStore();
     driveOf(*first, L'C').label = L"<b>&\"x\"";
     first->load();
-    first->save();
+    first->spaceStore().save();
   }
   drives_.mapDrives({{'D', "d"}});
   auto second = loadedStore();
-  EXPECT_EQ(second->cachedDataText.find(L"<b>"), std::wstring::npos);
-  EXPECT_NE(second->cachedDataText.find(L"Disk (C:\\) &lt;b&gt;&amp;&quot;x&quot;, capacity: "), std::wstring::npos);
-  EXPECT_NE(second->cachedDataText.find(L"Disk (C:\\) &lt;b&gt;&amp;&quot;x&quot; is unmounted."), std::wstring::npos);
+  EXPECT_EQ(second->spaceStore().cachedDataText.find(L"<b>"), std::wstring::npos);
+  EXPECT_NE(second->spaceStore().cachedDataText.find(L"Disk (C:\\) &lt;b&gt;&amp;&quot;x&quot;, capacity: "),
+            std::wstring::npos);
+  EXPECT_NE(second->spaceStore().cachedDataText.find(L"Disk (C:\\) &lt;b&gt;&amp;&quot;x&quot; is unmounted."),
+            std::wstring::npos);
 }
 
 TEST_F(CacheFileTest, UnmountedDiskIsKeptListedAndSavedAgain) {
-  loadedStore()->save();
+  loadedStore()->spaceStore().save();
   drives_.mapDrives({{'C', "c"}});
   {
     auto data = loadedStore();
-    EXPECT_NE(data->cachedDataText.find(L"Disk (D:\\) "), std::wstring::npos);
-    EXPECT_NE(data->cachedDataText.find(L" is unmounted.<br>"), std::wstring::npos);
+    EXPECT_NE(data->spaceStore().cachedDataText.find(L"Disk (D:\\) "), std::wstring::npos);
+    EXPECT_NE(data->spaceStore().cachedDataText.find(L" is unmounted.<br>"), std::wstring::npos);
   }  // saved at destruction
   drives_.mapDrives({{'C', "c"}, {'D', "d"}, {'F', "d/d-only"}});
   auto data = loadedStore();
   EXPECT_TRUE(holdsFolder(*data, L'D', L"d-only"));
-  EXPECT_NE(data->cachedDataText.find(L"<br>&nbsp;New disks found:<br>Disk (F:\\) "), std::wstring::npos);
+  EXPECT_NE(data->spaceStore().cachedDataText.find(L"<br>&nbsp;New disks found:<br>Disk (F:\\) "), std::wstring::npos);
 }
 
 TEST_F(CacheFileTest, UnusableCacheLeadsToTheInitialScan) {
-  loadedStore()->save();
+  loadedStore()->spaceStore().save();
   const std::string good = readCache();
   const size_t sizeAt = good.find("\"Size\",\"SubtreeSize\"");
   ASSERT_NE(sizeAt, std::string::npos);
@@ -199,7 +203,7 @@ TEST_F(CacheFileTest, UnusableCacheLeadsToTheInitialScan) {
     writeCache(bad);
     auto data = newStore();
     data->load();
-    EXPECT_TRUE(data->cachedDataText.empty());
+    EXPECT_TRUE(data->spaceStore().cachedDataText.empty());
     EXPECT_TRUE(holdsFolder(*data, L'C', L"c-only"));
     EXPECT_TRUE(holdsFolder(*data, L'D', L"d-only"));
     EXPECT_EQ(readCache(), bad);  // not written before there is something to save
@@ -207,21 +211,21 @@ TEST_F(CacheFileTest, UnusableCacheLeadsToTheInitialScan) {
 }
 
 TEST_F(CacheFileTest, RescanOptionReadsNoFile) {
-  loadedStore()->save();
+  loadedStore()->spaceStore().save();
   writeCache("not a cache");
   auto data = newStore();
-  data->rescanAll = true;
+  data->spaceStore().rescanAll = true;
   data->load();
-  EXPECT_TRUE(data->cachedDataText.empty());
+  EXPECT_TRUE(data->spaceStore().cachedDataText.empty());
   EXPECT_TRUE(holdsFolder(*data, L'C', L"c-only"));
 }
 
 TEST_F(CacheFileTest, FailedWriteKeepsTheOldCacheAndLeavesNoTemporaryFile) {
   auto data = loadedStore();
-  data->save();
+  data->spaceStore().save();
   const std::string before = readCache();
   setSyncFailureForTests(EIO);  // the disk refuses the new file
-  data->save();
+  data->spaceStore().save();
   setSyncFailureForTests(0);
   EXPECT_EQ(readCache(), before);
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(cacheFile("space_.qk"))));
@@ -230,7 +234,7 @@ TEST_F(CacheFileTest, FailedWriteKeepsTheOldCacheAndLeavesNoTemporaryFile) {
 // A cache that fails to load: one line with the reader's error, and the damaged file is kept
 // once as "space.damaged.qk" (an existing one is kept) when the new cache replaces it.
 TEST_F(CacheFileTest, DamagedCacheIsSaidAndKeptOnceBeforeItIsReplaced) {
-  loadedStore()->save();
+  loadedStore()->spaceStore().save();
   const std::string good = readCache();
   for (const std::string& bad : {good.substr(0, good.size() / 2), std::string("not a cache either")}) {
     writeCache(bad);
@@ -238,9 +242,11 @@ TEST_F(CacheFileTest, DamagedCacheIsSaidAndKeptOnceBeforeItIsReplaced) {
     auto data = newStore();
     data->load();
     EXPECT_EQ(LogCapture::countStartingWith(L"The cache "), linesBefore + 1);
-    EXPECT_NE(data->damagedCacheText.find(L"could not be loaded ("), std::wstring::npos) << data->damagedCacheText;
-    EXPECT_NE(data->damagedCacheText.find(L"(line "), std::wstring::npos) << data->damagedCacheText;
-    data->save();
+    EXPECT_NE(data->spaceStore().damagedCacheText.find(L"could not be loaded ("), std::wstring::npos)
+        << data->spaceStore().damagedCacheText;
+    EXPECT_NE(data->spaceStore().damagedCacheText.find(L"(line "), std::wstring::npos)
+        << data->spaceStore().damagedCacheText;
+    data->spaceStore().save();
     EXPECT_EQ(readCache().rfind("Brelvox1.0.0\r\nVertexFormalProperties", 0), 0u);
     std::ifstream kept(cacheFile("space.damaged.qk"), std::ios::binary);
     std::ostringstream text;
@@ -248,7 +254,7 @@ TEST_F(CacheFileTest, DamagedCacheIsSaidAndKeptOnceBeforeItIsReplaced) {
     EXPECT_EQ(text.str(), good.substr(0, good.size() / 2));  // the first damaged file is kept
   }
   auto data = loadedStore();  // the good cache loads and says nothing
-  EXPECT_TRUE(data->damagedCacheText.empty());
+  EXPECT_TRUE(data->spaceStore().damagedCacheText.empty());
 }
 
 // A FIFO under the cache's name is not waited on: it reads as a damaged cache, the drives
@@ -258,8 +264,8 @@ TEST_F(CacheFileTest, FifoAsTheCacheNeitherBlocksNorIsKept) {
   ASSERT_EQ(::mkfifo(cacheFile().c_str(), 0600), 0);
   auto data = loadedStore();
   EXPECT_TRUE(holdsFolder(*data, L'C', L"c-only"));
-  EXPECT_FALSE(data->damagedCacheText.empty());
-  data->save();
+  EXPECT_FALSE(data->spaceStore().damagedCacheText.empty());
+  data->spaceStore().save();
   EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(cacheFile())));
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(cacheFile("space.damaged.qk"))));
   EXPECT_TRUE(holdsFolder(*loadedStore(), L'D', L"d-only"));
@@ -275,7 +281,7 @@ TEST_F(CacheFileTest, SaveNeverWritesThroughAPlantedTemporaryKeepsALinkAndIsDura
   auto data = loadedStore();
   std::filesystem::create_directories(appDataDir_.path() + "/Brelvox/Kestrix");
   ASSERT_EQ(::symlink(victim.c_str(), cacheFile("space_.qk").c_str()), 0);
-  data->save();
+  data->spaceStore().save();
   std::ifstream in(victim);
   std::string text;
   std::getline(in, text);
@@ -289,7 +295,7 @@ TEST_F(CacheFileTest, SaveNeverWritesThroughAPlantedTemporaryKeepsALinkAndIsDura
   ASSERT_EQ(::symlink(target.c_str(), cacheFile().c_str()), 0);
   events.clear();
   setDurableWriteHookForTests([](const char* what, const std::string& path) { events.push_back(what + (" " + path)); });
-  data->save();
+  data->spaceStore().save();
   setDurableWriteHookForTests(nullptr);
   EXPECT_TRUE(std::filesystem::is_symlink(cacheFile()));
   EXPECT_EQ(readCache().rfind("Brelvox1.0.0\r\n", 0), 0u);
@@ -303,7 +309,7 @@ TEST_F(CacheFileTest, SaveNeverWritesThroughAPlantedTemporaryKeepsALinkAndIsDura
 }
 
 TEST_F(CacheFileTest, CacheFoldersAreTheOwnersAlone) {
-  loadedStore()->save();
+  loadedStore()->spaceStore().save();
   for (const std::string& folder : {appDataDir_.path() + "/Brelvox", appDataDir_.path() + "/Brelvox/Kestrix"}) {
     struct stat facts {};
     ASSERT_EQ(::stat(folder.c_str(), &facts), 0);
@@ -314,7 +320,7 @@ TEST_F(CacheFileTest, CacheFoldersAreTheOwnersAlone) {
 TEST_F(CacheFileTest, MissingDataFolderIsCreatedForTheOwner) {
   const std::string base = appDataDir_.path() + "/fresh/.local/share";
   ScopedEnv missing("LOCALAPPDATA", base.c_str());
-  loadedStore()->save();
+  loadedStore()->spaceStore().save();
   EXPECT_TRUE(std::filesystem::exists(base + "/Brelvox/Kestrix/space.qk"));
   for (const std::string& folder : {appDataDir_.path() + "/fresh", base}) {
     struct stat facts {};
@@ -332,11 +338,11 @@ class LinkedCacheTest : public CacheFileTest {
     drives_.folder("c/two");
     ASSERT_EQ(::link(drives_.host("c/one/shared").c_str(), drives_.host("c/two/shared").c_str()), 0);
     settings_.scan.StartUpScanDepth = 10;
-    loadedStore()->save();
+    loadedStore()->spaceStore().save();
   }
   bool upToDate(GlobalData& data, wchar_t letter, const std::wstring& path) {
     DriveRecord& record = driveOf(data, letter);
-    return valueOf<filesy::UpToDate>(data, verticesByPath(data, record).at(path), GlobalData::vertexUpToDate).get();
+    return valueOf<filesy::UpToDate>(data, verticesByPath(data, record).at(path), PropertySchema::vertexUpToDate).get();
   }
   void updateScan(DriveRecord& record) {
     StandInPanel panel;
@@ -353,7 +359,7 @@ TEST_F(LinkedCacheTest, ACachedStartKnowsTheFoldersOfAFilesOtherLinks) {
   DriveRecord& c = driveOf(*data, L'C');
   ASSERT_TRUE(upToDate(*data, L'C', L"two"));
   std::ofstream(drives_.host("c/one/shared"), std::ios::app) << "grown";
-  data->setFolderUpToDate(c, verticesByPath(*data, c).at(L"one"), false);
+  data->scans().setFolderUpToDate(c, verticesByPath(*data, c).at(L"one"), false);
   updateScan(c);
   EXPECT_TRUE(upToDate(*data, L'C', L"one"));
   EXPECT_FALSE(upToDate(*data, L'C', L"two"));
@@ -376,7 +382,7 @@ TEST_F(LinkedCacheTest, DamagedLinksFileMarksTheCachedDrivesWhole) {
     auto data = loadedStore();
     for (const wchar_t letter : {L'C', L'D'})
       for (const auto& [path, folder] : verticesByPath(*data, driveOf(*data, letter)))
-        EXPECT_FALSE(valueOf<filesy::UpToDate>(*data, folder, GlobalData::vertexUpToDate).get()) << text << path;
+        EXPECT_FALSE(valueOf<filesy::UpToDate>(*data, folder, PropertySchema::vertexUpToDate).get()) << text << path;
     EXPECT_EQ(LogCapture::countStartingWith(L"The hard links file ") - said, 1u) << text;
   }
 }
@@ -405,12 +411,13 @@ TEST_F(CacheFileTest, LinksInTheDataFoldersPathAreFollowed) {
     ASSERT_EQ(::symlink((root.path() + "/" + c.target).c_str(), (root.path() + "/" + c.link).c_str()), 0);
     ScopedEnv base("LOCALAPPDATA", (root.path() + "/" + c.base).c_str());
     const size_t notSaved = LogCapture::countStartingWith(L"Cannot find directory");
-    loadedStore()->save();
+    loadedStore()->spaceStore().save();
     EXPECT_EQ(LogCapture::countStartingWith(L"Cannot find directory"), notSaved);
     EXPECT_TRUE(fs::is_regular_file(root.path() + "/" + c.cache));
     EXPECT_TRUE(fs::is_symlink(root.path() + "/" + c.link));
     auto second = loadedStore();
-    EXPECT_NE(second->cachedDataText.find(L"Cached data:"), std::wstring::npos);  // read, not scanned afresh
+    EXPECT_NE(second->spaceStore().cachedDataText.find(L"Cached data:"),
+              std::wstring::npos);  // read, not scanned afresh
   }
 }
 
@@ -435,7 +442,7 @@ TEST_F(CacheFileTest, LinkToANodeIsNeitherWrittenThroughNorReplaced) {
     ASSERT_EQ(::symlink(node.c_str(), cacheFile().c_str()), 0);
     auto data = loadedStore();  // read as a damaged cache, never waited on
     const size_t notSaved = LogCapture::countStartingWith(L"The cache could not be saved in ");
-    data->save();
+    data->spaceStore().save();
     EXPECT_EQ(LogCapture::countStartingWith(L"The cache could not be saved in "), notSaved + 1);
     struct stat info {};
     ASSERT_EQ(::lstat(node.c_str(), &info), 0);
@@ -447,12 +454,12 @@ TEST_F(CacheFileTest, LinkToANodeIsNeitherWrittenThroughNorReplaced) {
 }
 
 TEST(CacheLoadProgress, GaugeValuesNeverDivideByZero) {
-  EXPECT_EQ(GlobalData::loadProgressValue(0, 0), -1);
-  EXPECT_EQ(GlobalData::loadProgressValue(0, 5), -1);
-  EXPECT_EQ(GlobalData::loadProgressValue(100, 101), -1);
-  EXPECT_EQ(GlobalData::loadProgressValue(100, 50), 100);
-  EXPECT_EQ(GlobalData::loadProgressValue(100, 100), 200);
-  EXPECT_EQ(GlobalData::loadProgressValue(3, 1), 66);
+  EXPECT_EQ(SpaceStore::loadProgressValue(0, 0), -1);
+  EXPECT_EQ(SpaceStore::loadProgressValue(0, 5), -1);
+  EXPECT_EQ(SpaceStore::loadProgressValue(100, 101), -1);
+  EXPECT_EQ(SpaceStore::loadProgressValue(100, 50), 100);
+  EXPECT_EQ(SpaceStore::loadProgressValue(100, 100), 200);
+  EXPECT_EQ(SpaceStore::loadProgressValue(3, 1), 66);
 }
 
 }  // namespace

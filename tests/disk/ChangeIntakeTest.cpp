@@ -66,12 +66,13 @@ class ChangeIntakeTest : public ::testing::Test {
   }
   qk::Placed<filesy::UpToDate>& flag(qk::Vertex* vertex, bool second) {
     return valueOf<filesy::UpToDate>(data_, vertex,
-                                     second ? GlobalData::vertexSubtreeUpToDate : GlobalData::vertexUpToDate);
+                                     second ? PropertySchema::vertexSubtreeUpToDate : PropertySchema::vertexUpToDate);
   }
   std::vector<std::wstring> markedNames() {
     std::lock_guard<std::recursive_mutex> lock(panel_.diagramMutex());
     std::vector<std::wstring> names;
-    for (qk::Vertex* vertex : panel_.marked) names.push_back(valueOf<qk::Name>(data_, vertex, GlobalData::vertexName).get());
+    for (qk::Vertex* vertex : panel_.marked)
+      names.push_back(valueOf<qk::Name>(data_, vertex, PropertySchema::vertexName).get());
     return names;
   }
   std::size_t countEvents(const std::wstring& event) {
@@ -98,7 +99,7 @@ TEST_F(ChangeIntakeTest, TheListenerMarksAnnouncedChangesAndTheUpdateScanReadsTh
   qk::Vertex* b = folder(L"a\\b");
   flag(folder(L""), true).set(true);
   flag(folder(L"a"), true).set(false);  // the climb stops here
-  data_.startChangeListener();
+  data_.listener().startChangeListener();
   ASSERT_TRUE(waitFor([&] { return stillListening(service_, noStop_).listening; }, 5000ms));
   writeChanges('C', {{L"C:\\a\\b\\", 1, 0}, {L"C:\\x\\y\\", 1, 1}, {L"C:\\$skip\\z\\", 1, 0}});
   drives_.file("c/a/b/new", std::string(100, 'n'));
@@ -115,12 +116,12 @@ TEST_F(ChangeIntakeTest, TheListenerMarksAnnouncedChangesAndTheUpdateScanReadsTh
                 L"Detected 3 changes on disk C:\\<br><small>&quot;C:\\\\a\\\\b\\\\&quot;</small>"
                 L"<br><small>&quot;C:\\\\x\\\\y\\\\&quot;*</small>"),
             1u);
-  EXPECT_EQ(data_.ignoreOnceTimeout, 10);
+  EXPECT_EQ(data_.ownChanges().ignoreOnceTimeout, 10);
 
-  const std::uint64_t before = valueOf<filesy::Size>(data_, b, GlobalData::vertexSize).get();
+  const std::uint64_t before = valueOf<filesy::Size>(data_, b, PropertySchema::vertexSize).get();
   c_->startUpdateScan();
   ASSERT_EQ(c_->updateScan.wait(10000), 0);
-  EXPECT_EQ(valueOf<filesy::Size>(data_, b, GlobalData::vertexSize).get(), before + 100);
+  EXPECT_EQ(valueOf<filesy::Size>(data_, b, PropertySchema::vertexSize).get(), before + 100);
 }
 
 TEST_F(ChangeIntakeTest, SixRecordsLogTheCountAlone) {
@@ -136,11 +137,11 @@ TEST_F(ChangeIntakeTest, SixRecordsLogTheCountAlone) {
 }
 
 TEST_F(ChangeIntakeTest, AnOwnChangeIsDroppedOnce) {
-  data_.addIgnoreOnce(L"C:\\a\\b\\f", true);
+  data_.ownChanges().addIgnoreOnce(L"C:\\a\\b\\f", true);
   writeChanges('C', {{L"\\a\\b", 1, 0}});
   batch(L"C");
   EXPECT_TRUE(flag(folder(L"a\\b"), false).get());
-  EXPECT_EQ(data_.ignoreOnce.size(), 0u);
+  EXPECT_EQ(data_.ownChanges().ignoreOnce.size(), 0u);
   writeChanges('C', {{L"\\a\\b", 1, 0}});
   batch(L"C");
   EXPECT_FALSE(flag(folder(L"a\\b"), false).get());
@@ -168,7 +169,7 @@ std::atomic<int> refusedListings{0};
 
 // A folder the update scan was refused is left alone until a change is reported inside it.
 TEST_F(ChangeIntakeTest, AChangeInsideARefusedFolderLetsTheNextScanTryIt) {
-  data_.setFolderUpToDate(*c_, folder(L"a\\b"), false);
+  data_.scans().setFolderUpToDate(*c_, folder(L"a\\b"), false);
   refusedListings = 0;
   FolderScan::setReadFaultHookForTests([](const std::wstring& search) -> DWORD {
     if (search != L"C:\\a\\b\\*.*") return 0;
@@ -280,30 +281,30 @@ TEST_F(ChangeIntakeTest, StoppingMidBatchReturnsWithinATick) {
   });
   writeChanges('C', {{L"C:\\a\\", 1, 0}});
   writeChanges('D', {{L"D:\\k\\", 1, 0}});
-  data_.startChangeListener();
+  data_.listener().startChangeListener();
   ASSERT_TRUE(waitFor([&] { return stillListening(service_, noStop_).listening; }, 5000ms));
   announce(L"CD");
   ASSERT_TRUE(waitFor([&] { return inBatch.load(); }, 3000ms));
   const auto start = Clock::now();
-  data_.stopChangeListener();
+  data_.listener().stopChangeListener();
   EXPECT_LT(Clock::now() - start, 1000ms);
   EXPECT_TRUE(exists(changeFile('D')));
   EXPECT_EQ(readServiceStatus(service_).changedDriveCount, 2);
-  EXPECT_EQ(data_.listenerResult.wait_for(0s), std::future_status::ready);
+  EXPECT_EQ(data_.listener().listenerResult.wait_for(0s), std::future_status::ready);
 }
 
 TEST_F(ChangeIntakeTest, AnUnstartedListenerStopsAtOnce) {
   GlobalData fresh;
   const auto start = Clock::now();
-  fresh.stopChangeListener();
+  fresh.listener().stopChangeListener();
   EXPECT_LT(Clock::now() - start, 50ms);
-  EXPECT_FALSE(fresh.listenerResult.valid());
+  EXPECT_FALSE(fresh.listener().listenerResult.valid());
 }
 
 TEST_F(ChangeIntakeTest, WithoutTheBlockIntakeIsOff) {
   std::filesystem::remove_all(std::filesystem::path(root_.blockFile()).parent_path());
-  data_.startChangeListener();
-  ASSERT_EQ(data_.listenerResult.wait_for(5s), std::future_status::ready);
+  data_.listener().startChangeListener();
+  ASSERT_EQ(data_.listener().listenerResult.wait_for(5s), std::future_status::ready);
   EXPECT_EQ(LogCapture::countStartingWith(L"Change intake is off: "), 1u);
   // The line names the folder looked for, which the system root decides.
   const std::wstring file = SharedMemory::backingFile("Brelvox.QEL");
@@ -312,7 +313,7 @@ TEST_F(ChangeIntakeTest, WithoutTheBlockIntakeIsOff) {
 }
 
 TEST_F(ChangeIntakeTest, ABlockCutWhileListeningIsRestoredAndIntakeGoesOn) {
-  data_.startChangeListener();
+  data_.listener().startChangeListener();
   ASSERT_TRUE(waitFor([&] { return stillListening(service_, noStop_).listening; }, 5000ms));
   ASSERT_EQ(::truncate(root_.blockFile().c_str(), 0), 0);
   ASSERT_TRUE(waitFor([&] { return LogCapture::countStartingWith(L"The shared block was cut") == 1; }, 2000ms));
@@ -338,7 +339,7 @@ TEST_F(ChangeIntakeTest, APeriodOutsideTheRangeIsRefusedAndIntakeGoesOn) {
     return waitFor([&] { return readServiceStatus(service_).changedDriveCount == 0; }, 3000ms);
   };
   setPeriod(9017);
-  data_.startChangeListener();
+  data_.listener().startChangeListener();
   ASSERT_TRUE(waitFor([&] { return stillListening(service_, noStop_).listening; }, 5000ms));
   ASSERT_TRUE(deliver(L"a"));
   ASSERT_TRUE(deliver(L"x"));
@@ -346,17 +347,17 @@ TEST_F(ChangeIntakeTest, APeriodOutsideTheRangeIsRefusedAndIntakeGoesOn) {
   EXPECT_EQ(LogCapture::countStartingWith(L"Polling period in the shared block refused: the polling period 9017 s is "
                                           L"outside 0 to 600 s; the change intake keeps 1 s"),
             1u);
-  EXPECT_EQ(data_.ignoreOnceTimeout, 10);
+  EXPECT_EQ(data_.ownChanges().ignoreOnceTimeout, 10);
   setPeriod(5);
   ASSERT_TRUE(deliver(L"a\\b"));
   EXPECT_EQ(LogCapture::countStartingWith(L"Polling period taken from the shared block: 5 s"), 1u);
-  EXPECT_EQ(data_.ignoreOnceTimeout, 15);
+  EXPECT_EQ(data_.ownChanges().ignoreOnceTimeout, 15);
 }
 
 // Another account clears the listening flag: the running listener sets it again and takes in
 // the next batch; once its own exit has stopped it, the flag cleared at exit stays clear.
 TEST_F(ChangeIntakeTest, AListeningFlagClearedByAnotherAccountIsSetAgain) {
-  data_.startChangeListener();
+  data_.listener().startChangeListener();
   ASSERT_TRUE(waitFor([&] { return stillListening(service_, noStop_).listening; }, 5000ms));
   ASSERT_TRUE(stopListening(service_, Clock::now() + 1s));
   ASSERT_TRUE(waitFor([&] { return stillListening(service_, noStop_).listening; }, 3000ms));
@@ -367,7 +368,7 @@ TEST_F(ChangeIntakeTest, AListeningFlagClearedByAnotherAccountIsSetAgain) {
   announce(L"C");
   ASSERT_TRUE(waitFor([&] { return readServiceStatus(service_).changedDriveCount == 0; }, 3000ms));
   EXPECT_FALSE(exists(changeFile('C')));
-  data_.stopChangeListener();
+  data_.listener().stopChangeListener();
   ASSERT_TRUE(stopListening(service_, Clock::now() + 1s));
   // Time that must pass: more than the intake's one-second tick, at which a listener still
   // running would raise the flag again.

@@ -111,16 +111,16 @@ TEST_F(FixtureDrives, RecordsReadableDrivesWithTheirFacts) {
   data.discoverDrives(&dialog);
 
   std::vector<std::wstring> roots;
-  for (const DriveRecord* record : data.driveRecords()) roots.push_back(record->root);
+  for (const DriveRecord* record : data.drives().driveRecords()) roots.push_back(record->root);
   EXPECT_EQ(roots, (std::vector<std::wstring>{L"C:\\", L"D:\\", L"E:\\", L"N:\\"}))
       << "F (removable, not USB) and R (no disc) get no record";
 
-  const DriveRecord& plain = *data.driveMap.at("C:\\");
+  const DriveRecord& plain = *data.drives().driveMap.at("C:\\");
   EXPECT_EQ(plain.driveType, 3);
   EXPECT_EQ(plain.busType, 0) << "no device facts: still recorded";
   EXPECT_EQ(plain.description, L"");
 
-  const DriveRecord& fixed = *data.driveMap.at("D:\\");
+  const DriveRecord& fixed = *data.drives().driveMap.at("D:\\");
   EXPECT_EQ(fixed.driveType, 3);
   EXPECT_EQ(fixed.label, L"DATA");
   EXPECT_EQ(fixed.fileSystemName, L"EXT4");
@@ -136,11 +136,11 @@ TEST_F(FixtureDrives, RecordsReadableDrivesWithTheirFacts) {
   EXPECT_LE(fixed.freeBytes, fixed.totalBytes);
   EXPECT_EQ(fixed.uncName, L"");
 
-  const DriveRecord& stick = *data.driveMap.at("E:\\");
+  const DriveRecord& stick = *data.drives().driveMap.at("E:\\");
   EXPECT_EQ(stick.driveType, 2);
   EXPECT_EQ(stick.busType, 7);
 
-  const DriveRecord& share = *data.driveMap.at("N:\\");
+  const DriveRecord& share = *data.drives().driveMap.at("N:\\");
   EXPECT_EQ(share.driveType, 4);
   EXPECT_EQ(share.uncName, L"\\\\server\\export\\home\\");
   EXPECT_EQ(share.busType, 0);
@@ -182,7 +182,7 @@ TEST_F(FixtureDrives, WarnsOfEachUnusedEntry) {
   data.discoverDrives(nullptr);
   setDiskLogSink(nullptr);
   std::vector<std::wstring> roots;
-  for (const DriveRecord* record : data.driveRecords()) roots.push_back(record->root);
+  for (const DriveRecord* record : data.drives().driveRecords()) roots.push_back(record->root);
   EXPECT_EQ(roots, (std::vector<std::wstring>{L"C:\\"}));
   const std::wstring w = utf8ToWide(t);
   EXPECT_EQ(loggedLines,

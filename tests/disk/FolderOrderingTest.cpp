@@ -42,15 +42,16 @@ class VertexOrder : public ::testing::Test {
  protected:
   void SetUp() override {
     for (KestrixFormalProperties** set :
-         {&data_.vertexProperties, &data_.edgeProperties, &data_.graphProperties, &data_.graphVertexProperties,
-          &data_.graphEdgeProperties, &data_.vertexViewProperties, &data_.edgeViewProperties})
+         {&data_.schema().vertexProperties, &data_.schema().edgeProperties, &data_.schema().graphProperties,
+          &data_.schema().graphVertexProperties, &data_.schema().graphEdgeProperties,
+          &data_.schema().vertexViewProperties, &data_.schema().edgeViewProperties})
       *set = new KestrixFormalProperties;
     data_.registerProperties();
   }
   qk::Vertex* folder(const wchar_t* name, int priority) {
-    qk::Vertex* vertex = data_.space->vertexFactory().createVertex();
-    vertex->ownProperties()->at<qk::Name>(data_.propertyIndex[GlobalData::vertexName]).set(name);
-    vertex->ownProperties()->at<Priority>(data_.propertyIndex[GlobalData::vertexPriority]).set(priority);
+    qk::Vertex* vertex = data_.spaceStore().space->vertexFactory().createVertex();
+    vertex->ownProperties()->at<qk::Name>(data_.schema().propertyIndex[PropertySchema::vertexName]).set(name);
+    vertex->ownProperties()->at<Priority>(data_.schema().propertyIndex[PropertySchema::vertexPriority]).set(priority);
     return vertex;
   }
   GlobalData data_;
@@ -78,7 +79,8 @@ TEST_F(VertexOrder, CompareByPriorityDescendingPutsTheHighestFirst) {
   std::sort(folders.begin(), folders.end(), compareByPriorityDescending);
   std::vector<int> order;
   for (qk::Vertex* vertex : folders)
-    order.push_back(vertex->ownProperties()->at<Priority>(data_.propertyIndex[GlobalData::vertexPriority]).get());
+    order.push_back(
+        vertex->ownProperties()->at<Priority>(data_.schema().propertyIndex[PropertySchema::vertexPriority]).get());
   EXPECT_EQ(order, (std::vector<int>{30, 11, 1, -4}));
 }
 

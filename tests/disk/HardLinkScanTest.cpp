@@ -25,14 +25,14 @@ class LinkedFileScanTest : public UpdateScanTest {
   }
   void growShared() { std::ofstream(host(L"a\\shared"), std::ios::app) << std::string(60, 'g'); }
   std::uint64_t sizeOf(const wchar_t* path) {
-    return valueOf<filesy::Size>(data_, verticesByPath(data_, *c_).at(path), GlobalData::vertexSize).get();
+    return valueOf<filesy::Size>(data_, verticesByPath(data_, *c_).at(path), PropertySchema::vertexSize).get();
   }
   void expectEveryFolderCurrent() {
     for (const auto& [path, folder] : verticesByPath(data_, *c_)) EXPECT_TRUE(upToDate(folder)) << path;
     EXPECT_EQ(sizeOf(L"a"), 5u + 100u);
     EXPECT_EQ(sizeOf(L"old\\x"), 7u + 100u);
     EXPECT_EQ(sizeOf(L"big"), 100u + 100u);
-    EXPECT_EQ(valueOf<filesy::SubtreeSize>(data_, c_->rootVertex, GlobalData::vertexSubtreeSize).get(),
+    EXPECT_EQ(valueOf<filesy::SubtreeSize>(data_, c_->rootVertex, PropertySchema::vertexSubtreeSize).get(),
               bytesBelow(host(L"")));
   }
 };

@@ -102,14 +102,14 @@ class InitialScanTest : public ::testing::Test {
     data_.createFormalSets();
     data_.registerProperties();
     data_.discoverDrives(nullptr);
-    data_.threadPool = &pool_;
+    data_.scans().threadPool = &pool_;
   }
   void TearDown() override {
     FolderScan::setReadFaultHookForTests(nullptr);
   }
 
   DriveRecord& drive(wchar_t letter) {
-    for (DriveRecord* record : data_.driveRecords())
+    for (DriveRecord* record : data_.drives().driveRecords())
       if (record->root[0] == letter) return *record;
     throw std::runtime_error("no such drive");
   }
@@ -129,14 +129,14 @@ class InitialScanTest : public ::testing::Test {
     record.graph->updateIncidenceLists(true);
     for (qk::Edge* edge : record.graph->incidentEdges(folder)) {
       if (edge->first() != folder) continue;
-      const std::wstring name = value<qk::Name>(edge->second(), GlobalData::vertexName).get();
+      const std::wstring name = value<qk::Name>(edge->second(), PropertySchema::vertexName).get();
       collect(record, edge->second(), path.empty() ? name : path + L"\\" + name, byPath);
     }
   }
 
   template <class P>
-  qk::Placed<P>& value(qk::Vertex* vertex, GlobalData::PropertyIndexEntry entry) {
-    return vertex->ownProperties()->at<P>(data_.propertyIndex[entry]);
+  qk::Placed<P>& value(qk::Vertex* vertex, PropertySchema::PropertyIndexEntry entry) {
+    return vertex->ownProperties()->at<P>(data_.schema().propertyIndex[entry]);
   }
 
   // The host folder of a path below C:'s root (plain ASCII names here).
@@ -153,31 +153,33 @@ class InitialScanTest : public ::testing::Test {
 };
 
 TEST_F(InitialScanTest, ReadsDownToTheStartUpDepthAndCreatesOneLevelMore) {
-  data_.initialScan(nullptr);
+  data_.scans().initialScan(nullptr);
   DriveRecord& c = drive(L'C');
   auto byPath = verticesByPath(c);
   std::set<std::wstring> paths;
   for (const auto& entry : byPath) paths.insert(entry.first);
   EXPECT_EQ(paths, (std::set<std::wstring>{L"", L"a", L"a\\b", L"a\\b2", L"a\\b\\c", L"f"}));
-  EXPECT_EQ(value<qk::Name>(c.rootVertex, GlobalData::vertexName).get(), L"C:\\");
-  EXPECT_EQ(c.graph->graphProperties()->at<qk::Name>(data_.propertyIndex[GlobalData::graphName]).get(), L"C:\\");
+  EXPECT_EQ(value<qk::Name>(c.rootVertex, PropertySchema::vertexName).get(), L"C:\\");
+  EXPECT_EQ(c.graph->graphProperties()->at<qk::Name>(data_.schema().propertyIndex[PropertySchema::graphName]).get(),
+            L"C:\\");
 
   for (const auto& [path, vertex] : byPath) {
     SCOPED_TRACE(std::string(path.begin(), path.end()));
     const bool read = path != L"a\\b\\c";
-    EXPECT_EQ(value<filesy::UpToDate>(vertex, GlobalData::vertexUpToDate).get(), read);
+    EXPECT_EQ(value<filesy::UpToDate>(vertex, PropertySchema::vertexUpToDate).get(), read);
     const Reference reference = read ? walkFolder(hostOf(path)) : Reference{};
-    EXPECT_EQ(value<filesy::Size>(vertex, GlobalData::vertexSize).get(), reference.size);
-    EXPECT_EQ(value<filesy::FileCount>(vertex, GlobalData::vertexFileCount).get(), reference.files);
-    EXPECT_EQ(value<LastScanSize>(vertex, GlobalData::vertexLastScanSize).get(), reference.size);
-    EXPECT_EQ(fileTimeValue(value<LastScanTime>(vertex, GlobalData::vertexLastScanTime).get()) != 0, reference.size != 0);
+    EXPECT_EQ(value<filesy::Size>(vertex, PropertySchema::vertexSize).get(), reference.size);
+    EXPECT_EQ(value<filesy::FileCount>(vertex, PropertySchema::vertexFileCount).get(), reference.files);
+    EXPECT_EQ(value<LastScanSize>(vertex, PropertySchema::vertexLastScanSize).get(), reference.size);
+    EXPECT_EQ(fileTimeValue(value<LastScanTime>(vertex, PropertySchema::vertexLastScanTime).get()) != 0,
+              reference.size != 0);
   }
   // A found folder carries its find record's facts.
   struct stat facts;
   ASSERT_EQ(::stat(hostOf(L"a").c_str(), &facts), 0);
-  EXPECT_EQ(fileTimeValue(value<filesy::ModificationTime>(byPath[L"a"], GlobalData::vertexModificationTime).get()),
+  EXPECT_EQ(fileTimeValue(value<filesy::ModificationTime>(byPath[L"a"], PropertySchema::vertexModificationTime).get()),
             fileTimeValue(fileTimeFromUnix(facts.st_mtim.tv_sec, facts.st_mtim.tv_nsec)));
-  EXPECT_TRUE(value<filesy::AttributeFlags>(byPath[L"a"], GlobalData::vertexAttributeFlags).get() &
+  EXPECT_TRUE(value<filesy::AttributeFlags>(byPath[L"a"], PropertySchema::vertexAttributeFlags).get() &
               FILE_ATTRIBUTE_DIRECTORY);
 
   // Subtree sizes over the graph equal the walk's sizes of the folders read below each one
@@ -190,7 +192,7 @@ TEST_F(InitialScanTest, ReadsDownToTheStartUpDepthAndCreatesOneLevelMore) {
       {L"a\\b", 0},
       {L"f", 0}};
   for (const auto& [path, bytes] : subtree)
-    EXPECT_EQ(value<filesy::SubtreeSize>(byPath[path], GlobalData::vertexSubtreeSize).get(), bytes);
+    EXPECT_EQ(value<filesy::SubtreeSize>(byPath[path], PropertySchema::vertexSubtreeSize).get(), bytes);
 
   // The root scan was seen and closed: nothing waits for it at exit.
   EXPECT_EQ(c.folderScan.wait(0), 0);
@@ -199,20 +201,20 @@ TEST_F(InitialScanTest, ReadsDownToTheStartUpDepthAndCreatesOneLevelMore) {
   // The inner drive is a graph of its own, not a part of C:.
   DriveRecord& d = drive(L'D');
   EXPECT_EQ(d.graph->order(), 1u);
-  EXPECT_EQ(value<filesy::Size>(d.rootVertex, GlobalData::vertexSize).get(), 4u);
+  EXPECT_EQ(value<filesy::Size>(d.rootVertex, PropertySchema::vertexSize).get(), 4u);
 }
 
 TEST_F(InitialScanTest, UnreadableFolderKeepsItsVertexAndIsNotUpToDate) {
   FolderScan::setReadFaultHookForTests(
       [](const std::wstring& search) -> DWORD { return search == L"C:\\a\\*.*" ? ERROR_ACCESS_DENIED : 0; });
-  data_.initialScan(nullptr);
+  data_.scans().initialScan(nullptr);
   auto byPath = verticesByPath(drive(L'C'));
   ASSERT_EQ(byPath.count(L"a"), 1u);
   EXPECT_EQ(byPath.count(L"a\\b"), 0u);
-  EXPECT_FALSE(value<filesy::UpToDate>(byPath[L"a"], GlobalData::vertexUpToDate).get());
-  EXPECT_EQ(value<filesy::Size>(byPath[L"a"], GlobalData::vertexSize).get(), 0u);
-  EXPECT_TRUE(value<filesy::UpToDate>(byPath[L"f"], GlobalData::vertexUpToDate).get());
-  EXPECT_TRUE(value<filesy::UpToDate>(byPath[L""], GlobalData::vertexUpToDate).get());
+  EXPECT_FALSE(value<filesy::UpToDate>(byPath[L"a"], PropertySchema::vertexUpToDate).get());
+  EXPECT_EQ(value<filesy::Size>(byPath[L"a"], PropertySchema::vertexSize).get(), 0u);
+  EXPECT_TRUE(value<filesy::UpToDate>(byPath[L"f"], PropertySchema::vertexUpToDate).get());
+  EXPECT_TRUE(value<filesy::UpToDate>(byPath[L""], PropertySchema::vertexUpToDate).get());
 }
 
 // A chain of 24 folders of 200-byte names below C:\a, far beyond the host's path limit, with
@@ -235,27 +237,27 @@ TEST_F(InitialScanTest, ReadsFoldersBeyondTheHostPathLimit) {
   }
   ::close(fd);
   settings_.scan.StartUpScanDepth = levels + 2;
-  data_.initialScan(nullptr);
+  data_.scans().initialScan(nullptr);
   auto byPath = verticesByPath(drive(L'C'));
   std::wstring path = L"a";
   for (int level = 1; level <= levels; ++level) {
     path += L"\\" + std::wstring(name.begin(), name.end());
     SCOPED_TRACE(level);
     ASSERT_EQ(byPath.count(path), 1u);
-    EXPECT_EQ(value<filesy::FileCount>(byPath[path], GlobalData::vertexFileCount).get(), 1);
-    EXPECT_EQ(value<filesy::Size>(byPath[path], GlobalData::vertexSize).get(), 5u);
-    EXPECT_TRUE(value<filesy::UpToDate>(byPath[path], GlobalData::vertexUpToDate).get());
+    EXPECT_EQ(value<filesy::FileCount>(byPath[path], PropertySchema::vertexFileCount).get(), 1);
+    EXPECT_EQ(value<filesy::Size>(byPath[path], PropertySchema::vertexSize).get(), 5u);
+    EXPECT_TRUE(value<filesy::UpToDate>(byPath[path], PropertySchema::vertexUpToDate).get());
   }
   EXPECT_GT(hostOf(path).size(), 4096u);
 }
 
 TEST_F(InitialScanTest, NothingIsPostedWithoutATarget) {
   ScanRecordingDialog dialog;
-  data_.progressTarget = &dialog;
+  data_.progress().progressTarget = &dialog;
   startupPulseThrottle().reset(0);
   startupTextThrottle().reset(0);
   settings_.scan.ScanProgressTimeout = 0;
-  data_.initialScan(nullptr);
+  data_.scans().initialScan(nullptr);
   EXPECT_TRUE(dialog.text1.empty());
   EXPECT_TRUE(dialog.text2.empty());
   EXPECT_TRUE(dialog.progress.empty());
@@ -267,7 +269,7 @@ TEST_F(InitialScanTest, ReportsAreThrottledByTheTimeout) {
   startupPulseThrottle().reset(now);
   startupTextThrottle().reset(now);
   settings_.scan.ScanProgressTimeout = 3600 * 1000;
-  data_.initialScan(&dialog);
+  data_.scans().initialScan(&dialog);
   EXPECT_EQ(dialog.text1, std::vector<std::wstring>{L"Initial scan (depth: 2)"});
   EXPECT_TRUE(dialog.text2.empty());
   EXPECT_TRUE(dialog.progress.empty());
@@ -279,7 +281,7 @@ TEST_F(InitialScanTest, PathTextsStopBelowTheThirdLevel) {
   startupTextThrottle().reset(0);
   settings_.scan.ScanProgressTimeout = 0;
   settings_.scan.StartUpScanDepth = 10;
-  data_.initialScan(&dialog);
+  data_.scans().initialScan(&dialog);
   EXPECT_FALSE(dialog.progress.empty());
   for (int value : dialog.progress) EXPECT_EQ(value, -1);
   ASSERT_FALSE(dialog.text2.empty());

@@ -187,7 +187,7 @@ TEST_F(SharedBlockTest, AListOfLineFeedsGivesNoPattern) {
   GlobalData data;
   data.settings = &settings;
   data.loadIgnoreList();
-  EXPECT_TRUE(data.ignorePatternsCopy().empty());
+  EXPECT_TRUE(data.ignoreList().ignorePatternsCopy().empty());
 }
 
 // A list written into the block by any account: the service takes only valid text (no control

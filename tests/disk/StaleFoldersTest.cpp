@@ -76,7 +76,7 @@ class StaleFoldersTest : public ::testing::TestWithParam<SetCase> {
     switch (step.op) {
       case Op::mark:
         lock.lock();
-        data_->setFolderUpToDate(*c_, folder(path), false);
+        data_->scans().setFolderUpToDate(*c_, folder(path), false);
         break;
       case Op::intake: {
         lock.lock();
@@ -92,7 +92,7 @@ class StaleFoldersTest : public ::testing::TestWithParam<SetCase> {
         break;
       case Op::remove:
         lock.lock();
-        data_->removeFolder(*c_, folder(path));
+        data_->scans().removeFolder(*c_, folder(path));
         break;
       case Op::removeOnDisk:
         std::filesystem::remove_all(drives_.host(relative));
@@ -106,7 +106,7 @@ class StaleFoldersTest : public ::testing::TestWithParam<SetCase> {
             [](const std::wstring& search) -> DWORD { return search == deniedSearch ? ERROR_ACCESS_DENIED : 0; });
         break;
       case Op::reload:
-        data_->save();
+        data_->spaceStore().save();
         stop();
         start();
         break;
@@ -124,7 +124,7 @@ class StaleFoldersTest : public ::testing::TestWithParam<SetCase> {
     std::lock_guard<std::recursive_mutex> lock(panel_.diagramMutex());
     std::set<std::wstring> walked, inSet;
     for (const auto& [path, vertex] : verticesByPath(*data_, *c_)) {
-      if (!valueOf<filesy::UpToDate>(*data_, vertex, GlobalData::vertexUpToDate).get()) walked.insert(path);
+      if (!valueOf<filesy::UpToDate>(*data_, vertex, PropertySchema::vertexUpToDate).get()) walked.insert(path);
       if (c_->staleFolders.contains(vertex)) inSet.insert(path);
     }
     EXPECT_EQ(inSet, walked);

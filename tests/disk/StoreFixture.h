@@ -98,23 +98,24 @@ inline void prepareStore(GlobalData& data, Settings& settings, ThreadPool& pool)
   data.settings = &settings;
   data.loadIgnoreList();
   for (KestrixFormalProperties** set :
-       {&data.vertexProperties, &data.edgeProperties, &data.graphProperties, &data.graphVertexProperties,
-        &data.graphEdgeProperties, &data.vertexViewProperties, &data.edgeViewProperties})
+       {&data.schema().vertexProperties, &data.schema().edgeProperties, &data.schema().graphProperties,
+        &data.schema().graphVertexProperties, &data.schema().graphEdgeProperties, &data.schema().vertexViewProperties,
+        &data.schema().edgeViewProperties})
     *set = new KestrixFormalProperties;
   data.registerProperties();
   data.discoverDrives(nullptr);
-  data.threadPool = &pool;
+  data.scans().threadPool = &pool;
 }
 
 inline DriveRecord& driveOf(GlobalData& data, wchar_t letter) {
-  for (DriveRecord* record : data.driveRecords())
+  for (DriveRecord* record : data.drives().driveRecords())
     if (record->root[0] == letter) return *record;
   throw std::runtime_error("no such drive");
 }
 
 template <class P>
-qk::Placed<P>& valueOf(GlobalData& data, qk::Vertex* vertex, GlobalData::PropertyIndexEntry entry) {
-  return vertex->ownProperties()->at<P>(data.propertyIndex[entry]);
+qk::Placed<P>& valueOf(GlobalData& data, qk::Vertex* vertex, PropertySchema::PropertyIndexEntry entry) {
+  return vertex->ownProperties()->at<P>(data.schema().propertyIndex[entry]);
 }
 
 // The change listener's set-up: the fixture drives read whole to depth 10 with no ignore
@@ -125,7 +126,7 @@ inline DriveRecord& scanWithPanel(GlobalData& data, Settings& settings, ThreadPo
   settings.scan.UpdateScanProgressTimeout = 0;
   settings.scan.IgnoreList = L"";
   prepareStore(data, settings, pool);
-  data.initialScan(nullptr);
+  data.scans().initialScan(nullptr);
   DriveRecord& record = driveOf(data, letter);
   record.diskPanel = &panel;
   return record;
@@ -133,7 +134,7 @@ inline DriveRecord& scanWithPanel(GlobalData& data, Settings& settings, ThreadPo
 
 // Its end: the listener stopped, the drive's scans idle, the panel unlinked.
 inline void releasePanel(GlobalData& data, DriveRecord& record) {
-  data.stopChangeListener();
+  data.listener().stopChangeListener();
   while (!record.updateScan.isIdle()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   record.diskPanel = nullptr;
   record.updateScan.closeEvent();
@@ -146,7 +147,7 @@ inline void collectPaths(GlobalData& data, qk::Graph& graph, qk::Vertex* folder,
   byPath[path] = folder;
   for (qk::Edge* edge : graph.incidentEdges(folder)) {
     if (edge->first() != folder) continue;
-    const std::wstring name = valueOf<qk::Name>(data, edge->second(), GlobalData::vertexName).get();
+    const std::wstring name = valueOf<qk::Name>(data, edge->second(), PropertySchema::vertexName).get();
     collectPaths(data, graph, edge->second(), path.empty() ? name : path + L"\\" + name, byPath);
   }
 }

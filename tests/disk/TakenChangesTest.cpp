@@ -97,10 +97,10 @@ class TakenChangesTest : public ::testing::Test {
 
   qk::Vertex* folder(GlobalData& data, const std::wstring& path) { return verticesByPath(data, driveOf(data, L'C')).at(path); }
   bool own(GlobalData& data, const std::wstring& path) {
-    return valueOf<filesy::UpToDate>(data, folder(data, path), GlobalData::vertexUpToDate).get();
+    return valueOf<filesy::UpToDate>(data, folder(data, path), PropertySchema::vertexUpToDate).get();
   }
   bool below(GlobalData& data, const std::wstring& path) {
-    return valueOf<filesy::UpToDate>(data, folder(data, path), GlobalData::vertexSubtreeUpToDate).get();
+    return valueOf<filesy::UpToDate>(data, folder(data, path), PropertySchema::vertexSubtreeUpToDate).get();
   }
   bool rootMarked(GlobalData& data) {
     for (qk::Vertex* vertex : panel_.marked)
@@ -143,7 +143,7 @@ TEST_F(TakenChangesTest, ABatchTakenBeforeAKillIsMarkedAtTheNextStart) {
     EXPECT_FALSE(below(*third, path)) << path;
   }
   for (const wchar_t* path : {L"", L"a", L"q"}) EXPECT_TRUE(own(*third, path)) << path;
-  third->save();
+  third->spaceStore().save();
   EXPECT_TRUE(keptBatches().empty());
   finish(third);
   auto fourth = started();
@@ -157,11 +157,11 @@ TEST_F(TakenChangesTest, OnlyTheBatchesASaveHoldsAreRemoved) {
   auto first = started();
   publish({{L"C:\\a\\", 1, 0}}, std::nullopt);
   take(*first);
-  const TakenChanges::Held held = first->taken.hold();
+  const TakenChanges::Held held = first->listener().taken.hold();
   publish({{L"C:\\q\\", 1, 0}}, std::nullopt);
   take(*first);
   ASSERT_EQ(keptBatches().size(), 2u);
-  ASSERT_TRUE(first->taken.saved(held, kept()));
+  ASSERT_TRUE(first->listener().taken.saved(held, kept()));
   const std::vector<std::string> left = keptBatches();
   ASSERT_EQ(left.size(), 1u);
   EXPECT_NE(readFileText(kept() + "/" + left[0]).find("C:\\q\\"), std::string::npos);
@@ -196,7 +196,7 @@ TEST_F(TakenChangesTest, TheServiceNumbersTellWhenAnotherProgramTookChanges) {
   auto data = started();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    data->taken.setKnown(L'C', 5);
+    data->listener().taken.setKnown(L'C', 5);
     panel_.marked.clear();
     setServiceRunning(c.serviceRunning);
     setNumber(c.file == File::number ? std::optional<std::uint64_t>(c.number) : std::nullopt);

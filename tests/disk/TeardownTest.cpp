@@ -49,10 +49,10 @@ void recordWaitResult(int result) {
 // Every wait of the records' teardown answers "nothing to wait for": none timed out.
 TEST_F(Teardown, RecordsWhoseItemsNeverRanGoAtOnce) {
   auto data = std::make_unique<GlobalData>();
-  data->vertexProperties = new KestrixFormalProperties;
-  for (const wchar_t* root : {L"C:\\", L"D:\\"}) data->createDriveRecord(root, L"", L"", 3, 0);
-  ASSERT_EQ(data->driveMap.size(), 2u);
-  data->driveMap.at("C:\\")->dupSearch->prepare();  // never waited for
+  data->schema().vertexProperties = new KestrixFormalProperties;
+  for (const wchar_t* root : {L"C:\\", L"D:\\"}) data->drives().createDriveRecord(root, L"", L"", 3, 0);
+  ASSERT_EQ(data->drives().driveMap.size(), 2u);
+  data->drives().driveMap.at("C:\\")->dupSearch->prepare();  // never waited for
   waitResults.clear();
   DriveRecord::setWaitObserverForTests(&recordWaitResult);
   data.reset();
@@ -69,11 +69,11 @@ TEST_F(Teardown, StopsARunningUpdateScanBeforeTheRecordGoes) {
   Settings settings;
   auto data = std::make_unique<GlobalData>();
   prepareStore(*data, settings, pool);
-  data->initialScan(nullptr);
+  data->scans().initialScan(nullptr);
   DriveRecord& record = driveOf(*data, L'C');
   record.folderScan.closeEvent();
   record.diskPanel = &panel;
-  data->setFolderUpToDate(record, record.rootVertex, false);
+  data->scans().setFolderUpToDate(record, record.rootVertex, false);
   scannedRecord = &record;
   FolderScan::setReadFaultHookForTests(&readUntilStopped);
   record.startUpdateScan();
@@ -85,13 +85,13 @@ TEST_F(Teardown, StopsARunningUpdateScanBeforeTheRecordGoes) {
 
 TEST_F(Teardown, WaitsForTheChangeListenerBeforeDestroyingRecords) {
   auto data = std::make_unique<GlobalData>();
-  data->createDriveRecord(L"C:\\", L"", L"", 3, 0);
+  data->drives().createDriveRecord(L"C:\\", L"", L"", 3, 0);
   std::promise<int> result;
-  data->listenerResult = result.get_future();
+  data->listener().listenerResult = result.get_future();
   std::atomic<size_t> recordsSeen{0};
   std::thread listener([&, store = data.get()] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a listener that is slow to look
-    recordsSeen = store->driveMap.size();
+    recordsSeen = store->drives().driveMap.size();
     result.set_value(0);
   });
   data.reset();

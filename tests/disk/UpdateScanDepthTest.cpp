@@ -48,7 +48,7 @@ class ChainScanTest : public UpdateScanTest {
     return path;
   }
   bool sizesCurrent(qk::Vertex* folder) {
-    return valueOf<filesy::UpToDate>(data_, folder, GlobalData::vertexSubtreeUpToDate).get();
+    return valueOf<filesy::UpToDate>(data_, folder, PropertySchema::vertexSubtreeUpToDate).get();
   }
   std::map<std::wstring, int> listingCounts() {
     std::lock_guard<std::mutex> lock(chainListingsMutex);
@@ -78,7 +78,7 @@ class ChainScanTest : public UpdateScanTest {
       EXPECT_TRUE(upToDate(folder));
       EXPECT_TRUE(sizesCurrent(folder));
       const auto chain = chainBelow.find(path);
-      EXPECT_EQ(valueOf<filesy::SubtreeSize>(data_, folder, GlobalData::vertexSubtreeSize).get(),
+      EXPECT_EQ(valueOf<filesy::SubtreeSize>(data_, folder, PropertySchema::vertexSubtreeSize).get(),
                 chain != chainBelow.end() ? chain->second : bytesBelow(host(path)));
     }
   }

@@ -59,7 +59,7 @@ TEST_P(ReplacedFolderTest, RescanTakesNothingFromBeyondAndDropsTheFolder) {
   EXPECT_FALSE(c_->graph->containsVertex(a));
   const auto byPath = verticesByPath(data_, *c_);
   for (const auto& [path, folder] : byPath) EXPECT_EQ(path.find(L"stranger"), std::wstring::npos);
-  EXPECT_EQ(valueOf<filesy::SubtreeSize>(data_, c_->rootVertex, GlobalData::vertexSubtreeSize).get(),
+  EXPECT_EQ(valueOf<filesy::SubtreeSize>(data_, c_->rootVertex, PropertySchema::vertexSubtreeSize).get(),
             bytesBelow(host(L"")) - (GetParam().mount ? 1000u : 0u));
 }
 
@@ -139,7 +139,7 @@ TEST_P(RootMadeAgainTest, IsReadWholeAsTheDrive) {
   EXPECT_EQ(LogCapture::countStartingWith(L"Disk C:\\ is not available"), 0u);
   EXPECT_EQ(pathsOf(verticesByPath(data_, *c_)), (std::set<std::wstring>{L"", L"a", L"fresh", L"fresh\\z"}));
   for (const auto& [path, folder] : verticesByPath(data_, *c_)) EXPECT_TRUE(upToDate(folder)) << path;
-  EXPECT_EQ(valueOf<filesy::SubtreeSize>(data_, c_->rootVertex, GlobalData::vertexSubtreeSize).get(), 17u);
+  EXPECT_EQ(valueOf<filesy::SubtreeSize>(data_, c_->rootVertex, PropertySchema::vertexSubtreeSize).get(), 17u);
   DriveRootIdentity now;
   ASSERT_TRUE(readDriveRootIdentity(L"C:\\", now));
   EXPECT_EQ(c_->rootIdentity.inode, now.inode);

@@ -33,7 +33,7 @@ class UpdateScanTest : public ::testing::Test {
     settings_.scan.StartUpScanDepth = 10;
     settings_.scan.UpdateScanProgressTimeout = 0;
     prepareStore(data_, settings_, pool_);
-    data_.initialScan(nullptr);
+    data_.scans().initialScan(nullptr);
     c_ = &driveOf(data_, L'C');
     c_->diskPanel = &panel_;
   }
@@ -49,11 +49,11 @@ class UpdateScanTest : public ::testing::Test {
   // Clears the first UpToDate of the folder at a path below the root.
   qk::Vertex* mark(const std::wstring& path) {
     qk::Vertex* folder = verticesByPath(data_, *c_).at(path);
-    data_.setFolderUpToDate(*c_, folder, false);
+    data_.scans().setFolderUpToDate(*c_, folder, false);
     return folder;
   }
   bool upToDate(qk::Vertex* folder) {
-    return valueOf<filesy::UpToDate>(data_, folder, GlobalData::vertexUpToDate).get();
+    return valueOf<filesy::UpToDate>(data_, folder, PropertySchema::vertexUpToDate).get();
   }
   void scanAndWait() {
     c_->startUpdateScan();

@@ -48,7 +48,7 @@ class UpdateScanMarkTest : public UpdateScanTest, public ::testing::WithParamInt
     std::lock_guard<std::recursive_mutex> lock(panel_.diagramMutex());
     qk::Vertex* target = verticesByPath(data_, *c_).at(marking.folder);
     if (marking.marker == Marker::diagramMark) {
-      data_.setFolderUpToDate(*c_, target, false);
+      data_.scans().setFolderUpToDate(*c_, target, false);
       return;
     }
     std::wstring path = std::wstring(L"C:\\") + marking.folder + L"\\";
@@ -93,7 +93,8 @@ TEST_P(UpdateScanMarkTest, AMarkMadeWhileTheFolderIsReadSurvivesTheScan) {
   for (const auto& [path, folder] : verticesByPath(data_, *c_)) {
     SCOPED_TRACE(std::string(path.begin(), path.end()));
     EXPECT_TRUE(upToDate(folder));
-    EXPECT_EQ(valueOf<filesy::SubtreeSize>(data_, folder, GlobalData::vertexSubtreeSize).get(), bytesBelow(host(path)));
+    EXPECT_EQ(valueOf<filesy::SubtreeSize>(data_, folder, PropertySchema::vertexSubtreeSize).get(),
+              bytesBelow(host(path)));
   }
 }
 

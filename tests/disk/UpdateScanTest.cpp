@@ -35,17 +35,18 @@ TEST_F(UpdateScanTest, RescanFollowsRenamesAdditionsDeletionsAndGrowth) {
   EXPECT_EQ(byPath.count(L"gone"), 0u);
   EXPECT_EQ(byPath.count(L"gone\\y"), 0u);
   for (const wchar_t* path : {L"renamed", L"renamed\\x", L"new", L"new\\sub"}) ASSERT_EQ(byPath.count(path), 1u);
-  EXPECT_EQ(valueOf<filesy::Size>(data_, byPath[L"new"], GlobalData::vertexSize).get(), 20u);
-  EXPECT_EQ(valueOf<filesy::Size>(data_, byPath[L"new\\sub"], GlobalData::vertexSize).get(), 30u);
-  EXPECT_EQ(valueOf<filesy::Size>(data_, byPath[L"renamed\\x"], GlobalData::vertexSize).get(), 7u);
-  EXPECT_EQ(valueOf<filesy::Size>(data_, byPath[L"big"], GlobalData::vertexSize).get(), 150u);
+  EXPECT_EQ(valueOf<filesy::Size>(data_, byPath[L"new"], PropertySchema::vertexSize).get(), 20u);
+  EXPECT_EQ(valueOf<filesy::Size>(data_, byPath[L"new\\sub"], PropertySchema::vertexSize).get(), 30u);
+  EXPECT_EQ(valueOf<filesy::Size>(data_, byPath[L"renamed\\x"], PropertySchema::vertexSize).get(), 7u);
+  EXPECT_EQ(valueOf<filesy::Size>(data_, byPath[L"big"], PropertySchema::vertexSize).get(), 150u);
   // Grown: the size of reference stays; a new folder takes its first size.
-  EXPECT_EQ(valueOf<LastScanSize>(data_, byPath[L"big"], GlobalData::vertexLastScanSize).get(), 100u);
+  EXPECT_EQ(valueOf<LastScanSize>(data_, byPath[L"big"], PropertySchema::vertexLastScanSize).get(), 100u);
   EXPECT_EQ(byPath.size(), c_->graph->order());
   for (const auto& [path, folder] : byPath) {
     SCOPED_TRACE(std::string(path.begin(), path.end()));
     EXPECT_TRUE(upToDate(folder));
-    EXPECT_EQ(valueOf<filesy::SubtreeSize>(data_, folder, GlobalData::vertexSubtreeSize).get(), bytesBelow(host(path)));
+    EXPECT_EQ(valueOf<filesy::SubtreeSize>(data_, folder, PropertySchema::vertexSubtreeSize).get(),
+              bytesBelow(host(path)));
   }
 
   const auto lines = LogCapture::all();
@@ -107,7 +108,7 @@ TEST_F(UpdateScanTest, NewSubtreeIsReadWholeAndAStopInsideItIsCompletedLater) {
       const std::wstring u = L"a\\new\\t" + std::to_wstring(i) + L"\\u";
       if (path.empty() || u == path || u.rfind(path + L"\\", 0) == 0) ignored += 19;
     }
-    EXPECT_EQ(valueOf<filesy::SubtreeSize>(data_, folder, GlobalData::vertexSubtreeSize).get(),
+    EXPECT_EQ(valueOf<filesy::SubtreeSize>(data_, folder, PropertySchema::vertexSubtreeSize).get(),
               bytesBelow(host(path)) - ignored);
   }
 }
@@ -122,16 +123,18 @@ TEST_F(UpdateScanTest, UpToDateGraphOnlyFinishes) {
 // nothing to read and adds them up all the same, once.
 TEST_F(UpdateScanTest, FirstScanAfterAWholeInitialScanAddsUpTheSizes) {
   auto byPath = verticesByPath(data_, *c_);
-  ASSERT_FALSE(valueOf<filesy::UpToDate>(data_, c_->rootVertex, GlobalData::vertexSubtreeUpToDate).get());
+  ASSERT_FALSE(valueOf<filesy::UpToDate>(data_, c_->rootVertex, PropertySchema::vertexSubtreeUpToDate).get());
   scanAndWait();
   EXPECT_EQ(LogCapture::countStartingWith(L"Disk C:\\ is up-to-date"), 1u);
   EXPECT_EQ(panel_.events(), std::vector<std::wstring>{L"finished"});
   for (const auto& [path, folder] : byPath) {
     SCOPED_TRACE(std::string(path.begin(), path.end()));
-    EXPECT_TRUE(valueOf<filesy::UpToDate>(data_, folder, GlobalData::vertexSubtreeUpToDate).get());
-    EXPECT_EQ(valueOf<filesy::SubtreeSize>(data_, folder, GlobalData::vertexSubtreeSize).get(), bytesBelow(host(path)));
+    EXPECT_TRUE(valueOf<filesy::UpToDate>(data_, folder, PropertySchema::vertexSubtreeUpToDate).get());
+    EXPECT_EQ(valueOf<filesy::SubtreeSize>(data_, folder, PropertySchema::vertexSubtreeSize).get(),
+              bytesBelow(host(path)));
   }
-  EXPECT_EQ(valueOf<filesy::SubtreeSize>(data_, c_->rootVertex, GlobalData::vertexSubtreeSize).get(), 5u + 3 + 7 + 9 + 100);
+  EXPECT_EQ(valueOf<filesy::SubtreeSize>(data_, c_->rootVertex, PropertySchema::vertexSubtreeSize).get(),
+            5u + 3 + 7 + 9 + 100);
 }
 
 TEST_F(UpdateScanTest, WithoutPanelNothingIsUpdated) {
@@ -145,12 +148,13 @@ TEST_F(UpdateScanTest, WithoutPanelNothingIsUpdated) {
 
 TEST_F(UpdateScanTest, PrioritiesFallByTenAfterAScan) {
   const std::pair<const wchar_t*, int> cases[] = {{L"a", 25}, {L"a\\b", 11}, {L"big", 2}, {L"old", 1}};
-  for (const auto& [path, priority] : cases) valueOf<Priority>(data_, mark(path), GlobalData::vertexPriority).set(priority);
+  for (const auto& [path, priority] : cases)
+    valueOf<Priority>(data_, mark(path), PropertySchema::vertexPriority).set(priority);
   scanAndWait();
   const int expected[] = {15, 1, -8, 1};
   auto byPath = verticesByPath(data_, *c_);
   for (size_t i = 0; i < 4; ++i)
-    EXPECT_EQ(valueOf<Priority>(data_, byPath.at(cases[i].first), GlobalData::vertexPriority).get(), expected[i]);
+    EXPECT_EQ(valueOf<Priority>(data_, byPath.at(cases[i].first), PropertySchema::vertexPriority).get(), expected[i]);
 }
 
 TEST_F(UpdateScanTest, StopLeavesTheFolderNotUpToDateAndTheNextScanCompletesIt) {
@@ -202,7 +206,7 @@ TEST_F(UpdateScanTest, DisabledScanEndsAtOnce) {
 
 TEST_F(UpdateScanTest, UnreadableFolderKeepsItsTreeAndIsLoggedOnce) {
   qk::Vertex* a = mark(L"a");
-  const auto before = valueOf<filesy::Size>(data_, a, GlobalData::vertexSize).get();
+  const auto before = valueOf<filesy::Size>(data_, a, PropertySchema::vertexSize).get();
   FolderScan::setReadFaultHookForTests(
       [](const std::wstring& search) -> DWORD { return search == L"C:\\a\\*.*" ? ERROR_ACCESS_DENIED : 0; });
   scanAndWait();
@@ -210,7 +214,7 @@ TEST_F(UpdateScanTest, UnreadableFolderKeepsItsTreeAndIsLoggedOnce) {
   auto byPath = verticesByPath(data_, *c_);
   EXPECT_EQ(byPath.count(L"a\\b"), 1u);
   EXPECT_FALSE(upToDate(a));
-  EXPECT_EQ(valueOf<filesy::Size>(data_, a, GlobalData::vertexSize).get(), before);
+  EXPECT_EQ(valueOf<filesy::Size>(data_, a, PropertySchema::vertexSize).get(), before);
   EXPECT_EQ(LogCapture::countStartingWith(L"Folder C:\\a could not be read"), 1u);
 }
 
@@ -296,7 +300,7 @@ TEST_F(UpdateScanTest, ScansAndADiagramWalkShareTheGraphSafely) {
       c_->graph->updateIncidenceLists(true);
       std::uint64_t total = 0;
       for (const auto& member : c_->graph->vertexMap())
-        total += valueOf<filesy::Size>(data_, member.first, GlobalData::vertexSize).get() +
+        total += valueOf<filesy::Size>(data_, member.first, PropertySchema::vertexSize).get() +
                  folderName(member.first).size();
       (void)verticesByPath(data_, *c_);
       EXPECT_GT(total, 0u);

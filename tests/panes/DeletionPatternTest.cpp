@@ -106,7 +106,7 @@ TEST_F(DeletionPattern, AbortedFolderStillThereKeepsItsRow) {
     }
     return SHFileOperationW(operation);
   };
-  const std::size_t registered = data_.ignoreOnce.size();
+  const std::size_t registered = data_.ownChanges().ignoreOnce.size();
   pane_->deleteSelected(false);
   EXPECT_EQ(rows(), std::vector<std::wstring>{L"two"});
   EXPECT_FALSE(onDisk(L"x\\one"));
@@ -114,14 +114,14 @@ TEST_F(DeletionPattern, AbortedFolderStillThereKeepsItsRow) {
   EXPECT_FALSE(upToDate(folder(L"x")));
   EXPECT_TRUE(upToDate(folder(L"y")));
   EXPECT_FALSE(upToDate(folder(L"z")));
-  EXPECT_EQ(data_.ignoreOnce.size(), registered + 2);
+  EXPECT_EQ(data_.ownChanges().ignoreOnce.size(), registered + 2);
   // consume answers false for a registered change.
-  EXPECT_FALSE(data_.ignoreOnce.consume(L"C:\\x"));
-  EXPECT_FALSE(data_.ignoreOnce.consume(L"C:\\z"));
+  EXPECT_FALSE(data_.ownChanges().ignoreOnce.consume(L"C:\\x"));
+  EXPECT_FALSE(data_.ownChanges().ignoreOnce.consume(L"C:\\z"));
   EXPECT_EQ(scans_, 1);
   // The update scan finds the marked parents.
   std::vector<qk::Vertex*> stale;
-  data_.collectNotUpToDate(record_, stale);
+  data_.scans().collectNotUpToDate(record_, stale);
   EXPECT_NE(std::find(stale.begin(), stale.end(), folder(L"x")), stale.end());
   EXPECT_NE(std::find(stale.begin(), stale.end(), folder(L"z")), stale.end());
   EXPECT_EQ(std::find(stale.begin(), stale.end(), folder(L"y")), stale.end());

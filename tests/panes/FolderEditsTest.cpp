@@ -41,16 +41,16 @@ TEST_P(Rename, RenamesOnDiskOrRefuses) {
   if (renamed) {
     const std::wstring path = std::wstring(L"T:\\a\\") + GetParam().name;
     EXPECT_TRUE(fs::is_directory(hostPath(std::wstring(L"a\\") + GetParam().name) + "/c"));
-    EXPECT_EQ(value<qk::Name>(b, GlobalData::vertexName).get(), GetParam().name);
-    EXPECT_EQ(value<filesy::FullPath>(b, GlobalData::vertexFullPath).get(), path);
+    EXPECT_EQ(value<qk::Name>(b, PropertySchema::vertexName).get(), GetParam().name);
+    EXPECT_EQ(value<filesy::FullPath>(b, PropertySchema::vertexFullPath).get(), path);
     EXPECT_EQ(row("Path"), path);
     EXPECT_EQ(row("ShortPath"), path);
-    EXPECT_EQ(value<filesy::FullPath>(c, GlobalData::vertexFullPath).get(), L"");
+    EXPECT_EQ(value<filesy::FullPath>(c, PropertySchema::vertexFullPath).get(), L"");
     EXPECT_EQ(link_->refreshes, 1);
   } else {
-    EXPECT_EQ(value<qk::Name>(b, GlobalData::vertexName).get(), L"b");
-    EXPECT_EQ(value<filesy::FullPath>(b, GlobalData::vertexFullPath).get(), L"T:\\a\\b");
-    EXPECT_EQ(value<filesy::FullPath>(c, GlobalData::vertexFullPath).get(), L"T:\\a\\b\\c");
+    EXPECT_EQ(value<qk::Name>(b, PropertySchema::vertexName).get(), L"b");
+    EXPECT_EQ(value<filesy::FullPath>(b, PropertySchema::vertexFullPath).get(), L"T:\\a\\b");
+    EXPECT_EQ(value<filesy::FullPath>(c, PropertySchema::vertexFullPath).get(), L"T:\\a\\b\\c");
   }
   EXPECT_EQ(row("Name"), renamed ? GetParam().name : L"b");
 }
@@ -90,7 +90,7 @@ TEST_F(PropertiesTest, AttributeEditsShowWhatTheFolderHasAfterwards) {
   ASSERT_EQ(::stat(hostPath(L"a").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & S_IWUSR, 0u);
   EXPECT_EQ(pane_->GetPropertyValue("Attributes").GetLong(), FILE_ATTRIBUTE_READONLY);
-  EXPECT_EQ(value<filesy::AttributeFlags>(a, GlobalData::vertexAttributeFlags).get(),
+  EXPECT_EQ(value<filesy::AttributeFlags>(a, PropertySchema::vertexAttributeFlags).get(),
             FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY);
   edit("Attributes", static_cast<long>(FILE_ATTRIBUTE_COMPRESSED));
   EXPECT_EQ(pane_->GetPropertyValue("Attributes").GetLong(), 0);
@@ -99,23 +99,23 @@ TEST_F(PropertiesTest, AttributeEditsShowWhatTheFolderHasAfterwards) {
   EXPECT_TRUE(boxes_.empty());
   edit("Attributes", static_cast<long>(FILE_ATTRIBUTE_HIDDEN));
   EXPECT_EQ(captions(), std::vector<std::wstring>{L"Changing Folder Attributes"});
-  EXPECT_EQ(value<filesy::AttributeFlags>(a, GlobalData::vertexAttributeFlags).get(), FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(value<filesy::AttributeFlags>(a, PropertySchema::vertexAttributeFlags).get(), FILE_ATTRIBUTE_DIRECTORY);
 }
 
 TEST_F(PropertiesTest, PriorityAndUpToDateEditsLandInTheGraph) {
   qk::Vertex* a = folder(L"a");
-  data_.setFolderUpToDate(*record_, a, true);
+  data_.scans().setFolderUpToDate(*record_, a, true);
   open();
   select({L"a"});
   edit("Priority", -1L);
-  EXPECT_EQ(value<Priority>(a, GlobalData::vertexPriority).get(), -1);
+  EXPECT_EQ(value<Priority>(a, PropertySchema::vertexPriority).get(), -1);
   edit("UpToDate", false);
-  EXPECT_FALSE(value<filesy::UpToDate>(a, GlobalData::vertexUpToDate).get());
+  EXPECT_FALSE(value<filesy::UpToDate>(a, PropertySchema::vertexUpToDate).get());
   std::vector<qk::Vertex*> stale;
-  data_.collectNotUpToDate(*record_, stale);
+  data_.scans().collectNotUpToDate(*record_, stale);
   EXPECT_NE(std::find(stale.begin(), stale.end(), a), stale.end());  // the next update scan rescans it
   edit("UpToDate", true);
-  EXPECT_TRUE(value<filesy::UpToDate>(a, GlobalData::vertexUpToDate).get());
+  EXPECT_TRUE(value<filesy::UpToDate>(a, PropertySchema::vertexUpToDate).get());
   EXPECT_TRUE(boxes_.empty());
 }
 

@@ -19,7 +19,7 @@ class FolderItemsDeletion : public ListTest {
     diskFile(L"p\\data\\sub\\big", static_cast<off_t>(10 * MB));
     inner_ = diskFolder(L"p\\data\\data", 3);
     diskFile(L"p\\data\\data\\x", 3);
-    value<filesy::Size>(data_, GlobalData::vertexSize).set(MB + 7);
+    value<filesy::Size>(data_, PropertySchema::vertexSize).set(MB + 7);
     showDiagram();
     select({data_});
   }

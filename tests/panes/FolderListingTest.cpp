@@ -33,7 +33,7 @@ TEST_P(FolderListing, RowsAndOneNotice) {
   diskFolder(L"a\\c", 1);
   diskFile(L"a\\f.txt", 10);
   if (test.hiddenChild) {
-    value<filesy::AttributeFlags>(diskFolder(L"a\\.h", 1), GlobalData::vertexAttributeFlags)
+    value<filesy::AttributeFlags>(diskFolder(L"a\\.h", 1), PropertySchema::vertexAttributeFlags)
         .set(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN);
   }
   for (const std::wstring& gone : test.removeOnDisk) std::filesystem::remove_all(tree_ / hostPath(L"a\\" + gone));
@@ -100,12 +100,12 @@ DWORD holdScan(const std::wstring& search) {
 class HeldScan {
  public:
   HeldScan(GlobalData& data, DriveRecord& record, const std::wstring& search) : data_(data) {
-    data.threadPool = &pool_;
+    data.scans().threadPool = &pool_;
     scanHeld = false;
     holdingScan = true;
     heldSearch = search;
     FolderScan::setReadFaultHookForTests(&holdScan);
-    scan_ = std::thread([&data, &record] { data.updateScan(record); });
+    scan_ = std::thread([&data, &record] { data.scans().updateScan(record); });
     while (!scanHeld.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~HeldScan() { release(); }
@@ -113,7 +113,7 @@ class HeldScan {
     holdingScan = false;
     if (scan_.joinable()) scan_.join();
     FolderScan::setReadFaultHookForTests(nullptr);
-    data_.threadPool = nullptr;
+    data_.scans().threadPool = nullptr;
   }
 
  private:
@@ -129,9 +129,9 @@ TEST_F(ListTest, ListingDuringAScanSeesTheSubfoldersItAdded) {
   diskFolder(L"a\\b", 1);
   qk::Vertex* z = diskFolder(L"z", 1);
   tree_.folder(hostPath(L"a\\d"));
-  data_.setFolderUpToDate(record_, a, false);
-  data_.setFolderUpToDate(record_, z, false);
-  value<Priority>(a, GlobalData::vertexPriority).set(20);  // read first
+  data_.scans().setFolderUpToDate(record_, a, false);
+  data_.scans().setFolderUpToDate(record_, z, false);
+  value<Priority>(a, PropertySchema::vertexPriority).set(20);  // read first
   showDiagram();
   HeldScan scan(data_, record_, L"C:\\z\\*.*");
   EXPECT_TRUE(upToDate(a));
@@ -150,11 +150,11 @@ TEST_F(ListTest, ListingDuringAScanSeesTheSubfoldersItAdded) {
 TEST_F(ListTest, AFolderFoundChangedWhileTheScanReadsItStaysMarked) {
   qk::Vertex* a = diskFolder(L"a", 1);
   qk::Vertex* b = diskFolder(L"a\\b", 1);
-  data_.setFolderUpToDate(record_, a, false);
-  data_.setFolderUpToDate(record_, b, false);
+  data_.scans().setFolderUpToDate(record_, a, false);
+  data_.scans().setFolderUpToDate(record_, b, false);
   // Only "a" is read, "b" with it: the root, read later, would read "a" again.
-  data_.setFolderUpToDate(record_, record_.rootVertex, true);
-  value<Priority>(a, GlobalData::vertexPriority).set(20);
+  data_.scans().setFolderUpToDate(record_, record_.rootVertex, true);
+  value<Priority>(a, PropertySchema::vertexPriority).set(20);
   showDiagram();
   HeldScan scan(data_, record_, L"C:\\a\\b\\*.*");
   tree_.folder(hostPath(L"a\\d"));

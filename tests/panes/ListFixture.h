@@ -150,14 +150,14 @@ class ListTest : public DiagramTest {
     for (long row = 0; row < pane_->GetItemCount(); ++row) pane_->SetItemState(row, 0, wxLIST_STATE_SELECTED);
     for (long row : rows) pane_->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
   }
-  bool upToDate(qk::Vertex* vertex) { return value<filesy::UpToDate>(vertex, GlobalData::vertexUpToDate).get(); }
+  bool upToDate(qk::Vertex* vertex) { return value<filesy::UpToDate>(vertex, PropertySchema::vertexUpToDate).get(); }
   void setUpToDate(qk::Vertex* vertex, bool flag) {
-    value<filesy::UpToDate>(vertex, GlobalData::vertexUpToDate).set(flag);
+    value<filesy::UpToDate>(vertex, PropertySchema::vertexUpToDate).set(flag);
   }
   std::uint64_t subtreeSize(qk::Vertex* vertex) {
-    return value<filesy::SubtreeSize>(vertex, GlobalData::vertexSubtreeSize).get();
+    return value<filesy::SubtreeSize>(vertex, PropertySchema::vertexSubtreeSize).get();
   }
-  std::uint64_t ownSize(qk::Vertex* vertex) { return value<filesy::Size>(vertex, GlobalData::vertexSize).get(); }
+  std::uint64_t ownSize(qk::Vertex* vertex) { return value<filesy::Size>(vertex, PropertySchema::vertexSize).get(); }
 
   int recordShellCall(SHFILEOPSTRUCTW* operation) {
     ShellCall call{operation->pFrom, operation->fFlags, -1, -1};

@@ -33,9 +33,9 @@ TEST_P(RowOrder, ByColumnAndSign) {
   folder(L"A\\deep", 100);
   qk::Vertex* c = folder(L"c", 50);
   computeSizes();
-  value<filesy::ModificationTime>(a, GlobalData::vertexModificationTime).set(makeFileTime(300));
-  value<filesy::ModificationTime>(c, GlobalData::vertexModificationTime).set(makeFileTime(100));
-  value<filesy::AttributeFlags>(a, GlobalData::vertexAttributeFlags).set(FILE_ATTRIBUTE_DIRECTORY);
+  value<filesy::ModificationTime>(a, PropertySchema::vertexModificationTime).set(makeFileTime(300));
+  value<filesy::ModificationTime>(c, PropertySchema::vertexModificationTime).set(makeFileTime(100));
+  value<filesy::AttributeFlags>(a, PropertySchema::vertexAttributeFlags).set(FILE_ATTRIBUTE_DIRECTORY);
   const WIN32_FIND_DATAW file = fileRecord(L"b.txt", 60, 200, FILE_ATTRIBUTE_ARCHIVE);
   FileOrFolderPtr fileRow(&file);
   FileOrFolderPtr aRow(a, record_.graph, record_.rootVertex);

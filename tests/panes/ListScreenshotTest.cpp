@@ -39,7 +39,7 @@ class ListScreenshots : public ListTest {
 TEST_F(ListScreenshots, PaneAndMenu) {
   diskFolder(L"Documents", 40000000);
   diskFolder(L"Music", 9000000);
-  value<filesy::AttributeFlags>(diskFolder(L".cache", 3000000), GlobalData::vertexAttributeFlags)
+  value<filesy::AttributeFlags>(diskFolder(L".cache", 3000000), PropertySchema::vertexAttributeFlags)
       .set(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN);
   diskFile(L"notes.txt", 120000);
   diskFile(L".profile", 800);

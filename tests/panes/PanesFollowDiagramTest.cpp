@@ -144,8 +144,8 @@ class PanesFollow : public PanelTest {
     return paths;
   }
   std::uint64_t total(qk::Vertex* folder) {
-    return valueOf<filesy::Size>(data_, folder, GlobalData::vertexSize).get() +
-           valueOf<filesy::SubtreeSize>(data_, folder, GlobalData::vertexSubtreeSize).get();
+    return valueOf<filesy::Size>(data_, folder, PropertySchema::vertexSize).get() +
+           valueOf<filesy::SubtreeSize>(data_, folder, PropertySchema::vertexSubtreeSize).get();
   }
   // The Contents pane's folder rows: name and size text, in order.
   std::vector<std::pair<std::wstring, std::wstring>> folderRows() {
@@ -307,7 +307,7 @@ TEST_F(PanesFollow, PropertiesFollowDeletionsAndMarks) {
   drives_.file("b/new/n1", bytes(10));  // on disk only
   selectFolders({});
   selectFolders({L"b"});
-  EXPECT_FALSE(valueOf<filesy::UpToDate>(data_, vertex(L"b"), GlobalData::vertexUpToDate).get());
+  EXPECT_FALSE(valueOf<filesy::UpToDate>(data_, vertex(L"b"), PropertySchema::vertexUpToDate).get());
   EXPECT_EQ(properties_->GetPropertyValueAsString("UpToDate"), "false");
 }
 
@@ -332,7 +332,8 @@ TEST_F(PanesFollow, PropertiesShowTheRescannedFolderAfterAFileDeletion) {
   const HANDLE found = FindFirstFileW(L"C:\\b", &onDisk);
   ASSERT_NE(found, INVALID_HANDLE_VALUE);
   FindClose(found);
-  const FILETIME stored = valueOf<filesy::ModificationTime>(data_, vertex(L"b"), GlobalData::vertexModificationTime).value;
+  const FILETIME stored =
+      valueOf<filesy::ModificationTime>(data_, vertex(L"b"), PropertySchema::vertexModificationTime).value;
   EXPECT_EQ(CompareFileTime(&stored, &onDisk.ftLastWriteTime), 0);
   EXPECT_NE(properties_->GetPropertyValueAsString("Modified"), modifiedBefore);
   expectAgreement("after deleting b\\b1");

@@ -75,8 +75,9 @@ class PropertiesTest : public ::testing::Test {
     host_.data = &data_;
     data_.settings = &host_.settings_;
     for (KestrixFormalProperties** set :
-         {&data_.vertexProperties, &data_.edgeProperties, &data_.graphProperties, &data_.graphVertexProperties,
-          &data_.graphEdgeProperties, &data_.vertexViewProperties, &data_.edgeViewProperties})
+         {&data_.schema().vertexProperties, &data_.schema().edgeProperties, &data_.schema().graphProperties,
+          &data_.schema().graphVertexProperties, &data_.schema().graphEdgeProperties,
+          &data_.schema().vertexViewProperties, &data_.schema().edgeViewProperties})
       *set = new KestrixFormalProperties;
     data_.registerProperties();
     record_ = addDrive(L"T:\\");
@@ -91,7 +92,7 @@ class PropertiesTest : public ::testing::Test {
     record_->busType = 11;
     record_->volumeSerial = 0xDEADBEEF;
     record_->totalBytes = 500000 * MB;
-    data_.createDiskGraph(*record_);
+    data_.scans().createDiskGraph(*record_);
     byPath_[L""] = record_->rootVertex;
     frame_ = new wxFrame(nullptr, wxID_ANY, "panes", wxDefaultPosition, wxSize(800, 600));
     setMessageBoxHook([this](const wxString& text, const wxString& caption, long style, wxWindow*) {
@@ -115,16 +116,16 @@ class PropertiesTest : public ::testing::Test {
     record->root = root;
     record->store = &data_;
     DriveRecord* made = record.get();
-    data_.driveMap[wideToUtf8(root)] = std::move(record);
+    data_.drives().driveMap[wideToUtf8(root)] = std::move(record);
     return made;
   }
   template <class P>
-  qk::Placed<P>& value(qk::Vertex* vertex, GlobalData::PropertyIndexEntry entry) {
-    return vertex->ownProperties()->at<P>(data_.propertyIndex[entry]);
+  qk::Placed<P>& value(qk::Vertex* vertex, PropertySchema::PropertyIndexEntry entry) {
+    return vertex->ownProperties()->at<P>(data_.schema().propertyIndex[entry]);
   }
   template <class P>
-  qk::Placed<P>& graphValue(qk::Graph* graph, GlobalData::PropertyIndexEntry entry) {
-    return graph->graphProperties()->at<P>(data_.propertyIndex[entry]);
+  qk::Placed<P>& graphValue(qk::Graph* graph, PropertySchema::PropertyIndexEntry entry) {
+    return graph->graphProperties()->at<P>(data_.schema().propertyIndex[entry]);
   }
   // The host folder of a path below T:'s root ("a\b").
   std::string hostPath(const std::wstring& path) {
@@ -140,16 +141,17 @@ class PropertiesTest : public ::testing::Test {
       const std::size_t slash = path.find_last_of(L'\\');
       qk::Vertex* parent = folder(slash == std::wstring::npos ? L"" : path.substr(0, slash));
       std::filesystem::create_directory(hostPath(path));
-      qk::Vertex* child = data_.space->vertexFactory().createVertex();
+      qk::Vertex* child = data_.spaceStore().space->vertexFactory().createVertex();
       record_->graph->addVertex(child);
-      record_->graph->addEdge(data_.space->edgeFactory().createEdge(parent, child));
-      value<qk::Name>(child, GlobalData::vertexName).set(slash == std::wstring::npos ? path : path.substr(slash + 1));
-      value<filesy::AttributeFlags>(child, GlobalData::vertexAttributeFlags)
+      record_->graph->addEdge(data_.spaceStore().space->edgeFactory().createEdge(parent, child));
+      value<qk::Name>(child, PropertySchema::vertexName)
+          .set(slash == std::wstring::npos ? path : path.substr(slash + 1));
+      value<filesy::AttributeFlags>(child, PropertySchema::vertexAttributeFlags)
           .set(GetFileAttributesW((L"T:\\" + path).c_str()));
       found = byPath_.emplace(path, child).first;
     }
-    if (ownSize != 0) value<filesy::Size>(found->second, GlobalData::vertexSize).set(ownSize);
-    if (files != 0) value<filesy::FileCount>(found->second, GlobalData::vertexFileCount).set(files);
+    if (ownSize != 0) value<filesy::Size>(found->second, PropertySchema::vertexSize).set(ownSize);
+    if (files != 0) value<filesy::FileCount>(found->second, PropertySchema::vertexFileCount).set(files);
     return found->second;
   }
   // The canvas over T: with these limits, its link and the properties pane.

@@ -29,7 +29,7 @@ TEST_F(PropertiesTest, DrivePageKeepsItsInitialValuesUntilTheCacheIsLoaded) {
 }
 
 TEST_F(PropertiesTest, DrivePageShowsAFixedDrive) {
-  graphValue<qk::PropertyTemplate::UInt>(record_->graph, GlobalData::graphVolumeSerial).set(1);
+  graphValue<qk::PropertyTemplate::UInt>(record_->graph, PropertySchema::graphVolumeSerial).set(1);
   open();
   pane_->showSelection(record_->graph, link_.get(), record_->rootVertex);
   ULARGE_INTEGER available;
@@ -40,12 +40,13 @@ TEST_F(PropertiesTest, DrivePageShowsAFixedDrive) {
   EXPECT_EQ(row("Capacity"), formatSize(500000 * MB, 2));
   // The free space is read again and stored in the record and the graph.
   EXPECT_NEAR(static_cast<double>(record_->freeBytes), static_cast<double>(available.QuadPart), 1e9);
-  EXPECT_EQ(graphValue<filesy::DiskFreeSpace>(record_->graph, GlobalData::graphDiskFreeSpace).get(),
+  EXPECT_EQ(graphValue<filesy::DiskFreeSpace>(record_->graph, PropertySchema::graphDiskFreeSpace).get(),
             record_->freeBytes);
   EXPECT_EQ(row("FreeSpace"), formatSize(record_->freeBytes, 2));
   EXPECT_EQ(row("FileSystem"), "EXT4");
   EXPECT_EQ(row("SerialNumber"), "3735928559");
-  EXPECT_EQ(graphValue<qk::PropertyTemplate::UInt>(record_->graph, GlobalData::graphVolumeSerial).get(), 0xDEADBEEFu);
+  EXPECT_EQ(graphValue<qk::PropertyTemplate::UInt>(record_->graph, PropertySchema::graphVolumeSerial).get(),
+            0xDEADBEEFu);
   for (const auto& [name, text] :
        {std::pair{"NetworkLocation", "Local Disk"}, {"StorageBusType", "SATA"}, {"VendorID", "Acme"},
         {"ProductID", "Disk"}, {"ProductRevision", "1.0"}, {"ProductSerialNumber", "SN-1"}})
@@ -64,7 +65,7 @@ TEST_F(PropertiesTest, TypeRowShowsTheDescriptionWithoutOuterBlanks) {
   const std::pair<const wchar_t*, const char*> cases[] = {
       {L"VEND PROD ", "Disk (VEND PROD)"}, {L" PROD 1.0", "Disk (PROD 1.0)"}, {L"  ", "Disk"}, {L"A  B", "Disk (A  B)"}};
   for (const auto& [stored, shown] : cases) {
-    graphValue<qk::String>(record_->graph, GlobalData::graphDescription).set(stored);
+    graphValue<qk::String>(record_->graph, PropertySchema::graphDescription).set(stored);
     pane_->DisplayDriveProps(record_->graph, link_.get());
     EXPECT_EQ(row("Object Type"), shown) << shown;
   }
@@ -77,7 +78,7 @@ TEST_F(PropertiesTest, DrivePageShowsANetworkDriveThenACachedOneWithoutTheDevice
   network->driveType = 4;
   network->uncName = L"\\\\server\\share";
   network->volumeSerial = 42;
-  data_.createDiskGraph(*network);
+  data_.scans().createDiskGraph(*network);
   pane_->DisplayDriveProps(network->graph, nullptr);
   EXPECT_EQ(row("NetworkLocation"), "\\\\server\\share");
   for (const char* name : {"StorageBusType", "VendorID", "ProductID", "ProductRevision", "ProductSerialNumber"})
@@ -87,11 +88,11 @@ TEST_F(PropertiesTest, DrivePageShowsANetworkDriveThenACachedOneWithoutTheDevice
 
   // A disk known only from the cache: its stored serial, no rows of the drive before.
   pane_->DisplayDriveProps(record_->graph, link_.get());
-  data_.driveMap.erase("N:\\");
+  data_.drives().driveMap.erase("N:\\");
   DriveRecord cached;
   cached.root = L"Q:\\";
   cached.volumeSerial = 77;
-  data_.createDiskGraph(cached);
+  data_.scans().createDiskGraph(cached);
   pane_->DisplayDriveProps(cached.graph, nullptr);
   EXPECT_EQ(row("Path"), "Q:\\");
   EXPECT_EQ(row("SerialNumber"), "77");
@@ -101,7 +102,7 @@ TEST_F(PropertiesTest, DrivePageShowsANetworkDriveThenACachedOneWithoutTheDevice
 
 TEST_F(PropertiesTest, DrivePageReportsAMissingPropertyAndKeepsTheRowsFilled) {
   open();
-  data_.propertyIndex[GlobalData::graphDiskCapacity] = GlobalData::unsetIndex;
+  data_.schema().propertyIndex[PropertySchema::graphDiskCapacity] = PropertySchema::unsetIndex;
   pane_->DisplayDriveProps(record_->graph, link_.get());
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].caption, L"Error in PropertiesPane::DisplayDriveProps function");
@@ -121,7 +122,7 @@ TEST_F(PropertiesTest, VolumeLabelEdits) {
   EXPECT_EQ(boxes_[0].caption, L"Changing Volume Label");
   EXPECT_EQ(boxes_[0].text, wxString::FromUTF8(message).ToStdWstring());
   EXPECT_NE(boxes_[0].style & wxICON_ERROR, 0);
-  EXPECT_EQ(graphValue<filesy::DiskLabel>(record_->graph, GlobalData::graphDiskLabel).get(), L"Data");
+  EXPECT_EQ(graphValue<filesy::DiskLabel>(record_->graph, PropertySchema::graphDiskLabel).get(), L"Data");
   EXPECT_EQ(row("Name"), "Music");
 }
 
@@ -159,13 +160,13 @@ TEST_F(PropertiesTest, SelectionChoosesThePage) {
 TEST_F(PropertiesTest, FolderPageShowsTheFolder) {
   qk::Vertex* a = folder(L"a\\b", 3 * MB);
   folder(L"a", 2 * MB, 3);
-  value<filesy::CreationTime>(a, GlobalData::vertexCreationTime).set({0x4AC40080u, 0x01D5C119u});
-  value<LastScanSize>(a, GlobalData::vertexLastScanSize).set(MB);
+  value<filesy::CreationTime>(a, PropertySchema::vertexCreationTime).set({0x4AC40080u, 0x01D5C119u});
+  value<LastScanSize>(a, PropertySchema::vertexLastScanSize).set(MB);
   open();
   select({L"a\\b"});
   EXPECT_EQ(row("Object Type"), "Folder");
   EXPECT_EQ(row("Path"), "T:\\a\\b");
-  EXPECT_EQ(value<filesy::FullPath>(a, GlobalData::vertexFullPath).get(), L"T:\\a\\b");
+  EXPECT_EQ(value<filesy::FullPath>(a, PropertySchema::vertexFullPath).get(), L"T:\\a\\b");
   EXPECT_EQ(row("ShortPath"), "T:\\a\\b");
   EXPECT_EQ(row("Name"), "b");
   EXPECT_EQ(pane_->GetPropertyValue("Attributes").GetLong(), 0);  // a folder's DIRECTORY is not a flag
@@ -193,7 +194,7 @@ class FolderRows : public PropertiesTest, public ::testing::WithParamInterface<F
 
 TEST_P(FolderRows, FileCountAndPriority) {
   qk::Vertex* a = folder(L"a", MB, GetParam().files);
-  value<Priority>(a, GlobalData::vertexPriority).set(GetParam().priority);
+  value<Priority>(a, PropertySchema::vertexPriority).set(GetParam().priority);
   open();
   select({L"a"});
   EXPECT_EQ(row("Files"), formatSize(MB, 2) + GetParam().filesSuffix);

@@ -32,11 +32,11 @@ TEST_F(PropertiesTest, FolderPageScreenshot) {
   folder(L"Music\\Albums", 300 * MB);
   qk::Vertex* music = folder(L"Music", 40 * MB, 12);
   const FILETIME time{0x4AC40080u, 0x01D5C119u};
-  value<filesy::CreationTime>(music, GlobalData::vertexCreationTime).set(time);
-  value<filesy::ModificationTime>(music, GlobalData::vertexModificationTime).set(time);
-  value<LastScanTime>(music, GlobalData::vertexLastScanTime).set(time);
-  value<LastScanSize>(music, GlobalData::vertexLastScanSize).set(35 * MB);
-  value<filesy::AttributeFlags>(music, GlobalData::vertexAttributeFlags)
+  value<filesy::CreationTime>(music, PropertySchema::vertexCreationTime).set(time);
+  value<filesy::ModificationTime>(music, PropertySchema::vertexModificationTime).set(time);
+  value<LastScanTime>(music, PropertySchema::vertexLastScanTime).set(time);
+  value<LastScanSize>(music, PropertySchema::vertexLastScanSize).set(35 * MB);
+  value<filesy::AttributeFlags>(music, PropertySchema::vertexAttributeFlags)
       .set(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
   open();
   select({L"Music"});
@@ -57,7 +57,7 @@ TEST_F(PropertiesTest, FolderPageScreenshot) {
 TEST_F(PropertiesTest, UnhideDialogScreenshot) {
   for (const auto& [path, size] : {std::pair{L"Videos", 900 * MB}, {L"Games", 700 * MB}, {L"Backup", 400 * MB}}) {
     folder(path, size);
-    value<Hidden>(byPath_.at(path), GlobalData::vertexHidden).set(true);
+    value<Hidden>(byPath_.at(path), PropertySchema::vertexHidden).set(true);
   }
   open();
   UnhideDialog dialog(frame_, canvas_.get());

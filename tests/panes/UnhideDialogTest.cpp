@@ -29,7 +29,9 @@ class UnhideTest : public PropertiesTest {
   }
   void TearDown() override { dialog_.reset(); }
 
-  qk::Placed<Hidden>& hidden(const wchar_t* path) { return value<Hidden>(byPath_.at(path), GlobalData::vertexHidden); }
+  qk::Placed<Hidden>& hidden(const wchar_t* path) {
+    return value<Hidden>(byPath_.at(path), PropertySchema::vertexHidden);
+  }
   bool shown(const wchar_t* path) { return canvas_->subgraph()->containsVertex(byPath_.at(path)); }
   // Runs the dialog; the actions run inside its modal loop.
   bool run(std::function<void()> actions) {
@@ -75,7 +77,7 @@ TEST_F(UnhideTest, AClosingPageEndsTheDialogAndThePropertiesPaneLetsGo) {
   for (const wchar_t* path : {L"big", L"mid", L"small"}) EXPECT_TRUE(hidden(path).get()) << path;
   EXPECT_TRUE(boxes_.empty());
   edit("Priority", 5L);
-  EXPECT_EQ(value<Priority>(byPath_.at(L"shown"), GlobalData::vertexPriority).get(), 5);
+  EXPECT_EQ(value<Priority>(byPath_.at(L"shown"), PropertySchema::vertexPriority).get(), 5);
 }
 
 TEST_F(UnhideTest, UnhideShowsTheChosenFoldersAndKeepsTheDialogOpen) {
@@ -100,10 +102,10 @@ TEST_F(UnhideTest, UnhideShowsTheChosenFoldersAndKeepsTheDialogOpen) {
   EXPECT_TRUE(open);
   EXPECT_TRUE(boxes_.empty());
   for (qk::Vertex* folder : chosen) {
-    EXPECT_FALSE(value<Hidden>(folder, GlobalData::vertexHidden).get());
+    EXPECT_FALSE(value<Hidden>(folder, PropertySchema::vertexHidden).get());
     EXPECT_EQ(canvas_->renderer()->vertexMap().count(folder), 1u);
   }
-  EXPECT_TRUE(value<Hidden>(left, GlobalData::vertexHidden).get());
+  EXPECT_TRUE(value<Hidden>(left, PropertySchema::vertexHidden).get());
   // The renewed hidden list: the row left and "big\\inner" below the unhidden "big".
   const std::vector<qk::Vertex*>& hiddenNow = canvas_->hiddenFolders();
   EXPECT_NE(std::find(hiddenNow.begin(), hiddenNow.end(), left), hiddenNow.end());
@@ -144,7 +146,7 @@ TEST_F(UnhideTest, UnhideAllClearsHiddenOnTheWholeDriveAndEndsWithOk) {
   EXPECT_EQ(rowsAfter, 0);
   EXPECT_EQ(dialog_->GetReturnCode(), wxID_OK);
   for (const auto& [path, vertex] : byPath_)
-    EXPECT_FALSE(value<Hidden>(vertex, GlobalData::vertexHidden).get()) << wideToUtf8(path);
+    EXPECT_FALSE(value<Hidden>(vertex, PropertySchema::vertexHidden).get()) << wideToUtf8(path);
   EXPECT_TRUE(shown(L"big\\inner"));
   EXPECT_TRUE(canvas_->hiddenFolders().empty());
 }
@@ -156,9 +158,9 @@ TEST_F(UnhideTest, RowsShowNamePathAndSizes) {
   EXPECT_EQ(list.GetColumnCount(), 5);
   for (long row = 0; row < 3; ++row) {
     qk::Vertex* folder = rowFolder(row);
-    const std::wstring& name = value<qk::Name>(folder, GlobalData::vertexName).get();
-    const std::uint64_t files = value<filesy::Size>(folder, GlobalData::vertexSize).get();
-    const std::uint64_t below = value<filesy::SubtreeSize>(folder, GlobalData::vertexSubtreeSize).get();
+    const std::wstring& name = value<qk::Name>(folder, PropertySchema::vertexName).get();
+    const std::uint64_t files = value<filesy::Size>(folder, PropertySchema::vertexSize).get();
+    const std::uint64_t below = value<filesy::SubtreeSize>(folder, PropertySchema::vertexSubtreeSize).get();
     EXPECT_EQ(list.GetItemText(row, 0), name);
     EXPECT_EQ(list.GetItemText(row, 1), L"T:\\" + name);
     EXPECT_EQ(list.GetItemText(row, 2), formatSize(files + below, 2)) << name;

@@ -74,7 +74,7 @@ class DupFileResultsPanelTest : public DupGuiTest {
     wxCommandEvent event(wxEVT_MENU, id);
     panel->GetEventHandler()->ProcessEvent(event);
   }
-  bool registered(const std::wstring& key) { return !store->data.ignoreOnce.consume(key); }
+  bool registered(const std::wstring& key) { return !store->data.ownChanges().ignoreOnce.consume(key); }
 
   DupFileSearch search;
   RecordingHost searchHost;
@@ -168,9 +168,9 @@ TEST_F(DupFileResultsPanelTest, RecyclingTwoAsksOnceAndMarksTheirFolders) {
   EXPECT_FALSE(std::filesystem::exists(drives / "a/big"));
   EXPECT_FALSE(std::filesystem::exists(drives / "c/mid"));
   EXPECT_EQ(column(3), (std::vector<std::wstring>{L"C:\\b", L"C:\\a", L"C:\\b", L"C:\\c"}));
-  EXPECT_EQ(store->value<filesy::UpToDate>(L"a", GlobalData::vertexUpToDate).get(), false);
-  EXPECT_EQ(store->value<filesy::UpToDate>(L"c", GlobalData::vertexUpToDate).get(), false);
-  EXPECT_EQ(store->value<filesy::UpToDate>(L"b", GlobalData::vertexUpToDate).get(), true);
+  EXPECT_EQ(store->value<filesy::UpToDate>(L"a", PropertySchema::vertexUpToDate).get(), false);
+  EXPECT_EQ(store->value<filesy::UpToDate>(L"c", PropertySchema::vertexUpToDate).get(), false);
+  EXPECT_EQ(store->value<filesy::UpToDate>(L"b", PropertySchema::vertexUpToDate).get(), true);
   EXPECT_TRUE(registered(L"C:\\a"));
   EXPECT_TRUE(registered(L"C:\\c"));
   EXPECT_EQ(updateScans, 1);
@@ -193,7 +193,7 @@ TEST_F(DupFileResultsPanelTest, AFileWhoseFolderIsGoneFromTheGraphStillGoes) {
   searchAndFill(false);
   {
     std::lock_guard<std::recursive_mutex> lock(page.diagramMutex());
-    store->data.removeFolder(*store->record, store->folder(L"c"));
+    store->data.scans().removeFolder(*store->record, store->folder(L"c"));
   }
   select({5});
   command(6044);

@@ -37,7 +37,7 @@ class DupGuiTest : public ::testing::Test {
     if (!canvas_) canvas_ = std::make_unique<DiskGraphView>(host, store->record, 2, 5, 0, frame);
     return *canvas_;
   }
-  std::uint64_t fullPathIndex() const { return store->data.propertyIndex[GlobalData::vertexFullPath]; }
+  std::uint64_t fullPathIndex() const { return store->data.schema().propertyIndex[PropertySchema::vertexFullPath]; }
 
   static const char* screenshotFolder() { return std::getenv("KESTRIX_SCREENSHOT_DIR"); }
   static void snap(const std::string& name) {

@@ -178,7 +178,7 @@ TEST_F(DupSearchRun, CancelWhileReadingChecksums) {
 TEST_F(DupSearchRun, SelectsAndAddsFoldersOfDuplicates) {
   for (const char* path : {"a/x", "b/c/x", "hid/x", "hid/d/x"}) drives.file(path, "1");
   scan();
-  store->value<Hidden>(L"hid", GlobalData::vertexHidden).set(true);
+  store->value<Hidden>(L"hid", PropertySchema::vertexHidden).set(true);
   FakeDiagram diagram;
   diagram.shown = {store->record->rootVertex, store->folder(L"a")};
   host.shown = &diagram;
@@ -239,7 +239,7 @@ TEST_F(DupSearchRun, Descriptions) {
   EXPECT_EQ(search.description(true), L"Duplicate *.jpg files, at least 1024 bytes, found on Disk C:\\");
   search.lookIn = 2;
   search.lookInFolder = store->folder(L"x");
-  store->value<filesy::FullPath>(L"x", GlobalData::vertexFullPath).set(L"C:\\x");
+  store->value<filesy::FullPath>(L"x", PropertySchema::vertexFullPath).set(L"C:\\x");
   EXPECT_EQ(search.description(false), L"Duplicate *.jpg files in C:\\x");
 }
 

@@ -97,7 +97,7 @@ TEST_F(FindDialog, StartsEmptyWithTheHistoryAndTwoPlacesWithoutAFolder) {
 TEST_F(FindDialog, AFolderIsTheThirdPlaceWithItsPathBuilt) {
   qk::Vertex* folder = this->folder(L"Users\\ann", 100);
   DiskGraphView& view = canvas(3, 5, 0);
-  const std::uint64_t fullPath = data_.propertyIndex[GlobalData::vertexFullPath];
+  const std::uint64_t fullPath = data_.schema().propertyIndex[PropertySchema::vertexFullPath];
   ASSERT_EQ(readFullPath(folder, fullPath), L"");
   FindAndSelectDialog dialog(frame_, &view, folder, {});
   ASSERT_EQ(dialog.lookIn->GetCount(), 3u);

@@ -135,7 +135,7 @@ TEST_F(FolderPredicates, DateBoundsAreWholeLocalDays) {
     criteria.findWhat = L"abc";
     if (c.fromDay != 0) criteria.dateFrom = wxDateTime(static_cast<wxDateTime::wxDateTime_t>(c.fromDay), wxDateTime::Mar, 2024);
     if (c.toDay != 0) criteria.dateTo = wxDateTime(static_cast<wxDateTime::wxDateTime_t>(c.toDay), wxDateTime::Mar, 2024);
-    store->value<filesy::ModificationTime>(L"abc", GlobalData::vertexModificationTime).set(c.modified);
+    store->value<filesy::ModificationTime>(L"abc", PropertySchema::vertexModificationTime).set(c.modified);
     EXPECT_EQ(matches(0, false, criteria, L"abc"), c.match);
     EXPECT_EQ(matches(0, true, criteria, L"abc"), c.match);
   }
@@ -143,7 +143,7 @@ TEST_F(FolderPredicates, DateBoundsAreWholeLocalDays) {
 
 // The folder "dated" is modified out of range, its file DATED on the 10th.
 TEST_F(FolderPredicates, FileAndFolderFallsThroughToTheFiles) {
-  store->value<filesy::ModificationTime>(L"dated", GlobalData::vertexModificationTime).set(localTime(1, 0, 0, 0));
+  store->value<filesy::ModificationTime>(L"dated", PropertySchema::vertexModificationTime).set(localTime(1, 0, 0, 0));
   SearchCriteria criteria;
   criteria.findWhat = L"dated";
   criteria.dateFrom = wxDateTime(10, wxDateTime::Mar, 2024);
@@ -179,8 +179,8 @@ TEST_F(FolderPredicates, SizeBoundsIn64Bits) {
     criteria.findWhat = L"*";
     criteria.sizeMin = c.sizeMin;
     criteria.sizeMax = c.sizeMax;
-    store->value<filesy::Size>(L"abc", GlobalData::vertexSize).set(c.own);
-    store->value<filesy::SubtreeSize>(L"abc", GlobalData::vertexSubtreeSize).set(c.below);
+    store->value<filesy::Size>(L"abc", PropertySchema::vertexSize).set(c.own);
+    store->value<filesy::SubtreeSize>(L"abc", PropertySchema::vertexSubtreeSize).set(c.below);
     EXPECT_EQ(matches(0, false, criteria, L"abc"), c.match);
   }
 }
@@ -225,7 +225,7 @@ TEST_F(FolderPredicates, FolderTextIsThePathElseTheUpperCaseName) {
   auto predicate = acceptingAll(0, target);
   std::this_thread::sleep_for(std::chrono::milliseconds(320));  // time that must pass: a text at most every 300 ms
   predicate->test(store->folder(L"Program Files"), store->record->graph);
-  store->value<filesy::FullPath>(L"abc", GlobalData::vertexFullPath).set(L"C:\\abc");
+  store->value<filesy::FullPath>(L"abc", PropertySchema::vertexFullPath).set(L"C:\\abc");
   std::this_thread::sleep_for(std::chrono::milliseconds(320));  // time that must pass: a text at most every 300 ms
   predicate->test(store->folder(L"abc"), store->record->graph);
   EXPECT_EQ(target.events(), (std::vector<std::wstring>{L"text2 PROGRAM FILES", L"text2 C:\\abc"}));

@@ -133,7 +133,7 @@ TEST_F(FolderSearchRun, AddsAndSelectsMatchesExceptUnderHiddenFolders) {
   drives.folder("m/n/m");
   drives.folder("h/m");
   scan();
-  store->value<Hidden>(L"h", GlobalData::vertexHidden).set(true);
+  store->value<Hidden>(L"h", PropertySchema::vertexHidden).set(true);
   FakeDiagram diagram;
   diagram.graph = store->record->graph;
   diagram.shown.insert(store->record->rootVertex);
@@ -246,7 +246,7 @@ TEST_F(FolderSearchRun, StopsARunningUpdateScanFirst) {
   scan();
   StandInPanel panel;
   store->record->diskPanel = &panel;
-  store->data.setFolderUpToDate(*store->record, store->folder(L""), false);
+  store->data.scans().setFolderUpToDate(*store->record, store->folder(L""), false);
   scannedRecord = store->record;
   scanRunning = false;
   FolderScan::setReadFaultHookForTests(&rootReadUntilStopped);
@@ -278,7 +278,7 @@ TEST_F(FolderSearchRun, Descriptions) {
   search.LookAt = 2;
   search.LookIn = 2;
   search.lookInFolder = store->folder(L"x");
-  store->value<filesy::FullPath>(L"x", GlobalData::vertexFullPath).set(L"C:\\x");
+  store->value<filesy::FullPath>(L"x", PropertySchema::vertexFullPath).set(L"C:\\x");
   EXPECT_EQ(search.description(true), L"Folders containing *.TMP files and folders, between 2.00 GB and 1024 bytes, "
                                       L"modified between 09 Mar 2024 and 10 Mar 2024, found in C:\\x");
 }

@@ -87,9 +87,9 @@ class LaunchTest : public ::testing::Test {
     DriveRecord* c = store->record;
     c->graph->updateIncidenceLists(true);
     filesy::SubtreeSizeCalculator(c->graph, c->rootVertex).run();
-    graphValue<ThresholdMB>(GlobalData::graphThresholdMB, 0);
-    graphValue<SubgraphDepth>(GlobalData::graphSubgraphDepth, depth);
-    graphValue<NumberOfSiblings>(GlobalData::graphNumberOfSiblings, width);
+    graphValue<ThresholdMB>(PropertySchema::graphThresholdMB, 0);
+    graphValue<SubgraphDepth>(PropertySchema::graphSubgraphDepth, depth);
+    graphValue<NumberOfSiblings>(PropertySchema::graphNumberOfSiblings, width);
     paneBuilders().results = [](wxWindow* parent) -> wxAuiNotebook* { return new ResultsPane(parent); };
     frame = new KestrixMainFrame("Brelvox Kestrix", wxPoint(0, 0), wxSize(1000, 700), false, true);
     Application::get()->mainFrame = frame.get();
@@ -114,8 +114,8 @@ class LaunchTest : public ::testing::Test {
   }
 
   template <class P>
-  void graphValue(GlobalData::PropertyIndexEntry entry, int value) {
-    store->record->graph->graphProperties()->at<P>(store->data.propertyIndex[entry]).set(value);
+  void graphValue(PropertySchema::PropertyIndexEntry entry, int value) {
+    store->record->graph->graphProperties()->at<P>(store->data.schema().propertyIndex[entry]).set(value);
   }
 
   // Plays every dialog of type D until it goes: `set` fills its controls, then the dialog
@@ -196,17 +196,17 @@ class LaunchTest : public ::testing::Test {
 
  private:
   void lendRecord() {
-    auto& own = store->data.driveMap;
+    auto& own = store->data.drives().driveMap;
     for (auto it = own.begin(); it != own.end(); ++it)
       if (it->second.get() == store->record) {
         lentKey_ = it->first;
-        Kestrix::get()->globalData.driveMap.insert(own.extract(it));
+        Kestrix::get()->globalData.drives().driveMap.insert(own.extract(it));
         return;
       }
   }
   void giveBackRecord() {
-    auto node = Kestrix::get()->globalData.driveMap.extract(lentKey_);
-    if (node) store->data.driveMap.insert(std::move(node));
+    auto node = Kestrix::get()->globalData.drives().driveMap.extract(lentKey_);
+    if (node) store->data.drives().driveMap.insert(std::move(node));
   }
   std::string lentKey_;
 };

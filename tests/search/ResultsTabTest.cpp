@@ -58,9 +58,10 @@ class ResultsTab : public ListTest {
  protected:
   void makeTab() {
     showDiagram();
-    const std::uint64_t fullPath = data_.propertyIndex[GlobalData::vertexFullPath];
+    const std::uint64_t fullPath = data_.schema().propertyIndex[PropertySchema::vertexFullPath];
     visitor = std::make_unique<qk::DirectedDepthFirstVertexSearchVisitor>(
-        record_.graph, record_.rootVertex, data_.propertyIndex[GlobalData::graphVertexVisited], &predicate, 0);
+        record_.graph, record_.rootVertex, data_.schema().propertyIndex[PropertySchema::graphVertexVisited], &predicate,
+        0);
     for (qk::Vertex* v = visitor->first(); v != nullptr; v = visitor->next())
       cachedFullPath(v, record_.rootVertex, record_.graph, fullPath);
     pane = new ResultsPane(frame_);
@@ -182,7 +183,7 @@ TEST_F(ResultsTab, RecyclingTwoRowsTrashesThemAndRegistersTheirParents) {
     operation->fFlags &= ~FOF_ALLOWUNDO;
     return SHFileOperationW(operation);
   };
-  const std::size_t registered = data_.ignoreOnce.size();
+  const std::size_t registered = data_.ownChanges().ignoreOnce.size();
   command(6042);
   ASSERT_EQ(calls_.size(), 2u);
   EXPECT_NE(calls_[0].flags & FOF_ALLOWUNDO, 0) << "to the trash";
@@ -190,8 +191,8 @@ TEST_F(ResultsTab, RecyclingTwoRowsTrashesThemAndRegistersTheirParents) {
   EXPECT_FALSE(onDisk(L"p\\x1"));
   EXPECT_FALSE(upToDate(folder(L"p")));
   EXPECT_FALSE(upToDate(folder(L"q")));
-  EXPECT_EQ(data_.ignoreOnce.size(), registered + 2);
-  EXPECT_FALSE(data_.ignoreOnce.consume(L"C:\\p"));
+  EXPECT_EQ(data_.ownChanges().ignoreOnce.size(), registered + 2);
+  EXPECT_FALSE(data_.ownChanges().ignoreOnce.consume(L"C:\\p"));
 }
 
 TEST_F(ResultsTab, OpenStartsTheFileManagerOnExistingFolders) {

@@ -21,7 +21,7 @@ class SearchStore {
   explicit SearchStore(int depth = 10) {
     settings.scan.StartUpScanDepth = depth;
     prepareStore(data, settings, pool);
-    data.initialScan(nullptr);
+    data.scans().initialScan(nullptr);
     record = &driveOf(data, L'C');
     record->folderScan.closeEvent();
     byPath = verticesByPath(data, *record);
@@ -29,7 +29,7 @@ class SearchStore {
   // The folder at a path below the root ("" is the root, "a\b").
   qk::Vertex* folder(const std::wstring& path) const { return byPath.at(path); }
   template <class P>
-  qk::Placed<P>& value(const std::wstring& path, GlobalData::PropertyIndexEntry entry) {
+  qk::Placed<P>& value(const std::wstring& path, PropertySchema::PropertyIndexEntry entry) {
     return valueOf<P>(data, folder(path), entry);
   }
 

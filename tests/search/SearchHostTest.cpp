@@ -47,9 +47,9 @@ class MainThreadHost : public ::testing::Test {
     while (search->wait(20) != 0) pumpEvents();
   }
   void destroyRecord() {
-    for (auto it = store->data.driveMap.begin(); it != store->data.driveMap.end(); ++it)
+    for (auto it = store->data.drives().driveMap.begin(); it != store->data.drives().driveMap.end(); ++it)
       if (it->second.get() == store->record) {
-        store->data.driveMap.erase(it);
+        store->data.drives().driveMap.erase(it);
         return;
       }
   }

@@ -49,7 +49,7 @@ class ServiceEndToEnd : public ::testing::Test {
   }
 
   void listen() {
-    data_.startChangeListener();
+    data_.listener().startChangeListener();
     SharedMemory block;
     std::wstring error;
     const std::atomic<bool> noStop{false};
@@ -57,7 +57,7 @@ class ServiceEndToEnd : public ::testing::Test {
   }
   bool upToDate() {
     std::lock_guard<std::recursive_mutex> lock(panel_.diagramMutex());
-    return valueOf<filesy::UpToDate>(data_, b_, GlobalData::vertexUpToDate).get();
+    return valueOf<filesy::UpToDate>(data_, b_, PropertySchema::vertexUpToDate).get();
   }
   // A count line that names C:\a\b\ has reached the log, and the folder is marked.
   bool changeTakenIn() {
@@ -86,12 +86,12 @@ TEST_F(ServiceEndToEnd, ANewFileReachesTheDiagramAndItsSize) {
   ASSERT_EQ(program_.run({"-i"}).exitCode, 0);
   ASSERT_TRUE(program_.waitForState("RUNNING"));
   listen();
-  const std::uint64_t before = valueOf<filesy::Size>(data_, b_, GlobalData::vertexSize).get();
+  const std::uint64_t before = valueOf<filesy::Size>(data_, b_, PropertySchema::vertexSize).get();
   std::ofstream(program_.drive() / "a/b/new.txt") << std::string(100, 'n');
   EXPECT_TRUE(waitFor([&] { return changeTakenIn(); }, 5000ms));
   c_->startUpdateScan();
   ASSERT_EQ(c_->updateScan.wait(10000), 0);
-  EXPECT_EQ(valueOf<filesy::Size>(data_, b_, GlobalData::vertexSize).get(), before + 100);
+  EXPECT_EQ(valueOf<filesy::Size>(data_, b_, PropertySchema::vertexSize).get(), before + 100);
 }
 
 TEST_F(ServiceEndToEnd, ChangesWhileNoGuiListensWaitForTheNextOne) {

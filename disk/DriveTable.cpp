@@ -1,12 +1,14 @@
-// Drive discovery of the disk store: the mapped drives, their volume and device facts.
+// The disk store's drive map: the mapped drives, their volume and device facts.
+#include "disk/DriveTable.h"
+
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <mutex>
 #include <vector>
 
-#include "disk/DiskPanelLink.h"
 #include "disk/DiskLog.h"
-#include "disk/GlobalData.h"
+#include "disk/DiskPanelLink.h"
 #include "disk/LoadingDialog.h"
 #include "disk/StorageDevice.h"
 #include "framework/TextConversion.h"
@@ -35,7 +37,13 @@ std::wstring universalNameOf(const std::wstring& root) {
 
 }  // namespace
 
-void GlobalData::discoverDrives(LoadingDialog* dialog) {
+std::size_t Djb2Hash::operator()(std::string_view bytes) const noexcept {
+  std::size_t hash = 5381;
+  for (const char byte : bytes) hash = hash * 33 + static_cast<unsigned char>(byte);
+  return hash;
+}
+
+void DriveTable::discoverDrives(LoadingDialog* dialog) {
   if (dialog) {
     dialog->setText1(L"Discovering logical disk drives");
     dialog->update();
@@ -61,8 +69,8 @@ void GlobalData::discoverDrives(LoadingDialog* dialog) {
     wchar_t label[nameBufferLength] = {};
     wchar_t fileSystem[nameBufferLength] = {};
     DWORD serial = 0;
-    const BOOL readable = GetVolumeInformationW(root, label, nameBufferLength, &serial, nullptr, nullptr, fileSystem,
-                                                nameBufferLength);
+    const BOOL readable =
+        GetVolumeInformationW(root, label, nameBufferLength, &serial, nullptr, nullptr, fileSystem, nameBufferLength);
     if (dialog) dialog->processPendingEvents();
     if (readable) createDriveRecord(root, label, fileSystem, static_cast<int>(driveType), serial);
   }
@@ -75,7 +83,7 @@ void GlobalData::discoverDrives(LoadingDialog* dialog) {
   }
 }
 
-void GlobalData::createDriveRecord(const std::wstring& root, const std::wstring& label,
+void DriveTable::createDriveRecord(const std::wstring& root, const std::wstring& label,
                                    const std::wstring& fileSystemName, int driveType, std::uint32_t volumeSerial) {
   auto record = std::make_unique<DriveRecord>();
   if (driveType == static_cast<int>(DRIVE_REMOTE)) {
@@ -86,7 +94,7 @@ void GlobalData::createDriveRecord(const std::wstring& root, const std::wstring&
                                             record->revision, record->serial);
     if (driveType == static_cast<int>(DRIVE_REMOVABLE) && queried && removable && record->busType != usbBus) return;
   }
-  record->store = this;
+  record->store = &store_;
   record->root = root;
   record->label = label;
   record->fileSystemName = fileSystemName;
@@ -102,18 +110,11 @@ void GlobalData::createDriveRecord(const std::wstring& root, const std::wstring&
   driveMap.emplace(wideToUtf8(root), std::move(record));
 }
 
-void GlobalData::markDriveWhole(DriveRecord& record) {
-  DiskPanelLink* panel = record.diskPanel.load();
-  std::unique_lock<std::recursive_mutex> lock;
-  if (panel != nullptr) lock = std::unique_lock<std::recursive_mutex>(panel->diagramMutex());
-  record.updateScan.retryAllDenied();
-  if (record.graph == nullptr) return;
-  const std::uint64_t second = propertyIndex[vertexSubtreeUpToDate];
-  const qk::VertexMap& members = record.graph->vertexMap();
-  record.staleFolders.reserve(members.size());
-  for (const auto& member : members) {
-    setFolderUpToDate(record, member.first, false);
-    if (second != unsetIndex) member.first->ownProperties()->at<filesy::UpToDate>(second).value.store(false);
-  }
-  if (panel != nullptr) panel->postRepaint();
+std::vector<DriveRecord*> DriveTable::driveRecords() const {
+  std::vector<DriveRecord*> records;
+  records.reserve(driveMap.size());
+  for (const auto& entry : driveMap) records.push_back(entry.second.get());
+  std::sort(records.begin(), records.end(),
+            [](const DriveRecord* a, const DriveRecord* b) { return a->root < b->root; });
+  return records;
 }

@@ -1,4 +1,4 @@
-// The cache file of GlobalData: "space.qk" in the data folder, read at start-up into the
+// The space of the disk store and its cache file: "space.qk" in the data folder, read at start-up into the
 // space and matched with the mounted drives, written at exit through "space_.qk".
 #include <fcntl.h>
 #include <stdio.h>
@@ -48,7 +48,7 @@ class LoadProgressScope {
  public:
   explicit LoadProgressScope(LoadingDialog* target) {
     loadProgressTarget.store(target);
-    qk::spaceProgressCallback = &GlobalData::loadProgress;
+    qk::spaceProgressCallback = &SpaceStore::loadProgress;
     qk::spaceProgressMode = 4;
   }
   ~LoadProgressScope() {
@@ -87,7 +87,8 @@ void createPrivateFolderPath(const std::wstring& path) {
 // 2 for the drive's root name ("C:\"), 1 for another drive root's form ("E:\"), else 0.
 int rootNameRank(const std::wstring& name, const std::wstring& driveRoot) {
   if (name == driveRoot) return 2;
-  const bool letter = name.size() == 3 && ((name[0] >= L'A' && name[0] <= L'Z') || (name[0] >= L'a' && name[0] <= L'z'));
+  const bool letter =
+      name.size() == 3 && ((name[0] >= L'A' && name[0] <= L'Z') || (name[0] >= L'a' && name[0] <= L'z'));
   return letter && name[1] == L':' && name[2] == L'\\' ? 1 : 0;
 }
 
@@ -138,7 +139,42 @@ void writeCacheFile(qk::Space& space, const std::string& target, const std::stri
 
 }  // namespace
 
-std::wstring GlobalData::dataFolder(std::wstring& base) {
+qk::Space* spaceLeftAtExit = nullptr;
+
+SpaceStore::SpaceStore(GlobalData& store) : store_(store), propertyIndex_(store.schema().propertyIndex) {}
+
+SpaceStore::~SpaceStore() { deleteSpace(); }
+
+void SpaceStore::createSpace() {
+  const PropertySchema& schema = store_.schema();
+  space = new qk::Space(schema.vertexProperties, schema.edgeProperties, schema.graphProperties,
+                        schema.graphVertexProperties, schema.graphEdgeProperties);
+}
+
+void SpaceStore::deleteSpace() noexcept {
+  delete space;
+  space = nullptr;
+}
+
+void SpaceStore::releaseSpace() noexcept {
+  if (leaveSpaceAtExit) {
+    spaceLeftAtExit = space;
+    space = nullptr;
+  }
+  deleteSpace();
+}
+
+void SpaceStore::saveAtExit() noexcept {
+  // A store that went through the start-up load saves the cache first; nothing of the
+  // save escapes.
+  if (!cacheReady_) return;
+  try {
+    save();
+  } catch (...) {
+  }
+}
+
+std::wstring SpaceStore::dataFolder(std::wstring& base) {
   base.clear();
   for (const wchar_t* name : {L"LOCALAPPDATA", L"APPDATA", L"USERPROFILE", L"ProgramData", L"ALLUSERSPROFILE"}) {
     std::wstring value;
@@ -152,19 +188,20 @@ std::wstring GlobalData::dataFolder(std::wstring& base) {
   return folder;
 }
 
-int GlobalData::loadProgressValue(std::uint64_t total, std::uint64_t done) {
+int SpaceStore::loadProgressValue(std::uint64_t total, std::uint64_t done) {
   if (total == 0 || done > total) return -1;
   return static_cast<int>(static_cast<double>(done) * 200.0 / static_cast<double>(total));
 }
 
-void GlobalData::loadProgress(std::uint64_t total, std::uint64_t done, const std::wstring& stage) {
+void SpaceStore::loadProgress(std::uint64_t total, std::uint64_t done, const std::wstring& stage) {
   LoadingDialog* target = loadProgressTarget.load();
   if (target == nullptr) return;
   if (!stage.empty()) target->postText2(stage);
   target->postProgress(loadProgressValue(total, done));
 }
 
-void GlobalData::load() {
+void SpaceStore::load() {
+  TakenChanges& taken = store_.listener().taken;
   std::wstring base;
   const std::wstring folder = dataFolder(base);
   std::string hostFolder;
@@ -175,9 +212,9 @@ void GlobalData::load() {
     try {
       taken.loadNumbers();
       loadCache(folder + L"/space.qk");
-      loadHardLinks(folder);
+      store_.scans().loadHardLinks(folder);
       // What the last run took and had not saved yet: its folders are marked again.
-      ChangeIntake(*this, listenerStop).applyKept(taken.readKept());
+      ChangeIntake(store_, store_.listener().listenerStop).applyKept(taken.readKept());
       cacheReady_ = true;
       return;
     } catch (const std::exception& error) {
@@ -185,41 +222,41 @@ void GlobalData::load() {
     }
   }
   cachedDataText.clear();
-  const bool spaceUsed = space != nullptr && (!space->vertexFactory().registry().empty() ||
-                                              !space->edgeFactory().registry().empty() ||
-                                              !space->graphFactory().graphs().empty());
+  const bool spaceUsed =
+      space != nullptr && (!space->vertexFactory().registry().empty() || !space->edgeFactory().registry().empty() ||
+                           !space->graphFactory().graphs().empty());
   if (attempted || spaceUsed) {
-    for (auto& entry : driveMap) {
+    for (auto& entry : store_.drives().driveMap) {
       entry.second->graph = nullptr;
       entry.second->rootVertex = nullptr;
       entry.second->staleFolders.clear();
     }
     deleteSpace();
-    for (KestrixFormalProperties* set : {vertexProperties, edgeProperties, graphProperties, graphVertexProperties,
-                                         graphEdgeProperties, vertexViewProperties, edgeViewProperties})
-      if (set != nullptr) set->clear();
-    registerProperties();
+    store_.schema().clearSets();
+    store_.registerProperties();
   }
-  initialScan(loadingDialog);
+  store_.scans().initialScan(store_.progress().loadingDialog);
   // What earlier runs kept is older than this scan: the next save removes it.
   taken.setAllFresh();
   for (const TakenChanges::Kept& kept : taken.readKept()) taken.applied(kept.name);
   cacheReady_ = true;
 }
 
-void GlobalData::loadCache(const std::wstring& path) {
-  const std::vector<const qk::FormalProperties*> sets{vertexProperties, edgeProperties, graphProperties,
-                                                      graphVertexProperties, graphEdgeProperties};
+void SpaceStore::loadCache(const std::wstring& path) {
+  const PropertySchema& schema = store_.schema();
+  const std::vector<const qk::FormalProperties*> sets{schema.vertexProperties, schema.edgeProperties,
+                                                      schema.graphProperties, schema.graphVertexProperties,
+                                                      schema.graphEdgeProperties};
   const SetNames expected = namesOf(sets);
   {
-    LoadProgressScope progress(loadingDialog);
+    LoadProgressScope progress(store_.progress().loadingDialog);
     space->setForestsRequired(true);
     space->load(path);
   }
   // The file must describe its elements with exactly the program's properties, in order;
   // any other set would put values at the wrong positions.
   if (namesOf(sets) != expected) throw std::runtime_error("Property not found");
-  fillPropertyIndex();
+  store_.schema().fillPropertyIndex();
   cachedDataText = L"Cached data:<br>";
   std::vector<qk::Graph*> candidates;
   for (qk::Graph* graph : storedGraphsInOrder()) {
@@ -227,7 +264,7 @@ void GlobalData::loadCache(const std::wstring& path) {
     cachedDataSummary(graph);
   }
   std::vector<DriveRecord*> records;
-  for (auto& entry : driveMap) records.push_back(entry.second.get());
+  for (auto& entry : store_.drives().driveMap) records.push_back(entry.second.get());
   for (DriveRecord* record : records) bindFirstMatch(*record, candidates, true);
   bool newDisks = false;
   for (DriveRecord* record : records) {
@@ -242,19 +279,20 @@ void GlobalData::loadCache(const std::wstring& path) {
   if (newDisks) cachedDataText += L"<br>";
   for (qk::Graph* graph : candidates) {
     const qk::ActualProperties& values = *graph->graphProperties();
-    const std::wstring& label = values.at<filesy::DiskLabel>(propertyIndex[graphDiskLabel]).get();
-    cachedDataText += L"Disk (" + htmlEscapeText(values.at<qk::Name>(propertyIndex[graphName]).get()) + L")" +
-                      (label.empty() ? L"" : L" " + htmlEscapeText(label)) + L" is unmounted.<br>";
+    const std::wstring& label = values.at<filesy::DiskLabel>(propertyIndex_[PropertySchema::graphDiskLabel]).get();
+    const std::wstring& name = values.at<qk::Name>(propertyIndex_[PropertySchema::graphName]).get();
+    cachedDataText += L"Disk (" + htmlEscapeText(name) + L")" + (label.empty() ? L"" : L" " + htmlEscapeText(label)) +
+                      L" is unmounted.<br>";
   }
 }
 
-std::vector<qk::Graph*> GlobalData::storedGraphsInOrder() {
+std::vector<qk::Graph*> SpaceStore::storedGraphsInOrder() {
   std::vector<qk::Graph*> graphs(space->graphFactory().graphs().begin(), space->graphFactory().graphs().end());
   std::sort(graphs.begin(), graphs.end(), [](qk::Graph* a, qk::Graph* b) { return a->id() < b->id(); });
   return graphs;
 }
 
-bool GlobalData::bindFirstMatch(DriveRecord& record, std::vector<qk::Graph*>& candidates, bool strict) {
+bool SpaceStore::bindFirstMatch(DriveRecord& record, std::vector<qk::Graph*>& candidates, bool strict) {
   for (auto candidate = candidates.begin(); candidate != candidates.end(); ++candidate) {
     if (!matchCachedDisk(record, *candidate, strict)) continue;
     qk::Graph* graph = *candidate;
@@ -265,42 +303,46 @@ bool GlobalData::bindFirstMatch(DriveRecord& record, std::vector<qk::Graph*>& ca
   return false;
 }
 
-void GlobalData::scanNewDisk(DriveRecord& record) {
-  progressTarget = loadingDialog;
-  taken.setFresh(record.root.empty() ? L'\0' : record.root[0]);
-  if (progressTarget != nullptr) progressTarget->postText1(L"Scanning new disk root folder");
-  startRootScan(record);
+void SpaceStore::scanNewDisk(DriveRecord& record) {
+  LoadingProgress& progress = store_.progress();
+  progress.progressTarget = progress.loadingDialog;
+  store_.listener().taken.setFresh(record.root.empty() ? L'\0' : record.root[0]);
+  if (progress.progressTarget != nullptr) progress.progressTarget->postText1(L"Scanning new disk root folder");
+  store_.scans().startRootScan(record);
   if (record.graph == nullptr) {
-    createDiskGraph(record);
+    store_.scans().createDiskGraph(record);
   } else {
     record.rootVertex = space->vertexFactory().createVertex();
     record.graph->addVertex(record.rootVertex);
-    record.rootVertex->ownProperties()->at<qk::Name>(propertyIndex[vertexName]).set(record.root);
+    record.rootVertex->ownProperties()->at<qk::Name>(propertyIndex_[PropertySchema::vertexName]).set(record.root);
     record.staleFolders.clear();
-    setFolderUpToDate(record, record.rootVertex, false);
+    store_.scans().setFolderUpToDate(record, record.rootVertex, false);
   }
   record.folderScan.wait(INFINITE);
-  if (progressTarget != nullptr) progressTarget->postText1(L"Performing drive " + record.root + L" initial scan");
-  const int depth = settings != nullptr ? settings->scan.StartUpScanDepth : 2;
-  scanLevel(record, record.rootVertex, record.folderScan, 1, static_cast<std::int64_t>(depth) + 1);
+  if (progress.progressTarget != nullptr)
+    progress.progressTarget->postText1(L"Performing drive " + record.root + L" initial scan");
+  const int depth = store_.settings != nullptr ? store_.settings->scan.StartUpScanDepth : 2;
+  store_.scans().scanLevel(record, record.rootVertex, record.folderScan, 1, static_cast<std::int64_t>(depth) + 1);
   // Its completion was seen and its results are in the graph: nothing waits for it later.
   record.folderScan.closeEvent();
 }
 
-bool GlobalData::matchCachedDisk(DriveRecord& record, qk::Graph* graph, bool strict) {
+bool SpaceStore::matchCachedDisk(DriveRecord& record, qk::Graph* graph, bool strict) {
   qk::ActualProperties& values = *graph->graphProperties();
-  if (values.at<filesy::DiskCapacity>(propertyIndex[graphDiskCapacity]).get() != record.totalBytes) return false;
-  const unsigned serial = values.at<qk::PropertyTemplate::UInt>(propertyIndex[graphVolumeSerial]).get();
+  if (values.at<filesy::DiskCapacity>(propertyIndex_[PropertySchema::graphDiskCapacity]).get() != record.totalBytes)
+    return false;
+  const unsigned serial =
+      values.at<qk::PropertyTemplate::UInt>(propertyIndex_[PropertySchema::graphVolumeSerial]).get();
   if (record.volumeSerial != 0 && serial != 0 && serial != record.volumeSerial) return false;
-  qk::Placed<qk::Name>& name = values.at<qk::Name>(propertyIndex[graphName]);
-  qk::Placed<filesy::DiskLabel>& label = values.at<filesy::DiskLabel>(propertyIndex[graphDiskLabel]);
+  qk::Placed<qk::Name>& name = values.at<qk::Name>(propertyIndex_[PropertySchema::graphName]);
+  qk::Placed<filesy::DiskLabel>& label = values.at<filesy::DiskLabel>(propertyIndex_[PropertySchema::graphDiskLabel]);
   if (strict) return name.get() == record.root && label.get() == record.label;
   if (name.get() != record.root) name.set(record.root);
   if (label.get() != record.label) label.set(record.label);
   return true;
 }
 
-void GlobalData::bindCachedDisk(DriveRecord& record, qk::Graph* graph) {
+void SpaceStore::bindCachedDisk(DriveRecord& record, qk::Graph* graph) {
   record.graph = graph;
   record.staleFolders.clear();
   std::vector<qk::Vertex*> roots;
@@ -327,27 +369,29 @@ void GlobalData::bindCachedDisk(DriveRecord& record, qk::Graph* graph) {
     for (qk::Vertex* other : roots)
       if (other != root) removeFolderSubtree(graph, other);
   }
-  qk::Placed<qk::Name>& name = root->ownProperties()->at<qk::Name>(propertyIndex[vertexName]);
+  qk::Placed<qk::Name>& name = root->ownProperties()->at<qk::Name>(propertyIndex_[PropertySchema::vertexName]);
   if (name.get() != record.root) name.set(record.root);
   record.rootVertex = root;
   // The one walk over the loaded folders; from here on the set follows every change.
-  record.staleFolders.rebuild(*graph, propertyIndex[vertexUpToDate]);
+  record.staleFolders.rebuild(*graph, propertyIndex_[PropertySchema::vertexUpToDate]);
 }
 
-void GlobalData::cachedDataSummary(qk::Graph* graph) {
+void SpaceStore::cachedDataSummary(qk::Graph* graph) {
   qk::ActualProperties& values = *graph->graphProperties();
-  values.at<qk::PropertyTemplate::Int>(propertyIndex[graphInt]).set(0);
-  const std::wstring& label = values.at<filesy::DiskLabel>(propertyIndex[graphDiskLabel]).get();
-  cachedDataText += L"Disk (" + htmlEscapeText(values.at<qk::Name>(propertyIndex[graphName]).get()) + L")" +
-                    (label.empty() ? L"" : L" " + htmlEscapeText(label)) + L", capacity: " +
-                    formatSizeText(values.at<filesy::DiskCapacity>(propertyIndex[graphDiskCapacity]).get(), 1) +
-                    L", graph order: " + std::to_wstring(graph->order()) + L".<br>";
+  values.at<qk::PropertyTemplate::Int>(propertyIndex_[PropertySchema::graphInt]).set(0);
+  const std::wstring& label = values.at<filesy::DiskLabel>(propertyIndex_[PropertySchema::graphDiskLabel]).get();
+  const std::wstring& name = values.at<qk::Name>(propertyIndex_[PropertySchema::graphName]).get();
+  const std::uint64_t capacity =
+      values.at<filesy::DiskCapacity>(propertyIndex_[PropertySchema::graphDiskCapacity]).get();
+  cachedDataText += L"Disk (" + htmlEscapeText(name) + L")" + (label.empty() ? L"" : L" " + htmlEscapeText(label)) +
+                    L", capacity: " + formatSizeText(capacity, 1) + L", graph order: " +
+                    std::to_wstring(graph->order()) + L".<br>";
 }
 
-void GlobalData::save() {
+void SpaceStore::save() {
   if (space == nullptr) return;
   // Taken batches marked in the space from here on stay kept until the save after this one.
-  const TakenChanges::Held held = taken.hold();
+  const TakenChanges::Held held = store_.listener().taken.hold();
   space->compact();
   std::wstring base;
   const std::wstring folder = dataFolder(base);
@@ -371,18 +415,18 @@ void GlobalData::save() {
   try {
     writeCacheFile(*space, target, temporary, cacheDamaged_);
     cacheDamaged_ = false;
-    saveHardLinks(folder);
+    store_.scans().saveHardLinks(folder);
   } catch (const std::exception&) {
     diskLog(DiskLogKind::brown, L"The cache could not be saved in " + folder);
     if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) throw pfz::low::runtime_error(15);
     return;
   }
-  if (!taken.saved(held, toHostPath(folder)))
+  if (!store_.listener().taken.saved(held, toHostPath(folder)))
     diskLog(DiskLogKind::brown, L"The numbers of the changes taken could not be saved in " + folder +
                                     L": the changes kept there are applied again at the next start");
 }
 
-void GlobalData::noteDamagedCache(const std::wstring& path, const char* error) {
+void SpaceStore::noteDamagedCache(const std::wstring& path, const char* error) {
   std::string host;
   struct stat info {};
   // A missing cache is a first run, not a damaged one.
@@ -391,10 +435,10 @@ void GlobalData::noteDamagedCache(const std::wstring& path, const char* error) {
   std::string file;
   const bool regular = resolveLinkChain(host, file) && ::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode);
   const bool earlierKept = ::lstat(besideName(file, ".damaged").c_str(), &info) == 0;
-  damagedCacheText = L"The cache " + path + L" could not be loaded (" + utf8ToWide(error) +
-                     L"): the drives are scanned again";
+  damagedCacheText =
+      L"The cache " + path + L" could not be loaded (" + utf8ToWide(error) + L"): the drives are scanned again";
   if (regular)
-    damagedCacheText += earlierKept ? L"; an earlier space.damaged.qk is kept"
-                                    : L"; the damaged file is kept as space.damaged.qk";
+    damagedCacheText +=
+        earlierKept ? L"; an earlier space.damaged.qk is kept" : L"; the damaged file is kept as space.damaged.qk";
   diskLog(DiskLogKind::brown, damagedCacheText);
 }
