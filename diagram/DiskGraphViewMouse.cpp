@@ -25,10 +25,6 @@ wxBEGIN_EVENT_TABLE(DiskGraphView, wxScrolledWindow)
   EVT_MOUSE_CAPTURE_LOST(DiskGraphView::onCaptureLost)
   EVT_ERASE_BACKGROUND(DiskGraphView::onEraseBackground)
   EVT_PAINT(DiskGraphView::onPaint)
-  EVT_CONTEXT_MENU(DiskGraphView::onContextMenu)
-  EVT_MENU(DiskGraphView::hideFolder, DiskGraphView::hideCurrentFolder)
-  EVT_MENU(DiskGraphView::recycleFolder, DiskGraphView::onRecycleCurrentFolder)
-  EVT_MENU(DiskGraphView::deleteFolder, DiskGraphView::onDeleteCurrentFolder)
 wxEND_EVENT_TABLE()
 
 qk::Point DiskGraphView::toDiagram(const wxPoint& windowPoint) const {
@@ -47,7 +43,7 @@ bool DiskGraphView::prepareRenderer(wxDC& dc) {
 
 void DiskGraphView::onSize(wxSizeEvent&) {
   Freeze();
-  centreAndScroll();
+  placement_.centreAndScroll();
   Refresh(true);
   Thaw();
 }
@@ -121,9 +117,9 @@ void DiskGraphView::onLeftDoubleClick(wxMouseEvent& event) {
   collectChildren(currentFolder_, children, static_cast<std::uint64_t>(sizeThresholdMB_) * bytesPerMB);
   const int edges = edgesShown(currentFolder_);
   if (!children.empty() && edges == 1)
-    expandCurrentFolder();
+    folderOps_.expandCurrentFolder();
   else if (edges > 1)
-    collapseCurrentFolder();
+    folderOps_.collapseCurrentFolder();
 }
 
 int DiskGraphView::edgesShown(qk::Vertex* folder) const {

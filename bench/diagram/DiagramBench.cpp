@@ -94,23 +94,22 @@ void selectShown(DiskPanel& panel, DriveRecord& record) {
 
 void folderOperations(BenchHost& host, DriveRecord& record, wxFrame* frame) {
   setMessageBoxHook([](const wxString&, const wxString&, long, wxWindow*) { return wxYES; });
-  DiskGraphView::setShellOperationForTests([](SHFILEOPSTRUCTW*) { return 0; });
   record.graph->graphProperties()->at<SubgraphDepth>(host.data->propertyIndex[GlobalData::graphSubgraphDepth]).set(2);
   record.graph->graphProperties()->at<NumberOfSiblings>(host.data->propertyIndex[GlobalData::graphNumberOfSiblings])
       .set(14);
   record.graph->graphProperties()->at<ThresholdMB>(host.data->propertyIndex[GlobalData::graphThresholdMB]).set(0);
   auto* panel = new DiskPanel(host, &record, frame);
+  panel->diagram->folderOps().setShellOperation([](SHFILEOPSTRUCTW*) { return 0; });
   selectShown(*panel, record);
   const std::size_t count = panel->diagram->renderer()->selectedVertices().size();
-  std::printf("hide %zu selected: %.3f s\n", count, secondsOf([&] { panel->diagram->hideSelected(); }));
-  for (qk::Vertex* folder : panel->diagram->hiddenFolders()) panel->diagram->setHidden(folder, false);
+  std::printf("hide %zu selected: %.3f s\n", count, secondsOf([&] { panel->diagram->folderOps().hideSelected(); }));
+  for (qk::Vertex* folder : panel->diagram->hiddenFolders()) panel->diagram->folderOps().setHidden(folder, false);
   panel->diagram->buildSubgraph(-1, -1, -1);
   selectShown(*panel, record);
   const std::size_t selected = panel->diagram->renderer()->selectedVertices().size();
-  const double seconds = secondsOf([&] { panel->diagram->removeSelected(false); });
+  const double seconds = secondsOf([&] { panel->diagram->folderOps().removeSelected(false); });
   std::printf("delete %zu selected: %.3f s\n", selected, seconds);
   panel->Destroy();
-  DiskGraphView::setShellOperationForTests(nullptr);
   setMessageBoxHook(nullptr);
 }
 
@@ -183,7 +182,7 @@ void benchPaint(BenchHost& host, GlobalData& data, int folders, int branching, i
     view->SetSize(frame->GetClientSize());
     frame->Show();
     pump();
-    const double layout = secondsOf([&] { view->arrange(false); });
+    const double layout = secondsOf([&] { view->placement().arrange(false); });
     const wxSize client = view->GetClientSize();
     DiskGraphView_& renderer = *view->renderer();
     const qk::Point root = renderer.vertexPosition(record.rootVertex);
@@ -300,7 +299,7 @@ int main(int argc, char** argv) {
         DiskGraphView view(host, &record, depth, width, 0, frame);
         const double build = secondsOf([&] { view.buildSubgraph(-1, -1, -1); });
         std::printf("build: %llu shown, %.3f s\n", static_cast<unsigned long long>(view.subgraph()->order()), build);
-        std::printf("arrange radial: %.3f s\n", secondsOf([&] { view.radialLayout(); }));
+        std::printf("arrange radial: %.3f s\n", secondsOf([&] { view.placement().radialLayout(); }));
         std::printf("mark root: %.3f s\n", secondsOf([&] { view.markNotUpToDate(record.rootVertex, false); }));
       }
       folderOperations(host, record, frame);

@@ -1,6 +1,8 @@
 // The context menus of the diagram: the disk menu of the root, the folder menu, the "Show
 // Subfolders" submenu, and what each chosen item does. Menus read the disk graph, so they are
 // built under the diagram mutex; it is released before the popup waits for the user.
+#include "diagram/DiagramMenus.h"
+
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
@@ -43,14 +45,12 @@ wxMenuItem* appendItem(wxMenu& menu, int id, const wxString& text, const char* a
   return item;
 }
 
-DiskGraphView::MenuChooser menuChooser = nullptr;
-
 // The two searches (only while the scan is idle), a separator and "Open in Windows Explorer".
 void appendSearchesAndOpen(wxMenu& menu, bool idle) {
-  appendItem(menu, DiskGraphView::findAndSelect, "Find and Select Folders...", "qk_Search", idle);
-  appendItem(menu, DiskGraphView::findDupFiles, "Find Duplicate Files...", "qk_Search_Dup", idle);
+  appendItem(menu, DiagramMenus::findAndSelect, "Find and Select Folders...", "qk_Search", idle);
+  appendItem(menu, DiagramMenus::findDupFiles, "Find Duplicate Files...", "qk_Search_Dup", idle);
   menu.AppendSeparator();
-  appendItem(menu, DiskGraphView::openInExplorerCommand, "Open in Windows Explorer");
+  appendItem(menu, DiagramMenus::openInExplorerCommand, "Open in Windows Explorer");
 }
 
 class AcceptAll : public qk::VertexSearchVisitor::VertexPredicate {
@@ -59,51 +59,53 @@ class AcceptAll : public qk::VertexSearchVisitor::VertexPredicate {
 };
 }  // namespace
 
-void DiskGraphView::setMenuChooserForTests(MenuChooser chooser) { menuChooser = chooser; }
+DiagramMenus::DiagramMenus(DiskGraphView& canvas, DiagramHost& host) : canvas_(canvas), host_(host) {}
 
-void DiskGraphView::onContextMenu(wxContextMenuEvent& event) {
-  if (renderer_ == nullptr || !renderer_->isContextMenuAllowed()) return;
+void DiagramMenus::setMenuChooser(MenuChooser chooser) { menuChooser_ = chooser; }
+
+void DiagramMenus::onContextMenu(wxContextMenuEvent& event) {
+  if (canvas_.renderer() == nullptr || !canvas_.renderer()->isContextMenuAllowed()) return;
   wxPoint position = event.GetPosition();
   if (position == wxDefaultPosition) {
     // From the keyboard: the first selected folder, at its place.
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (renderer_->selectedVertices().empty()) return;
-    const qk::Point place = renderer_->vertexPosition(renderer_->selectedVertices().front()->vertex());
-    position = CalcScrolledPosition(wxPoint(static_cast<int>(place.x), static_cast<int>(place.y)));
+    std::lock_guard<std::recursive_mutex> lock(canvas_.mutex());
+    if (canvas_.renderer()->selectedVertices().empty()) return;
+    const qk::Point place = canvas_.renderer()->vertexPosition(canvas_.renderer()->selectedVertices().front()->vertex());
+    position = canvas_.CalcScrolledPosition(wxPoint(static_cast<int>(place.x), static_cast<int>(place.y)));
   } else {
-    position = ScreenToClient(position);
+    position = canvas_.ScreenToClient(position);
   }
   popupMenuAt(position);
 }
 
-void DiskGraphView::popupMenuAt(const wxPoint& windowPoint) {
+void DiagramMenus::popupMenuAt(const wxPoint& windowPoint) {
   std::unique_ptr<wxMenu> menu(contextMenuAt(windowPoint));
   if (!menu) return;
-  const int chosen = menuChooser != nullptr ? menuChooser(*menu) : GetPopupMenuSelectionFromUser(*menu, windowPoint);
+  const int chosen = menuChooser_ != nullptr ? menuChooser_(*menu) : canvas_.GetPopupMenuSelectionFromUser(*menu, windowPoint);
   runMenuCommand(chosen);
 }
 
-wxMenu* DiskGraphView::contextMenuAt(const wxPoint& windowPoint) {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
-  if (renderer_ == nullptr || subgraph_ == nullptr || driveRecord_ == nullptr) return nullptr;
-  qk::ViewEntry* entry = renderer_->vertexAt(toDiagram(windowPoint));
+wxMenu* DiagramMenus::contextMenuAt(const wxPoint& windowPoint) {
+  std::lock_guard<std::recursive_mutex> lock(canvas_.mutex());
+  if (canvas_.renderer() == nullptr || canvas_.subgraph() == nullptr || canvas_.driveRecord() == nullptr) return nullptr;
+  qk::ViewEntry* entry = canvas_.renderer()->vertexAt(canvas_.toDiagram(windowPoint));
   if (entry == nullptr) return nullptr;
   auto menu = std::make_unique<wxMenu>();
-  if (entry->vertex() == driveRecord_->rootVertex)
+  if (entry->vertex() == canvas_.driveRecord()->rootVertex)
     buildDiskMenu(*menu, entry->vertex());
   else
     buildFolderMenu(*menu, entry->vertex());
   return menu.release();
 }
 
-bool DiskGraphView::beginMenu(qk::Vertex* vertex) {
-  currentFolder_ = vertex;
-  if (nameIndex_ >= vertex->ownProperties()->properties.size()) throw std::logic_error("Property does not exist");
-  return driveScanIdle(driveRecord_);
+bool DiagramMenus::beginMenu(qk::Vertex* vertex) {
+  canvas_.currentFolder() = vertex;
+  if (canvas_.nameIndex() >= vertex->ownProperties()->properties.size()) throw std::logic_error("Property does not exist");
+  return driveScanIdle(canvas_.driveRecord());
 }
 
-void DiskGraphView::buildDiskMenu(wxMenu& menu, qk::Vertex* root) {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+void DiagramMenus::buildDiskMenu(wxMenu& menu, qk::Vertex* root) {
+  std::lock_guard<std::recursive_mutex> lock(canvas_.mutex());
   const bool idle = beginMenu(root);
   buildShowSubfoldersMenu(menu, root);
   appendItem(menu, rescanFolder, "Rescan disk " + wxString(folderName(root)), "qk_Disk_Rescan");
@@ -111,19 +113,19 @@ void DiskGraphView::buildDiskMenu(wxMenu& menu, qk::Vertex* root) {
   appendSearchesAndOpen(menu, idle);
 }
 
-void DiskGraphView::buildFolderMenu(wxMenu& menu, qk::Vertex* folder) {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+void DiagramMenus::buildFolderMenu(wxMenu& menu, qk::Vertex* folder) {
+  std::lock_guard<std::recursive_mutex> lock(canvas_.mutex());
   const bool idle = beginMenu(folder);
-  std::vector<ChildRecord> children;
-  collectChildren(folder, children, static_cast<std::uint64_t>(sizeThresholdMB_) * menusBytesPerMB);
-  const int edges = edgesShown(folder);
+  std::vector<DiskGraphView::ChildRecord> children;
+  canvas_.collectChildren(folder, children, static_cast<std::uint64_t>(canvas_.sizeThresholdMB()) * menusBytesPerMB);
+  const int edges = canvas_.edgesShown(folder);
   if (!children.empty() && edges == 1)
     appendItem(menu, expandFolder, "Expand", nullptr, idle);
   else if (edges > 1)
     appendItem(menu, collapseFolder, "Collapse");
   buildShowSubfoldersMenu(menu, folder);
   appendItem(menu, hideFolder, "Hide", "qk_Hide");
-  const int type = driveRecord_->driveType;
+  const int type = canvas_.driveRecord()->driveType;
   if (type == fixedDrive || type == ramDisk)
     appendItem(menu, recycleFolder, "Move Current Folder to Recycle Bin", "qk_Recycle", idle);
   if (type != cdromDrive)
@@ -136,19 +138,19 @@ void DiskGraphView::buildFolderMenu(wxMenu& menu, qk::Vertex* folder) {
   appendSearchesAndOpen(menu, idle);
 }
 
-bool DiskGraphView::buildShowSubfoldersMenu(wxMenu& menu, qk::Vertex* folder) {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+bool DiagramMenus::buildShowSubfoldersMenu(wxMenu& menu, qk::Vertex* folder) {
+  std::lock_guard<std::recursive_mutex> lock(canvas_.mutex());
   subfolderCandidates_.clear();
-  std::vector<ChildRecord> children;
-  collectChildren(folder, children, 0);
+  std::vector<DiskGraphView::ChildRecord> children;
+  canvas_.collectChildren(folder, children, 0);
   if (children.empty()) return false;
   std::stable_sort(children.begin(), children.end(),
-                   [](const ChildRecord& a, const ChildRecord& b) { return a.total > b.total; });
-  if (static_cast<int>(children.size()) < edgesShown(folder)) return false;
-  for (const ChildRecord& record : children)
-    if (!subgraph_->containsEdge(record.edge)) subfolderCandidates_.push_back(record.child);
+                   [](const DiskGraphView::ChildRecord& a, const DiskGraphView::ChildRecord& b) { return a.total > b.total; });
+  if (static_cast<int>(children.size()) < canvas_.edgesShown(folder)) return false;
+  for (const DiskGraphView::ChildRecord& record : children)
+    if (!canvas_.subgraph()->containsEdge(record.edge)) subfolderCandidates_.push_back(record.child);
   if (subfolderCandidates_.empty()) return false;
-  const bool idle = driveScanIdle(driveRecord_);
+  const bool idle = driveScanIdle(canvas_.driveRecord());
   const std::size_t count = subfolderCandidates_.size();
   auto* submenu = new wxMenu;
   if (count >= 2) appendItem(*submenu, showAll, "All", nullptr, idle);
@@ -161,20 +163,20 @@ bool DiskGraphView::buildShowSubfoldersMenu(wxMenu& menu, qk::Vertex* folder) {
   return true;
 }
 
-void DiskGraphView::runMenuCommand(int id) {
-  qk::Vertex* folder = currentFolder_;
+void DiagramMenus::runMenuCommand(int id) {
+  qk::Vertex* folder = canvas_.currentFolder();
   wxCommandEvent folderEvent(wxEVT_MENU, id);
   folderEvent.SetClientData(folder);
   switch (id) {
     case recycleFolder:
     case deleteFolder:
-      if (folder != nullptr) removeCurrentFolder(id == recycleFolder);
+      if (folder != nullptr) canvas_.folderOps().removeCurrentFolder(id == recycleFolder);
       return;
-    case expandFolder: expandCurrentFolder(); return;
-    case collapseFolder: collapseCurrentFolder(); return;
-    case hideFolder: hideCurrentFolder(folderEvent); return;
-    case rescanFolder: rescanCurrentFolder(); return;
-    case openInExplorerCommand: openInExplorer(folderEvent); return;
+    case expandFolder: canvas_.folderOps().expandCurrentFolder(); return;
+    case collapseFolder: canvas_.folderOps().collapseCurrentFolder(); return;
+    case hideFolder: canvas_.folderOps().hideCurrentFolder(folderEvent); return;
+    case rescanFolder: canvas_.folderOps().rescanCurrentFolder(); return;
+    case openInExplorerCommand: canvas_.folderOps().openInExplorer(folderEvent); return;
     case selectPath: selectPathToCurrentFolder(); return;
     case selectSubtree: selectSubtreeOfCurrentFolder(); return;
     case findAndSelect:
@@ -192,66 +194,56 @@ void DiskGraphView::runMenuCommand(int id) {
   if (id == showThreeLargest) shown = std::min<std::size_t>(3, subfolderCandidates_.size());
   if (shown != 0) {
     const std::vector<qk::Vertex*> candidates(subfolderCandidates_.begin(), subfolderCandidates_.begin() + shown);
-    for (qk::Vertex* candidate : candidates) showFolder(candidate, false);
-    arrange(false);
-    renderer_->selectionChanged();
+    for (qk::Vertex* candidate : candidates) canvas_.showFolder(candidate, false);
+    canvas_.placement().arrange(false);
+    canvas_.renderer()->selectionChanged();
     return;
   }
   const int i = id - firstCandidate;
   if (i >= 0 && i < maxCandidateItems && static_cast<std::size_t>(i) < subfolderCandidates_.size())
-    showFolder(subfolderCandidates_[static_cast<std::size_t>(i)], true);
+    canvas_.showFolder(subfolderCandidates_[static_cast<std::size_t>(i)], true);
 }
 
-void DiskGraphView::applyFadingNow() {
-  if (qk::isFadingOff(renderer_->fadingLevels)) return;
-  subgraph_->updateIncidenceLists(false);
-  renderer_->applyFading();
+void DiagramMenus::applyFadingNow() {
+  if (qk::isFadingOff(canvas_.renderer()->fadingLevels)) return;
+  canvas_.subgraph()->updateIncidenceLists(false);
+  canvas_.renderer()->applyFading();
 }
 
-void DiskGraphView::onRecycleCurrentFolder(wxCommandEvent& event) {
-  currentFolder_ = static_cast<qk::Vertex*>(event.GetClientData());
-  if (currentFolder_ != nullptr) removeCurrentFolder(true);
-}
-
-void DiskGraphView::onDeleteCurrentFolder(wxCommandEvent& event) {
-  currentFolder_ = static_cast<qk::Vertex*>(event.GetClientData());
-  if (currentFolder_ != nullptr) removeCurrentFolder(false);
-}
-
-void DiskGraphView::selectPathToCurrentFolder() {
+void DiagramMenus::selectPathToCurrentFolder() {
   {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (renderer_ == nullptr || subgraph_ == nullptr || currentFolder_ == nullptr || driveRecord_ == nullptr ||
-        driveRecord_->graph == nullptr)
+    std::lock_guard<std::recursive_mutex> lock(canvas_.mutex());
+    if (canvas_.renderer() == nullptr || canvas_.subgraph() == nullptr || canvas_.currentFolder() == nullptr || canvas_.driveRecord() == nullptr ||
+        canvas_.driveRecord()->graph == nullptr)
       return;
     std::vector<qk::Vertex*> vertices;
     std::vector<qk::Edge*> edges;
-    if (!driveRecord_->graph->ancestorPath(driveRecord_->rootVertex, currentFolder_, vertices, edges)) return;
+    if (!canvas_.driveRecord()->graph->ancestorPath(canvas_.driveRecord()->rootVertex, canvas_.currentFolder(), vertices, edges)) return;
     qk::GraphView::EntryList entries;
     for (qk::Vertex* vertex : vertices)
-      if (vertex != driveRecord_->rootVertex && renderer_->vertexMap().count(vertex) != 0)
-        entries.push_back(&renderer_->vertexEntry(vertex));
-    renderer_->selectVertices(entries, true);
+      if (vertex != canvas_.driveRecord()->rootVertex && canvas_.renderer()->vertexMap().count(vertex) != 0)
+        entries.push_back(&canvas_.renderer()->vertexEntry(vertex));
+    canvas_.renderer()->selectVertices(entries, true);
     applyFadingNow();
   }
-  renderer_->selectionChanged();
-  Refresh();
+  canvas_.renderer()->selectionChanged();
+  canvas_.Refresh();
 }
 
-void DiskGraphView::selectSubtreeOfCurrentFolder() {
+void DiagramMenus::selectSubtreeOfCurrentFolder() {
   {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (renderer_ == nullptr || subgraph_ == nullptr || currentFolder_ == nullptr ||
-        !subgraph_->containsVertex(currentFolder_))
+    std::lock_guard<std::recursive_mutex> lock(canvas_.mutex());
+    if (canvas_.renderer() == nullptr || canvas_.subgraph() == nullptr || canvas_.currentFolder() == nullptr ||
+        !canvas_.subgraph()->containsVertex(canvas_.currentFolder()))
       return;
     AcceptAll all;
-    qk::DirectedDepthFirstVertexSearchVisitor search(subgraph_, currentFolder_, subgraph_->visitedIndex(), &all, 0);
+    qk::DirectedDepthFirstVertexSearchVisitor search(canvas_.subgraph(), canvas_.currentFolder(), canvas_.subgraph()->visitedIndex(), &all, 0);
     qk::GraphView::EntryList entries;
     for (qk::Vertex* vertex = search.first(); vertex != nullptr; vertex = search.next())
-      if (renderer_->vertexMap().count(vertex) != 0) entries.push_back(&renderer_->vertexEntry(vertex));
-    renderer_->selectVertices(entries, true);
+      if (canvas_.renderer()->vertexMap().count(vertex) != 0) entries.push_back(&canvas_.renderer()->vertexEntry(vertex));
+    canvas_.renderer()->selectVertices(entries, true);
     applyFadingNow();
   }
-  renderer_->selectionChanged();
-  Refresh();
+  canvas_.renderer()->selectionChanged();
+  canvas_.Refresh();
 }
