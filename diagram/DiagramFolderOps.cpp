@@ -57,7 +57,9 @@ bool DiagramFolderOps::hideOne(qk::Vertex* folder) {
   std::lock_guard<std::recursive_mutex> lock(canvas_.mutex());
   canvas_.removeFromDiagram(folder);
   setHidden(folder, true);
-  if (std::find(canvas_.hiddenFolders().begin(), canvas_.hiddenFolders().end(), folder) != canvas_.hiddenFolders().end()) return false;
+  if (std::find(canvas_.hiddenFolders().begin(), canvas_.hiddenFolders().end(), folder) !=
+      canvas_.hiddenFolders().end())
+    return false;
   canvas_.hiddenFolders().push_back(folder);
   return true;
 }
@@ -139,7 +141,8 @@ bool DiagramFolderOps::shellRemoveFolder(const std::wstring& path, bool recycle,
   return shellRemove(path, recycle, single) == Removal::removed;
 }
 
-void DiagramFolderOps::dropRemovedFolder(qk::Vertex* folder, const std::vector<qk::Vertex*>& path, std::uint64_t total) {
+void DiagramFolderOps::dropRemovedFolder(qk::Vertex* folder, const std::vector<qk::Vertex*>& path,
+                                         std::uint64_t total) {
   std::lock_guard<std::recursive_mutex> lock(canvas_.mutex());
   GlobalData& data = host_.globalData();
   canvas_.removeFromDiagram(folder);
@@ -174,7 +177,8 @@ void DiagramFolderOps::removalDone(std::size_t selectedBefore, bool notify) {
 }
 
 void DiagramFolderOps::removeSelected(bool recycle) {
-  if (canvas_.driveRecord() == nullptr || canvas_.renderer() == nullptr || canvas_.subgraph() == nullptr || !canvas_.driveRecord()->updateScan.isIdle())
+  if (canvas_.driveRecord() == nullptr || canvas_.renderer() == nullptr || canvas_.subgraph() == nullptr ||
+      !canvas_.driveRecord()->updateScan.isIdle())
     return;
   const std::size_t selectedBefore = canvas_.renderer()->selectedVertices().size();
   // The drive's root is never removed: it is left out before counting, so the question and the
@@ -203,7 +207,8 @@ void DiagramFolderOps::removeSelected(bool recycle) {
       std::wstring name, path;
       std::vector<qk::Vertex*> vertices;
       std::vector<qk::Edge*> edges;
-      if (!getFullPath(folder, canvas_.driveRecord()->rootVertex, canvas_.subgraph(), name, path, vertices, edges)) continue;
+      if (!getFullPath(folder, canvas_.driveRecord()->rootVertex, canvas_.subgraph(), name, path, vertices, edges))
+        continue;
       const std::uint64_t folderTotal = canvas_.total(folder);
       const Removal removal = shellRemove(path, recycle, count == 1);
       if (removal == Removal::removed) {
@@ -229,7 +234,8 @@ void DiagramFolderOps::removeSelected(bool recycle) {
 }
 
 void DiagramFolderOps::removeCurrentFolder(bool recycle) {
-  if (canvas_.driveRecord() == nullptr || canvas_.renderer() == nullptr || canvas_.subgraph() == nullptr || !canvas_.driveRecord()->updateScan.isIdle())
+  if (canvas_.driveRecord() == nullptr || canvas_.renderer() == nullptr || canvas_.subgraph() == nullptr ||
+      !canvas_.driveRecord()->updateScan.isIdle())
     return;
   qk::Vertex* folder = canvas_.currentFolder();
   // The context menu and the command events may carry any folder: the drive's root stays.
@@ -238,7 +244,8 @@ void DiagramFolderOps::removeCurrentFolder(bool recycle) {
     std::wstring name, path;
     std::vector<qk::Vertex*> vertices;
     std::vector<qk::Edge*> edges;
-    if (!getFullPath(folder, canvas_.driveRecord()->rootVertex, canvas_.subgraph(), name, path, vertices, edges)) return;
+    if (!getFullPath(folder, canvas_.driveRecord()->rootVertex, canvas_.subgraph(), name, path, vertices, edges))
+      return;
     const std::uint64_t folderTotal = canvas_.total(folder);
     const Removal removal = shellRemove(path, recycle, true);
     if (removal == Removal::failed) canvas_.markNotUpToDate(folder, false);
@@ -255,7 +262,9 @@ void DiagramFolderOps::removeCurrentFolder(bool recycle) {
 }
 
 void DiagramFolderOps::rescanCurrentFolder() {
-  if (canvas_.driveRecord() == nullptr || canvas_.currentFolder() == nullptr || !canvas_.driveRecord()->updateScan.isIdle()) return;
+  if (canvas_.driveRecord() == nullptr || canvas_.currentFolder() == nullptr ||
+      !canvas_.driveRecord()->updateScan.isIdle())
+    return;
   if (canvas_.currentFolder() == canvas_.driveRecord()->rootVertex)
     host_.logNormal("Prepearing for disk " + htmlEscape(canvas_.driveRecord()->root) + " full rescan");
   canvas_.markNotUpToDate(canvas_.currentFolder(), true);
@@ -271,9 +280,11 @@ void DiagramFolderOps::expandCurrentFolder() {
   {
     std::lock_guard<std::recursive_mutex> lock(canvas_.mutex());
     canvas_.driveRecord()->graph->updateIncidenceLists(true);
-    canvas_.collectChildren(canvas_.currentFolder(), records, static_cast<std::uint64_t>(canvas_.sizeThresholdMB()) * folderOpsBytesPerMB);
+    canvas_.collectChildren(canvas_.currentFolder(), records,
+                            static_cast<std::uint64_t>(canvas_.sizeThresholdMB()) * folderOpsBytesPerMB);
     canvas_.subgraph()->updateIncidenceLists(true);
-    if (canvas_.subgraph()->containsVertex(canvas_.currentFolder())) shownEdges = canvas_.subgraph()->incidentEdges(canvas_.currentFolder()).size();
+    if (canvas_.subgraph()->containsVertex(canvas_.currentFolder()))
+      shownEdges = canvas_.subgraph()->incidentEdges(canvas_.currentFolder()).size();
   }
   const std::size_t limit = static_cast<std::size_t>(std::max(canvas_.width(), 0));
   if (shownEdges < 1 || shownEdges - 1 >= limit) return;
@@ -316,7 +327,9 @@ void DiagramFolderOps::openInExplorer(wxCommandEvent& event) {
   std::vector<qk::Edge*> edges;
   {
     std::lock_guard<std::recursive_mutex> lock(canvas_.mutex());
-    if (!getFullPath(canvas_.currentFolder(), canvas_.driveRecord()->rootVertex, canvas_.subgraph(), name, path, vertices, edges)) return;
+    if (!getFullPath(canvas_.currentFolder(), canvas_.driveRecord()->rootVertex, canvas_.subgraph(), name, path,
+                     vertices, edges))
+      return;
   }
   try {
     pfz::low::processhandle process;

@@ -70,7 +70,8 @@ void DiagramMenus::onContextMenu(wxContextMenuEvent& event) {
     // From the keyboard: the first selected folder, at its place.
     std::lock_guard<std::recursive_mutex> lock(canvas_.mutex());
     if (canvas_.renderer()->selectedVertices().empty()) return;
-    const qk::Point place = canvas_.renderer()->vertexPosition(canvas_.renderer()->selectedVertices().front()->vertex());
+    const qk::Point place =
+        canvas_.renderer()->vertexPosition(canvas_.renderer()->selectedVertices().front()->vertex());
     position = canvas_.CalcScrolledPosition(wxPoint(static_cast<int>(place.x), static_cast<int>(place.y)));
   } else {
     position = canvas_.ScreenToClient(position);
@@ -81,13 +82,15 @@ void DiagramMenus::onContextMenu(wxContextMenuEvent& event) {
 void DiagramMenus::popupMenuAt(const wxPoint& windowPoint) {
   std::unique_ptr<wxMenu> menu(contextMenuAt(windowPoint));
   if (!menu) return;
-  const int chosen = menuChooser_ != nullptr ? menuChooser_(*menu) : canvas_.GetPopupMenuSelectionFromUser(*menu, windowPoint);
+  const int chosen =
+      menuChooser_ != nullptr ? menuChooser_(*menu) : canvas_.GetPopupMenuSelectionFromUser(*menu, windowPoint);
   runMenuCommand(chosen);
 }
 
 wxMenu* DiagramMenus::contextMenuAt(const wxPoint& windowPoint) {
   std::lock_guard<std::recursive_mutex> lock(canvas_.mutex());
-  if (canvas_.renderer() == nullptr || canvas_.subgraph() == nullptr || canvas_.driveRecord() == nullptr) return nullptr;
+  if (canvas_.renderer() == nullptr || canvas_.subgraph() == nullptr || canvas_.driveRecord() == nullptr)
+    return nullptr;
   qk::ViewEntry* entry = canvas_.renderer()->vertexAt(canvas_.toDiagram(windowPoint));
   if (entry == nullptr) return nullptr;
   auto menu = std::make_unique<wxMenu>();
@@ -100,7 +103,8 @@ wxMenu* DiagramMenus::contextMenuAt(const wxPoint& windowPoint) {
 
 bool DiagramMenus::beginMenu(qk::Vertex* vertex) {
   canvas_.currentFolder() = vertex;
-  if (canvas_.nameIndex() >= vertex->ownProperties()->properties.size()) throw std::logic_error("Property does not exist");
+  if (canvas_.nameIndex() >= vertex->ownProperties()->properties.size())
+    throw std::logic_error("Property does not exist");
   return driveScanIdle(canvas_.driveRecord());
 }
 
@@ -144,8 +148,9 @@ bool DiagramMenus::buildShowSubfoldersMenu(wxMenu& menu, qk::Vertex* folder) {
   std::vector<DiskGraphView::ChildRecord> children;
   canvas_.collectChildren(folder, children, 0);
   if (children.empty()) return false;
-  std::stable_sort(children.begin(), children.end(),
-                   [](const DiskGraphView::ChildRecord& a, const DiskGraphView::ChildRecord& b) { return a.total > b.total; });
+  std::stable_sort(
+      children.begin(), children.end(),
+      [](const DiskGraphView::ChildRecord& a, const DiskGraphView::ChildRecord& b) { return a.total > b.total; });
   if (static_cast<int>(children.size()) < canvas_.edgesShown(folder)) return false;
   for (const DiskGraphView::ChildRecord& record : children)
     if (!canvas_.subgraph()->containsEdge(record.edge)) subfolderCandidates_.push_back(record.child);
@@ -213,12 +218,14 @@ void DiagramMenus::applyFadingNow() {
 void DiagramMenus::selectPathToCurrentFolder() {
   {
     std::lock_guard<std::recursive_mutex> lock(canvas_.mutex());
-    if (canvas_.renderer() == nullptr || canvas_.subgraph() == nullptr || canvas_.currentFolder() == nullptr || canvas_.driveRecord() == nullptr ||
-        canvas_.driveRecord()->graph == nullptr)
+    if (canvas_.renderer() == nullptr || canvas_.subgraph() == nullptr || canvas_.currentFolder() == nullptr ||
+        canvas_.driveRecord() == nullptr || canvas_.driveRecord()->graph == nullptr)
       return;
     std::vector<qk::Vertex*> vertices;
     std::vector<qk::Edge*> edges;
-    if (!canvas_.driveRecord()->graph->ancestorPath(canvas_.driveRecord()->rootVertex, canvas_.currentFolder(), vertices, edges)) return;
+    if (!canvas_.driveRecord()->graph->ancestorPath(canvas_.driveRecord()->rootVertex, canvas_.currentFolder(),
+                                                    vertices, edges))
+      return;
     qk::GraphView::EntryList entries;
     for (qk::Vertex* vertex : vertices)
       if (vertex != canvas_.driveRecord()->rootVertex && canvas_.renderer()->vertexMap().count(vertex) != 0)
@@ -237,10 +244,12 @@ void DiagramMenus::selectSubtreeOfCurrentFolder() {
         !canvas_.subgraph()->containsVertex(canvas_.currentFolder()))
       return;
     AcceptAll all;
-    qk::DirectedDepthFirstVertexSearchVisitor search(canvas_.subgraph(), canvas_.currentFolder(), canvas_.subgraph()->visitedIndex(), &all, 0);
+    qk::DirectedDepthFirstVertexSearchVisitor search(canvas_.subgraph(), canvas_.currentFolder(),
+                                                     canvas_.subgraph()->visitedIndex(), &all, 0);
     qk::GraphView::EntryList entries;
     for (qk::Vertex* vertex = search.first(); vertex != nullptr; vertex = search.next())
-      if (canvas_.renderer()->vertexMap().count(vertex) != 0) entries.push_back(&canvas_.renderer()->vertexEntry(vertex));
+      if (canvas_.renderer()->vertexMap().count(vertex) != 0)
+        entries.push_back(&canvas_.renderer()->vertexEntry(vertex));
     canvas_.renderer()->selectVertices(entries, true);
     applyFadingNow();
   }

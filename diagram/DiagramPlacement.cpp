@@ -180,7 +180,7 @@ void DiagramPlacement::scrollToFocus() {
   std::lock_guard<std::recursive_mutex> lock(canvas_.mutex());
   if (canvas_.renderer() == nullptr) return;
   const qk::GraphView::EntryList& selected = canvas_.renderer()->selectedVertices();
-  qk::Vertex* focus = !selected.empty() ? selected.front()->vertex()
-                                        : canvas_.driveRecord() != nullptr ? canvas_.driveRecord()->rootVertex : nullptr;
+  qk::Vertex* root = canvas_.driveRecord() != nullptr ? canvas_.driveRecord()->rootVertex : nullptr;
+  qk::Vertex* focus = !selected.empty() ? selected.front()->vertex() : root;
   scrollIntoView(focus);
 }

@@ -51,7 +51,8 @@ DiskGraphView::DiskGraphView(DiagramHost& host, DriveRecord* driveRecord, int de
       placement_(*this, host),
       folderIcons_(*this, host),
       folderOps_(*this, host),
-      menus_(*this, host) {
+      menus_(*this, host),
+      painter_(*this, host) {
   Freeze();
   SetMinSize(leastSize);
   // Left double-buffered, as GTK makes every window: GTK paints a frame's damaged area in one

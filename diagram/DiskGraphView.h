@@ -5,7 +5,7 @@
 // `depth` levels), the folders shown explicitly, minus the subtrees of collapsed folders.
 // Its renderer (DiskGraphView_) draws that subgraph. The canvas owns the shown subgraph and
 // the window's mouse and paint events; its parts (placement, folder icons, folder operations,
-// menus) own the rest and reach the shared state through it.
+// menus, painting) own the rest and reach the shared state through it.
 //
 // Concurrency: the recursive diagram mutex guards the subgraph, the renderer's data and the
 // disk graph's incidence lists against the update scan and the change listener.
@@ -19,6 +19,7 @@
 #include "diagram/DiagramFolderIcons.h"
 #include "diagram/DiagramFolderOps.h"
 #include "diagram/DiagramMenus.h"
+#include "diagram/DiagramPainter.h"
 #include "diagram/DiagramPlacement.h"
 #include "graph/Geometry.h"
 #include "graph/Property.h"
@@ -77,11 +78,12 @@ class DiskGraphView : public wxScrolledWindow {
   void removingFolder(qk::Vertex* folder);
 
   // The canvas's parts: where the folders stand and what the window shows, the folder icons
-  // and colours, the folder operations, the context menus.
+  // and colours, the folder operations, the context menus, the paint through the back buffer.
   DiagramPlacement& placement() { return placement_; }
   DiagramFolderIcons& folderIcons() { return folderIcons_; }
   DiagramFolderOps& folderOps() { return folderOps_; }
   DiagramMenus& menus() { return menus_; }
+  DiagramPainter& painter() { return painter_; }
 
   // Mouse and paint. Mouse positions are window pixels; adding the scroll offset gives the
   // diagram point, and drawing contexts get the negated offset as their viewport origin.
@@ -95,12 +97,9 @@ class DiskGraphView : public wxScrolledWindow {
   void onRightUp(wxMouseEvent& event);
   void onCaptureLost(wxMouseCaptureLostEvent& event);
   void onEraseBackground(wxEraseEvent& event);
-  // Draws what is stale in the back buffer (moving its pixels first when the view scrolled)
-  // and copies the update region from it to the window.
   void onPaint(wxPaintEvent& event);
-  // The area (window pixels; without one, the whole window) is drawn again into the back
-  // buffer at the next paint. A whole refresh with erasing also tells the renderer that the
-  // folders' labels may have changed; the renderer's own notices refresh without erasing.
+  // DiagramPainter::markStale, then the window's refresh; the renderer's own notices refresh
+  // without erasing.
   void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
   // Draws the whole diagram on a printer's (or preview's) context with the print icons, no
   // overlay and no fading.
@@ -128,6 +127,9 @@ class DiskGraphView : public wxScrolledWindow {
   std::uint64_t total(qk::Vertex* vertex) const;
   // The folder's edges in the diagram: its parent edge and its shown children.
   int edgesShown(qk::Vertex* folder) const;
+  // Binds the renderer's drawing tools to the context at the scroll offset and the canvas
+  // as its window; false without a renderer.
+  bool prepareRenderer(wxDC& dc);
 
  private:
   // buildSubgraph without the panes' follow-up; true when it rebuilt.
@@ -141,18 +143,6 @@ class DiskGraphView : public wxScrolledWindow {
   void finishBuild();
   template <class P>
   qk::Placed<P>& own(qk::Vertex* vertex, std::uint64_t index) const;
-  // Binds the renderer's drawing tools to the context at the scroll offset and the canvas
-  // as its window; false without a renderer.
-  bool prepareRenderer(wxDC& dc);
-
-  // The back buffer holds the window's picture as it was at bufferStart_ (the view start
-  // in pixels) and client size bufferClient_, in the buffer bufferSerial_ names, except
-  // stale_ (window pixels), which the next paint draws again.
-  bool bufferKept_ = false;
-  wxPoint bufferStart_;
-  wxSize bufferClient_;
-  std::uint64_t bufferSerial_ = 0;
-  wxRegion stale_;
 
   DiagramHost& host_;
   DriveRecord* driveRecord_;
@@ -174,6 +164,7 @@ class DiskGraphView : public wxScrolledWindow {
   DiagramFolderIcons folderIcons_;
   DiagramFolderOps folderOps_;
   DiagramMenus menus_;
+  DiagramPainter painter_;
 
   wxDECLARE_EVENT_TABLE();
 };

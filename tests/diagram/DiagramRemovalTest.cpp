@@ -95,10 +95,11 @@ class RemovalTest : public ::testing::Test {
       leftInGraph += c_->graph->containsVertex(vertex);
       leftInSubgraph += view.subgraph()->containsVertex(vertex);
       leftInViews += view.renderer()->vertexMap().count(vertex);
-      leftInSets += view.addedFolders().count(vertex) + view.collapsedFolders().count(vertex) +
-                    std::count(view.hiddenFolders().begin(), view.hiddenFolders().end(), vertex) +
-                    std::count(view.menus().subfolderCandidates().begin(), view.menus().subfolderCandidates().end(), vertex) +
-                    (view.currentFolder() == vertex);
+      leftInSets +=
+          view.addedFolders().count(vertex) + view.collapsedFolders().count(vertex) +
+          std::count(view.hiddenFolders().begin(), view.hiddenFolders().end(), vertex) +
+          std::count(view.menus().subfolderCandidates().begin(), view.menus().subfolderCandidates().end(), vertex) +
+          (view.currentFolder() == vertex);
     }
     EXPECT_EQ(leftInGraph, 0u);
     EXPECT_EQ(leftInSubgraph, 0u);

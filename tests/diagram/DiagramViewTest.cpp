@@ -157,7 +157,8 @@ TEST_F(DiagramTest, LayoutsCentreAndScrollTheDiagram) {
     for (qk::ViewEntry* entry : view.renderer()->drawSequence())
       positions.push_back({view.renderer()->getX(*entry), view.renderer()->getY(*entry)});
     std::sort(positions.begin(), positions.end());
-    EXPECT_EQ(std::adjacent_find(positions.begin(), positions.end()), positions.end()) << view.placement().layoutCommand;
+    EXPECT_EQ(std::adjacent_find(positions.begin(), positions.end()), positions.end())
+        << view.placement().layoutCommand;
     EXPECT_GE(box.left, 15);
     EXPECT_GE(box.top, 15);
     if (box.right - box.left < width) {
