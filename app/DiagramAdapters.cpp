@@ -32,8 +32,8 @@ class DiagramAdapter : public DiagramLink {
     return std::unique_lock<std::recursive_mutex>(canvas_.mutex());
   }
   wxWindow* canvas() override { return &canvas_; }
-  void hideSelected() override { canvas_.hideSelected(); }
-  void removeSelected(bool recycle) override { canvas_.removeSelected(recycle); }
+  void hideSelected() override { canvas_.folderOps().hideSelected(); }
+  void removeSelected(bool recycle) override { canvas_.folderOps().removeSelected(recycle); }
   bool hasHiddenFolders() override { return !canvas_.hiddenFolders().empty(); }
   void selectionChanged() override { canvas_.renderer()->selectionChanged(); }
   void unfadePaths(const EntryList& vertices, const EntryList& edges, std::uint64_t vertexIndex,
@@ -44,7 +44,7 @@ class DiagramAdapter : public DiagramLink {
                       std::uint64_t edgeIndex) override {
     canvas_.renderer()->unfadeSubtrees(vertices, edges, vertexIndex, edgeIndex);
   }
-  void updateFolderViews() override { canvas_.updateFolderViews(); }
+  void updateFolderViews() override { canvas_.folderIcons().updateFolderViews(); }
   void setPrinting(bool printerFlag) override {
     canvas_.renderer()->printing = printerFlag;
     canvas_.renderer()->getDrawingTools()->printMode = printerFlag;

@@ -47,7 +47,12 @@ DiskGraphView::DiskGraphView(DiagramHost& host, DriveRecord* driveRecord, int de
       driveRecord_(driveRecord),
       depth_(depth),
       width_(width),
-      sizeThresholdMB_(sizeThresholdMB) {
+      sizeThresholdMB_(sizeThresholdMB),
+      placement_(*this, host),
+      folderIcons_(*this, host),
+      folderOps_(*this, host),
+      menus_(*this, host),
+      painter_(*this, host) {
   Freeze();
   SetMinSize(leastSize);
   // Left double-buffered, as GTK makes every window: GTK paints a frame's damaged area in one
@@ -65,6 +70,10 @@ DiskGraphView::DiskGraphView(DiagramHost& host, DriveRecord* driveRecord, int de
   renderer_->getDefaultVertexView()->setContour(new FolderIconContour(32));
   renderer_->getDefaultVertexView()->release();
   renderer_->setDefaultEdgeView(qk::EdgeViewFactory::instance()->acquireStraightEdgeView(qk::DotView::Gray));
+  Bind(wxEVT_CONTEXT_MENU, &DiagramMenus::onContextMenu, &menus_);
+  Bind(wxEVT_MENU, &DiagramFolderOps::hideCurrentFolder, &folderOps_, DiagramMenus::hideFolder);
+  Bind(wxEVT_MENU, &DiagramFolderOps::onRecycleCurrentFolder, &folderOps_, DiagramMenus::recycleFolder);
+  Bind(wxEVT_MENU, &DiagramFolderOps::onDeleteCurrentFolder, &folderOps_, DiagramMenus::deleteFolder);
   readGraphState();
   rebuild(-1, -1, -1);  // no pane follows a diagram still being made
   Thaw();
@@ -75,7 +84,7 @@ DiskGraphView::~DiskGraphView() {
   addedFolders_.clear();
   collapsedFolders_.clear();
   hiddenFolders_.clear();
-  subfolderCandidates_.clear();
+  menus_.subfolderCandidates().clear();
   delete renderer_;
   delete subgraph_;
 }
@@ -85,9 +94,11 @@ void DiskGraphView::readGraphState() {
   const auto& index = host_.globalData().schema().propertyIndex;
   qk::ActualProperties* values = driveRecord_->graph->graphProperties();
   if (auto* layout = valueIfPresent<LayoutIndex>(values, index[PropertySchema::graphLayoutIndex]))
-    layoutCommand = layout->get() == 1 ? hierarchical : layout->get() == 3 ? forceDirected : radial;
+    placement_.layoutCommand = layout->get() == 1   ? DiagramPlacement::hierarchical
+                               : layout->get() == 3 ? DiagramPlacement::forceDirected
+                                                    : DiagramPlacement::radial;
   if (auto* angle = valueIfPresent<RotationAngle>(values, index[PropertySchema::graphRotationAngle]))
-    rotationAngle = angle->get();
+    placement_.rotationAngle = angle->get();
 }
 
 void DiskGraphView::writeGraphState() {
@@ -96,9 +107,9 @@ void DiskGraphView::writeGraphState() {
     const auto& index = host_.globalData().schema().propertyIndex;
     qk::ActualProperties* values = driveRecord_->graph->graphProperties();
     if (auto* layout = valueIfPresent<LayoutIndex>(values, index[PropertySchema::graphLayoutIndex]))
-      layout->set(layoutCommand - hierarchical + 1);
+      layout->set(placement_.layoutCommand - DiagramPlacement::hierarchical + 1);
     if (auto* angle = valueIfPresent<RotationAngle>(values, index[PropertySchema::graphRotationAngle]))
-      angle->set(rotationAngle);
+      angle->set(placement_.rotationAngle);
     if (auto* depth = valueIfPresent<SubgraphDepth>(values, index[PropertySchema::graphSubgraphDepth]))
       depth->set(depth_);
     if (auto* width = valueIfPresent<NumberOfSiblings>(values, index[PropertySchema::graphNumberOfSiblings]))
@@ -174,10 +185,10 @@ bool DiskGraphView::rebuild(int depth, int width, int sizeThresholdMB) {
 void DiskGraphView::finishBuild() {
   renderer_->update();
   setRootView();
-  const std::uint64_t largest = maxChildSize();
+  const std::uint64_t largest = folderIcons_.maxChildSize();
   for (const auto& [vertex, entry] : renderer_->vertexMap())
-    if (vertex != driveRecord_->rootVertex) setFolderView(vertex, largest);
-  arrange(true);
+    if (vertex != driveRecord_->rootVertex) folderIcons_.setFolderView(vertex, largest);
+  placement_.arrange(true);
   if (host_.mainFrame() != nullptr) {
     if (!qk::isFadingOff(renderer_->fadingLevels)) renderer_->applyFading();
     auto* event = new wxCommandEvent(EVT_AUTO_FADING);
@@ -211,7 +222,7 @@ void DiskGraphView::addChildren(qk::Vertex* folder, int level) {
 }
 
 void DiskGraphView::collectChildren(qk::Vertex* folder, std::vector<ChildRecord>& out, std::uint64_t threshold) {
-  const std::vector<std::wstring> patterns = host_.globalData().ignoreList().ignorePatternsCopy();
+  const std::vector<std::wstring> patterns = host_.globalData().ignorePatternsCopy();
   for (qk::Edge* edge : driveRecord_->graph->incidentEdges(folder)) {
     qk::Vertex* child = edge->second();
     if (child == folder) continue;
@@ -257,8 +268,8 @@ void DiskGraphView::showFolder(qk::Vertex* folder, bool arrange) {
   addedFolders_.insert(fresh.begin(), fresh.end());
   renderer_->update();
   try {
-    const std::uint64_t largest = maxChildSize();
-    for (qk::Vertex* vertex : fresh) setFolderView(vertex, largest);
+    const std::uint64_t largest = folderIcons_.maxChildSize();
+    for (qk::Vertex* vertex : fresh) folderIcons_.setFolderView(vertex, largest);
     const bool placed = currentFolder_ != nullptr && renderer_->vertexMap().count(currentFolder_) != 0;
     const std::int32_t x = placed ? renderer_->getX(renderer_->vertexEntry(currentFolder_)) : 0;
     const std::int32_t y = placed ? renderer_->getY(renderer_->vertexEntry(currentFolder_)) : 0;
@@ -269,7 +280,7 @@ void DiskGraphView::showFolder(qk::Vertex* folder, bool arrange) {
     }
     if (arrange) {
       renderer_->update(subgraph_);
-      this->arrange(false);
+      placement_.arrange(false);
     }
   } catch (const std::exception&) {
     // The folder is shown; a view or position that could not be given stays as it was.
@@ -322,7 +333,8 @@ void DiskGraphView::removingFolder(qk::Vertex* folder) {
 void DiskGraphView::forgetSubtree(qk::Vertex* folder) {
   qk::Graph* graph = driveRecord_ == nullptr ? nullptr : driveRecord_->graph;
   if (graph == nullptr || !graph->containsVertex(folder)) return;
-  if (addedFolders_.empty() && collapsedFolders_.empty() && hiddenFolders_.empty() && subfolderCandidates_.empty() &&
+  std::vector<qk::Vertex*>& candidates = menus_.subfolderCandidates();
+  if (addedFolders_.empty() && collapsedFolders_.empty() && hiddenFolders_.empty() && candidates.empty() &&
       currentFolder_ == nullptr)
     return;
   graph->updateIncidenceLists(true);
@@ -338,7 +350,7 @@ void DiskGraphView::forgetSubtree(qk::Vertex* folder) {
   for (VertexSet* set : {&addedFolders_, &collapsedFolders_})
     for (auto member = set->begin(); member != set->end();)
       member = isGone(*member) ? set->erase(member) : std::next(member);
-  for (std::vector<qk::Vertex*>* list : {&hiddenFolders_, &subfolderCandidates_})
+  for (std::vector<qk::Vertex*>* list : {&hiddenFolders_, &candidates})
     list->erase(std::remove_if(list->begin(), list->end(), isGone), list->end());
   if (isGone(currentFolder_)) currentFolder_ = nullptr;
 }
@@ -385,7 +397,7 @@ void DiskGraphView::markNotUpToDate(qk::Vertex* folder, bool raisePriority) {
     for (qk::Edge* edge : member->second.incidentEdges)
       if (edge->second() != vertex) pending.push_back(edge->second());
     // Through the store, so the update scan finds the folder among the stale ones.
-    host_.globalData().scans().setFolderUpToDate(*driveRecord_, vertex, false);
+    host_.globalData().setFolderUpToDate(*driveRecord_, vertex, false);
     if (pending.size() != before) subtreeFlag(vertex).store(false);
     if (raisePriority) {
       auto& value = own<Priority>(vertex, priority);

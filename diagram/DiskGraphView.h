@@ -3,7 +3,9 @@
 // graph is far too large to draw, so the canvas shows an induced subgraph of it: the disk
 // root, per folder its largest children above a size threshold (at most `width`, down to
 // `depth` levels), the folders shown explicitly, minus the subtrees of collapsed folders.
-// Its renderer (DiskGraphView_) draws that subgraph.
+// Its renderer (DiskGraphView_) draws that subgraph. The canvas owns the shown subgraph and
+// the window's mouse and paint events; its parts (placement, folder icons, folder operations,
+// menus, painting) own the rest and reach the shared state through it.
 //
 // Concurrency: the recursive diagram mutex guards the subgraph, the renderer's data and the
 // disk graph's incidence lists against the update scan and the change listener.
@@ -14,11 +16,14 @@
 
 #include <wx/scrolwin.h>
 
+#include "diagram/DiagramFolderIcons.h"
+#include "diagram/DiagramFolderOps.h"
+#include "diagram/DiagramMenus.h"
+#include "diagram/DiagramPainter.h"
+#include "diagram/DiagramPlacement.h"
 #include "graph/Geometry.h"
 #include "graph/Property.h"
 #include "graph/PointerHash.h"
-#include "platform/ShellFileOperations.h"
-#include "platform/Types.h"
 
 namespace qk {
 class ActualProperties;
@@ -30,7 +35,6 @@ class DiagramHost;
 class DiskGraphView_;
 struct DriveRecord;
 class wxDC;
-class wxMenu;
 
 class DiskGraphView : public wxScrolledWindow {
  public:
@@ -41,7 +45,6 @@ class DiskGraphView : public wxScrolledWindow {
     qk::Edge* edge;
     std::uint64_t total;
   };
-  enum LayoutCommand { hierarchical = 6019, radial = 6020, forceDirected = 6021 };
 
   DiskGraphView(DiagramHost& host, DriveRecord* driveRecord, int depth, int width, int sizeThresholdMB,
                 wxWindow* parent);
@@ -74,71 +77,16 @@ class DiskGraphView : public wxScrolledWindow {
   // no window (it runs on the scan's thread).
   void removingFolder(qk::Vertex* folder);
 
-  // Folder operations (DiskGraphViewFolderOps.cpp), on the main thread; every change of the
-  // disk graph and the diagram is made under the diagram mutex.
-  // Sets the folder's own Hidden value.
-  void setHidden(qk::Vertex* folder, bool hidden);
-  // Hides the selected folders (never the root) and lists them in the page's Unhide menu.
-  void hideSelected();
-  // Hides the folder in the event's client data (null: nothing).
-  void hideCurrentFolder(wxCommandEvent& event);
-  // Deletes or recycles the selected folders through the shell, then takes them out of the
-  // diagram and the disk graph and lowers their ancestors' sizes. Nothing while the update
-  // scan runs; the root is skipped; one question from two folders on, a progress dialog from
-  // 31 on. A folder the shell did not remove is marked not up to date.
-  void removeSelected(bool recycle);
-  // The same for currentFolder (never the root); the shell asks.
-  void removeCurrentFolder(bool recycle);
-  // One shell delete (recycle: to the trash; single: the shell asks). True when the folder
-  // counts as removed: done (its parent then goes to the own-change register) or not found.
-  bool shellRemoveFolder(const std::wstring& path, bool recycle, bool single);
-  // Marks currentFolder for rescanning with raised priorities and starts the update scan;
-  // nothing while it runs.
-  void rescanCurrentFolder();
-  // Shows more children of currentFolder up to `width`, forgetting its collapse; or hides
-  // its shown children and remembers the collapse.
-  void expandCurrentFolder();
-  void collapseCurrentFolder();
-  // Opens the folder in the event's client data in the file manager.
-  void openInExplorer(wxCommandEvent& event);
-  // Test and benchmark seam: the shell call of shellRemoveFolder (null restores the layer's).
-  using ShellOperation = int (*)(SHFILEOPSTRUCTW* operation);
-  static void setShellOperationForTests(ShellOperation operation);
+  // The canvas's parts: where the folders stand and what the window shows, the folder icons
+  // and colours, the folder operations, the context menus, the paint through the back buffer.
+  DiagramPlacement& placement() { return placement_; }
+  DiagramFolderIcons& folderIcons() { return folderIcons_; }
+  DiagramFolderOps& folderOps() { return folderOps_; }
+  DiagramMenus& menus() { return menus_; }
+  DiagramPainter& painter() { return painter_; }
 
-  // Folder icons and colours.
-  void setFolderView(qk::Vertex* folder, std::uint64_t largest);
-  std::uint64_t maxChildSize();
-  void updateFolderViews();
-
-  // Layout, rotation and scrolling.
-  void arrange(bool initial);
-  void hierarchicalLayout();
-  void radialLayout();
-  void forceDirectedLayout();
-  void radialStartLayout();
-  void normaliseRotation();
-  void centreDiagram(qk::Rectangle& out);
-  // centreDiagram, then updateScrollbars with its rectangle: the whole diagram in reach.
-  void centreAndScroll();
-  void updateScrollbars(const qk::Rectangle* rectangle);
-  // Scrolls so that the folder's picture (icon and labels) lies wholly inside the window,
-  // as near its middle as the scroll range allows; nothing for a folder the diagram does not
-  // show. A picture larger than the window is centred on it.
-  void scrollIntoView(qk::Vertex* folder);
-  // scrollIntoView of the first selected folder (in selection order), or of the root when
-  // none is selected. After the page's first arrangement and after a layout, rotation or
-  // flip the user asked for; rebuilds after scans keep the view where it is.
-  void scrollToFocus();
-
-  // Mouse, paint and context menus. Mouse positions are window pixels; adding the scroll
-  // offset gives the diagram point, and drawing contexts get the negated offset as their
-  // viewport origin.
-  enum MenuCommand {
-    recycleFolder = 6041, deleteFolder = 6043, expandFolder = 6046, collapseFolder = 6047, hideFolder = 6048,
-    rescanFolder = 6051, selectPath = 6058, selectSubtree = 6059, findAndSelect = 6060, findDupFiles = 6062,
-    openInExplorerCommand = 6063, firstCandidate = 6070, showAll = 7071, showThreeLargest = 7072
-  };
-  static constexpr int maxCandidateItems = 1000;
+  // Mouse and paint. Mouse positions are window pixels; adding the scroll offset gives the
+  // diagram point, and drawing contexts get the negated offset as their viewport origin.
   qk::Point toDiagram(const wxPoint& windowPoint) const;
   void onSize(wxSizeEvent& event);
   void onMouseMove(wxMouseEvent& event);
@@ -149,33 +97,10 @@ class DiskGraphView : public wxScrolledWindow {
   void onRightUp(wxMouseEvent& event);
   void onCaptureLost(wxMouseCaptureLostEvent& event);
   void onEraseBackground(wxEraseEvent& event);
-  // Draws what is stale in the back buffer (moving its pixels first when the view scrolled)
-  // and copies the update region from it to the window.
   void onPaint(wxPaintEvent& event);
-  // The area (window pixels; without one, the whole window) is drawn again into the back
-  // buffer at the next paint. A whole refresh with erasing also tells the renderer that the
-  // folders' labels may have changed; the renderer's own notices refresh without erasing.
+  // DiagramPainter::markStale, then the window's refresh; the renderer's own notices refresh
+  // without erasing.
   void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
-  void onContextMenu(wxContextMenuEvent& event);
-  // Command events 6041 and 6043 whose client data is the folder (null: nothing).
-  void onRecycleCurrentFolder(wxCommandEvent& event);
-  void onDeleteCurrentFolder(wxCommandEvent& event);
-  // The context menu of the folder under the window point, built under the diagram mutex;
-  // null when no folder is there. Sets currentFolder. std::logic_error "Property does not
-  // exist" when the folder's values lack its Name.
-  wxMenu* contextMenuAt(const wxPoint& windowPoint);
-  void buildDiskMenu(wxMenu& menu, qk::Vertex* root);
-  void buildFolderMenu(wxMenu& menu, qk::Vertex* folder);
-  // Appends "Show Subfolders" and a separator when the folder has children that are not
-  // shown (at most 1000 items; subfolderCandidates holds them, largest first); false when
-  // there is no submenu.
-  bool buildShowSubfoldersMenu(wxMenu& menu, qk::Vertex* folder);
-  // Carries out a context-menu choice for currentFolder (wxID_NONE: nothing).
-  void runMenuCommand(int id);
-  // Extend the selection by the path from the root to currentFolder (root excluded), or by
-  // currentFolder's shown subtree; fading, notice, repaint.
-  void selectPathToCurrentFolder();
-  void selectSubtreeOfCurrentFolder();
   // Draws the whole diagram on a printer's (or preview's) context with the print icons, no
   // overlay and no fading.
   virtual void drawOnDC(wxDC& dc);
@@ -188,7 +113,6 @@ class DiskGraphView : public wxScrolledWindow {
   DriveRecord* driveRecord() const { return driveRecord_; }
   DiagramHost& host() const { return host_; }
   std::vector<qk::Vertex*>& hiddenFolders() { return hiddenFolders_; }
-  std::vector<qk::Vertex*>& subfolderCandidates() { return subfolderCandidates_; }
   VertexSet& addedFolders() { return addedFolders_; }
   VertexSet& collapsedFolders() { return collapsedFolders_; }
   qk::Vertex*& currentFolder() { return currentFolder_; }
@@ -197,19 +121,15 @@ class DiskGraphView : public wxScrolledWindow {
   int depth() const { return depth_; }
   int width() const { return width_; }
   int sizeThresholdMB() const { return sizeThresholdMB_; }
-  int layoutCommand = radial;
-  int rotationAngle = 0;
-  int extentMarginX = 50;
-  int extentMarginY = 30;
-
-  // The current time as a file time; tests set their own clock (null restores the system's).
-  using Clock = FILETIME (*)();
-  static void setClockForTests(Clock clock);
-  // Answers the context menu in place of the user (the chosen id, wxID_NONE for none); null
-  // restores the popup.
-  using MenuChooser = int (*)(wxMenu& menu);
-  static void setMenuChooserForTests(MenuChooser chooser);
-  static FILETIME now();
+  std::uint64_t nameIndex() const { return nameIndex_; }
+  std::uint64_t subtreeSizeIndex() const { return subtreeSizeIndex_; }
+  // A folder's total: its own files and everything below it.
+  std::uint64_t total(qk::Vertex* vertex) const;
+  // The folder's edges in the diagram: its parent edge and its shown children.
+  int edgesShown(qk::Vertex* folder) const;
+  // Binds the renderer's drawing tools to the context at the scroll offset and the canvas
+  // as its window; false without a renderer.
+  bool prepareRenderer(wxDC& dc);
 
  private:
   // buildSubgraph without the panes' follow-up; true when it rebuilt.
@@ -221,39 +141,8 @@ class DiskGraphView : public wxScrolledWindow {
   // lists and from currentFolder.
   void forgetSubtree(qk::Vertex* folder);
   void finishBuild();
-  // One layout run of the given kind; start: the radial run before a first force-directed one.
-  void runLayout(int command, bool start);
   template <class P>
   qk::Placed<P>& own(qk::Vertex* vertex, std::uint64_t index) const;
-  std::uint64_t total(qk::Vertex* vertex) const;
-  // Binds the renderer's drawing tools to the context at the scroll offset and the canvas
-  // as its window; false without a renderer.
-  bool prepareRenderer(wxDC& dc);
-  int edgesShown(qk::Vertex* folder) const;
-  void popupMenuAt(const wxPoint& windowPoint);
-  // Makes the vertex the current folder for a menu; whether the drive's scan is idle.
-  bool beginMenu(qk::Vertex* vertex);
-  void applyFadingNow();
-  // Parts of the folder operations.
-  enum class Removal { removed, aborted, failed };
-  Removal shellRemove(const std::wstring& path, bool recycle, bool single);
-  bool hideOne(qk::Vertex* folder);
-  void appendToHiddenMenu();
-  // Takes a removed folder out of the diagram and the graph and lowers its ancestors'
-  // sizes by total; path: the root down to the folder.
-  void dropRemovedFolder(qk::Vertex* folder, const std::vector<qk::Vertex*>& path, std::uint64_t total);
-  // The diagram after removals: the selection-changed notice when asked or when the number
-  // of selected folders is no longer selectedBefore.
-  void removalDone(std::size_t selectedBefore, bool notify);
-
-  // The back buffer holds the window's picture as it was at bufferStart_ (the view start
-  // in pixels) and client size bufferClient_, in the buffer bufferSerial_ names, except
-  // stale_ (window pixels), which the next paint draws again.
-  bool bufferKept_ = false;
-  wxPoint bufferStart_;
-  wxSize bufferClient_;
-  std::uint64_t bufferSerial_ = 0;
-  wxRegion stale_;
 
   DiagramHost& host_;
   DriveRecord* driveRecord_;
@@ -269,9 +158,13 @@ class DiskGraphView : public wxScrolledWindow {
   int sizeThresholdMB_;
   qk::Vertex* currentFolder_ = nullptr;
   std::vector<qk::Vertex*> hiddenFolders_;
-  std::vector<qk::Vertex*> subfolderCandidates_;
   VertexSet addedFolders_;
   VertexSet collapsedFolders_;
+  DiagramPlacement placement_;
+  DiagramFolderIcons folderIcons_;
+  DiagramFolderOps folderOps_;
+  DiagramMenus menus_;
+  DiagramPainter painter_;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -6,12 +6,11 @@
 #include "diagram/DiagramHost.h"
 #include "diagram/DiskGraphView.h"
 #include "diagram/DiskGraphView_.h"
-#include "disk/Settings.h"
 #include "graph/Subgraph.h"
 #include "graphview/wx/GdiDrawingTools.h"
 
 namespace {
-constexpr std::uint64_t bytesPerMB = 1048576;
+constexpr std::uint64_t mouseBytesPerMB = 1048576;
 }
 
 wxBEGIN_EVENT_TABLE(DiskGraphView, wxScrolledWindow)
@@ -25,10 +24,6 @@ wxBEGIN_EVENT_TABLE(DiskGraphView, wxScrolledWindow)
   EVT_MOUSE_CAPTURE_LOST(DiskGraphView::onCaptureLost)
   EVT_ERASE_BACKGROUND(DiskGraphView::onEraseBackground)
   EVT_PAINT(DiskGraphView::onPaint)
-  EVT_CONTEXT_MENU(DiskGraphView::onContextMenu)
-  EVT_MENU(DiskGraphView::hideFolder, DiskGraphView::hideCurrentFolder)
-  EVT_MENU(DiskGraphView::recycleFolder, DiskGraphView::onRecycleCurrentFolder)
-  EVT_MENU(DiskGraphView::deleteFolder, DiskGraphView::onDeleteCurrentFolder)
 wxEND_EVENT_TABLE()
 
 qk::Point DiskGraphView::toDiagram(const wxPoint& windowPoint) const {
@@ -47,7 +42,7 @@ bool DiskGraphView::prepareRenderer(wxDC& dc) {
 
 void DiskGraphView::onSize(wxSizeEvent&) {
   Freeze();
-  centreAndScroll();
+  placement_.centreAndScroll();
   Refresh(true);
   Thaw();
 }
@@ -118,12 +113,12 @@ void DiskGraphView::onLeftDoubleClick(wxMouseEvent& event) {
   if (entry == nullptr) return;
   currentFolder_ = entry->vertex();
   std::vector<ChildRecord> children;
-  collectChildren(currentFolder_, children, static_cast<std::uint64_t>(sizeThresholdMB_) * bytesPerMB);
+  collectChildren(currentFolder_, children, static_cast<std::uint64_t>(sizeThresholdMB_) * mouseBytesPerMB);
   const int edges = edgesShown(currentFolder_);
   if (!children.empty() && edges == 1)
-    expandCurrentFolder();
+    folderOps_.expandCurrentFolder();
   else if (edges > 1)
-    collapseCurrentFolder();
+    folderOps_.collapseCurrentFolder();
 }
 
 int DiskGraphView::edgesShown(qk::Vertex* folder) const {
@@ -132,95 +127,14 @@ int DiskGraphView::edgesShown(qk::Vertex* folder) const {
   return static_cast<int>(subgraph_->incidentEdges(folder).size());
 }
 
-void DiskGraphView::onEraseBackground(wxEraseEvent& event) {
-  // Without a context (the usual case on this toolkit) the paint clears what it draws.
-  wxDC* dc = event.GetDC();
-  if (renderer_ == nullptr || dc == nullptr || !dc->IsOk()) return;
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
-  const wxRect box = GetUpdateRegion().GetBox();
-  prepareRenderer(*dc);
-  // Clearing paints into the back buffer: what it covers is drawn again.
-  if (box.width > 0 && box.height > 0) {
-    const qk::Point corner = toDiagram(box.GetTopLeft());
-    renderer_->clear({corner.x, corner.y, corner.x + box.width, corner.y + box.height});
-    stale_.Union(box);
-  } else {
-    const qk::Point corner = toDiagram(wxPoint(0, 0));
-    const wxSize client = GetClientSize();
-    renderer_->clear({corner.x, corner.y, corner.x + client.x, corner.y + client.y});
-    stale_ = wxRegion(wxRect(client));
-  }
-}
+void DiskGraphView::onEraseBackground(wxEraseEvent& event) { painter_.erase(event); }
 
 void DiskGraphView::Refresh(bool eraseBackground, const wxRect* rect) {
-  if (rect != nullptr) {
-    stale_.Union(*rect);
-  } else {
-    stale_ = wxRegion(wxRect(GetClientSize()));
-    if (eraseBackground && renderer_ != nullptr) {
-      std::lock_guard<std::recursive_mutex> lock(mutex_);
-      renderer_->invalidateDrawIndex();
-    }
-  }
+  painter_.markStale(eraseBackground, rect);
   wxScrolledWindow::Refresh(eraseBackground, rect);
 }
 
 void DiskGraphView::onPaint(wxPaintEvent&) {
   wxPaintDC dc(this);
-  if (renderer_ == nullptr || subgraph_ == nullptr) return;
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
-  const wxSize client = GetClientSize();
-  const Settings::FadingSettings& fading = host_.settings().fading;
-  renderer_->printing = false;
-  renderer_->getDrawingTools()->printMode = false;
-  renderer_->fadingMaximum = fading.AutoFading_Max;
-  renderer_->fadingLevels =
-      fading.AutoFadingEnabled ? static_cast<std::uint64_t>(fading.AutoFading_DOF) : qk::fadingOff;
-  renderer_->getDrawingTools()->setFadePercent(0);
-  renderer_->zoomX = 1.0f;
-  renderer_->zoomY = 1.0f;
-  prepareRenderer(dc);
-  renderer_->setGraph(subgraph_);
-  qk::GdiDrawingTools& tools = *renderer_->getDrawingTools();
-  auto areaOf = [this](const wxRect& r) {
-    const qk::Point corner = toDiagram(r.GetTopLeft());
-    return qk::Rectangle{corner.x, corner.y, corner.x + r.width, corner.y + r.height};
-  };
-  const wxRect window(client);
-  const wxRect box = GetUpdateRegion().GetBox();
-  if (!tools.isMemoryContextCurrent()) {
-    qk::Rectangle area = areaOf(box.width <= 0 || box.height <= 0 ? window : box);
-    renderer_->clear(area);
-    renderer_->draw(area);
-    return;
-  }
-  const wxPoint start = CalcUnscrolledPosition(wxPoint(0, 0));
-  if (!bufferKept_ || tools.bufferSerial() != bufferSerial_ || client != bufferClient_) {
-    stale_ = wxRegion(window);
-  } else if (start != bufferStart_) {
-    // Scrolled: the picture's pixels move with it, and only what comes into view is drawn.
-    const int dx = bufferStart_.x - start.x, dy = bufferStart_.y - start.y;
-    tools.scrollBuffer(dx, dy, {client.x, client.y});
-    if (!stale_.IsEmpty()) stale_.Offset(dx, dy);
-    wxRegion uncovered(window);
-    uncovered.Subtract(wxRect(dx, dy, client.x, client.y));
-    stale_.Union(uncovered);
-  }
-  stale_.Intersect(window);
-  bufferKept_ = true;
-  bufferStart_ = start;
-  bufferClient_ = client;
-  bufferSerial_ = tools.bufferSerial();
-  // Each stale rectangle is drawn into the buffer and copied to the window; the rest of the
-  // update region is copied as it is.
-  wxRegion copied(box.width <= 0 || box.height <= 0 ? wxRegion(window) : GetUpdateRegion());
-  if (!stale_.IsEmpty()) copied.Subtract(stale_);
-  for (wxRegionIterator part(stale_); part; ++part) {
-    qk::Rectangle area = areaOf(part.GetRect());
-    renderer_->clear(area);
-    renderer_->draw(area);
-  }
-  stale_.Clear();
-  tools.setViewportOrigin(start.x, start.y);
-  for (wxRegionIterator part(copied); part; ++part) renderer_->flush(areaOf(part.GetRect()));
+  painter_.paint(dc);
 }

@@ -139,9 +139,9 @@ void DiskGraphView_::firstVertexChanged(qk::Edge* newEdge, qk::Vertex* oldFirst)
   std::vector<qk::Vertex*> chain = oldChain;
   for (qk::Vertex* vertex : newChain)
     if (std::find(chain.begin(), chain.end(), vertex) == chain.end()) chain.push_back(vertex);
-  const std::uint64_t largest = canvas_.maxChildSize();
+  const std::uint64_t largest = canvas_.folderIcons().maxChildSize();
   for (qk::Vertex* vertex : chain)
-    if (vertex != root && vertexMap().count(vertex) != 0) canvas_.setFolderView(vertex, largest);
+    if (vertex != root && vertexMap().count(vertex) != 0) canvas_.folderIcons().setFolderView(vertex, largest);
   canvas_.Refresh();
   canvas_.Update();
 }

@@ -247,8 +247,8 @@ bool DiskPanel::scanIdle() const { return driveRecord == nullptr || driveRecord-
 
 void DiskPanel::onPaint(wxPaintEvent& event) {
   if (!arranged) {
-    diagram->arrange(false);
-    diagram->scrollToFocus();
+    diagram->placement().arrange(false);
+    diagram->placement().scrollToFocus();
     arranged = true;
   }
   event.Skip();

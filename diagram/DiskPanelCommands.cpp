@@ -158,11 +158,11 @@ void DiskPanel::invertSelection(wxCommandEvent&) {
   selectionDone();
 }
 
-void DiskPanel::hideSelected(wxCommandEvent&) { diagram->hideSelected(); }
+void DiskPanel::hideSelected(wxCommandEvent&) { diagram->folderOps().hideSelected(); }
 
-void DiskPanel::recycleSelected(wxCommandEvent&) { diagram->removeSelected(true); }
+void DiskPanel::recycleSelected(wxCommandEvent&) { diagram->folderOps().removeSelected(true); }
 
-void DiskPanel::deleteSelected(wxCommandEvent&) { diagram->removeSelected(false); }
+void DiskPanel::deleteSelected(wxCommandEvent&) { diagram->folderOps().removeSelected(false); }
 
 void DiskPanel::onUnhide(wxCommandEvent&) {
   application->runUnhide();
@@ -175,41 +175,41 @@ void DiskPanel::unhideFolder(wxCommandEvent& event) {
     auto lock = lockDiagram();
     const std::vector<qk::Vertex*>& hidden = diagram->hiddenFolders();
     if (event.GetId() < firstHiddenId || index >= hidden.size()) return;
-    diagram->setHidden(hidden[index], false);
+    diagram->folderOps().setHidden(hidden[index], false);
   }
   diagram->buildSubgraph(-1, -1, -1);
   updateHiddenMenu();
 }
 
 void DiskPanel::rearrange(wxCommandEvent&) {
-  diagram->arrange(false);
-  diagram->scrollToFocus();
+  diagram->placement().arrange(false);
+  diagram->placement().scrollToFocus();
 }
 
 void DiskPanel::layout(int command, const wxString& artId) {
   auto lock = lockDiagram();
-  if (command == DiskGraphView::hierarchical) diagram->hierarchicalLayout();
-  if (command == DiskGraphView::radial) diagram->radialLayout();
-  if (command == DiskGraphView::forceDirected) diagram->forceDirectedLayout();
-  diagram->normaliseRotation();
-  if (diagram->rotationAngle != 0 && diagram->renderer() != nullptr)
-    diagram->renderer()->rotate(static_cast<float>(diagram->rotationAngle * M_PI / 180.0));
+  if (command == DiagramPlacement::hierarchical) diagram->placement().hierarchicalLayout();
+  if (command == DiagramPlacement::radial) diagram->placement().radialLayout();
+  if (command == DiagramPlacement::forceDirected) diagram->placement().forceDirectedLayout();
+  diagram->placement().normaliseRotation();
+  if (diagram->placement().rotationAngle != 0 && diagram->renderer() != nullptr)
+    diagram->renderer()->rotate(static_cast<float>(diagram->placement().rotationAngle * M_PI / 180.0));
   // The hierarchical and force-directed layouts place folders at negative coordinates too:
   // the diagram is moved into view and the scroll area sized to it, as after "Arrange".
-  diagram->centreAndScroll();
-  diagram->scrollToFocus();
+  diagram->placement().centreAndScroll();
+  diagram->placement().scrollToFocus();
   mainToolBar->SetToolNormalBitmap(7999, artBitmap(artId, wxSize(16, 16)));
   mainToolBar->Realize();
   // The layout moves the folders without repainting; they show at once.
   refreshCanvas();
 }
 
-void DiskPanel::hierarchicalLayout(wxCommandEvent&) { layout(DiskGraphView::hierarchical, "qk_Layout_Tree"); }
+void DiskPanel::hierarchicalLayout(wxCommandEvent&) { layout(DiagramPlacement::hierarchical, "qk_Layout_Tree"); }
 
-void DiskPanel::radialLayout(wxCommandEvent&) { layout(DiskGraphView::radial, "qk_Layout_Radial"); }
+void DiskPanel::radialLayout(wxCommandEvent&) { layout(DiagramPlacement::radial, "qk_Layout_Radial"); }
 
 void DiskPanel::forceDirectedLayout(wxCommandEvent&) {
-  layout(DiskGraphView::forceDirected, "qk_Layout_ForceDirected");
+  layout(DiagramPlacement::forceDirected, "qk_Layout_ForceDirected");
 }
 
 void DiskPanel::rotate(int direction) {
@@ -218,10 +218,10 @@ void DiskPanel::rotate(int direction) {
   if (view == nullptr) return;
   const int step = stepDegrees(application->settings().rotation.AngleIndex);
   if (!view->rotate(static_cast<float>(direction * step * M_PI / 180.0))) return;
-  diagram->rotationAngle += direction * step;
-  diagram->normaliseRotation();
-  diagram->updateScrollbars(nullptr);
-  diagram->scrollToFocus();
+  diagram->placement().rotationAngle += direction * step;
+  diagram->placement().normaliseRotation();
+  diagram->placement().updateScrollbars(nullptr);
+  diagram->placement().scrollToFocus();
   refreshCanvas();
 }
 
@@ -248,7 +248,7 @@ void DiskPanel::flip(bool vertical) {
       view->setX(entry, high + low - view->getX(entry));
     }
   }
-  diagram->scrollToFocus();
+  diagram->placement().scrollToFocus();
   refreshCanvas();
 }
 

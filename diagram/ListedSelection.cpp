@@ -125,7 +125,7 @@ void ListedSelection::removeVanished(qk::Vertex* folder) {
         list.end());
   };
   forget(page_.canvas->hiddenFolders());
-  forget(page_.canvas->subfolderCandidates());
+  forget(page_.canvas->menus().subfolderCandidates());
   for (qk::Vertex* vertex : subtree) {
     page_.canvas->addedFolders().erase(vertex);
     page_.canvas->collapsedFolders().erase(vertex);
@@ -203,8 +203,8 @@ void ListedSelection::finish(qk::Vertex* anchor) {
     if (!added_.empty()) {
       std::lock_guard<std::recursive_mutex> lock(page_.canvas->mutex());
       page_.view->update();
-      const std::uint64_t largest = page_.canvas->maxChildSize();
-      for (qk::Vertex* vertex : added_) page_.canvas->setFolderView(vertex, largest);
+      const std::uint64_t largest = page_.canvas->folderIcons().maxChildSize();
+      for (qk::Vertex* vertex : added_) page_.canvas->folderIcons().setFolderView(vertex, largest);
       if (anchor != nullptr && page_.view->vertexMap().count(anchor) != 0) {
         qk::ViewEntry& place = page_.view->vertexEntry(anchor);
         const std::int32_t x = page_.view->getX(place);
@@ -218,8 +218,8 @@ void ListedSelection::finish(qk::Vertex* anchor) {
     }
     page_.canvas->Refresh();
     page_.view->selectionChanged();
-    if (!added_.empty()) page_.canvas->arrange(false);
-    page_.canvas->scrollToFocus();
+    if (!added_.empty()) page_.canvas->placement().arrange(false);
+    page_.canvas->placement().scrollToFocus();
   } catch (const std::exception&) {
     // Icons, places and the layout are extras; the selection made stands.
   }
@@ -267,7 +267,7 @@ qk::Vertex* selectContainingFolder(GlobalData& store, qk::Graph* diskGraph, qk::
   try {
     page.canvas->Refresh();
     page.view->selectionChanged();
-    page.canvas->scrollIntoView(folder);
+    page.canvas->placement().scrollIntoView(folder);
   } catch (const std::exception&) {
     // The selection stands without the notice.
   }

@@ -74,9 +74,9 @@ void CanvasSearchDiagram::showAdded(const std::vector<qk::Vertex*>& added) {
     DiskGraphView_* view = canvas->renderer();
     if (view == nullptr) return false;
     view->update();
-    const std::uint64_t largest = canvas->maxChildSize();
+    const std::uint64_t largest = canvas->folderIcons().maxChildSize();
     for (qk::Vertex* folder : added)
-      if (view->vertexMap().count(folder) != 0) canvas->setFolderView(folder, largest);
+      if (view->vertexMap().count(folder) != 0) canvas->folderIcons().setFolderView(folder, largest);
     return true;
   });
 }
@@ -84,7 +84,7 @@ void CanvasSearchDiagram::showAdded(const std::vector<qk::Vertex*>& added) {
 void CanvasSearchDiagram::arrange() {
   DiskGraphView* canvas = &canvas_;
   onMainThread<bool>(shut_, false, [canvas] {
-    canvas->arrange(false);
+    canvas->placement().arrange(false);
     return true;
   });
 }

@@ -346,7 +346,7 @@ void runSearch(DiskPanel& page, S& search, BusyCursor& busy) {
       progress.line1->SetLabelText("Updating diagram");
       std::lock_guard<std::recursive_mutex> lock(page.diagram->mutex());
       renderer->update(nullptr);
-      page.diagram->scrollIntoView(diagram.firstSelected());
+      page.diagram->placement().scrollIntoView(diagram.firstSelected());
     }
     if (!resultsText(search).empty()) {
       progress.line1->SetLabelText("Writing results to the Output window");

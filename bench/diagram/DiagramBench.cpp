@@ -61,15 +61,15 @@ namespace {
 // in breadth-first order, each with a random own size up to 1 GB.
 void generate(GlobalData& data, DriveRecord& record, int folders, bool named = false, int branching = 30) {
   std::mt19937_64 random(7);
-  const auto sizeIndex = data.schema().propertyIndex[PropertySchema::vertexSize];
-  const auto nameIndex = data.schema().propertyIndex[PropertySchema::vertexName];
+  const auto sizeIndex = data.propertyIndex[PropertySchema::vertexSize];
+  const auto nameIndex = data.propertyIndex[PropertySchema::vertexName];
   std::vector<qk::Vertex*> parents{record.rootVertex};
   std::size_t next = 0;
   int children = 0;
   for (int i = 0; i < folders; ++i) {
-    qk::Vertex* child = data.spaceStore().space->vertexFactory().createVertex();
+    qk::Vertex* child = data.space->vertexFactory().createVertex();
     record.graph->addVertex(child);
-    record.graph->addEdge(data.spaceStore().space->edgeFactory().createEdge(parents[next], child));
+    record.graph->addEdge(data.space->edgeFactory().createEdge(parents[next], child));
     child->ownProperties()->at<filesy::Size>(sizeIndex).set(random() % (1ull << 30));
     if (named) child->ownProperties()->at<qk::Name>(nameIndex).set(L"folder " + std::to_wstring(i));
     parents.push_back(child);
@@ -94,28 +94,22 @@ void selectShown(DiskPanel& panel, DriveRecord& record) {
 
 void folderOperations(BenchHost& host, DriveRecord& record, wxFrame* frame) {
   setMessageBoxHook([](const wxString&, const wxString&, long, wxWindow*) { return wxYES; });
-  DiskGraphView::setShellOperationForTests([](SHFILEOPSTRUCTW*) { return 0; });
-  record.graph->graphProperties()
-      ->at<SubgraphDepth>(host.data->schema().propertyIndex[PropertySchema::graphSubgraphDepth])
-      .set(2);
-  record.graph->graphProperties()
-      ->at<NumberOfSiblings>(host.data->schema().propertyIndex[PropertySchema::graphNumberOfSiblings])
+  record.graph->graphProperties()->at<SubgraphDepth>(host.data->schema().propertyIndex[PropertySchema::graphSubgraphDepth]).set(2);
+  record.graph->graphProperties()->at<NumberOfSiblings>(host.data->schema().propertyIndex[PropertySchema::graphNumberOfSiblings])
       .set(14);
-  record.graph->graphProperties()
-      ->at<ThresholdMB>(host.data->schema().propertyIndex[PropertySchema::graphThresholdMB])
-      .set(0);
+  record.graph->graphProperties()->at<ThresholdMB>(host.data->schema().propertyIndex[PropertySchema::graphThresholdMB]).set(0);
   auto* panel = new DiskPanel(host, &record, frame);
+  panel->diagram->folderOps().setShellOperation([](SHFILEOPSTRUCTW*) { return 0; });
   selectShown(*panel, record);
   const std::size_t count = panel->diagram->renderer()->selectedVertices().size();
-  std::printf("hide %zu selected: %.3f s\n", count, secondsOf([&] { panel->diagram->hideSelected(); }));
-  for (qk::Vertex* folder : panel->diagram->hiddenFolders()) panel->diagram->setHidden(folder, false);
+  std::printf("hide %zu selected: %.3f s\n", count, secondsOf([&] { panel->diagram->folderOps().hideSelected(); }));
+  for (qk::Vertex* folder : panel->diagram->hiddenFolders()) panel->diagram->folderOps().setHidden(folder, false);
   panel->diagram->buildSubgraph(-1, -1, -1);
   selectShown(*panel, record);
   const std::size_t selected = panel->diagram->renderer()->selectedVertices().size();
-  const double seconds = secondsOf([&] { panel->diagram->removeSelected(false); });
+  const double seconds = secondsOf([&] { panel->diagram->folderOps().removeSelected(false); });
   std::printf("delete %zu selected: %.3f s\n", selected, seconds);
   panel->Destroy();
-  DiskGraphView::setShellOperationForTests(nullptr);
   setMessageBoxHook(nullptr);
 }
 
@@ -128,24 +122,24 @@ void benchNotebook(BenchHost& host, GlobalData& data, int pages, int folders) {
   for (int i = 0; i < pages; ++i) drives += std::string(i == 0 ? "" : ";") + char('C' + i) + "=" + empty;
   setenv("KESTRIX_DRIVES", drives.c_str(), 1);
   ThreadPool pool(2);
-  data.scans().threadPool = &pool;
+  data.threadPool = &pool;
   for (int i = 0; i < pages; ++i) {
     auto record = std::make_unique<DriveRecord>();
     record->root = std::wstring(1, static_cast<wchar_t>(L'C' + i)) + L":\\";
     record->driveType = 3;
     record->store = &data;
-    data.scans().createDiskGraph(*record);
+    data.createDiskGraph(*record);
     generate(data, *record, folders);
-    data.drives().driveMap[std::string(1, static_cast<char>('C' + i)) + ":\\"] = std::move(record);
+    data.driveMap[std::string(1, static_cast<char>('C' + i)) + ":\\"] = std::move(record);
   }
   auto* frame = new wxFrame(nullptr, wxID_ANY, "notebook bench");
   DiskPane* pane = nullptr;
   const double seconds = secondsOf([&] { pane = new DiskPane(host, frame, 0, 0); });
   std::printf("notebook: %zu pages of %d folders, %.3f s\n", pane->GetPageCount(), folders, seconds);
-  for (DriveRecord* record : data.drives().driveRecords()) record->updateScan.wait(60000);
+  for (DriveRecord* record : data.driveRecords()) record->updateScan.wait(60000);
   delete frame;
-  data.drives().driveMap.clear();
-  data.scans().threadPool = nullptr;
+  data.driveMap.clear();
+  data.threadPool = nullptr;
   rmdir(empty.c_str());
 }
 
@@ -178,7 +172,7 @@ bool meets(const qk::Rectangle& a, const qk::Rectangle& b) {
 void benchPaint(BenchHost& host, GlobalData& data, int folders, int branching, int rounds, const std::string& dump) {
   DriveRecord record;
   record.root = L"C:\\";
-  data.scans().createDiskGraph(record);
+  data.createDiskGraph(record);
   generate(data, record, folders, true, branching);
   host.settings_.fading.AutoFadingEnabled = true;
   auto* frame = new wxFrame(nullptr, wxID_ANY, "diagram paint bench");
@@ -188,7 +182,7 @@ void benchPaint(BenchHost& host, GlobalData& data, int folders, int branching, i
     view->SetSize(frame->GetClientSize());
     frame->Show();
     pump();
-    const double layout = secondsOf([&] { view->arrange(false); });
+    const double layout = secondsOf([&] { view->placement().arrange(false); });
     const wxSize client = view->GetClientSize();
     DiskGraphView_& renderer = *view->renderer();
     const qk::Point root = renderer.vertexPosition(record.rootVertex);
@@ -298,14 +292,14 @@ int main(int argc, char** argv) {
     } else {
       DriveRecord record;
       record.root = L"C:\\";
-      data.scans().createDiskGraph(record);
+      data.createDiskGraph(record);
       generate(data, record, folders);
       auto* frame = new wxFrame(nullptr, wxID_ANY, "diagram bench");
       {
         DiskGraphView view(host, &record, depth, width, 0, frame);
         const double build = secondsOf([&] { view.buildSubgraph(-1, -1, -1); });
         std::printf("build: %llu shown, %.3f s\n", static_cast<unsigned long long>(view.subgraph()->order()), build);
-        std::printf("arrange radial: %.3f s\n", secondsOf([&] { view.radialLayout(); }));
+        std::printf("arrange radial: %.3f s\n", secondsOf([&] { view.placement().radialLayout(); }));
         std::printf("mark root: %.3f s\n", secondsOf([&] { view.markNotUpToDate(record.rootVertex, false); }));
       }
       folderOperations(host, record, frame);

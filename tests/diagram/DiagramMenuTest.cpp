@@ -48,7 +48,7 @@ class MenuTest : public DiagramTest {
   }
   std::vector<std::string> folderMenu(DiskGraphView& view, qk::Vertex* vertex) {
     wxMenu menu;
-    view.buildFolderMenu(menu, vertex);
+    view.menus().buildFolderMenu(menu, vertex);
     EXPECT_EQ(view.currentFolder(), vertex);
     return describe(menu);
   }
@@ -72,7 +72,7 @@ TEST_F(MenuTest, FolderAndDiskMenusOfAFixedDrive) {
                 "6060 Find and Select Folders..." + icon("qk_Search"),
                 "6062 Find Duplicate Files..." + icon("qk_Search_Dup"), "-", "6063 Open in Windows Explorer"}));
   wxMenu disk;
-  view.buildDiskMenu(disk, record_.rootVertex);
+  view.menus().buildDiskMenu(disk, record_.rootVertex);
   EXPECT_EQ(describe(disk), (std::vector<std::string>{"6051 Rescan disk C:\\" + icon("qk_Disk_Rescan"), "-",
                                                       "6060 Find and Select Folders..." + icon("qk_Search"),
                                                       "6062 Find Duplicate Files..." + icon("qk_Search_Dup"), "-",
@@ -84,7 +84,7 @@ TEST_F(MenuTest, FolderNameWithAmpersandShowsLiterally) {
   folder(L"x\\big", 500 * MB);
   DiskGraphView& view = canvas(2, 5, 1);
   wxMenu menu;
-  ASSERT_TRUE(view.buildShowSubfoldersMenu(menu, folder(L"x")));
+  ASSERT_TRUE(view.menus().buildShowSubfoldersMenu(menu, folder(L"x")));
   const wxMenuItem* item = menu.GetMenuItems().front()->GetSubMenu()->FindItem(6070);
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->GetItemLabel(), "R&&D");
@@ -101,7 +101,7 @@ class DriveTypeTest : public MenuTest, public ::testing::WithParamInterface<Driv
 TEST_P(DriveTypeTest, DeleteItemsFollowTheDriveType) {
   DiskGraphView& view = smallDrive(GetParam().driveType);
   wxMenu menu;
-  view.buildFolderMenu(menu, folder(L"c"));
+  view.menus().buildFolderMenu(menu, folder(L"c"));
   EXPECT_EQ(menu.FindItem(6041) != nullptr, GetParam().recycle);
   EXPECT_EQ(menu.FindItem(6043) != nullptr, GetParam().remove);
 }
@@ -126,13 +126,13 @@ TEST_F(MenuTest, DuringAScanOnlyTheHarmlessItemsStayEnabled) {
           "6060 Find and Select Folders..." + icon("qk_Search") + " [off]",
           "6062 Find Duplicate Files..." + icon("qk_Search_Dup") + " [off]", "-", "6063 Open in Windows Explorer"}));
   wxMenu disk;
-  view.buildDiskMenu(disk, record_.rootVertex);
+  view.menus().buildDiskMenu(disk, record_.rootVertex);
   EXPECT_TRUE(disk.FindItem(6051)->IsEnabled());
   EXPECT_FALSE(disk.FindItem(6060)->IsEnabled());
   // "Expand" shows, disabled, on a folder whose children could be shown.
   view.buildSubgraph(1, -1, -1);
   wxMenu expand;
-  view.buildFolderMenu(expand, folder(L"leaf"));
+  view.menus().buildFolderMenu(expand, folder(L"leaf"));
   ASSERT_NE(expand.FindItem(6046), nullptr);
   EXPECT_FALSE(expand.FindItem(6046)->IsEnabled());
 }
@@ -149,14 +149,14 @@ TEST_P(SubmenuTest, OffersTheChildrenNotShownLargestFirst) {
   for (int i = 0; i < GetParam().children; ++i) folder(L"p\\f" + std::to_wstring(i), MB * (1 + i));
   DiskGraphView& view = canvas(2, 1, 0);
   wxMenu menu;
-  ASSERT_TRUE(view.buildShowSubfoldersMenu(menu, folder(L"p")));
+  ASSERT_TRUE(view.menus().buildShowSubfoldersMenu(menu, folder(L"p")));
   const std::vector<std::string> lines = describe(menu);
   ASSERT_EQ(lines.size(), GetParam().items + 2);
   EXPECT_EQ(lines.front(), "> Show Subfolders");
   EXPECT_EQ(lines.back(), "-");
   const std::vector<std::string> head(lines.begin() + 1, lines.begin() + 1 + GetParam().head.size());
   EXPECT_EQ(head, GetParam().head);
-  EXPECT_EQ(view.subfolderCandidates().size(), static_cast<std::size_t>(GetParam().children - 1));
+  EXPECT_EQ(view.menus().subfolderCandidates().size(), static_cast<std::size_t>(GetParam().children - 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -170,7 +170,7 @@ TEST_F(MenuTest, NoSubmenuWhenEveryChildIsShown) {
   folder(L"p\\b", MB);
   DiskGraphView& view = canvas(2, 5, 0);
   wxMenu menu;
-  EXPECT_FALSE(view.buildShowSubfoldersMenu(menu, folder(L"p")));
+  EXPECT_FALSE(view.menus().buildShowSubfoldersMenu(menu, folder(L"p")));
   EXPECT_EQ(menu.GetMenuItemCount(), 0u);
 }
 
@@ -178,11 +178,11 @@ TEST_F(MenuTest, ShowingCandidatesAddsThemToTheDiagram) {
   for (int i = 0; i < 5; ++i) folder(L"p\\f" + std::to_wstring(i), MB * (1 + i));
   DiskGraphView& view = canvas(2, 1, 0);
   wxMenu menu;
-  view.buildFolderMenu(menu, folder(L"p"));
-  view.runMenuCommand(DiskGraphView::showThreeLargest);
+  view.menus().buildFolderMenu(menu, folder(L"p"));
+  view.menus().runMenuCommand(DiagramMenus::showThreeLargest);
   EXPECT_EQ(shown(), (std::vector<std::wstring>{L"", L"p", L"p\\f1", L"p\\f2", L"p\\f3", L"p\\f4"}));
-  view.buildFolderMenu(menu, folder(L"p"));
-  view.runMenuCommand(DiskGraphView::firstCandidate);
+  view.menus().buildFolderMenu(menu, folder(L"p"));
+  view.menus().runMenuCommand(DiagramMenus::firstCandidate);
   EXPECT_EQ(shown().size(), 7u);
 }
 

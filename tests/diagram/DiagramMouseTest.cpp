@@ -32,7 +32,7 @@ class MouseTest : public DiagramTest {
     frame_->Show();
     DiskGraphView& view = canvas(3, 40, 0);
     view.SetSize(frame_->GetClientSize());
-    view.arrange(false);
+    view.placement().arrange(false);
     settle();
     return view;
   }
@@ -107,7 +107,7 @@ TEST_F(MouseTest, DoubleClickExpandsCollapsesOrDoesNothing) {
   frame_->Show();
   DiskGraphView& view = canvas(2, 1, 1);
   view.SetSize(frame_->GetClientSize());
-  view.arrange(false);
+  view.placement().arrange(false);
   settle();
   // A folder whose only child lies below the threshold: nothing.
   doubleClick(lonely);
@@ -130,16 +130,16 @@ TEST_F(MouseTest, OneRightClickRaisesOneMenuForTheFolderUnderThePointer) {
   qk::Vertex* target = folder(L"deep\\mid");
   scrollTo(target);
   menusShown = 0;
-  DiskGraphView::setMenuChooserForTests([](wxMenu& menu) {
+  view.menus().setMenuChooser([](wxMenu& menu) {
     ++menusShown;
-    return menu.FindItem(DiskGraphView::hideFolder) != nullptr ? int(DiskGraphView::hideFolder) : int(wxID_NONE);
+    return menu.FindItem(DiagramMenus::hideFolder) != nullptr ? int(DiagramMenus::hideFolder) : int(wxID_NONE);
   });
   wxUIActionSimulator mouse;
   mouse.MouseMove(screenPoint(target));
   settle();
   mouse.MouseClick(wxMOUSE_BTN_RIGHT);
   settle();
-  DiskGraphView::setMenuChooserForTests(nullptr);
+  view.menus().setMenuChooser(nullptr);
   EXPECT_EQ(menusShown, 1);
   EXPECT_EQ(view.currentFolder(), target);
   // The chosen "Hide" hid the folder under the pointer.
@@ -155,7 +155,7 @@ TEST_F(MouseTest, SelectPathAndSubtreeExtendTheSelectionAndFade) {
   qk::Vertex* earlier = folder(L"f3");
   view.renderer()->selectVertex(view.renderer()->vertexEntry(earlier), false);
   view.currentFolder() = folder(L"deep\\mid\\leaf");
-  view.runMenuCommand(DiskGraphView::selectPath);
+  view.menus().runMenuCommand(DiagramMenus::selectPath);
   EXPECT_EQ(selected(),
             (std::vector<qk::Vertex*>{earlier, folder(L"deep"), folder(L"deep\\mid"), folder(L"deep\\mid\\leaf")}));
   const std::uint64_t fading = data_.schema().vertexViewProperties->indexOf(qk::Fading());
@@ -164,13 +164,13 @@ TEST_F(MouseTest, SelectPathAndSubtreeExtendTheSelectionAndFade) {
 
   view.renderer()->selectVertex(view.renderer()->vertexEntry(earlier), false);
   view.currentFolder() = folder(L"deep");
-  view.runMenuCommand(DiskGraphView::selectSubtree);
+  view.menus().runMenuCommand(DiagramMenus::selectSubtree);
   EXPECT_EQ(selected().size(), 5u);
   EXPECT_EQ(selected().front(), earlier);
   // A child of the root: the path is the child alone.
   view.renderer()->deselectAllVertices();
   view.currentFolder() = folder(L"f3");
-  view.runMenuCommand(DiskGraphView::selectPath);
+  view.menus().runMenuCommand(DiagramMenus::selectPath);
   EXPECT_EQ(selected(), std::vector<qk::Vertex*>{folder(L"f3")});
 }
 

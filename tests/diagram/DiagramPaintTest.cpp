@@ -62,7 +62,7 @@ TEST_F(DiagramPaintTest, ScrolledAndRegionPaintsEqualAWholeRepaint) {
   frame_->Show();
   DiskGraphView& view = canvas(3, 6, 0);
   view.SetSize(frame_->GetClientSize());
-  view.arrange(false);
+  view.placement().arrange(false);
   DiskGraphView_& renderer = *view.renderer();
   const wxSize client = view.GetClientSize();
   {
@@ -73,7 +73,7 @@ TEST_F(DiagramPaintTest, ScrolledAndRegionPaintsEqualAWholeRepaint) {
     place(view, folder(L"folder number 2"), 310, 206);
     place(view, folder(L"folder number 3"), 160 - 120, 120 + 150);
     place(view, folder(L"folder number 3\\child 0"), 160 + client.x + 120, 120 + 190);
-    view.updateScrollbars(nullptr);
+    view.placement().updateScrollbars(nullptr);
     // Selected folders, the others faded by their distance.
     qk::GraphView::EntryList selected{&renderer.vertexEntry(folder(L"folder number 1")),
                                       &renderer.vertexEntry(folder(L"folder number 4\\child 2"))};

@@ -74,7 +74,7 @@ class PrintTest : public DiagramTest {
     computeSizes();
     auto* view = new ObservedCanvas(host_, &record_, 2, folders, 0, frame_);
     canvas_.reset(view);
-    view->arrange(false);
+    view->placement().arrange(false);
     return *view;
   }
 };

@@ -74,7 +74,7 @@ class RemovalTest : public ::testing::Test {
     view.collapsedFolders().insert(folder(top + L"\\m2"));
     view.collapsedFolders().insert(folder(top + L"\\m8\\l99"));
     view.hiddenFolders().push_back(folder(top + L"\\m3"));
-    view.subfolderCandidates().push_back(folder(top + L"\\m4\\l50"));
+    view.menus().subfolderCandidates().push_back(folder(top + L"\\m4\\l50"));
     view.currentFolder() = folder(top + L"\\m5\\l5");
   }
   // The folders at or below the paths.
@@ -97,10 +97,11 @@ class RemovalTest : public ::testing::Test {
       leftInGraph += c_->graph->containsVertex(vertex);
       leftInSubgraph += view.subgraph()->containsVertex(vertex);
       leftInViews += view.renderer()->vertexMap().count(vertex);
-      leftInSets += view.addedFolders().count(vertex) + view.collapsedFolders().count(vertex) +
-                    std::count(view.hiddenFolders().begin(), view.hiddenFolders().end(), vertex) +
-                    std::count(view.subfolderCandidates().begin(), view.subfolderCandidates().end(), vertex) +
-                    (view.currentFolder() == vertex);
+      leftInSets +=
+          view.addedFolders().count(vertex) + view.collapsedFolders().count(vertex) +
+          std::count(view.hiddenFolders().begin(), view.hiddenFolders().end(), vertex) +
+          std::count(view.menus().subfolderCandidates().begin(), view.menus().subfolderCandidates().end(), vertex) +
+          (view.currentFolder() == vertex);
     }
     EXPECT_EQ(leftInGraph, 0u);
     EXPECT_EQ(leftInSubgraph, 0u);

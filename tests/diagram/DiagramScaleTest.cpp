@@ -18,7 +18,7 @@ TEST_F(DiagramTest, BackBufferAndIconsHaveTheDisplaysScale) {
   frame_->Show();
   DiskGraphView& view = canvas(2, 5, 0);
   view.SetSize(frame_->GetClientSize());
-  view.arrange(false);
+  view.placement().arrange(false);
   if (view.GetContentScaleFactor() != 2.0) GTEST_SKIP() << "the display is not scaled by 2";
   view.Refresh();
   view.Update();

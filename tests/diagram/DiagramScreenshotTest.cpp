@@ -27,7 +27,7 @@ TEST_F(DiagramTest, CanvasShowsTheDriveWithItsOverlay) {
   DiskGraphView& view = canvas(2, 5, 0);
   view.SetSize(frame_->GetClientSize());
   paintCanvasLikeThePage(view);
-  view.arrange(false);
+  view.placement().arrange(false);
   for (int i = 0; i < 20; ++i) pumpEvents();
   view.Update();
   pumpEvents();
@@ -69,7 +69,7 @@ TEST_F(DiagramTest, OverlayCountsTheDrivesTrashAndIsNotPrinted) {
             (std::vector<std::wstring>{L"Items in Recycle Bin: 3", L"Recycle Bin size: " + formatSizeText(3500, 2),
                                        L"Graph Order: 3"}));
   view.SetSize(640, 480);
-  view.arrange(false);
+  view.placement().arrange(false);
   auto inkInCorner = [&view](bool printing) {
     wxBitmap bitmap(640, 480);
     wxMemoryDC dc(bitmap);

@@ -88,27 +88,26 @@ const ColourCase colourCases[] = {
 class ColourTest : public DiagramTest, public ::testing::WithParamInterface<ColourCase> {
  protected:
   void TearDown() override {
-    DiskGraphView::setClockForTests(nullptr);
     FolderDisplayOptions::current() = FolderDisplayOptions();
   }
 };
 
 TEST_P(ColourTest, PicksIconSizeAndColour) {
   const ColourCase& c = GetParam();
-  DiskGraphView::setClockForTests(testNow);
   FolderDisplayOptions& options = FolderDisplayOptions::current();
   options.HighlightIncreased = c.increased;
   options.HighlightModified = c.modified;
   options.SizeIncreaseThresholdMB = c.thresholdMB;
   qk::Vertex* f = folder(L"f");
   DiskGraphView& view = canvas(1, 5, 0);
+  view.folderIcons().setClock(testNow);
   value<filesy::Size>(f, PropertySchema::vertexSize).set(c.own);
   value<filesy::SubtreeSize>(f, PropertySchema::vertexSubtreeSize).set(c.below);
   value<LastScanSize>(f, PropertySchema::vertexLastScanSize).set(c.lastScanSize);
   value<LastScanTime>(f, PropertySchema::vertexLastScanTime).set(fileTime(clockNow - c.scanAgeDays * day));
   value<filesy::ModificationTime>(f, PropertySchema::vertexModificationTime)
       .set(fileTime(clockNow - c.modifiedAgeDays * day));
-  view.setFolderView(f, c.largest);
+  view.folderIcons().setFolderView(f, c.largest);
   auto* icon = dynamic_cast<filesy::FolderIconView*>(view.renderer()->vertexView(f));
   ASSERT_NE(icon, nullptr);
   EXPECT_TRUE(icon->matches(c.icon, c.size, std::wstring(c.icon) + L"_Prn"));
@@ -119,10 +118,9 @@ TEST_P(ColourTest, PicksIconSizeAndColour) {
   const FILETIME expected = fileTime(c.periodRestarted ? clockNow : clockNow - c.scanAgeDays * day);
   EXPECT_EQ(scanTime.dwLowDateTime, expected.dwLowDateTime);
   EXPECT_EQ(scanTime.dwHighDateTime, expected.dwHighDateTime);
-  EXPECT_EQ(value<LastScanSize>(f, PropertySchema::vertexLastScanSize).get(),
-            c.periodRestarted ? c.own : c.lastScanSize);
+  EXPECT_EQ(value<LastScanSize>(f, PropertySchema::vertexLastScanSize).get(), c.periodRestarted ? c.own : c.lastScanSize);
   // Re-colouring the whole diagram leaves the root its disk view.
-  view.updateFolderViews();
+  view.folderIcons().updateFolderViews();
   EXPECT_NE(dynamic_cast<filesy::DiskIconView*>(view.renderer()->vertexView(record_.rootVertex)), nullptr);
 }
 
@@ -134,32 +132,33 @@ TEST_F(DiagramTest, NormaliseRotationBringsAnglesIntoRange) {
   const std::pair<int, int> cases[] = {{-270, 90}, {185, -175}, {-185, 175}, {7, 5}, {-7, -7}, {180, 180},
                                        {-180, -180}, {725, 5}};
   for (const auto& [angle, expected] : cases) {
-    view.rotationAngle = angle;
-    view.normaliseRotation();
-    EXPECT_EQ(view.rotationAngle, expected) << angle;
+    view.placement().rotationAngle = angle;
+    view.placement().normaliseRotation();
+    EXPECT_EQ(view.placement().rotationAngle, expected) << angle;
   }
 }
 
 TEST_F(DiagramTest, LayoutsCentreAndScrollTheDiagram) {
   for (const wchar_t* path : {L"a\\a1", L"a\\a2", L"b\\b1", L"c", L"d"}) folder(path, MB);
   DiskGraphView& view = canvas(2, 5, 0);
-  view.rotationAngle = 45;
-  view.radialLayout();
-  EXPECT_EQ(view.rotationAngle, 45);  // the same layout keeps the angle
-  for (auto run : {&DiskGraphView::hierarchicalLayout, &DiskGraphView::forceDirectedLayout,
-                   &DiskGraphView::radialLayout}) {
-    view.rotationAngle = 45;
-    (view.*run)();
-    EXPECT_EQ(view.rotationAngle, 0);  // another layout resets it
+  view.placement().rotationAngle = 45;
+  view.placement().radialLayout();
+  EXPECT_EQ(view.placement().rotationAngle, 45);  // the same layout keeps the angle
+  for (auto run : {&DiagramPlacement::hierarchicalLayout, &DiagramPlacement::forceDirectedLayout,
+                   &DiagramPlacement::radialLayout}) {
+    view.placement().rotationAngle = 45;
+    (view.placement().*run)();
+    EXPECT_EQ(view.placement().rotationAngle, 0);  // another layout resets it
     qk::Rectangle box{};
-    view.centreDiagram(box);
+    view.placement().centreDiagram(box);
     int width = 0, height = 0;
     view.GetClientSize(&width, &height);
     std::vector<std::pair<std::int32_t, std::int32_t>> positions;
     for (qk::ViewEntry* entry : view.renderer()->drawSequence())
       positions.push_back({view.renderer()->getX(*entry), view.renderer()->getY(*entry)});
     std::sort(positions.begin(), positions.end());
-    EXPECT_EQ(std::adjacent_find(positions.begin(), positions.end()), positions.end()) << view.layoutCommand;
+    EXPECT_EQ(std::adjacent_find(positions.begin(), positions.end()), positions.end())
+        << view.placement().layoutCommand;
     EXPECT_GE(box.left, 15);
     EXPECT_GE(box.top, 15);
     if (box.right - box.left < width) {
@@ -167,12 +166,12 @@ TEST_F(DiagramTest, LayoutsCentreAndScrollTheDiagram) {
     }
   }
   // A tree layout refusing a graph that is not a tree leaves the positions, still centred.
-  qk::Edge* extra = data_.spaceStore().space->edgeFactory().createEdge(folder(L"c"), folder(L"a"));
+  qk::Edge* extra = data_.space->edgeFactory().createEdge(folder(L"c"), folder(L"a"));
   record_.graph->addEdge(extra);
   view.subgraph()->addEdge(extra);
   view.renderer()->update();
   const std::int32_t x = view.renderer()->getX(view.renderer()->vertexEntry(folder(L"a")));
-  view.hierarchicalLayout();
+  view.placement().hierarchicalLayout();
   EXPECT_EQ(view.renderer()->getX(view.renderer()->vertexEntry(folder(L"a"))), x);
   view.subgraph()->removeEdge(extra);
   record_.graph->removeEdge(extra);
@@ -183,7 +182,7 @@ TEST_F(DiagramTest, ScrollExtentOfABoxEndingAt1000By600) {
   view.SetScrollRate(10, 10);
   host_.verbose.clear();
   const qk::Rectangle box{15, 15, 1000, 600};
-  view.updateScrollbars(&box);
+  view.placement().updateScrollbars(&box);
   EXPECT_EQ(host_.verbose, std::vector<std::wstring>{L"Setting scrollbars: (4,4,263,158,0,0)"});
   int rateX = 0, rateY = 0;
   view.GetScrollPixelsPerUnit(&rateX, &rateY);
@@ -194,8 +193,8 @@ TEST_F(DiagramTest, ScrollExtentOfABoxEndingAt1000By600) {
 TEST_F(DiagramTest, LayoutAndRotationSurviveTheCanvas) {
   folder(L"a", MB);
   DiskGraphView& view = canvas(2, 7, 3);
-  view.forceDirectedLayout();
-  view.rotationAngle = 45;
+  view.placement().forceDirectedLayout();
+  view.placement().rotationAngle = 45;
   canvas_.reset();
   const auto& index = data_.schema().propertyIndex;
   qk::ActualProperties& values = *record_.graph->graphProperties();
@@ -205,8 +204,8 @@ TEST_F(DiagramTest, LayoutAndRotationSurviveTheCanvas) {
   EXPECT_EQ(values.at<NumberOfSiblings>(index[PropertySchema::graphNumberOfSiblings]).get(), 7);
   EXPECT_EQ(values.at<ThresholdMB>(index[PropertySchema::graphThresholdMB]).get(), 3);
   DiskGraphView& again = canvas(2, 7, 3);
-  EXPECT_EQ(again.layoutCommand, DiskGraphView::forceDirected);
-  EXPECT_EQ(again.rotationAngle, 45);
+  EXPECT_EQ(again.placement().layoutCommand, DiagramPlacement::forceDirected);
+  EXPECT_EQ(again.placement().rotationAngle, 45);
 }
 
 }  // namespace

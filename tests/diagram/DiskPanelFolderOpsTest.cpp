@@ -45,7 +45,7 @@ class FolderOps : public PanelTest {
     fakeResult = 0;
     fakeAborted = false;
   }
-  void fake() { DiskGraphView::setShellOperationForTests(&fakeShell); }
+  void fake() { panel_->diagram->folderOps().setShellOperation(&fakeShell); }
   void emptyTrash() { SHEmptyRecycleBinW(nullptr, nullptr, SHERB_NOCONFIRMATION); }
   std::size_t boxesCaptioned(const std::wstring& caption) {
     return std::count_if(boxes_.begin(), boxes_.end(), [&](const Box& box) { return box.caption == caption; });
@@ -192,7 +192,7 @@ TEST_F(FolderOps, ShellResults) {
     fakeResult = c.result;
     fakeAborted = c.aborted;
     const std::size_t before = data_.ownChanges().ignoreOnce.size();
-    EXPECT_EQ(panel_->diagram->shellRemoveFolder(c_->root + L"k\\sub", true, false), c.removed) << c.result;
+    EXPECT_EQ(panel_->diagram->folderOps().shellRemoveFolder(c_->root + L"k\\sub", true, false), c.removed) << c.result;
     EXPECT_EQ(data_.ownChanges().ignoreOnce.size(), before + (c.registered ? 1u : 0u)) << c.result;
   }
   EXPECT_EQ(calls.back().flags, FOF_NOCONFIRMATION | FOF_ALLOWUNDO);
@@ -226,7 +226,7 @@ TEST_F(FolderOps, HidingAFolderHoldingASelectedOne) {
   // The context menu's hiding of the root's child through its event.
   wxCommandEvent event(wxEVT_MENU, 6048);
   event.SetClientData(vertex(L"o"));
-  panel_->diagram->hideCurrentFolder(event);
+  panel_->diagram->folderOps().hideCurrentFolder(event);
   EXPECT_FALSE(shown(L"o"));
   EXPECT_EQ(panel_->hiddenMenu->GetMenuItemCount(), 3u);
 }
@@ -243,19 +243,19 @@ TEST_F(FolderOps, ExpandAndCollapse) {
   };
   diagram.currentFolder() = vertex(L"e");
   ASSERT_EQ(shownChildren(L"e"), 3);
-  diagram.expandCurrentFolder();  // already width children: nothing
+  diagram.folderOps().expandCurrentFolder();  // already width children: nothing
   EXPECT_EQ(shownChildren(L"e"), 3);
-  diagram.collapseCurrentFolder();
+  diagram.folderOps().collapseCurrentFolder();
   EXPECT_EQ(shownChildren(L"e"), 0);
   EXPECT_EQ(diagram.collapsedFolders().count(vertex(L"e")), 1u);
   diagram.buildSubgraph(-1, -1, -1);  // stays collapsed across rebuilds
   EXPECT_EQ(shownChildren(L"e"), 0);
-  diagram.expandCurrentFolder();  // incidence order, at most width
+  diagram.folderOps().expandCurrentFolder();  // incidence order, at most width
   EXPECT_EQ(shownChildren(L"e"), 3);
   EXPECT_EQ(diagram.collapsedFolders().count(vertex(L"e")), 0u);
   // A folder showing only its parent edge, and the root with one child, stay as they are.
   diagram.currentFolder() = vertex(L"single\\only");
-  diagram.collapseCurrentFolder();
+  diagram.folderOps().collapseCurrentFolder();
   EXPECT_TRUE(shown(L"single\\only"));
   EXPECT_TRUE(diagram.collapsedFolders().empty());
 }
@@ -274,7 +274,7 @@ TEST_F(FolderOps, OpenInFileManagerPassesOnePathArgument) {
   ScopedEnv path("PATH", (bin + ":" + std::getenv("PATH")).c_str());
   wxCommandEvent event(wxEVT_MENU, 6063);
   event.SetClientData(vertex(L"a b; touch PWNED"));
-  panel_->diagram->openInExplorer(event);
+  panel_->diagram->folderOps().openInExplorer(event);
   std::string args;
   for (int i = 0; i < 500 && args.empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -108,7 +108,7 @@ class PanelStress : public PanelTest {
       case 2: {  // Hide from the context menu, which a scan leaves enabled
         auto held = lock();
         if (qk::Vertex* folder = shownFolder(pick)) {
-          wxCommandEvent event(wxEVT_MENU, DiskGraphView::hideFolder);
+          wxCommandEvent event(wxEVT_MENU, DiagramMenus::hideFolder);
           event.SetClientData(folder);
           canvas().ProcessWindowEvent(event);
         }
@@ -118,7 +118,7 @@ class PanelStress : public PanelTest {
         auto held = lock();
         canvas().currentFolder() = shownFolder(pick);
         if (canvas().currentFolder() != nullptr)
-          canvas().runMenuCommand(pick % 2 == 0 ? DiskGraphView::selectPath : DiskGraphView::selectSubtree);
+          canvas().menus().runMenuCommand(pick % 2 == 0 ? DiagramMenus::selectPath : DiagramMenus::selectSubtree);
         break;
       }
       default: {  // the context menu's lists, the Unhide menu, a paint
@@ -128,7 +128,7 @@ class PanelStress : public PanelTest {
           qk::Vertex* folder = shownFolder(pick);
           if (folder != nullptr) at = windowPoint(canvas().renderer()->vertexPosition(folder));
         }
-        delete canvas().contextMenuAt(at);
+        delete canvas().menus().contextMenuAt(at);
         panel_->updateHiddenMenu();
         break;
       }
@@ -151,7 +151,7 @@ class PanelStress : public PanelTest {
   // Every hidden folder shown again, as the Unhide menu does one by one.
   void unhideAll() {
     auto held = lock();
-    for (qk::Vertex* folder : canvas().hiddenFolders()) canvas().setHidden(folder, false);
+    for (qk::Vertex* folder : canvas().hiddenFolders()) canvas().folderOps().setHidden(folder, false);
   }
 };
 

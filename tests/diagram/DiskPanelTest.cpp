@@ -257,12 +257,12 @@ TEST_F(PanelCommands, SelectionRotationAndFlips) {
 
   // Three anticlockwise turns of 90 degrees end at 90.
   settings_.rotation.AngleIndex = 0;
-  panel_->diagram->rotationAngle = 0;
+  panel_->diagram->placement().rotationAngle = 0;
   for (int i = 0; i < 3; ++i) command(6022);
-  EXPECT_EQ(panel_->diagram->rotationAngle, 90);
+  EXPECT_EQ(panel_->diagram->placement().rotationAngle, 90);
   settings_.rotation.AngleIndex = 7;  // no step
   command(6023);
-  EXPECT_EQ(panel_->diagram->rotationAngle, 90);
+  EXPECT_EQ(panel_->diagram->placement().rotationAngle, 90);
 
   // A vertical flip mirrors Y; with every Y equal it changes nothing.
   std::map<qk::Vertex*, std::int32_t> before;
@@ -282,7 +282,7 @@ TEST_F(PanelCommands, LayoutCommandsShowTheirImageOnArrange) {
       {6019, "qk_Layout_Tree"}, {6021, "qk_Layout_ForceDirected"}, {6020, "qk_Layout_Radial"}};
   for (const auto& [id, image] : cases) {
     command(id);
-    EXPECT_EQ(panel_->diagram->layoutCommand, id);
+    EXPECT_EQ(panel_->diagram->placement().layoutCommand, id);
     EXPECT_TRUE(sameImage(panel_->mainToolBar->FindById(7999)->GetNormalBitmap(), artBitmap(image))) << image;
   }
 }
@@ -301,8 +301,8 @@ TEST_F(PanelCommands, EveryLayoutCommandLeavesTheWholeDiagramInReach) {
     EXPECT_GE(box.left, 0) << id;
     EXPECT_GE(box.top, 0) << id;
     const wxSize extent = canvas.GetVirtualSize();
-    EXPECT_GE(extent.x, box.right + canvas.extentMarginX) << id;
-    EXPECT_GE(extent.y, box.bottom + canvas.extentMarginY) << id;
+    EXPECT_GE(extent.x, box.right + canvas.placement().extentMarginX) << id;
+    EXPECT_GE(extent.y, box.bottom + canvas.placement().extentMarginY) << id;
   }
 }
 

@@ -77,7 +77,6 @@ class PanelTest : public ::testing::Test {
     closePanel();
     setMessageBoxHook(nullptr);
     setShellConfirmHook(nullptr);
-    DiskGraphView::setShellOperationForTests(nullptr);
   }
 
   // Maps C: to the tree, reads it and opens its page (threshold 0, the graph's other limits).

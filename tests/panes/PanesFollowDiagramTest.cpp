@@ -39,8 +39,8 @@ class PageDiagram : public DiagramLink {
   void refresh(bool erase) override { panel_->diagram->Refresh(erase); }
   qk::GraphView& view() override { return *panel_->diagram->renderer(); }
   wxWindow* canvas() override { return panel_->diagram; }
-  void hideSelected() override { panel_->diagram->hideSelected(); }
-  void removeSelected(bool recycle) override { panel_->diagram->removeSelected(recycle); }
+  void hideSelected() override { panel_->diagram->folderOps().hideSelected(); }
+  void removeSelected(bool recycle) override { panel_->diagram->folderOps().removeSelected(recycle); }
   bool hasHiddenFolders() override { return !panel_->diagram->hiddenFolders().empty(); }
   void selectionChanged() override { panel_->diagram->renderer()->selectionChanged(); }
   void unfadePaths(const EntryList& v, const EntryList& e, std::uint64_t vi, std::uint64_t ei) override {

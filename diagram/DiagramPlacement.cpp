@@ -1,4 +1,6 @@
 // Layout, rotation, centring and scrolling of the diagram.
+#include "diagram/DiagramPlacement.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -21,20 +23,22 @@ constexpr int scrollUnit = 4;
 
 const char* layoutName(int command) {
   switch (command) {
-    case DiskGraphView::hierarchical: return "Hierarchical Layout took ";
-    case DiskGraphView::forceDirected: return "Force-Directed Layout took ";
+    case DiagramPlacement::hierarchical: return "Hierarchical Layout took ";
+    case DiagramPlacement::forceDirected: return "Force-Directed Layout took ";
     default: return "Radial Layout took ";
   }
 }
 }  // namespace
 
-void DiskGraphView::arrange(bool initial) {
+DiagramPlacement::DiagramPlacement(DiskGraphView& canvas, DiagramHost& host) : canvas_(canvas), host_(host) {}
+
+void DiagramPlacement::arrange(bool initial) {
   // Layout, rotation and centring move the renderer's entries, which a scan may drop.
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  std::lock_guard<std::recursive_mutex> lock(canvas_.mutex());
   auto rotate = [this] {
     normaliseRotation();
-    if (rotationAngle != 0 && renderer_ != nullptr)
-      renderer_->rotate(static_cast<float>(rotationAngle * M_PI / 180.0));
+    if (rotationAngle != 0 && canvas_.renderer() != nullptr)
+      canvas_.renderer()->rotate(static_cast<float>(rotationAngle * M_PI / 180.0));
   };
   switch (layoutCommand) {
     case hierarchical: hierarchicalLayout(); rotate(); break;
@@ -49,23 +53,23 @@ void DiskGraphView::arrange(bool initial) {
     default: break;
   }
   centreAndScroll();
-  Refresh(true);
+  canvas_.Refresh(true);
 }
 
-void DiskGraphView::centreAndScroll() {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+void DiagramPlacement::centreAndScroll() {
+  std::lock_guard<std::recursive_mutex> lock(canvas_.mutex());
   qk::Rectangle box{};
   centreDiagram(box);
   updateScrollbars(&box);
 }
 
-void DiskGraphView::hierarchicalLayout() { runLayout(hierarchical, false); }
-void DiskGraphView::radialLayout() { runLayout(radial, false); }
-void DiskGraphView::forceDirectedLayout() { runLayout(forceDirected, false); }
-void DiskGraphView::radialStartLayout() { runLayout(radial, true); }
+void DiagramPlacement::hierarchicalLayout() { runLayout(hierarchical, false); }
+void DiagramPlacement::radialLayout() { runLayout(radial, false); }
+void DiagramPlacement::forceDirectedLayout() { runLayout(forceDirected, false); }
+void DiagramPlacement::radialStartLayout() { runLayout(radial, true); }
 
-void DiskGraphView::runLayout(int command, bool start) {
-  if (renderer_ == nullptr) return;
+void DiagramPlacement::runLayout(int command, bool start) {
+  if (canvas_.renderer() == nullptr) return;
   if (!start) {
     if (layoutCommand != command) rotationAngle = 0;
     layoutCommand = command;
@@ -73,26 +77,26 @@ void DiskGraphView::runLayout(int command, bool start) {
   const Settings::LayoutSettings& values = host_.settings().layout;
   std::unique_ptr<qk::Layout> layout;
   if (command == hierarchical) {
-    layout = std::make_unique<qk::TreeLayout>(renderer_, values.HierarchicalLayout_LayerSeparation,
+    layout = std::make_unique<qk::TreeLayout>(canvas_.renderer(), values.HierarchicalLayout_LayerSeparation,
                                               values.HierarchicalLayout_SiblingSeparation,
                                               values.HierarchicalLayout_SubTreeSeparation);
   } else if (command == radial) {
-    auto radialLayout = std::make_unique<qk::RadialLayout>(renderer_, values.RadialLayout_Separation,
+    auto radialLayout = std::make_unique<qk::RadialLayout>(canvas_.renderer(), values.RadialLayout_Separation,
                                                            values.RadialLayout_Damping);
-    if (driveRecord_ != nullptr && driveRecord_->rootVertex != nullptr)
-      radialLayout->centres = {driveRecord_->rootVertex};
+    if (canvas_.driveRecord() != nullptr && canvas_.driveRecord()->rootVertex != nullptr)
+      radialLayout->centres = {canvas_.driveRecord()->rootVertex};
     layout = std::move(radialLayout);
   } else {
-    layout = std::make_unique<qk::ForceDirectedLayout>(renderer_, values.ForceDirectedLayout_Separation,
+    layout = std::make_unique<qk::ForceDirectedLayout>(canvas_.renderer(), values.ForceDirectedLayout_Separation,
                                                        values.ForceDirectedLayout_MaxIterations);
   }
   layout->marginX = layoutMargin;
   layout->marginY = layoutMargin;
   stopwatch watch;
   try {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (subgraph_ == nullptr) return;
-    subgraph_->updateIncidenceLists(true);
+    std::lock_guard<std::recursive_mutex> lock(canvas_.mutex());
+    if (canvas_.subgraph() == nullptr) return;
+    canvas_.subgraph()->updateIncidenceLists(true);
     layout->arrange();
   } catch (const std::exception&) {
     // A layout that refuses the graph leaves the positions as they are.
@@ -102,66 +106,66 @@ void DiskGraphView::runLayout(int command, bool start) {
     host_.logVerbose(wxString(layoutName(command)) + wxString::Format("%g seconds", watch.seconds()));
 }
 
-void DiskGraphView::normaliseRotation() {
+void DiagramPlacement::normaliseRotation() {
   while (rotationAngle < -180) rotationAngle += 360;
   while (rotationAngle > 180) rotationAngle -= 360;
   if (rotationAngle > 0 && rotationAngle % 5 != 0) rotationAngle -= rotationAngle % 5;
 }
 
-void DiskGraphView::centreDiagram(qk::Rectangle& out) {
-  if (renderer_ == nullptr) return;
+void DiagramPlacement::centreDiagram(qk::Rectangle& out) {
+  if (canvas_.renderer() == nullptr) return;
   int clientWidth = 0;
   int clientHeight = 0;
-  GetClientSize(&clientWidth, &clientHeight);
-  const qk::Rectangle box = renderer_->getBoundingRectangle();
+  canvas_.GetClientSize(&clientWidth, &clientHeight);
+  const qk::Rectangle box = canvas_.renderer()->getBoundingRectangle();
   std::int32_t dx = clientWidth / 2 - (box.left + box.right) / 2;
   std::int32_t dy = clientHeight / 2 - (box.top + box.bottom) / 2;
   if (box.left + dx < layoutMargin) dx = layoutMargin - box.left;
   if (box.top + dy < layoutMargin) dy = layoutMargin - box.top;
-  if (dx != 0 || dy != 0) renderer_->translate(dx, dy);
+  if (dx != 0 || dy != 0) canvas_.renderer()->translate(dx, dy);
   out = {box.left + dx, box.top + dy, box.right + dx, box.bottom + dy};
 }
 
-void DiskGraphView::updateScrollbars(const qk::Rectangle* rectangle) {
+void DiagramPlacement::updateScrollbars(const qk::Rectangle* rectangle) {
   int startX = 0;
   int startY = 0;
-  GetViewStart(&startX, &startY);
+  canvas_.GetViewStart(&startX, &startY);
   int rateX = 0;
   int rateY = 0;
-  GetScrollPixelsPerUnit(&rateX, &rateY);
-  const wxSize virtualSize = GetVirtualSize();
+  canvas_.GetScrollPixelsPerUnit(&rateX, &rateY);
+  const wxSize virtualSize = canvas_.GetVirtualSize();
   int width = 1;
   int height = 1;
-  if (renderer_ != nullptr) {
-    renderer_->printing = false;
-    renderer_->zoomX = 1.0f;
-    renderer_->zoomY = 1.0f;
-    const qk::Rectangle box = rectangle != nullptr ? *rectangle : renderer_->getBoundingRectangle();
+  if (canvas_.renderer() != nullptr) {
+    canvas_.renderer()->printing = false;
+    canvas_.renderer()->zoomX = 1.0f;
+    canvas_.renderer()->zoomY = 1.0f;
+    const qk::Rectangle box = rectangle != nullptr ? *rectangle : canvas_.renderer()->getBoundingRectangle();
     width = box.right + extentMarginX;
     height = box.bottom + extentMarginY;
-    SetWindowStyle(GetWindowStyle() | wxHSCROLL | wxVSCROLL);
+    canvas_.SetWindowStyle(canvas_.GetWindowStyle() | wxHSCROLL | wxVSCROLL);
   }
   if (rateX == scrollUnit && rateY == scrollUnit) {
-    if (virtualSize != wxSize(width, height)) SetVirtualSize(width, height);
+    if (virtualSize != wxSize(width, height)) canvas_.SetVirtualSize(width, height);
     return;
   }
   const int x = std::min(startX, width / scrollUnit);
   const int y = std::min(startY, height / scrollUnit);
   host_.logVerbose(wxString::Format("Setting scrollbars: (%d,%d,%d,%d,%d,%d)", scrollUnit, scrollUnit,
                                     width / scrollUnit + 1, height / scrollUnit + 1, x, y));
-  SetScrollbars(scrollUnit, scrollUnit, width / scrollUnit + 1, height / scrollUnit + 1, x, y, false);
-  AdjustScrollbars();
+  canvas_.SetScrollbars(scrollUnit, scrollUnit, width / scrollUnit + 1, height / scrollUnit + 1, x, y, false);
+  canvas_.AdjustScrollbars();
 }
 
-void DiskGraphView::scrollIntoView(qk::Vertex* folder) {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
-  if (renderer_ == nullptr || folder == nullptr || renderer_->vertexMap().count(folder) == 0) return;
-  qk::ViewEntry& entry = renderer_->vertexEntry(folder);
+void DiagramPlacement::scrollIntoView(qk::Vertex* folder) {
+  std::lock_guard<std::recursive_mutex> lock(canvas_.mutex());
+  if (canvas_.renderer() == nullptr || folder == nullptr || canvas_.renderer()->vertexMap().count(folder) == 0) return;
+  qk::ViewEntry& entry = canvas_.renderer()->vertexEntry(folder);
   qk::VertexView* view = entry.vertexView();
   if (view == nullptr) return;
-  const qk::Rectangle box = view->getRectangle(*folder, *renderer_, entry.properties);
-  const wxSize client = GetClientSize();
-  const wxSize extent = GetVirtualSize();
+  const qk::Rectangle box = view->getRectangle(*folder, *canvas_.renderer(), entry.properties);
+  const wxSize client = canvas_.GetClientSize();
+  const wxSize extent = canvas_.GetVirtualSize();
   // The view start in pixels that puts the picture's middle at the window's, held inside
   // the scroll range, in whole scroll units.
   auto start = [](std::int64_t low, std::int64_t high, int window, int range) {
@@ -169,14 +173,14 @@ void DiskGraphView::scrollIntoView(qk::Vertex* folder) {
     const std::int64_t last = std::max<std::int64_t>(0, range - window);
     return static_cast<int>(std::clamp<std::int64_t>(centred, 0, last) / scrollUnit);
   };
-  Scroll(start(box.left, box.right, client.x, extent.x), start(box.top, box.bottom, client.y, extent.y));
+  canvas_.Scroll(start(box.left, box.right, client.x, extent.x), start(box.top, box.bottom, client.y, extent.y));
 }
 
-void DiskGraphView::scrollToFocus() {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
-  if (renderer_ == nullptr) return;
-  const qk::GraphView::EntryList& selected = renderer_->selectedVertices();
-  qk::Vertex* focus = !selected.empty() ? selected.front()->vertex()
-                                        : driveRecord_ != nullptr ? driveRecord_->rootVertex : nullptr;
+void DiagramPlacement::scrollToFocus() {
+  std::lock_guard<std::recursive_mutex> lock(canvas_.mutex());
+  if (canvas_.renderer() == nullptr) return;
+  const qk::GraphView::EntryList& selected = canvas_.renderer()->selectedVertices();
+  qk::Vertex* root = canvas_.driveRecord() != nullptr ? canvas_.driveRecord()->rootVertex : nullptr;
+  qk::Vertex* focus = !selected.empty() ? selected.front()->vertex() : root;
   scrollIntoView(focus);
 }

@@ -1,6 +1,8 @@
 // The folder icon and colour rule of the diagram: size by total against the root's largest
 // child, red for own files grown past a threshold within the recent period, green for a
 // recent modification, blue otherwise.
+#include "diagram/DiagramFolderIcons.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -35,8 +37,6 @@ FILETIME systemNow() {
   return time;
 }
 
-DiskGraphView::Clock testClock = nullptr;
-
 // Half the icon size for a folder's total against the largest total.
 int halfSize(std::uint64_t total, std::uint64_t largest) {
   if (total <= smallFolder) return 9;
@@ -47,17 +47,19 @@ int halfSize(std::uint64_t total, std::uint64_t largest) {
 }
 }  // namespace
 
-void DiskGraphView::setClockForTests(Clock clock) { testClock = clock; }
+DiagramFolderIcons::DiagramFolderIcons(DiskGraphView& canvas, DiagramHost& host) : canvas_(canvas), host_(host) {}
 
-FILETIME DiskGraphView::now() { return testClock != nullptr ? testClock() : systemNow(); }
+void DiagramFolderIcons::setClock(Clock clock) { clock_ = clock; }
 
-void DiskGraphView::setFolderView(qk::Vertex* folder, std::uint64_t largest) {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+FILETIME DiagramFolderIcons::now() const { return clock_ != nullptr ? clock_() : systemNow(); }
+
+void DiagramFolderIcons::setFolderView(qk::Vertex* folder, std::uint64_t largest) {
+  std::lock_guard<std::recursive_mutex> lock(canvas_.mutex());
   const auto& index = host_.globalData().schema().propertyIndex;
   qk::ActualProperties& values = *folder->ownProperties();
   const std::uint64_t own = values.at<filesy::Size>(index[PropertySchema::vertexSize]).get();
-  const int size =
-      2 * halfSize(own + values.at<filesy::SubtreeSize>(index[PropertySchema::vertexSubtreeSize]).get(), largest);
+  const int size = 2 * halfSize(own + values.at<filesy::SubtreeSize>(index[PropertySchema::vertexSubtreeSize]).get(),
+                                largest);
   const FolderDisplayOptions& options = FolderDisplayOptions::current();
   const std::int64_t period = static_cast<std::int64_t>(options.RecentPeriodInDays) * fileTimeDay;
   bool red = false;
@@ -81,20 +83,20 @@ void DiskGraphView::setFolderView(qk::Vertex* folder, std::uint64_t largest) {
       icon, size, std::wstring(icon) + L"_Prn");
   view->setContour(new FolderIconContour(size));
   try {
-    renderer_->setVertexView(folder, view);
+    canvas_.renderer()->setVertexView(folder, view);
   } catch (const std::runtime_error& error) {
     view->release();
     showMessageBox(error.what(), "setView", wxOK, nullptr);
   }
 }
 
-std::uint64_t DiskGraphView::maxChildSize() {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+std::uint64_t DiagramFolderIcons::maxChildSize() {
+  std::lock_guard<std::recursive_mutex> lock(canvas_.mutex());
   std::uint64_t largest = 0;
-  qk::Vertex* root = driveRecord_->rootVertex;
-  if (subgraph_ == nullptr || !subgraph_->containsVertex(root)) return 0;
+  qk::Vertex* root = canvas_.driveRecord()->rootVertex;
+  if (canvas_.subgraph() == nullptr || !canvas_.subgraph()->containsVertex(root)) return 0;
   const auto& index = host_.globalData().schema().propertyIndex;
-  for (qk::Edge* edge : subgraph_->incidentEdges(root)) {
+  for (qk::Edge* edge : canvas_.subgraph()->incidentEdges(root)) {
     if (edge->second() == root) continue;
     qk::ActualProperties& values = *edge->second()->ownProperties();
     largest = std::max(largest, values.at<filesy::Size>(index[PropertySchema::vertexSize]).get() +
@@ -103,11 +105,11 @@ std::uint64_t DiskGraphView::maxChildSize() {
   return largest;
 }
 
-void DiskGraphView::updateFolderViews() {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+void DiagramFolderIcons::updateFolderViews() {
+  std::lock_guard<std::recursive_mutex> lock(canvas_.mutex());
   const std::uint64_t largest = maxChildSize();
   std::vector<qk::Vertex*> shown;
-  for (const auto& [vertex, entry] : renderer_->vertexMap())
-    if (vertex != driveRecord_->rootVertex) shown.push_back(vertex);
+  for (const auto& [vertex, entry] : canvas_.renderer()->vertexMap())
+    if (vertex != canvas_.driveRecord()->rootVertex) shown.push_back(vertex);
   for (qk::Vertex* vertex : shown) setFolderView(vertex, largest);
 }
