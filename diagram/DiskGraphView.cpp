@@ -179,7 +179,7 @@ void DiskGraphView::finishBuild() {
     if (vertex != driveRecord_->rootVertex) setFolderView(vertex, largest);
   arrange(true);
   if (host_.mainFrame() != nullptr) {
-    if (!qk::isFadingOff(renderer_->fadingLevels)) renderer_->applyFading();
+    if (!qk::isFadingOff(renderer_->fading().fadingLevels)) renderer_->fading().applyFading();
     auto* event = new wxCommandEvent(EVT_AUTO_FADING);
     event->SetClientData(renderer_);
     host_.queueEvent(event);

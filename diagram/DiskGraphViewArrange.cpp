@@ -175,7 +175,7 @@ void DiskGraphView::scrollIntoView(qk::Vertex* folder) {
 void DiskGraphView::scrollToFocus() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (renderer_ == nullptr) return;
-  const qk::GraphView::EntryList& selected = renderer_->selectedVertices();
+  const qk::GraphView::EntryList& selected = renderer_->selection().selectedVertices();
   qk::Vertex* focus = !selected.empty() ? selected.front()->vertex()
                                         : driveRecord_ != nullptr ? driveRecord_->rootVertex : nullptr;
   scrollIntoView(focus);

@@ -74,7 +74,7 @@ void DiskGraphView::hideSelected() {
     // selected folders and their entries in between otherwise. The boxes come after it.
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     std::vector<qk::Vertex*> folders;
-    for (const qk::ViewEntry* entry : renderer_->selectedVertices()) folders.push_back(entry->vertex());
+    for (const qk::ViewEntry* entry : renderer_->selection().selectedVertices()) folders.push_back(entry->vertex());
     for (qk::Vertex* folder : folders) {
       if (folder == driveRecord_->rootVertex) continue;
       try {
@@ -84,7 +84,7 @@ void DiskGraphView::hideSelected() {
       }
     }
     renderer_->update();
-    selectionShrank = renderer_->selectedVertices().size() != folders.size();
+    selectionShrank = renderer_->selection().selectedVertices().size() != folders.size();
   }
   for (const wxString& error : errors) showMessageBox(error, "Hide Selected Error", wxOK, nullptr);
   appendToHiddenMenu();
@@ -102,10 +102,10 @@ void DiskGraphView::hideCurrentFolder(wxCommandEvent& event) {
       std::lock_guard<std::recursive_mutex> lock(mutex_);
       currentFolder_ = eventFolder(event);
       if (currentFolder_ == nullptr) return;
-      const std::size_t selected = renderer_->selectedVertices().size();
+      const std::size_t selected = renderer_->selection().selectedVertices().size();
       hideOne(currentFolder_);
       renderer_->update();
-      selectionChanged = renderer_->selectedVertices().size() != selected;
+      selectionChanged = renderer_->selection().selectedVertices().size() != selected;
     }
     appendToHiddenMenu();
     if (selectionChanged) renderer_->selectionChanged();
@@ -168,7 +168,7 @@ void DiskGraphView::removalDone(std::size_t selectedBefore, bool notify) {
     subgraph_->updateIncidenceLists(true);
     renderer_->update();
   }
-  if (notify || renderer_->selectedVertices().size() != selectedBefore) renderer_->selectionChanged();
+  if (notify || renderer_->selection().selectedVertices().size() != selectedBefore) renderer_->selectionChanged();
   updateScrollbars(nullptr);
   Refresh();
 }
@@ -176,11 +176,11 @@ void DiskGraphView::removalDone(std::size_t selectedBefore, bool notify) {
 void DiskGraphView::removeSelected(bool recycle) {
   if (driveRecord_ == nullptr || renderer_ == nullptr || subgraph_ == nullptr || !driveRecord_->updateScan.isIdle())
     return;
-  const std::size_t selectedBefore = renderer_->selectedVertices().size();
+  const std::size_t selectedBefore = renderer_->selection().selectedVertices().size();
   // The drive's root is never removed: it is left out before counting, so the question and the
   // shell's flags are those of the selection without it.
   std::vector<qk::Vertex*> folders;
-  for (const qk::ViewEntry* entry : renderer_->selectedVertices())
+  for (const qk::ViewEntry* entry : renderer_->selection().selectedVertices())
     if (entry->vertex() != driveRecord_->rootVertex) folders.push_back(entry->vertex());
   const std::size_t count = folders.size();
   if (count == 0 || (count >= 2 && confirmDeleteFolders(count, recycle, this) != wxYES)) return;

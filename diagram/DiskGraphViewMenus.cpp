@@ -67,8 +67,8 @@ void DiskGraphView::onContextMenu(wxContextMenuEvent& event) {
   if (position == wxDefaultPosition) {
     // From the keyboard: the first selected folder, at its place.
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (renderer_->selectedVertices().empty()) return;
-    const qk::Point place = renderer_->vertexPosition(renderer_->selectedVertices().front()->vertex());
+    if (renderer_->selection().selectedVertices().empty()) return;
+    const qk::Point place = renderer_->vertexPosition(renderer_->selection().selectedVertices().front()->vertex());
     position = CalcScrolledPosition(wxPoint(static_cast<int>(place.x), static_cast<int>(place.y)));
   } else {
     position = ScreenToClient(position);
@@ -86,7 +86,7 @@ void DiskGraphView::popupMenuAt(const wxPoint& windowPoint) {
 wxMenu* DiskGraphView::contextMenuAt(const wxPoint& windowPoint) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (renderer_ == nullptr || subgraph_ == nullptr || driveRecord_ == nullptr) return nullptr;
-  qk::ViewEntry* entry = renderer_->vertexAt(toDiagram(windowPoint));
+  qk::ViewEntry* entry = renderer_->hitTests().vertexAt(toDiagram(windowPoint));
   if (entry == nullptr) return nullptr;
   auto menu = std::make_unique<wxMenu>();
   if (entry->vertex() == driveRecord_->rootVertex)
@@ -203,9 +203,9 @@ void DiskGraphView::runMenuCommand(int id) {
 }
 
 void DiskGraphView::applyFadingNow() {
-  if (qk::isFadingOff(renderer_->fadingLevels)) return;
+  if (qk::isFadingOff(renderer_->fading().fadingLevels)) return;
   subgraph_->updateIncidenceLists(false);
-  renderer_->applyFading();
+  renderer_->fading().applyFading();
 }
 
 void DiskGraphView::onRecycleCurrentFolder(wxCommandEvent& event) {
@@ -231,7 +231,7 @@ void DiskGraphView::selectPathToCurrentFolder() {
     for (qk::Vertex* vertex : vertices)
       if (vertex != driveRecord_->rootVertex && renderer_->vertexMap().count(vertex) != 0)
         entries.push_back(&renderer_->vertexEntry(vertex));
-    renderer_->selectVertices(entries, true);
+    renderer_->selection().selectVertices(entries, true);
     applyFadingNow();
   }
   renderer_->selectionChanged();
@@ -249,7 +249,7 @@ void DiskGraphView::selectSubtreeOfCurrentFolder() {
     qk::GraphView::EntryList entries;
     for (qk::Vertex* vertex = search.first(); vertex != nullptr; vertex = search.next())
       if (renderer_->vertexMap().count(vertex) != 0) entries.push_back(&renderer_->vertexEntry(vertex));
-    renderer_->selectVertices(entries, true);
+    renderer_->selection().selectVertices(entries, true);
     applyFadingNow();
   }
   renderer_->selectionChanged();

@@ -114,7 +114,7 @@ void DiskGraphView::onLeftDoubleClick(wxMouseEvent& event) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   SetFocus();
   if (renderer_ == nullptr || subgraph_ == nullptr) return;
-  qk::ViewEntry* entry = renderer_->vertexAt(toDiagram(event.GetPosition()));
+  qk::ViewEntry* entry = renderer_->hitTests().vertexAt(toDiagram(event.GetPosition()));
   if (entry == nullptr) return;
   currentFolder_ = entry->vertex();
   std::vector<ChildRecord> children;
@@ -159,7 +159,7 @@ void DiskGraphView::Refresh(bool eraseBackground, const wxRect* rect) {
     stale_ = wxRegion(wxRect(GetClientSize()));
     if (eraseBackground && renderer_ != nullptr) {
       std::lock_guard<std::recursive_mutex> lock(mutex_);
-      renderer_->invalidateDrawIndex();
+      renderer_->drawing().invalidateDrawIndex();
     }
   }
   wxScrolledWindow::Refresh(eraseBackground, rect);
@@ -173,8 +173,8 @@ void DiskGraphView::onPaint(wxPaintEvent&) {
   const Settings::FadingSettings& fading = host_.settings().fading;
   renderer_->printing = false;
   renderer_->getDrawingTools()->printMode = false;
-  renderer_->fadingMaximum = fading.AutoFading_Max;
-  renderer_->fadingLevels =
+  renderer_->fading().fadingMaximum = fading.AutoFading_Max;
+  renderer_->fading().fadingLevels =
       fading.AutoFadingEnabled ? static_cast<std::uint64_t>(fading.AutoFading_DOF) : qk::fadingOff;
   renderer_->getDrawingTools()->setFadePercent(0);
   renderer_->zoomX = 1.0f;

@@ -88,8 +88,8 @@ void selectShown(DiskPanel& panel, DriveRecord& record) {
   qk::GraphView::EntryList entries;
   for (qk::ViewEntry* entry : view.drawSequence())
     if (entry->vertex() != record.rootVertex && entries.size() < 200) entries.push_back(entry);
-  view.deselectAllVertices();
-  view.selectVertices(entries, false);
+  view.selection().deselectAllVertices();
+  view.selection().selectVertices(entries, false);
 }
 
 void folderOperations(BenchHost& host, DriveRecord& record, wxFrame* frame) {
@@ -101,12 +101,12 @@ void folderOperations(BenchHost& host, DriveRecord& record, wxFrame* frame) {
   record.graph->graphProperties()->at<ThresholdMB>(host.data->propertyIndex[GlobalData::graphThresholdMB]).set(0);
   auto* panel = new DiskPanel(host, &record, frame);
   selectShown(*panel, record);
-  const std::size_t count = panel->diagram->renderer()->selectedVertices().size();
+  const std::size_t count = panel->diagram->renderer()->selection().selectedVertices().size();
   std::printf("hide %zu selected: %.3f s\n", count, secondsOf([&] { panel->diagram->hideSelected(); }));
   for (qk::Vertex* folder : panel->diagram->hiddenFolders()) panel->diagram->setHidden(folder, false);
   panel->diagram->buildSubgraph(-1, -1, -1);
   selectShown(*panel, record);
-  const std::size_t selected = panel->diagram->renderer()->selectedVertices().size();
+  const std::size_t selected = panel->diagram->renderer()->selection().selectedVertices().size();
   const double seconds = secondsOf([&] { panel->diagram->removeSelected(false); });
   std::printf("delete %zu selected: %.3f s\n", selected, seconds);
   panel->Destroy();
@@ -230,9 +230,9 @@ void benchPaint(BenchHost& host, GlobalData& data, int folders, int branching, i
       qk::ViewEntry* chosen = meeting[(static_cast<std::size_t>(round) * 7919) % meeting.size()];
       fadings.push_back(milliseconds([&] {
         std::lock_guard<std::recursive_mutex> lock(view->mutex());
-        renderer.selectVertex(*chosen, false);
-        renderer.fadingLevels = static_cast<std::uint64_t>(host.settings_.fading.AutoFading_DOF);
-        renderer.applyFading();
+        renderer.selection().selectVertex(*chosen, false);
+        renderer.fading().fadingLevels = static_cast<std::uint64_t>(host.settings_.fading.AutoFading_DOF);
+        renderer.fading().applyFading();
       }));
       repaints.push_back(milliseconds([&] {
         view->Refresh(false);
