@@ -35,8 +35,8 @@ void KestrixMainFrame::onUnselectAll(wxCommandEvent&) {
   DiagramLink* diagram = usableDiagram();
   if (diagram == nullptr) return;
   qk::GraphView& view = diagram->view();
-  view.deselectAllVertices();
-  view.deselectAllEdges();
+  view.selection().deselectAllVertices();
+  view.selection().deselectAllEdges();
   view.update();
   // Also with nothing selected: the panes then show the drive's root again.
   diagram->selectionChanged();
@@ -135,7 +135,7 @@ UpdateUiState KestrixMainFrame::updateUiState() {
     } else {
       state.scan = scan.neverRun.load() ? UpdateUiState::Scan::neverRun : UpdateUiState::Scan::idle;
     }
-    state.selectionEmpty = diagram->view().selectedVertices().empty();
+    state.selectionEmpty = diagram->view().selection().selectedVertices().empty();
     state.hiddenEmpty = !diagram->hasHiddenFolders();
     state.driveType = record->driveType;
   }

@@ -51,8 +51,8 @@ void KestrixMainFrame::onAutoFading(wxCommandEvent& event) {
   }
   setUnfaded(view.vertexMap(), vertexIndex, false);
   setUnfaded(view.edgeMap(), edgeIndex, false);
-  const DiagramLink::EntryList& vertices = view.selectedVertices();
-  const DiagramLink::EntryList& edges = view.selectedEdges();
+  const DiagramLink::EntryList& vertices = view.selection().selectedVertices();
+  const DiagramLink::EntryList& edges = view.selection().selectedEdges();
   // The renderer writes at both indices: without Unfaded in either set there is nothing to unfade.
   if ((vertices.empty() && edges.empty()) || vertexIndex == qk::noPropertyIndex || edgeIndex == qk::noPropertyIndex) {
     return;

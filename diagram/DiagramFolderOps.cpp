@@ -77,7 +77,7 @@ void DiagramFolderOps::hideSelected() {
     // selected folders and their entries in between otherwise. The boxes come after it.
     std::lock_guard<std::recursive_mutex> lock(canvas_.mutex());
     std::vector<qk::Vertex*> folders;
-    for (const qk::ViewEntry* entry : canvas_.renderer()->selectedVertices()) folders.push_back(entry->vertex());
+    for (const qk::ViewEntry* entry : canvas_.renderer()->selection().selectedVertices()) folders.push_back(entry->vertex());
     for (qk::Vertex* folder : folders) {
       if (folder == canvas_.driveRecord()->rootVertex) continue;
       try {
@@ -87,7 +87,7 @@ void DiagramFolderOps::hideSelected() {
       }
     }
     canvas_.renderer()->update();
-    selectionShrank = canvas_.renderer()->selectedVertices().size() != folders.size();
+    selectionShrank = canvas_.renderer()->selection().selectedVertices().size() != folders.size();
   }
   for (const wxString& error : errors) showMessageBox(error, "Hide Selected Error", wxOK, nullptr);
   appendToHiddenMenu();
@@ -105,10 +105,10 @@ void DiagramFolderOps::hideCurrentFolder(wxCommandEvent& event) {
       std::lock_guard<std::recursive_mutex> lock(canvas_.mutex());
       canvas_.currentFolder() = eventFolder(event);
       if (canvas_.currentFolder() == nullptr) return;
-      const std::size_t selected = canvas_.renderer()->selectedVertices().size();
+      const std::size_t selected = canvas_.renderer()->selection().selectedVertices().size();
       hideOne(canvas_.currentFolder());
       canvas_.renderer()->update();
-      selectionChanged = canvas_.renderer()->selectedVertices().size() != selected;
+      selectionChanged = canvas_.renderer()->selection().selectedVertices().size() != selected;
     }
     appendToHiddenMenu();
     if (selectionChanged) canvas_.renderer()->selectionChanged();
@@ -171,7 +171,7 @@ void DiagramFolderOps::removalDone(std::size_t selectedBefore, bool notify) {
     canvas_.subgraph()->updateIncidenceLists(true);
     canvas_.renderer()->update();
   }
-  if (notify || canvas_.renderer()->selectedVertices().size() != selectedBefore) canvas_.renderer()->selectionChanged();
+  if (notify || canvas_.renderer()->selection().selectedVertices().size() != selectedBefore) canvas_.renderer()->selectionChanged();
   canvas_.placement().updateScrollbars(nullptr);
   canvas_.Refresh();
 }
@@ -180,11 +180,11 @@ void DiagramFolderOps::removeSelected(bool recycle) {
   if (canvas_.driveRecord() == nullptr || canvas_.renderer() == nullptr || canvas_.subgraph() == nullptr ||
       !canvas_.driveRecord()->updateScan.isIdle())
     return;
-  const std::size_t selectedBefore = canvas_.renderer()->selectedVertices().size();
+  const std::size_t selectedBefore = canvas_.renderer()->selection().selectedVertices().size();
   // The drive's root is never removed: it is left out before counting, so the question and the
   // shell's flags are those of the selection without it.
   std::vector<qk::Vertex*> folders;
-  for (const qk::ViewEntry* entry : canvas_.renderer()->selectedVertices())
+  for (const qk::ViewEntry* entry : canvas_.renderer()->selection().selectedVertices())
     if (entry->vertex() != canvas_.driveRecord()->rootVertex) folders.push_back(entry->vertex());
   const std::size_t count = folders.size();
   if (count == 0 || (count >= 2 && confirmDeleteFolders(count, recycle, &canvas_) != wxYES)) return;

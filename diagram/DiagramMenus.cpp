@@ -69,9 +69,9 @@ void DiagramMenus::onContextMenu(wxContextMenuEvent& event) {
   if (position == wxDefaultPosition) {
     // From the keyboard: the first selected folder, at its place.
     std::lock_guard<std::recursive_mutex> lock(canvas_.mutex());
-    if (canvas_.renderer()->selectedVertices().empty()) return;
+    if (canvas_.renderer()->selection().selectedVertices().empty()) return;
     const qk::Point place =
-        canvas_.renderer()->vertexPosition(canvas_.renderer()->selectedVertices().front()->vertex());
+        canvas_.renderer()->vertexPosition(canvas_.renderer()->selection().selectedVertices().front()->vertex());
     position = canvas_.CalcScrolledPosition(wxPoint(static_cast<int>(place.x), static_cast<int>(place.y)));
   } else {
     position = canvas_.ScreenToClient(position);
@@ -91,7 +91,7 @@ wxMenu* DiagramMenus::contextMenuAt(const wxPoint& windowPoint) {
   std::lock_guard<std::recursive_mutex> lock(canvas_.mutex());
   if (canvas_.renderer() == nullptr || canvas_.subgraph() == nullptr || canvas_.driveRecord() == nullptr)
     return nullptr;
-  qk::ViewEntry* entry = canvas_.renderer()->vertexAt(canvas_.toDiagram(windowPoint));
+  qk::ViewEntry* entry = canvas_.renderer()->hitTests().vertexAt(canvas_.toDiagram(windowPoint));
   if (entry == nullptr) return nullptr;
   auto menu = std::make_unique<wxMenu>();
   if (entry->vertex() == canvas_.driveRecord()->rootVertex)
@@ -210,9 +210,9 @@ void DiagramMenus::runMenuCommand(int id) {
 }
 
 void DiagramMenus::applyFadingNow() {
-  if (qk::isFadingOff(canvas_.renderer()->fadingLevels)) return;
+  if (qk::isFadingOff(canvas_.renderer()->fading().fadingLevels)) return;
   canvas_.subgraph()->updateIncidenceLists(false);
-  canvas_.renderer()->applyFading();
+  canvas_.renderer()->fading().applyFading();
 }
 
 void DiagramMenus::selectPathToCurrentFolder() {
@@ -230,7 +230,7 @@ void DiagramMenus::selectPathToCurrentFolder() {
     for (qk::Vertex* vertex : vertices)
       if (vertex != canvas_.driveRecord()->rootVertex && canvas_.renderer()->vertexMap().count(vertex) != 0)
         entries.push_back(&canvas_.renderer()->vertexEntry(vertex));
-    canvas_.renderer()->selectVertices(entries, true);
+    canvas_.renderer()->selection().selectVertices(entries, true);
     applyFadingNow();
   }
   canvas_.renderer()->selectionChanged();
@@ -250,7 +250,7 @@ void DiagramMenus::selectSubtreeOfCurrentFolder() {
     for (qk::Vertex* vertex = search.first(); vertex != nullptr; vertex = search.next())
       if (canvas_.renderer()->vertexMap().count(vertex) != 0)
         entries.push_back(&canvas_.renderer()->vertexEntry(vertex));
-    canvas_.renderer()->selectVertices(entries, true);
+    canvas_.renderer()->selection().selectVertices(entries, true);
     applyFadingNow();
   }
   canvas_.renderer()->selectionChanged();

@@ -42,7 +42,7 @@ void DiagramPainter::markStale(bool eraseBackground, const wxRect* rect) {
     stale_ = wxRegion(wxRect(canvas_.GetClientSize()));
     if (eraseBackground && canvas_.renderer() != nullptr) {
       std::lock_guard<std::recursive_mutex> lock(canvas_.mutex());
-      canvas_.renderer()->invalidateDrawIndex();
+      canvas_.renderer()->drawing().invalidateDrawIndex();
     }
   }
 }
@@ -54,8 +54,8 @@ void DiagramPainter::paint(wxDC& dc) {
   const Settings::FadingSettings& fading = host_.settings().fading;
   canvas_.renderer()->printing = false;
   canvas_.renderer()->getDrawingTools()->printMode = false;
-  canvas_.renderer()->fadingMaximum = fading.AutoFading_Max;
-  canvas_.renderer()->fadingLevels =
+  canvas_.renderer()->fading().fadingMaximum = fading.AutoFading_Max;
+  canvas_.renderer()->fading().fadingLevels =
       fading.AutoFadingEnabled ? static_cast<std::uint64_t>(fading.AutoFading_DOF) : qk::fadingOff;
   canvas_.renderer()->getDrawingTools()->setFadePercent(0);
   canvas_.renderer()->zoomX = 1.0f;

@@ -179,7 +179,7 @@ void DiagramPlacement::scrollIntoView(qk::Vertex* folder) {
 void DiagramPlacement::scrollToFocus() {
   std::lock_guard<std::recursive_mutex> lock(canvas_.mutex());
   if (canvas_.renderer() == nullptr) return;
-  const qk::GraphView::EntryList& selected = canvas_.renderer()->selectedVertices();
+  const qk::GraphView::EntryList& selected = canvas_.renderer()->selection().selectedVertices();
   qk::Vertex* root = canvas_.driveRecord() != nullptr ? canvas_.driveRecord()->rootVertex : nullptr;
   qk::Vertex* focus = !selected.empty() ? selected.front()->vertex() : root;
   scrollIntoView(focus);

@@ -112,7 +112,7 @@ void DiskGraphView::drawOnDC(wxDC& dc) {
   const qk::Rectangle area{dc.DeviceToLogicalX(0), dc.DeviceToLogicalY(0), dc.DeviceToLogicalX(device.x),
                            dc.DeviceToLogicalY(device.y)};
   qk::GdiDrawingTools& tools = *renderer_->getDrawingTools();
-  renderer_->fadingLevels = qk::fadingOff;
+  renderer_->fading().fadingLevels = qk::fadingOff;
   tools.setFadePercent(0);
   renderer_->zoomX = 1.0f;
   renderer_->zoomY = 1.0f;

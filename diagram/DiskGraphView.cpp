@@ -190,7 +190,7 @@ void DiskGraphView::finishBuild() {
     if (vertex != driveRecord_->rootVertex) folderIcons_.setFolderView(vertex, largest);
   placement_.arrange(true);
   if (host_.mainFrame() != nullptr) {
-    if (!qk::isFadingOff(renderer_->fadingLevels)) renderer_->applyFading();
+    if (!qk::isFadingOff(renderer_->fading().fadingLevels)) renderer_->fading().applyFading();
     auto* event = new wxCommandEvent(EVT_AUTO_FADING);
     event->SetClientData(renderer_);
     host_.queueEvent(event);

@@ -109,7 +109,7 @@ void DiskGraphView::onLeftDoubleClick(wxMouseEvent& event) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   SetFocus();
   if (renderer_ == nullptr || subgraph_ == nullptr) return;
-  qk::ViewEntry* entry = renderer_->vertexAt(toDiagram(event.GetPosition()));
+  qk::ViewEntry* entry = renderer_->hitTests().vertexAt(toDiagram(event.GetPosition()));
   if (entry == nullptr) return;
   currentFolder_ = entry->vertex();
   std::vector<ChildRecord> children;

@@ -130,7 +130,7 @@ void DiskGraphView_::firstVertexChanged(qk::Edge* newEdge, qk::Vertex* oldFirst)
     disk->updateIncidenceLists(true);
     filesy::SubtreeSizeCalculator(disk, root).run();
   }
-  if (!qk::isFadingOff(fadingLevels)) applyFading();
+  if (!qk::isFadingOff(fading().fadingLevels)) fading().applyFading();
   if (canvas_.host().mainFrame() != nullptr) {
     wxCommandEvent event(EVT_AUTO_FADING);
     event.SetClientData(this);

@@ -131,17 +131,17 @@ void DiskPanel::selectionDone() {
 void DiskPanel::selectAll(wxCommandEvent&) {
   auto lock = lockDiagram();
   DiskGraphView_* view = diagram->renderer();
-  view->deselectAllEdges();
-  view->deselectAllVertices();
-  view->selectVertices(view->drawSequence(), false);
+  view->selection().deselectAllEdges();
+  view->selection().deselectAllVertices();
+  view->selection().selectVertices(view->drawSequence(), false);
   selectionDone();
 }
 
 void DiskPanel::unselectAll(wxCommandEvent&) {
   auto lock = lockDiagram();
   DiskGraphView_* view = diagram->renderer();
-  view->deselectAllVertices();
-  view->deselectAllEdges();
+  view->selection().deselectAllVertices();
+  view->selection().deselectAllEdges();
   selectionDone();
 }
 
@@ -151,10 +151,10 @@ void DiskPanel::invertSelection(wxCommandEvent&) {
   qk::GraphView::EntryList inverted;
   const qk::GraphView::EntryList& sequence = view->drawSequence();
   for (auto entry = sequence.rbegin(); entry != sequence.rend(); ++entry)
-    if (!view->isVertexSelected(**entry)) inverted.push_back(*entry);
-  view->deselectAllVertices();
-  view->deselectAllEdges();
-  view->selectVertices(inverted, false);
+    if (!view->selection().isVertexSelected(**entry)) inverted.push_back(*entry);
+  view->selection().deselectAllVertices();
+  view->selection().deselectAllEdges();
+  view->selection().selectVertices(inverted, false);
   selectionDone();
 }
 
@@ -288,7 +288,8 @@ void DiskPanel::rescanDisk(wxCommandEvent&) {
 void DiskPanel::rescanSelected(wxCommandEvent& event) {
   auto lock = lockDiagram();
   std::vector<qk::Vertex*> selected;
-  for (const qk::ViewEntry* entry : diagram->renderer()->selectedVertices()) selected.push_back(entry->vertex());
+  for (const qk::ViewEntry* entry : diagram->renderer()->selection().selectedVertices())
+    selected.push_back(entry->vertex());
   if (std::find(selected.begin(), selected.end(), driveRecord->rootVertex) != selected.end()) {
     rescanDisk(event);
     return;
@@ -333,7 +334,7 @@ void DiskPanel::onUpdateUISelection(wxUpdateUIEvent& event) {
   const bool hasDiagram = diagram != nullptr && diagram->renderer() != nullptr;
   std::unique_lock<std::recursive_mutex> lock;
   if (hasDiagram) lock = lockDiagram();
-  const bool selection = hasDiagram && !diagram->renderer()->selectedVertices().empty();
+  const bool selection = hasDiagram && !diagram->renderer()->selection().selectedVertices().empty();
   const int type = driveRecord != nullptr ? driveRecord->driveType : 0;
   const bool selectionRule = idle && (!hasDiagram || selection);
   switch (event.GetId()) {

@@ -103,11 +103,11 @@ void ListedSelection::select(qk::Vertex* vertex) {
   std::lock_guard<std::recursive_mutex> lock(page_.canvas->mutex());
   qk::ViewEntry& entry = page_.view->vertexEntry(vertex);
   if (!cleared_) {
-    page_.view->deselectAllEdges();
-    page_.view->deselectAllVertices();
+    page_.view->selection().deselectAllEdges();
+    page_.view->selection().deselectAllVertices();
     cleared_ = true;
   }
-  if (!page_.view->isVertexSelected(entry)) page_.view->selectVertex(entry, true);
+  if (!page_.view->selection().isVertexSelected(entry)) page_.view->selection().selectVertex(entry, true);
 }
 
 void ListedSelection::removeVanished(qk::Vertex* folder) {
@@ -255,13 +255,13 @@ qk::Vertex* selectContainingFolder(GlobalData& store, qk::Graph* diskGraph, qk::
   qk::Vertex* folder = nullptr;
   {
     std::lock_guard<std::recursive_mutex> lock(page.canvas->mutex());
-    page.view->deselectAllEdges();
-    page.view->deselectAllVertices();
+    page.view->selection().deselectAllEdges();
+    page.view->selection().deselectAllVertices();
     const FullPath path = fullPath(vertex, root, diskGraph);
     if (path.vertices.size() >= 2) {
       folder = path.vertices[path.vertices.size() - 2];
       qk::ViewEntry& entry = page.view->vertexEntry(folder);
-      if (!page.view->isVertexSelected(entry)) page.view->selectVertex(entry, true);
+      if (!page.view->selection().isVertexSelected(entry)) page.view->selection().selectVertex(entry, true);
     }
   }
   try {

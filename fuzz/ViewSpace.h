@@ -26,7 +26,7 @@ struct ViewSpace : qk::test::ViewFixture {
     view->setVertexView(a, views.acquireSquareDotView(false, DotView::Red, DotView::Blue, DotView::N, DotView::S, 7));
     view->setVertexView(b, views.acquireCircleDotView(true, DotView::Green, DotView::Gray, DotView::E, DotView::W, 9));
     view->setVertexView(c, views.acquireDiamondDotView(true, DotView::Yellow, DotView::Gray, DotView::E, DotView::W, 11));
-    view->selectVertex(view->vertexEntry(b), false);
+    view->selection().selectVertex(view->vertexEntry(b), false);
     view->getDefaultVertexView()->release();
     view->getDefaultEdgeView()->release();
   }

@@ -1,11 +1,13 @@
 #include "graphview/GraphView.h"
 
 #include <algorithm>
+#include <mutex>
 #include <stdexcept>
+#include <string>
 
 #include "graph/ActualProperties.h"
 #include "graph/Graph.h"
-#include "graphview/DrawIndex.h"
+#include "graph/Space.h"
 #include "graphview/EdgeViewFactory.h"
 #include "graphview/ShownProperty.h"
 #include "graphview/VertexViewFactory.h"
@@ -93,13 +95,13 @@ void GraphView::setGraph(Graph* graph) {
   drawSequence_.swap(sequence);
   edgeSequence_.swap(edgeSequence);
   graph_ = graph;
-  ++geometrySerial_;
+  drawing_.invalidateDrawIndex();
   syncedSerial_ = graph != nullptr ? graph->changeSerial() : 0;
   followInteraction();
-  fadingPass_.valid = false;
+  fading_.forgetPass();
   bindGraphProperties();
-  collectSelectedVertices();
-  collectSelectedEdges();
+  selection_.collectSelectedVertices();
+  selection_.collectSelectedEdges();
 }
 
 void GraphView::buildEntries(Graph& graph, VertexEntryMap& vertices, EdgeEntryMap& edges, EntryList& sequence,
@@ -217,7 +219,7 @@ void GraphView::setVertexView(Vertex* vertex, VertexView* view) {
   ViewEntry& entry = memberEntry(vertex);
   View* old = entry.view;
   entry.view = view;
-  ++geometrySerial_;
+  drawing_.invalidateDrawIndex();
   if (old != nullptr) old->release();
 }
 
@@ -228,7 +230,7 @@ void GraphView::setEdgeView(Edge* edge, EdgeView* view) {
                              " does not belong to graph " + graphIdText() + "\n");
   View* old = found->second.view;
   found->second.view = view;
-  ++geometrySerial_;
+  drawing_.invalidateDrawIndex();
   if (old != nullptr) old->release();
 }
 
@@ -240,7 +242,7 @@ void GraphView::exchangeInSequence(Vertex* vertex, std::size_t (*move)(std::size
   if (found == drawSequence_.end()) return;
   const auto from = static_cast<std::size_t>(found - drawSequence_.begin());
   std::swap(drawSequence_[from], drawSequence_[move(from, size)]);
-  ++orderSerial_;
+  drawing_.orderChanged();
 }
 
 void GraphView::bringForward(Vertex* vertex) {
@@ -268,6 +270,10 @@ Placed<P>* GraphView::vertexValue(Vertex* vertex, ActualProperties* values, std:
     return valueAs<P>(propertyAt(*graph_->vertexProperties(vertex), graphIndex));
   return nullptr;
 }
+
+// The selection reads Selected through the same look-up.
+template Placed<Selected>* GraphView::vertexValue<Selected>(Vertex*, ActualProperties*, std::uint64_t,
+                                                            std::uint64_t) const;
 
 Placed<X>* GraphView::xProperty(Vertex* vertex, ActualProperties* values) const {
   return vertexValue<X>(vertex, values, viewIndices_.x, graphIndices_.x);
@@ -317,7 +323,7 @@ std::int32_t changePosition(P* value, std::int32_t amount, bool replace) {
 }  // namespace
 
 void GraphView::setX(Vertex* vertex, ActualProperties* values, std::int32_t value) {
-  ++geometrySerial_;
+  drawing_.invalidateDrawIndex();
   try {
     changePosition(xProperty(vertex, values), value, true);
   } catch (const std::exception&) {
@@ -325,7 +331,7 @@ void GraphView::setX(Vertex* vertex, ActualProperties* values, std::int32_t valu
 }
 
 void GraphView::setY(Vertex* vertex, ActualProperties* values, std::int32_t value) {
-  ++geometrySerial_;
+  drawing_.invalidateDrawIndex();
   try {
     changePosition(yProperty(vertex, values), value, true);
   } catch (const std::exception&) {
@@ -333,7 +339,7 @@ void GraphView::setY(Vertex* vertex, ActualProperties* values, std::int32_t valu
 }
 
 std::int32_t GraphView::addX(Vertex* vertex, ActualProperties* values, std::int32_t delta) {
-  ++geometrySerial_;
+  drawing_.invalidateDrawIndex();
   try {
     return changePosition(xProperty(vertex, values), delta, false);
   } catch (const std::exception&) {
@@ -342,7 +348,7 @@ std::int32_t GraphView::addX(Vertex* vertex, ActualProperties* values, std::int3
 }
 
 std::int32_t GraphView::addY(Vertex* vertex, ActualProperties* values, std::int32_t delta) {
-  ++geometrySerial_;
+  drawing_.invalidateDrawIndex();
   try {
     return changePosition(yProperty(vertex, values), delta, false);
   } catch (const std::exception&) {
@@ -350,51 +356,93 @@ std::int32_t GraphView::addY(Vertex* vertex, ActualProperties* values, std::int3
   }
 }
 
-bool GraphView::isVertexSelected(Vertex* vertex, ActualProperties* values) const {
-  try {
-    const Placed<Selected>* value = vertexValue<Selected>(vertex, values, viewIndices_.selected, graphIndices_.selected);
-    return value != nullptr && value->get();
-  } catch (const std::exception&) {
-    return false;
-  }
+Point GraphView::vertexPosition(Vertex* vertex) const {
+  auto found = vertexMap_.find(vertex);
+  ActualProperties* values = found != vertexMap_.end() ? found->second.properties : nullptr;
+  return {getX(vertex, values), getY(vertex, values)};
 }
 
-Placed<Selected>* GraphView::selectedValue(Vertex* vertex, ActualProperties* values) const {
-  return vertexValue<Selected>(vertex, values, viewIndices_.selected, graphIndices_.selected);
+void GraphView::draw(Rectangle& rectangle) {
+  std::lock_guard<ViewMutex> lock(mutex_);
+  drawing_.draw(rectangle);
 }
 
-Placed<Selected>* GraphView::selectedValue(Edge* edge, ActualProperties* values) const {
-  if (values != nullptr && viewIndices_.edgeSelected < countOf(edgeViewFormal_))
-    return propertyAt(*values, viewIndices_.edgeSelected).as<Selected>();
-  if (graph_ != nullptr && graphIndices_.edgeSelected < countOf(graph_->graphEdgeFormalProperties()))
-    return propertyAt(*graph_->edgeProperties(edge), graphIndices_.edgeSelected).as<Selected>();
+void GraphView::beginDraw(Rectangle&) {
+  if (graph_ != nullptr) graph_->updateIncidenceLists(true);
+}
+
+void GraphView::writeText(std::ostream& out) { textForm_.write(out); }
+
+void GraphView::readText(std::istream& in) { textForm_.read(in); }
+
+void GraphView::save(const std::string& path) { textForm_.save(path); }
+
+void GraphView::load(const std::string& path) { textForm_.load(path); }
+
+void GraphView::writeXml(TiXmlElement& element) { xmlForm_.write(element); }
+
+void GraphView::readXml(const TiXmlElement& root) { xmlForm_.read(root); }
+
+Graph* GraphView::findStoredGraph(std::int64_t id) {
+  if (space_ == nullptr || id < 0) return nullptr;
+  GraphFactory& graphs = space_->graphFactory();
+  std::lock_guard<std::mutex> lock(graphs.mutex());
+  for (Graph* graph : graphs.graphs())
+    if (graph->id() == static_cast<std::uint64_t>(id)) return graph;
   return nullptr;
 }
 
-bool GraphView::isEdgeSelected(Edge* edge, ActualProperties* values) const {
-  try {
-    PropertyRef value;
-    if (values != nullptr && viewIndices_.edgeSelected < countOf(edgeViewFormal_))
-      value = propertyAt(*values, viewIndices_.edgeSelected);
-    else if (graph_ != nullptr && graphIndices_.edgeSelected < countOf(graph_->graphEdgeFormalProperties()))
-      value = propertyAt(*graph_->edgeProperties(edge), graphIndices_.edgeSelected);
-    const auto* selected = value.as<Selected>();
-    return selected != nullptr && selected->get();
-  } catch (const std::exception&) {
-    return false;
+ViewEntry& GraphView::entryToRead(std::uint64_t vertexId) {
+  Vertex* vertex = space_ != nullptr ? space_->vertexFactory().find(vertexId) : nullptr;
+  auto found = vertexMap_.find(vertex);
+  if (vertex == nullptr || found == vertexMap_.end())
+    throw std::runtime_error("Vertex " + std::to_string(vertexId) + " not found in VertexViewMap[" +
+                             std::to_string(vertexMap_.size()) + "]\nGraph " +
+                             (graph_ != nullptr ? std::to_string(graph_->id()) : std::string("none")) +
+                             " order = " + std::to_string(vertexMap_.size()) + "\n");
+  return found->second;
+}
+
+ViewEntry& GraphView::edgeEntryToRead(std::uint64_t edgeId) {
+  Edge* edge = space_ != nullptr ? space_->edgeFactory().find(edgeId) : nullptr;
+  auto found = edgeMap_.find(edge);
+  if (edge == nullptr || found == edgeMap_.end()) throw std::runtime_error("Edge not found");
+  return found->second;
+}
+
+void GraphView::checkVertexCount(std::uint64_t count) {
+  if (count == drawSequence_.size() && count == vertexMap_.size()) return;
+  throw std::runtime_error("Incorrect number of vertices.\n\tVertex count read from file: " + std::to_string(count) +
+                           "\n\tVertex sequence size: " + std::to_string(drawSequence_.size()) +
+                           "\n\tVertex view map size: " + std::to_string(vertexMap_.size()) + "\n");
+}
+
+void GraphView::ensureDefaultViews() {
+  getDefaultVertexView()->release();
+  getDefaultEdgeView()->release();
+}
+
+void GraphView::storeVertexView(ViewEntry& entry, VertexView* view) {
+  View* old = entry.view;
+  entry.view = view != nullptr ? view : getDefaultVertexView();
+  if (old != nullptr) old->release();
+}
+
+void GraphView::storeEdgeView(ViewEntry& entry, EdgeView* view) {
+  View* old = entry.view;
+  entry.view = view != nullptr ? view : getDefaultEdgeView();
+  if (old != nullptr) old->release();
+}
+
+void GraphView::finishRead(EntryList& sequence) {
+  {
+    std::lock_guard<ViewMutex> lock(mutex_);
+    drawSequence_.swap(sequence);
+    drawing_.invalidateDrawIndex();
   }
-}
-
-void GraphView::collectSelectedVertices() {
-  selectedVertices_.clear();
-  for (ViewEntry* entry : drawSequence_)
-    if (isVertexSelected(*entry)) selectedVertices_.push_back(entry);
-}
-
-void GraphView::collectSelectedEdges() {
-  selectedEdges_.clear();
-  for (ViewEntry* entry : edgeSequence_)
-    if (isEdgeSelected(*entry)) selectedEdges_.push_back(entry);
+  update();
+  selection_.collectSelectedVertices();
+  selection_.collectSelectedEdges();
 }
 
 }  // namespace qk

@@ -5,6 +5,12 @@
 // elements, and the positions through which layouts, rotation and the mouse move vertices.
 // It is the abstract base of the toolkit's views.
 //
+// The view is the owner of parts that each keep their own state: the selection
+// (ViewSelection), the hit tests (ViewHitTest), the automatic fading (ViewFading), the drawing
+// with its draw index (ViewDrawing) and the text and XML forms (ViewTextForm, ViewXmlForm).
+// Callers reach a part through the view (view.selection().selectVertex(...)); the entries, the
+// drawing order, positions, synchronisation and the mouse gestures stay with the view itself.
+//
 // Each element has exactly one stored entry, in its map; the draw sequence, the edge order
 // and the selection lists point to it, so a view change is seen everywhere at once. Walks
 // of the graph's members and of the edge map follow identifier order, so they repeat from
@@ -13,7 +19,7 @@
 // Ownership: the view owns every entry's values and one use count of each entry's view and
 // of each default view; not the graph, the formal sets or the space.
 //
-// Concurrency: the mutex (not recursive) is held by setGraph, update, drawing and the
+// Concurrency: the mutex (not recursive) is held by setGraph, update, draw and the
 // bounding rectangle; everything else (selection, hit tests, positions, fading) runs
 // without it on the caller's thread under the owner's lock. An operation that holds the
 // mutex never calls one that takes it.
@@ -29,16 +35,20 @@
 #include "graph/PointerHash.h"
 #include "graph/SpaceView.h"
 #include "graph/Subject.h"
-#include "graphview/FadingLevels.h"
 #include "graphview/IVertexDrawSequence.h"
+#include "graphview/ViewDrawing.h"
 #include "graphview/ViewEntry.h"
+#include "graphview/ViewFading.h"
+#include "graphview/ViewHitTest.h"
 #include "graphview/ViewMutex.h"
+#include "graphview/ViewSelection.h"
+#include "graphview/ViewTextForm.h"
+#include "graphview/ViewXmlForm.h"
 
 namespace qk {
 
 class Bitmap;
 class CursorTools;
-class DrawIndex;
 class DrawingTools;
 class FormalProperties;
 class Graph;
@@ -69,17 +79,9 @@ class GraphView : public IVertexDrawSequence, public Observer, public SpaceView 
   void update(Subject* subject) override;
 
   virtual void clear(Rectangle rectangle) = 0;
-  // Paints every element that can be seen in the rectangle (normalised in place): edges in
-  // identifier order, then vertices in drawing order, then the handles of the selection.
-  // Only the elements a draw index lists near the rectangle are looked at; the index is
-  // built at the first draw after positions, views or entries changed.
-  // Fading hides or pales unselected elements. Takes the mutex; an entry without a view
-  // throws std::runtime_error "Error in qk::GraphView: Edge view class is unknown" (Vertex).
+  // Paints what can be seen in the rectangle (normalised in place) through drawing(),
+  // under the mutex.
   virtual void draw(Rectangle& rectangle);
-  // Forgets where the elements lie, so the next draw measures every one again: for callers
-  // that change what a view draws (labels, sizes) without going through the view. Positions,
-  // views, entries and the drawing order changed through the view need no call.
-  void invalidateDrawIndex();
   // Called by draw, under the mutex, before any element; rebuilds the incidence lists.
   virtual void beginDraw(Rectangle& rectangle);
   // Called after everything was drawn; does nothing here.
@@ -161,9 +163,13 @@ class GraphView : public IVertexDrawSequence, public Observer, public SpaceView 
   const EntryList& drawSequence() const { return drawSequence_; }
   // The edge map in identifier order.
   const EntryList& edgeSequence() const { return edgeSequence_; }
-  // The selections, in the order the elements were selected.
-  const EntryList& selectedVertices() const { return selectedVertices_; }
-  const EntryList& selectedEdges() const { return selectedEdges_; }
+  // The parts that own the selection, the hit tests, the automatic fading and the drawing.
+  ViewSelection& selection() { return selection_; }
+  const ViewSelection& selection() const { return selection_; }
+  ViewHitTest& hitTests() { return hitTests_; }
+  ViewFading& fading() { return fading_; }
+  const ViewFading& fading() const { return fading_; }
+  ViewDrawing& drawing() { return drawing_; }
 
   // A vertex's X (Y, Z): the view-level value when values are given and the view-level set
   // has the property, else its graph-level value when the graph's set has it, else null.
@@ -188,67 +194,16 @@ class GraphView : public IVertexDrawSequence, public Observer, public SpaceView 
   std::int32_t addX(Vertex* vertex, ActualProperties* values, std::int32_t delta);
   std::int32_t addY(Vertex* vertex, ActualProperties* values, std::int32_t delta);
 
-  // Selected: the view-level value when values are given and the view-level set has it,
-  // else the graph-level value; false when there is none or the look-up fails.
-  bool isVertexSelected(Vertex* vertex, ActualProperties* values) const;
-  bool isVertexSelected(const ViewEntry& entry) const { return isVertexSelected(entry.vertex(), entry.properties); }
-  bool isEdgeSelected(Edge* edge, ActualProperties* values) const;
-  bool isEdgeSelected(const ViewEntry& entry) const { return isEdgeSelected(entry.edge(), entry.properties); }
-  // Rebuild a selection list from the Selected values: vertices in drawing order, edges in
-  // identifier order.
-  void collectSelectedVertices();
-  void collectSelectedEdges();
-  // Write Selected at the level isVertexSelected reads; true only when the value changed.
-  // The selection lists are not touched.
-  bool setVertexSelected(ViewEntry& entry, bool value);
-  bool setEdgeSelected(ViewEntry& entry, bool value);
-  // Selects one vertex. Without add: the edges are deselected and the vertex becomes the
-  // only selected one; false when it already was. With add (the vertex not yet selected)
-  // it is appended. True when the selection changed.
-  bool selectVertex(ViewEntry& entry, bool add);
-  // Selects the entries, replacing the vertex selection or, with add, extending it (the
-  // edges stay). True when any Selected value changed: a replacement clears and sets
-  // again, so it is true whenever a vertex was selected before.
-  bool selectVertices(const EntryList& entries, bool add);
-  // Clear every selected vertex (edge) and empty the list; true when a value changed.
-  bool deselectAllVertices();
-  bool deselectAllEdges();
-  // Selects the vertex, else the edge, under the point (as a click does), notifying
-  // itself and calling selectionChanged after a change. False when nothing is there;
-  // then, without add, the edges are deselected and the vertices stay.
-  bool selectAt(Point point, bool add);
-  // Whether the element under the point is selected (vertices asked when any is selected,
-  // else edges).
-  bool isSelectedAt(Point point);
-  // Drops selection entries whose element left the graph or the view. Entries must still
-  // be alive: update calls it before it erases them.
-  void pruneSelection();
   // After the entries changed (update, setGraph): the gesture in progress keeps the new
   // entries of its elements. A vertex under the cursor that left the view is forgotten; an
   // edge being made or re-attached whose fixed vertex or edge left the view is cancelled.
   // Only the elements' addresses are looked up, so they may be freed already.
   void followInteraction();
-  // Moves the selected vertices by the delta (used as 32-bit); when a coordinate would
-  // fall below 0, every vertex is moved back so the smallest is 0. Notifies itself for a
-  // delta other than (0, 0).
-  void moveSelection(std::int64_t dx, std::int64_t dy);
-  // The topmost vertex whose view is hit by the point, or null.
-  ViewEntry* vertexAt(Point point);
-  // The first edge (identifier order) whose view is hit by the point, or null.
-  ViewEntry* edgeAt(Point point);
-  // The vertices, topmost first, whose position lies in the rectangle widened by half the
-  // view's size plus one.
-  EntryList verticesInRectangle(Rectangle rectangle);
   // A vertex's position with its view-level values, its graph-level position when the view
   // holds none for it.
   Point vertexPosition(Vertex* vertex) const;
 
-  // Recomputes every Fading value from the selection: 0 for selected elements and edges
-  // between two selected vertices; with fadingLevels n > 0 the others by their distance
-  // (a breadth-first pass, fadingMaximum from level n on, fadingMaximum + 1 out of
-  // reach); with 0 levels fadingMaximum; all 0 without a selection. A formal set without
-  // Fading is skipped. No lock; callers rebuild the incidence lists first.
-  void applyFading();
+  // The text and XML forms, carried out by ViewTextForm and ViewXmlForm.
   // Text form: the graph identifier and colours, the default views, the vertices in
   // drawing order and the edges, each with its view-level values and view; one record a
   // line, no line end after the last. Writing without a graph throws std::logic_error
@@ -310,11 +265,6 @@ class GraphView : public IVertexDrawSequence, public Observer, public SpaceView 
   bool secondVertexChangeEnabled = true;
   // An edge made by the mouse is kept only when the graph stays a forest.
   bool forestRequired = false;
-  // Automatic fading: off (isFadingOff), 0 for selected against unselected, n > 0 levels.
-  std::uint64_t fadingLevels = fadingOff;
-  float fadingStep = 0.0f;
-  // Fading value of the farthest elements.
-  std::int32_t fadingMaximum = 100;
   // New edges get a parallel-edge number in their view-level _I1.
   bool numberParallelEdges = true;
 
@@ -335,7 +285,15 @@ class GraphView : public IVertexDrawSequence, public Observer, public SpaceView 
   GraphLevelIndices graphIndices_{};
 
  private:
-  // Reading steps (GraphViewText.cpp, GraphViewXml.cpp).
+  // The parts reach the entries, indices and hooks they work on through the view.
+  friend class ViewSelection;
+  friend class ViewHitTest;
+  friend class ViewFading;
+  friend class ViewDrawing;
+  friend class ViewTextForm;
+  friend class ViewXmlForm;
+
+  // Reading steps the text and XML forms share.
   Graph* findStoredGraph(std::int64_t id);
   // The entry of the vertex (edge) with the identifier, or the readers' not-found error.
   ViewEntry& entryToRead(std::uint64_t vertexId);
@@ -347,10 +305,6 @@ class GraphView : public IVertexDrawSequence, public Observer, public SpaceView 
   void storeEdgeView(ViewEntry& entry, EdgeView* view);
   // Takes the read drawing order; rebuilds the entries and the selection.
   void finishRead(EntryList& sequence);
-  void readTextBody(std::istream& in);
-  void readXmlView(const TiXmlElement& element);
-  void readXmlVertices(const TiXmlElement& element, EntryList& sequence);
-  void readXmlEdges(const TiXmlElement& element);
   // Gesture steps (GraphViewMouse.cpp, GraphViewEdgeEnd.cpp).
   // The state of the gesture in progress; all clear when idle.
   struct Interaction {
@@ -396,24 +350,6 @@ class GraphView : public IVertexDrawSequence, public Observer, public SpaceView 
   std::int32_t positionOr0(P* (GraphView::*find)(Vertex*, ActualProperties*) const, Vertex* vertex,
                            ActualProperties* values) const;
   void bindGraphProperties();
-  // The Selected value isVertexSelected (isEdgeSelected) reads, or null.
-  Placed<Selected>* selectedValue(Vertex* vertex, ActualProperties* values) const;
-  Placed<Selected>* selectedValue(Edge* edge, ActualProperties* values) const;
-  // Drawing steps (GraphViewDraw.cpp).
-  struct DrawSwitches;
-  struct PositionTable;
-  PositionTable vertexPositions() const;
-  Point tablePosition(const PositionTable& table, Vertex* vertex) const;
-  // The element's view gives its rectangle unless the index's box is given.
-  void drawEdge(ViewEntry& entry, const Rectangle& rectangle, const DrawSwitches& switches, Point p1, Point p2,
-                const Rectangle* box, std::vector<std::vector<Point>>& handles);
-  void drawVertex(ViewEntry& entry, const Rectangle& rectangle, const DrawSwitches& switches, const Rectangle* box);
-  // The index of where the elements lie, built again when it is out of date.
-  DrawIndex& drawIndex();
-  void drawVertexHandles(ViewEntry& entry);
-  void drawEdgeHandles(const std::vector<Point>& polyline);
-  // Whether the element is drawn at full colour rather than by its Fading value.
-  bool fullColour(const ViewEntry& entry, bool selected, bool fading, bool unfaded, std::uint64_t unfadedIndex) const;
   // Synchronisation steps (GraphViewSync.cpp). What a synchronisation changed: the new
   // entries, and whether any entry went.
   struct SyncResult {
@@ -428,23 +364,6 @@ class GraphView : public IVertexDrawSequence, public Observer, public SpaceView 
   // their place by identifier.
   void appendVertexEntries(std::vector<Vertex*>& added, SyncResult& result);
   void insertEdgeEntries(std::vector<Edge*>& added, SyncResult& result);
-  // Fading steps (GraphViewFading.cpp). What the last pass started from.
-  struct FadingPass {
-    bool valid = false;
-    std::uint64_t levels = 0;
-    std::int32_t maximum = 0;
-    std::uint64_t vertexIndex = 0, edgeIndex = 0;
-    std::vector<const Element*> selectedVertices, selectedEdges;
-    // Whether the view would start a pass from the same selection with the same settings.
-    bool sameAs(const GraphView& view) const;
-  };
-  // Gives the new entries of a synchronisation the values a full pass would give them,
-  // when the pass starts as the last one did and no other value can change; else false
-  // (nothing set).
-  bool reapplyFading(const SyncResult& result);
-  bool fadeAddedPieces(const SyncResult& result);
-  // Sets the entry's Fading value and answers it (null when the value there is no Fading).
-  Placed<Fading>* setFading(ViewEntry& entry, std::uint64_t index, std::int32_t value);
   // New entries for every member of the graph, in identifier order.
   void buildEntries(Graph& graph, VertexEntryMap& vertices, EdgeEntryMap& edges, EntryList& sequence,
                     EntryList& edgeSequence);
@@ -465,23 +384,18 @@ class GraphView : public IVertexDrawSequence, public Observer, public SpaceView 
   FormalProperties* edgeViewFormal_;
   EntryList drawSequence_;
   EntryList edgeSequence_;
-  EntryList selectedVertices_;
-  EntryList selectedEdges_;
   Space* space_ = nullptr;
   // The graph's change serial when the entries were last brought in line with it.
   std::uint64_t syncedSerial_ = 0;
-  FadingPass fadingPass_;
   VertexView* defaultVertexView_ = nullptr;
   EdgeView* defaultEdgeView_ = nullptr;
   Interaction interaction_;
-  // The draw index and what it was built from: the view's geometry and order serials (raised
-  // by every change of positions, views, entries or order made through the view) and the
-  // graph with its change serial.
-  std::unique_ptr<DrawIndex> drawIndex_;
-  std::uint64_t geometrySerial_ = 1, orderSerial_ = 1;
-  std::uint64_t indexedGeometry_ = 0, indexedOrder_ = 0, indexedGraphSerial_ = 0;
-  const Graph* indexedGraph_ = nullptr;
-  std::vector<std::uint32_t> vertexHits_, edgeHits_;
+  ViewSelection selection_{*this};
+  ViewHitTest hitTests_{*this};
+  ViewFading fading_{*this};
+  ViewDrawing drawing_{*this};
+  ViewTextForm textForm_{*this};
+  ViewXmlForm xmlForm_{*this};
 };
 
 }  // namespace qk

@@ -36,8 +36,8 @@ Graph* parentOf(Graph* graph) {
 
 bool GraphView::tryGrabEdgeEnd(Point point) {
   Interaction& s = interaction_;
-  if (selectedEdges_.size() != 1 || !(firstVertexChangeEnabled || secondVertexChangeEnabled)) return false;
-  ViewEntry& entry = *selectedEdges_.front();
+  if (selection_.selectedEdges().size() != 1 || !(firstVertexChangeEnabled || secondVertexChangeEnabled)) return false;
+  ViewEntry& entry = *selection_.selectedEdges().front();
   Edge& edge = *entry.edge();
   const Point p1 = vertexPosition(edge.first()), p2 = vertexPosition(edge.second());
   EdgeView* view = entry.edgeView();
@@ -115,7 +115,7 @@ bool GraphView::reattachEdgeEnd() {
   entry.properties = viewValues.release();
   view->addRef();
   setEdgeView(newEdge, static_cast<EdgeView*>(view));
-  collectSelectedEdges();
+  selection_.collectSelectedEdges();
   update(graph_);
   if (first)
     firstVertexChanged(newEdge, oldEnd);

@@ -81,7 +81,7 @@ void GraphView::lineStep(Point point) {
   Interaction& s = interaction_;
   drawTemporary(&GraphView::rubberLineFigure);
   (s.pickingSecondVertex ? s.lineEnd : s.lineStart) = point;
-  ViewEntry* under = vertexAt(point);
+  ViewEntry* under = hitTests_.vertexAt(point);
   const ViewEntry found = under != nullptr ? *under : ViewEntry{};
   if (found.element != s.target.element) {
     drawTemporary(&GraphView::highlightFigure);
@@ -119,8 +119,8 @@ void GraphView::notifySelection() {
 }
 
 bool GraphView::deselectAllAndNotify() {
-  const bool vertices = deselectAllVertices();
-  const bool edges = deselectAllEdges();
+  const bool vertices = selection_.deselectAllVertices();
+  const bool edges = selection_.deselectAllEdges();
   if (vertices || edges) notifySelection();
   return vertices || edges;
 }
@@ -150,19 +150,15 @@ bool GraphView::onLeftDown(Point point, bool add) {
   Interaction& s = interaction_;
   if (isPicking() && editingEnabled) return finishPicking();
   if (editingEnabled && add) {
-    if (isSelectedAt(point)) {
-      if (ViewEntry* vertex = vertexAt(point); vertex != nullptr && isVertexSelected(*vertex)) {
-        setVertexSelected(*vertex, false);
-        auto& list = selectedVertices_;
-        list.erase(std::remove_if(list.begin(), list.end(),
-                                  [&](ViewEntry* e) { return e->vertex()->id() == vertex->vertex()->id(); }),
-                   list.end());
+    if (selection_.isSelectedAt(point)) {
+      if (ViewEntry* vertex = hitTests_.vertexAt(point); vertex != nullptr && selection_.isVertexSelected(*vertex)) {
+        selection_.deselectVertex(*vertex);
         notifySelection();
       }
       s.movingSelection = false;
       return false;
     }
-    if (selectAt(point, true)) {
+    if (selection_.selectAt(point, true)) {
       s.movingSelection = true;
       s.lastPoint = point;
       return true;
@@ -173,14 +169,14 @@ bool GraphView::onLeftDown(Point point, bool add) {
     return false;
   }
   if (editingEnabled && tryGrabEdgeEnd(point)) return true;
-  if (isSelectedAt(point)) {
+  if (selection_.isSelectedAt(point)) {
     if (editingEnabled) {
       s.movingSelection = true;
       s.lastPoint = point;
     }
     return false;
   }
-  if (selectAt(point, false)) {
+  if (selection_.selectAt(point, false)) {
     if (editingEnabled) {
       s.movingSelection = true;
       s.lastPoint = point;
@@ -201,7 +197,8 @@ bool GraphView::onMouseMove(Point point) {
   Interaction& s = interaction_;
   if (!editingEnabled) return false;
   if (s.movingSelection) {
-    moveSelection(static_cast<std::int64_t>(point.x) - s.lastPoint.x, static_cast<std::int64_t>(point.y) - s.lastPoint.y);
+    selection_.moveSelection(static_cast<std::int64_t>(point.x) - s.lastPoint.x,
+                             static_cast<std::int64_t>(point.y) - s.lastPoint.y);
     s.lastPoint = point;
     return true;
   }
@@ -237,7 +234,8 @@ bool GraphView::onLeftUp(Point point) {
 bool GraphView::leftUpWithoutPicking(Point point) {
   Interaction& s = interaction_;
   if (s.movingSelection) {
-    moveSelection(static_cast<std::int64_t>(point.x) - s.lastPoint.x, static_cast<std::int64_t>(point.y) - s.lastPoint.y);
+    selection_.moveSelection(static_cast<std::int64_t>(point.x) - s.lastPoint.x,
+                             static_cast<std::int64_t>(point.y) - s.lastPoint.y);
     s.lastPoint = point;
     s.movingSelection = false;
     return true;
@@ -253,11 +251,11 @@ bool GraphView::leftUpWithoutPicking(Point point) {
   cursor(&CursorTools::setArrowCursor);
   const Point a = s.lineStart, b = s.lineEnd;
   const EntryList caught =
-      verticesInRectangle({std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
+      hitTests_.verticesInRectangle({std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
   const bool adds = s.rubberBandAdds;
   s.rubberBandAdds = false;
   if (!caught.empty()) {
-    if (selectVertices(caught, adds)) notifySelection();
+    if (selection_.selectVertices(caught, adds)) notifySelection();
     return true;
   }
   if (!adds) deselectAllAndNotify();

@@ -63,7 +63,7 @@ std::int32_t parallelNumber(std::uint32_t c) {
 void GraphView::update() {
   std::lock_guard<ViewMutex> lock(mutex_);
   if (graph_ == nullptr) return;
-  pruneSelection();
+  selection_.pruneSelection();
   SyncResult result;
   const MemberChange *first = nullptr, *last = nullptr;
   if (graph_->changesSince(syncedSerial_, first, last))
@@ -71,15 +71,15 @@ void GraphView::update() {
   else
     syncAllMembers(result);
   syncedSerial_ = graph_->changeSerial();
-  if (result.dropped || !result.vertices.empty() || !result.edges.empty()) ++geometrySerial_;
+  if (result.dropped || !result.vertices.empty() || !result.edges.empty()) drawing_.invalidateDrawIndex();
   followInteraction();
-  if (isFadingOff(fadingLevels)) {
+  if (isFadingOff(fading_.fadingLevels)) {
     // Entries changed without a fading pass: the next one starts from scratch.
-    if (result.dropped || !result.vertices.empty() || !result.edges.empty()) fadingPass_.valid = false;
+    if (result.dropped || !result.vertices.empty() || !result.edges.empty()) fading_.forgetPass();
     return;
   }
   graph_->updateIncidenceLists(true);
-  if (!reapplyFading(result)) applyFading();
+  if (!fading_.reapplyFading(result.vertices, result.edges, result.dropped)) fading_.applyFading();
 }
 
 void GraphView::syncAllMembers(SyncResult& result) {

@@ -28,7 +28,7 @@ Layout::Layout(GraphView* view)
       graphY_(graphIndexOf(prototypeOf<Y>())) {}
 
 Layout::~Layout() {
-  if (view_ != nullptr) view_->invalidateDrawIndex();
+  if (view_ != nullptr) view_->drawing().invalidateDrawIndex();
 }
 
 bool Layout::hasRequiredProperties() { return viewLevelBound() || graphLevelBound(); }
@@ -43,7 +43,7 @@ bool Layout::graphLevelBound() const { return graphX_ != noPropertyIndex && grap
 
 Layout::IntValue* Layout::position(Vertex* vertex, std::uint64_t viewIndex, std::uint64_t graphIndex) {
   // The value may be written through the answer: the view measures its elements again.
-  if (view_ != nullptr) view_->invalidateDrawIndex();
+  if (view_ != nullptr) view_->drawing().invalidateDrawIndex();
   if (viewLevelBound()) return &valueAt<IntClass>(*view_->vertexProperties(vertex), viewIndex);
   if (graphLevelBound()) return &graphValue<IntClass>(vertex, graphIndex);
   return nullptr;

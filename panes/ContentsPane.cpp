@@ -90,8 +90,8 @@ void ContentsPane::showSelection(qk::Graph* graph, DiagramLink* diagram, qk::Ver
   std::size_t edges = 0;
   if (diagram != nullptr) {
     auto lock = diagram->lock();
-    for (qk::ViewEntry* entry : diagram->view().selectedVertices()) vertices.push_back(entry->vertex());
-    edges = diagram->view().selectedEdges().size();
+    for (qk::ViewEntry* entry : diagram->view().selection().selectedVertices()) vertices.push_back(entry->vertex());
+    edges = diagram->view().selection().selectedEdges().size();
   }
   if (vertices.empty() && edges == 0) {
     shownFolder = root;
@@ -120,7 +120,7 @@ bool ContentsPane::reselect(qk::Vertex* folder) {
   qk::GraphView& view = followedRenderer->view();
   try {
     qk::ViewEntry& entry = view.vertexEntry(folder);
-    if (!view.isVertexSelected(entry)) view.selectVertex(entry, true);
+    if (!view.selection().isVertexSelected(entry)) view.selection().selectVertex(entry, true);
     return true;
   } catch (const std::runtime_error&) {
     return false;  // the folder is not shown in the diagram
@@ -130,13 +130,13 @@ bool ContentsPane::reselect(qk::Vertex* folder) {
 void ContentsPane::refreshFading() {
   if (followedRenderer == nullptr || listServices().host == nullptr) return;
   qk::GraphView& view = followedRenderer->view();
-  if (qk::isFadingOff(view.fadingLevels)) return;
+  if (qk::isFadingOff(view.fading().fadingLevels)) return;
   if (diskGraph != nullptr && diskGraph->incidenceDirty()) diskGraph->updateIncidenceLists(true);
-  view.applyFading();
+  view.fading().applyFading();
   const std::uint64_t vertexIndex = view.vertexViewFormalProperties().indexOf(qk::prototypeOf<qk::Unfaded>());
   const std::uint64_t edgeIndex = view.edgeViewFormalProperties().indexOf(qk::prototypeOf<qk::Unfaded>());
-  const DiagramLink::EntryList& vertices = view.selectedVertices();
-  const DiagramLink::EntryList& edges = view.selectedEdges();
+  const DiagramLink::EntryList& vertices = view.selection().selectedVertices();
+  const DiagramLink::EntryList& edges = view.selection().selectedEdges();
   if ((vertices.empty() && edges.empty()) || vertexIndex == qk::noPropertyIndex || edgeIndex == qk::noPropertyIndex)
     return;
   const Settings::FadingSettings& fading = listServices().host->settings().fading;

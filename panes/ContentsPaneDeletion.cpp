@@ -75,11 +75,11 @@ void ContentsPane::deleteFolderItems(bool recycle) {
       if (child != nullptr) {
         if (diagram != nullptr && diagram->subgraph() != nullptr && diagram->subgraph()->containsVertex(child)) {
           DiskGraphView_& renderer = *diagram->renderer();
-          const std::size_t selectedBefore = renderer.selectedVertices().size();
+          const std::size_t selectedBefore = renderer.selection().selectedVertices().size();
           diagram->removeFromDiagram(child);
           diagram->subgraph()->updateIncidenceLists(true);
           renderer.update();
-          if (renderer.selectedVertices().size() != selectedBefore) renderer.selectionChanged();
+          if (renderer.selection().selectedVertices().size() != selectedBefore) renderer.selectionChanged();
         }
         const auto* size = placedValue<filesy::Size>(child, sizeIndex);
         const auto* subtree = placedValue<filesy::SubtreeSize>(child, subtreeIndex);

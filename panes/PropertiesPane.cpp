@@ -68,8 +68,8 @@ void PropertiesPane::showSelection(qk::Graph* graph, DiagramLink* diagram, qk::V
   bool drive = false;
   {
     auto lock = lockDiagram(diagram);
-    const auto& vertices = diagram->view().selectedVertices();
-    const auto& edges = diagram->view().selectedEdges();
+    const auto& vertices = diagram->view().selection().selectedVertices();
+    const auto& edges = diagram->view().selection().selectedEdges();
     drive = vertices.empty() && edges.size() <= 1;
     if (vertices.size() == 1 && edges.empty()) selected = vertices.front()->vertex();
   }
@@ -93,7 +93,7 @@ void PropertiesPane::onDiagramUpdated(qk::GraphView* renderer) {
   std::size_t selected = 0;
   {
     auto lock = lockDiagram(diagram_);
-    selected = diagram_->view().selectedVertices().size();
+    selected = diagram_->view().selection().selectedVertices().size();
   }
   if (selected < 2) {
     showSelection(graph_, diagram_, root_);

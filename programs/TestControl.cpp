@@ -142,7 +142,7 @@ class TestControl : public wxEvtHandler {
       std::unique_lock<std::recursive_mutex> lock;
       if (DiskPanelLink* panel = record.diskPanel.load()) lock = std::unique_lock<std::recursive_mutex>(panel->diagramMutex());
       const qk::GraphView& view = shown->view();
-      return std::to_string(view.selectedVertices().size()) + " " + std::to_string(view.vertexMap().size()) + "\n";
+      return std::to_string(view.selection().selectedVertices().size()) + " " + std::to_string(view.vertexMap().size()) + "\n";
     }
     return "unknown\n";
   }
@@ -300,9 +300,9 @@ class TestControl : public wxEvtHandler {
       if (folder == nullptr) return "not shown\n";
       found.push_back(folder);
     }
-    view.deselectAllEdges();
-    view.deselectAllVertices();
-    for (qk::Vertex* folder : found) view.selectVertex(view.vertexEntry(folder), folder != found.front());
+    view.selection().deselectAllEdges();
+    view.selection().deselectAllVertices();
+    for (qk::Vertex* folder : found) view.selection().selectVertex(view.vertexEntry(folder), folder != found.front());
     shown.selectionChanged();
     shown.refresh(false);
     wxTheApp->ProcessPendingEvents();  // the panes follow the selection before the reply

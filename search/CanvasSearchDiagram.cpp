@@ -56,7 +56,7 @@ bool CanvasSearchDiagram::select(qk::Vertex* folder) {
     DiskGraphView_* view = canvas->renderer();
     if (view == nullptr || view->vertexMap().count(folder) == 0) return false;
     qk::ViewEntry& entry = view->vertexEntry(folder);
-    if (view->isVertexSelected(entry) || !view->selectVertex(entry, true)) return false;
+    if (view->selection().isVertexSelected(entry) || !view->selection().selectVertex(entry, true)) return false;
     if (*first == nullptr) *first = folder;
     return true;
   });

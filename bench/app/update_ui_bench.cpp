@@ -32,7 +32,7 @@ void selectFolders(fakes::FakePanes& made, int folders) {
   for (qk::ViewEntry* entry : world.view->drawSequence()) {
     if (entry->vertex() != root) entries.push_back(entry);
   }
-  world.view->selectVertices(entries, false);
+  world.view->selection().selectVertices(entries, false);
 }
 
 void run(int folders, int rounds) {
@@ -52,7 +52,7 @@ void run(int folders, int rounds) {
     best = std::min(best, took);
   }
   std::printf("update-UI round over %zu ids, %zu folders selected, %d rounds: mean %.2f us, best %.2f us\n",
-              kUpdateUiIds.size(), made.world.view->selectedVertices().size(), rounds, total / rounds, best);
+              kUpdateUiIds.size(), made.world.view->selection().selectedVertices().size(), rounds, total / rounds, best);
   frame->Destroy();
   wxTheApp->Yield(true);
   paneBuilders() = PaneBuilders();

@@ -101,12 +101,12 @@ void folderOperations(BenchHost& host, DriveRecord& record, wxFrame* frame) {
   auto* panel = new DiskPanel(host, &record, frame);
   panel->diagram->folderOps().setShellOperation([](SHFILEOPSTRUCTW*) { return 0; });
   selectShown(*panel, record);
-  const std::size_t count = panel->diagram->renderer()->selectedVertices().size();
+  const std::size_t count = panel->diagram->renderer()->selection().selectedVertices().size();
   std::printf("hide %zu selected: %.3f s\n", count, secondsOf([&] { panel->diagram->folderOps().hideSelected(); }));
   for (qk::Vertex* folder : panel->diagram->hiddenFolders()) panel->diagram->folderOps().setHidden(folder, false);
   panel->diagram->buildSubgraph(-1, -1, -1);
   selectShown(*panel, record);
-  const std::size_t selected = panel->diagram->renderer()->selectedVertices().size();
+  const std::size_t selected = panel->diagram->renderer()->selection().selectedVertices().size();
   const double seconds = secondsOf([&] { panel->diagram->folderOps().removeSelected(false); });
   std::printf("delete %zu selected: %.3f s\n", selected, seconds);
   panel->Destroy();

@@ -181,15 +181,15 @@ int main(int argc, char** argv) {
   for (int round = 0; round < rounds; ++round) {
     BenchView view(&vertexViewFormal, &edgeViewFormal);
     view.numberParallelEdges = false;
-    view.fadingLevels = 8;
-    view.fadingMaximum = 80;
+    view.fading().fadingLevels = 8;
+    view.fading().fadingMaximum = 80;
     bind.push_back(milliseconds([&] { view.setGraph(graph); }));
     // A grid 40 px apart, 250 columns wide.
     for (std::size_t i = 0; i < vertices.size(); ++i) {
       view.setX(vertices[i], view.vertexProperties(vertices[i]), static_cast<std::int32_t>(20 + (i % 250) * 40));
       view.setY(vertices[i], view.vertexProperties(vertices[i]), static_cast<std::int32_t>(20 + (i / 250) * 40));
     }
-    view.selectVertex(view.vertexEntry(vertices[count / 2]), false);
+    view.selection().selectVertex(view.vertexEntry(vertices[count / 2]), false);
 
     std::vector<Vertex*> added;
     for (int i = 0; i < 10; ++i) {
@@ -199,11 +199,11 @@ int main(int argc, char** argv) {
     update.push_back(milliseconds([&] { view.update(); }));
     graph->remove(added, {});
     rebuild.push_back(milliseconds([&] { graph->updateIncidenceLists(true); }));
-    view.fadingLevels = fadingOff;
+    view.fading().fadingLevels = fadingOff;
     plainUpdate.push_back(milliseconds([&] { view.update(); }));
-    view.fadingLevels = 8;
+    view.fading().fadingLevels = 8;
 
-    fading.push_back(milliseconds([&] { view.applyFading(); }));
+    fading.push_back(milliseconds([&] { view.fading().applyFading(); }));
     // As the program does: a pass after the selection changed, then updates.
     added.clear();
     for (int i = 0; i < 10; ++i) {
@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
     view.update();
     Rectangle area{0, 0, 800, 600};
     draw.push_back(milliseconds([&] { view.draw(area); }));
-    hit.push_back(milliseconds([&] { view.vertexAt({15, 15}); }));  // misses: walks every vertex
+    hit.push_back(milliseconds([&] { view.hitTests().vertexAt({15, 15}); }));  // misses: walks every vertex
     VertexView* circle = VertexViewFactory::instance()->acquireCircleDotView(true, DotView::Red, DotView::Red,
                                                                              DotView::E, DotView::W, 9);
     views.push_back(milliseconds([&] {
@@ -232,7 +232,7 @@ int main(int argc, char** argv) {
     writeText.push_back(milliseconds([&] { view.writeText(text); }));
     BenchView reader(&vertexViewFormal, &edgeViewFormal);
     reader.setSpace(&space);
-    reader.fadingLevels = fadingOff;
+    reader.fading().fadingLevels = fadingOff;
     readText.push_back(milliseconds([&] { reader.readText(text); }));
   }
   std::printf("graph view of %ld folders, median of %d rounds (ms)     wall      cpu\n", count, rounds);

@@ -243,10 +243,10 @@ TEST_F(MainFrameCommands, UnselectAllDeselectsSynchronisesAndAnnounces) {
   qk::Vertex* kept = world.vertex();
   qk::Vertex* removed = world.vertex();
   world.view->setGraph(world.graph);
-  world.view->selectVertex(world.view->vertexEntry(kept), false);
+  world.view->selection().selectVertex(world.view->vertexEntry(kept), false);
   world.graph->removeVertex(removed);
   EXPECT_EQ(logOf(6028), (CallLog{"diagram.selectionChanged", "diagram.refresh(erase)"}));
-  EXPECT_TRUE(world.view->selectedVertices().empty());
+  EXPECT_TRUE(world.view->selection().selectedVertices().empty());
   EXPECT_EQ(world.view->vertexMap().size(), 1u);
   // Nothing selected: the panes are still told, so they show the drive's root again.
   EXPECT_EQ(logOf(6028), (CallLog{"diagram.selectionChanged", "diagram.refresh(erase)"}));
@@ -333,7 +333,7 @@ class MainFrameEvents : public MainFrameCommands {
 };
 
 TEST_F(MainFrameEvents, SelectionChangedShowsThePanesThenFades) {
-  made.world.view->selectVertex(made.world.view->vertexEntry(b), false);
+  made.world.view->selection().selectVertex(made.world.view->vertexEntry(b), false);
   EXPECT_EQ(send(EVT_SELECTION_CHANGED, made.world.view.get()),
             (CallLog{"properties.show", "contents.show", "diagram.unfadePaths(1,0)[all clear]",
                      "diagram.unfadeSubtrees(1,0)[all clear]"}));
@@ -368,8 +368,8 @@ TEST_F(MainFrameEvents, AutoFadingFollowsTheSettings) {
     fading.AutoFadingEnabled = c.enabled;
     fading.AutoFading_ShowPath = c.path;
     fading.AutoFading_ShowSubtree = c.subtree;
-    made.world.view->deselectAllVertices();
-    if (c.selectB) made.world.view->selectVertex(made.world.view->vertexEntry(b), false);
+    made.world.view->selection().deselectAllVertices();
+    if (c.selectB) made.world.view->selection().selectVertex(made.world.view->vertexEntry(b), false);
     setAllUnfaded(!c.enabled);
     EXPECT_EQ(send(EVT_AUTO_FADING, made.world.view.get()), c.calls);
     EXPECT_EQ(unfadedCount(), c.unfadedAfter);
@@ -391,7 +391,7 @@ TEST_F(MainFrameEvents, AutoFadingHoldsTheDiagramsMutex) {
   Settings::FadingSettings& fading = Kestrix::get()->settings.fading;
   fading.AutoFadingEnabled = fading.AutoFading_ShowPath = true;
   fading.AutoFading_ShowSubtree = false;
-  made.world.view->selectVertex(made.world.view->vertexEntry(b), false);
+  made.world.view->selection().selectVertex(made.world.view->vertexEntry(b), false);
   EXPECT_EQ(send(EVT_AUTO_FADING, made.world.view.get()), CallLog{"diagram.unfadePaths(1,0)[locked]"});
 }
 
@@ -403,7 +403,7 @@ TEST_F(MainFrameEvents, AutoFadingSkipsViewSetsWithoutUnfaded) {
   {
     qk::test::TestGraphView plain(&vertexSet, &edgeSet);
     plain.setGraph(made.world.graph);
-    plain.selectVertex(plain.vertexEntry(b), false);
+    plain.selection().selectVertex(plain.vertexEntry(b), false);
     page(1).fakeDiagram().renderer = &plain;
     EXPECT_EQ(send(EVT_AUTO_FADING, &plain), CallLog{});
     for (const auto& member : plain.edgeMap()) EXPECT_FALSE(unfaded(member.second));

@@ -71,7 +71,7 @@ class MouseTest : public DiagramTest {
   }
   std::vector<qk::Vertex*> selected() {
     std::vector<qk::Vertex*> vertices;
-    for (qk::ViewEntry* entry : canvas_->renderer()->selectedVertices()) vertices.push_back(entry->vertex());
+    for (qk::ViewEntry* entry : canvas_->renderer()->selection().selectedVertices()) vertices.push_back(entry->vertex());
     return vertices;
   }
 };
@@ -151,9 +151,9 @@ TEST_F(MouseTest, OneRightClickRaisesOneMenuForTheFolderUnderThePointer) {
 TEST_F(MouseTest, SelectPathAndSubtreeExtendTheSelectionAndFade) {
   DiskGraphView& view = bigDrive();
   host_.settings_.fading.AutoFadingEnabled = true;
-  view.renderer()->fadingLevels = 2;
+  view.renderer()->fading().fadingLevels = 2;
   qk::Vertex* earlier = folder(L"f3");
-  view.renderer()->selectVertex(view.renderer()->vertexEntry(earlier), false);
+  view.renderer()->selection().selectVertex(view.renderer()->vertexEntry(earlier), false);
   view.currentFolder() = folder(L"deep\\mid\\leaf");
   view.menus().runMenuCommand(DiagramMenus::selectPath);
   EXPECT_EQ(selected(),
@@ -162,13 +162,13 @@ TEST_F(MouseTest, SelectPathAndSubtreeExtendTheSelectionAndFade) {
   EXPECT_GT(view.renderer()->vertexProperties(folder(L"f7"))->at<qk::Fading>(fading).get(), 0);
   EXPECT_EQ(view.renderer()->vertexProperties(folder(L"deep"))->at<qk::Fading>(fading).get(), 0);
 
-  view.renderer()->selectVertex(view.renderer()->vertexEntry(earlier), false);
+  view.renderer()->selection().selectVertex(view.renderer()->vertexEntry(earlier), false);
   view.currentFolder() = folder(L"deep");
   view.menus().runMenuCommand(DiagramMenus::selectSubtree);
   EXPECT_EQ(selected().size(), 5u);
   EXPECT_EQ(selected().front(), earlier);
   // A child of the root: the path is the child alone.
-  view.renderer()->deselectAllVertices();
+  view.renderer()->selection().deselectAllVertices();
   view.currentFolder() = folder(L"f3");
   view.menus().runMenuCommand(DiagramMenus::selectPath);
   EXPECT_EQ(selected(), std::vector<qk::Vertex*>{folder(L"f3")});

@@ -77,17 +77,17 @@ TEST_F(DiagramPaintTest, ScrolledAndRegionPaintsEqualAWholeRepaint) {
     // Selected folders, the others faded by their distance.
     qk::GraphView::EntryList selected{&renderer.vertexEntry(folder(L"folder number 1")),
                                       &renderer.vertexEntry(folder(L"folder number 4\\child 2"))};
-    renderer.selectVertices(selected, false);
-    renderer.fadingLevels = 2;
-    renderer.fadingMaximum = 60;
+    renderer.selection().selectVertices(selected, false);
+    renderer.fading().fadingLevels = 2;
+    renderer.fading().fadingMaximum = 60;
     record_.graph->updateIncidenceLists(true);
     view.subgraph()->updateIncidenceLists(true);
-    renderer.applyFading();
+    renderer.fading().applyFading();
   }
   view.Refresh();
   windowPixels(view);
   // A selected folder moved by the mouse's way (the renderer's notice repaints it).
-  renderer.moveSelection(7, 3);
+  renderer.selection().moveSelection(7, 3);
   // The walk: scrolls to places (units of 4 pixels), wheel notches, and region repaints.
   struct Step {
     int x, y, notches;

@@ -74,10 +74,10 @@ class PanelStress : public PanelTest {
       for (qk::ViewEntry* entry : view.edgeSequence())
         if (entry->edge()->second() == folder) edge = entry;
       if (edge == nullptr || edge->view == nullptr) return false;
-      view.deselectAllVertices();
-      view.deselectAllEdges();
-      view.setEdgeSelected(*edge, true);
-      view.collectSelectedEdges();
+      view.selection().deselectAllVertices();
+      view.selection().deselectAllEdges();
+      view.selection().setEdgeSelected(*edge, true);
+      view.selection().collectSelectedEdges();
       const qk::Point from = view.vertexPosition(edge->edge()->first());
       const qk::Point to = view.vertexPosition(edge->edge()->second());
       bool found = false;

@@ -64,7 +64,7 @@ class ListedSelectionTest : public DiagramTest {
   }
   std::vector<qk::Vertex*> selected() {
     std::vector<qk::Vertex*> vertices;
-    for (qk::ViewEntry* entry : panel_->diagram->renderer()->selectedVertices()) vertices.push_back(entry->vertex());
+    for (qk::ViewEntry* entry : panel_->diagram->renderer()->selection().selectedVertices()) vertices.push_back(entry->vertex());
     return vertices;
   }
   std::vector<long> select(const std::vector<long>& rows) {

@@ -148,12 +148,12 @@ class PanelTest : public ::testing::Test {
     DiskGraphView_& view = *panel_->diagram->renderer();
     qk::GraphView::EntryList entries;
     for (const std::wstring& path : paths) entries.push_back(&view.vertexEntry(vertex(path)));
-    view.deselectAllVertices();
-    view.selectVertices(entries, false);
+    view.selection().deselectAllVertices();
+    view.selection().selectVertices(entries, false);
   }
   std::vector<qk::Vertex*> selected() {
     std::vector<qk::Vertex*> out;
-    for (const qk::ViewEntry* entry : panel_->diagram->renderer()->selectedVertices()) out.push_back(entry->vertex());
+    for (const qk::ViewEntry* entry : panel_->diagram->renderer()->selection().selectedVertices()) out.push_back(entry->vertex());
     return out;
   }
   std::uint64_t subtreeSize(const std::wstring& path) {

@@ -54,7 +54,7 @@ TEST_P(VertexFading, HidesOrPalesUnselectedVertices) {
   fixture.view->setGraph(fixture.graph);
   fixture.viewLevel<Fading>(a).set(c.fading);
   fixture.viewLevel<Unfaded>(a).set(c.unfaded);
-  if (c.selected) fixture.view->selectVertex(fixture.view->vertexEntry(a), false);
+  if (c.selected) fixture.view->selection().selectVertex(fixture.view->vertexEntry(a), false);
   fixture.draw();
   if (c.colour == nullptr) {
     EXPECT_TRUE(fixture.tools().calls.empty());
@@ -78,7 +78,7 @@ TEST(GraphViewDraw, SelectedVertexGetsFourHandles) {
   Vertex* a = fixture.vertex();
   fixture.view->setGraph(fixture.graph);
   fixture.viewLevel<Fading>(a).set(100);
-  fixture.view->selectVertex(fixture.view->vertexEntry(a), false);
+  fixture.view->selection().selectVertex(fixture.view->vertexEntry(a), false);
   fixture.draw();
   // Vertex at (50, 50); its square's corners lie at -10 and +11.
   const std::vector<std::string> squares{"(37,37,43,43)", "(37,58,43,64)", "(58,37,64,43)", "(58,58,64,64)"};
@@ -100,7 +100,7 @@ TEST(GraphViewDraw, PrintingWithoutFadingDrawsEverythingWithoutHandles) {
   Vertex* a = fixture.a;
   fixture.viewLevel<Fading>(fixture.b).set(100);
   edgeViewLevel<Fading>(*fixture.view, ab).set(100);
-  fixture.view->selectVertex(fixture.view->vertexEntry(a), false);
+  fixture.view->selection().selectVertex(fixture.view->vertexEntry(a), false);
   fixture.view->printing = true;
   fixture.view->fadeWhenPrinting = false;
   fixture.draw({0, 0, 10, 10});
@@ -179,8 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"Translate", [](GraphView& v, Vertex*) { v.translate(30, 40); }},
         MoveCase{"Rotate", [](GraphView& v, Vertex*) { v.rotate(1.0f); }},
         MoveCase{"MoveSelection", [](GraphView& v, Vertex* a) {
-                   v.selectVertex(v.vertexEntry(a), false);
-                   v.moveSelection(60, 0);
+                   v.selection().selectVertex(v.vertexEntry(a), false);
+                   v.selection().moveSelection(60, 0);
                  }},
         MoveCase{"Layout", [](GraphView& v, Vertex*) { SlideLayout(&v).arrange(); }}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -214,7 +214,7 @@ TEST_P(EdgeHandles, EndsAndBends) {
   FadedView fixture;
   Edge* ab = fixture.joined({100, 100}, {300, 100});
   edgeViewLevel<_I1>(*fixture.view, ab).set(GetParam().parallel);
-  ASSERT_TRUE(fixture.view->selectAt({200, 100 + 29 * GetParam().parallel}, false));
+  ASSERT_TRUE(fixture.view->selection().selectAt({200, 100 + 29 * GetParam().parallel}, false));
   fixture.draw();
   EXPECT_TRUE(recorded(fixture.tools(), "fillRectangle (106,96,115,105) rgb(255,255,255)"));
   EXPECT_TRUE(recorded(fixture.tools(), "drawRectangleSelectedPen (108,98,113,103)"));
@@ -287,13 +287,13 @@ struct Path : FadedView {
   void select(std::vector<int> which) {
     GraphView::EntryList entries;
     for (int i : which) entries.push_back(&view->vertexEntry(vertices[i]));
-    view->selectVertices(entries, false);
+    view->selection().selectVertices(entries, false);
   }
   void fade(std::uint64_t levels) {
-    view->fadingLevels = levels;
-    view->fadingMaximum = 80;
+    view->fading().fadingLevels = levels;
+    view->fading().fadingMaximum = 80;
     graph->updateIncidenceLists(true);
-    view->applyFading();
+    view->fading().applyFading();
   }
   std::vector<std::int32_t> vertexFading() {
     std::vector<std::int32_t> values;
@@ -343,8 +343,8 @@ TEST(GraphViewFading, UpdateReappliesItUnlessOff) {
   path.viewLevel<Fading>(path.vertices[3]).set(37);
   path.view->update();
   EXPECT_EQ(path.fading(path.vertices[3]), 37);
-  path.view->fadingLevels = 8;
-  path.view->fadingMaximum = 80;
+  path.view->fading().fadingLevels = 8;
+  path.view->fading().fadingMaximum = 80;
   path.view->update();
   EXPECT_EQ(path.fading(path.vertices[3]), 60);
 }
@@ -375,12 +375,12 @@ TEST_P(FadingAfterUpdate, EqualsAFullPass) {
   for (int i = 0; i < 60; ++i) hang(any());
   for (int i = 0; i < 5; ++i) hang(members[members.size() - 1 - random() % 3]);
   f.view->setGraph(f.graph);
-  f.view->fadingLevels = c.levels;
-  f.view->fadingMaximum = c.maximum;
+  f.view->fading().fadingLevels = c.levels;
+  f.view->fading().fadingMaximum = c.maximum;
   auto select = [&] {
     GraphView::EntryList entries;
     for (int i = 0; i < c.selected; ++i) entries.push_back(&f.view->vertexEntry(any()));
-    f.view->selectVertices(entries, false);
+    f.view->selection().selectVertices(entries, false);
   };
   select();
   auto values = [&] {
@@ -407,7 +407,7 @@ TEST_P(FadingAfterUpdate, EqualsAFullPass) {
     }
     f.view->update();
     const auto updated = values();
-    f.view->applyFading();
+    f.view->fading().applyFading();
     ASSERT_EQ(updated, values()) << "step " << step;
   }
 }
@@ -427,10 +427,10 @@ TEST(GraphViewFading, SetWithoutFadingIsSkipped) {
   Vertex* b = fixture.vertex();
   fixture.edge(a, b);
   fixture.view->setGraph(fixture.graph);
-  fixture.view->selectVertex(fixture.view->vertexEntry(a), false);
-  fixture.view->fadingLevels = 8;
+  fixture.view->selection().selectVertex(fixture.view->vertexEntry(a), false);
+  fixture.view->fading().fadingLevels = 8;
   fixture.graph->updateIncidenceLists(true);
-  fixture.view->applyFading();
+  fixture.view->fading().applyFading();
   EXPECT_EQ(fixture.viewLevel<Fading>(b).get(), 25);
 }
 

@@ -29,7 +29,7 @@ struct ThreeVertices : ViewFixture {
     view->setVertexView(a, views.acquireSquareDotView(false, DotView::Red, DotView::Blue, DotView::N, DotView::S, 7));
     view->setVertexView(b, views.acquireCircleDotView(true, DotView::Green, DotView::Gray, DotView::E, DotView::W, 9));
     view->setVertexView(c, views.acquireDiamondDotView(true, DotView::Yellow, DotView::Gray, DotView::E, DotView::W, 11));
-    view->selectVertex(view->vertexEntry(b), false);
+    view->selection().selectVertex(view->vertexEntry(b), false);
     view->bringToFront(a);
     view->getDefaultVertexView()->release();
     view->getDefaultEdgeView()->release();
@@ -99,8 +99,8 @@ TEST(GraphViewFile, SavesGoldenBytesAndLoadsThemBack) {
     loaded.writeText(out);
     EXPECT_EQ(out.str(), f.text());
     EXPECT_EQ(loaded.vertexView(f.b), f.view->vertexView(f.b));
-    ASSERT_EQ(loaded.selectedVertices().size(), 1u);
-    EXPECT_EQ(loaded.selectedVertices()[0]->vertex(), f.b);
+    ASSERT_EQ(loaded.selection().selectedVertices().size(), 1u);
+    EXPECT_EQ(loaded.selection().selectedVertices()[0]->vertex(), f.b);
   }
 }
 
@@ -246,7 +246,7 @@ TEST(GraphViewInSpace, RoundTripsAndACorruptSectionLeavesTheSpace) {
     const std::string path = dir.path() + "/space";
     xml ? f.space->saveXml(path, f.view.get()) : f.space->save(path, f.view.get());
     f.view->bringToFront(f.c);
-    f.view->deselectAllVertices();
+    f.view->selection().deselectAllVertices();
     xml ? f.space->loadXml(path, f.view.get()) : f.space->load(path, f.view.get());
     EXPECT_EQ(f.text(), before) << xml;
   }

@@ -70,8 +70,8 @@ struct Picture : ViewFixture {
   // Selected vertices, then "-" and each selected edge as its two ends.
   std::string selection() {
     std::string text;
-    for (const ViewEntry* e : view->selectedVertices()) text += nameOf(e->vertex());
-    for (const ViewEntry* e : view->selectedEdges()) text += std::string("-") + nameOf(e->edge()->first()) + nameOf(e->edge()->second());
+    for (const ViewEntry* e : view->selection().selectedVertices()) text += nameOf(e->vertex());
+    for (const ViewEntry* e : view->selection().selectedEdges()) text += std::string("-") + nameOf(e->edge()->first()) + nameOf(e->edge()->second());
     return text;
   }
   // The graph's edges as the view holds them after synchronising.
@@ -90,8 +90,8 @@ struct Picture : ViewFixture {
     return {};
   }
   void selectEdge() {
-    view->setEdgeSelected(*view->edgeSequence().front(), true);
-    view->collectSelectedEdges();
+    view->selection().setEdgeSelected(*view->edgeSequence().front(), true);
+    view->selection().collectSelectedEdges();
   }
   // Every figure drawn in XOR mode appears an even number of times, so none is left.
   bool xorFiguresErased() {
@@ -164,7 +164,7 @@ TEST(GraphViewGestures, Table) {
     Picture p;
     for (char v : g.preselect) {
       if (v == '-') p.selectEdge();
-      else p.view->selectVertex(p.view->vertexEntry(v == 'a' ? p.a : v == 'b' ? p.b : p.c), true);
+      else p.view->selection().selectVertex(p.view->vertexEntry(v == 'a' ? p.a : v == 'b' ? p.b : p.c), true);
     }
     p.mouse().cursors.log.clear();
     EXPECT_EQ(play(p, g.steps), g.answers) << g.name;

@@ -113,14 +113,14 @@ TEST(GraphViewUpdate, DroppedSelectedVertexLeavesTheSelection) {
   Edge* ab = fixture.edge(a, b);
   GraphView& view = *fixture.view;
   view.setGraph(fixture.graph);
-  view.selectVertices({&view.vertexEntry(a), &view.vertexEntry(b)}, false);
+  view.selection().selectVertices({&view.vertexEntry(a), &view.vertexEntry(b)}, false);
   edgeViewLevel<Selected>(view, ab).set(true);
-  view.collectSelectedEdges();
+  view.selection().collectSelectedEdges();
   fixture.graph->removeVertex(a);
   view.update();
-  ASSERT_EQ(view.selectedVertices().size(), 1u);
-  EXPECT_EQ(view.selectedVertices()[0]->vertex(), b);
-  EXPECT_TRUE(view.selectedEdges().empty());
+  ASSERT_EQ(view.selection().selectedVertices().size(), 1u);
+  EXPECT_EQ(view.selection().selectedVertices()[0]->vertex(), b);
+  EXPECT_TRUE(view.selection().selectedEdges().empty());
 }
 
 struct RotationCase {

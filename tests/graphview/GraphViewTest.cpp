@@ -79,7 +79,7 @@ TEST(GraphViewBinding, SameGraphChangesNothingAndNullEmptiesEverything) {
   EXPECT_TRUE(fixture.view->edgeSequence().empty());
   EXPECT_TRUE(fixture.view->vertexMap().empty());
   EXPECT_TRUE(fixture.view->edgeMap().empty());
-  EXPECT_TRUE(fixture.view->selectedVertices().empty());
+  EXPECT_TRUE(fixture.view->selection().selectedVertices().empty());
   EXPECT_EQ(fixture.view->graph(), nullptr);
   EXPECT_EQ(fixture.squareView()->useCount(), 1);
   EXPECT_EQ(fixture.grayEdgeView()->useCount(), 1);
@@ -211,27 +211,27 @@ TEST(GraphViewSelection, ListsAreRebuiltFromTheSelectedValues) {
     fixture.graph->edgeProperties(edge)->find(prototypeOf<Selected>()).as<Selected>()->set(true);
   fixture.view->setGraph(fixture.graph);
   std::string selected;
-  for (const ViewEntry* entry : fixture.view->selectedVertices()) selected += fixture.name(entry->vertex());
+  for (const ViewEntry* entry : fixture.view->selection().selectedVertices()) selected += fixture.name(entry->vertex());
   EXPECT_EQ(selected, "AC");
-  const GraphView::EntryList edges = fixture.view->selectedEdges();
+  const GraphView::EntryList edges = fixture.view->selection().selectedEdges();
   ASSERT_EQ(edges.size(), 2u);
   EXPECT_EQ(edges[0]->edge(), fixture.edges[1]);
   EXPECT_EQ(edges[1]->edge(), fixture.edges[3]);
-  EXPECT_TRUE(fixture.view->isVertexSelected(fixture.a, nullptr));
-  EXPECT_FALSE(fixture.view->isEdgeSelected(fixture.view->edgeSequence()[0]->edge(), nullptr));
+  EXPECT_TRUE(fixture.view->selection().isVertexSelected(fixture.a, nullptr));
+  EXPECT_FALSE(fixture.view->selection().isEdgeSelected(fixture.view->edgeSequence()[0]->edge(), nullptr));
 }
 
 TEST(GraphViewSelection, ViewLevelSelectedComesFirst) {
   ThreeVertices fixture;
   fixture.graphLevel<Selected>(fixture.a).set(true);
   fixture.view->setGraph(fixture.graph);
-  EXPECT_TRUE(fixture.view->selectedVertices().empty());
+  EXPECT_TRUE(fixture.view->selection().selectedVertices().empty());
   fixture.viewLevel<Selected>(fixture.b).set(true);
-  EXPECT_TRUE(fixture.view->isVertexSelected(fixture.view->vertexEntry(fixture.b)));
-  EXPECT_FALSE(fixture.view->isVertexSelected(fixture.view->vertexEntry(fixture.a)));
-  fixture.view->collectSelectedVertices();
-  ASSERT_EQ(fixture.view->selectedVertices().size(), 1u);
-  EXPECT_EQ(fixture.view->selectedVertices()[0]->vertex(), fixture.b);
+  EXPECT_TRUE(fixture.view->selection().isVertexSelected(fixture.view->vertexEntry(fixture.b)));
+  EXPECT_FALSE(fixture.view->selection().isVertexSelected(fixture.view->vertexEntry(fixture.a)));
+  fixture.view->selection().collectSelectedVertices();
+  ASSERT_EQ(fixture.view->selection().selectedVertices().size(), 1u);
+  EXPECT_EQ(fixture.view->selection().selectedVertices()[0]->vertex(), fixture.b);
 }
 
 TEST(FadingLevels, OffFromAllOnesUp) {
@@ -240,7 +240,7 @@ TEST(FadingLevels, OffFromAllOnesUp) {
   for (std::uint64_t levels : {std::uint64_t{0}, std::uint64_t{8}, std::uint64_t{0xFFFFFFFE}})
     EXPECT_FALSE(isFadingOff(levels)) << levels;
   ViewFixture fixture;
-  EXPECT_TRUE(isFadingOff(fixture.view->fadingLevels));
+  EXPECT_TRUE(isFadingOff(fixture.view->fading().fadingLevels));
 }
 
 }  // namespace

@@ -207,13 +207,13 @@ TEST_F(PaneModes, SelectionDecidesTheMode) {
   EXPECT_EQ(rows(), (std::vector<std::wstring>{L"A", L"b"}));
   EXPECT_EQ(pane_->GetItemText(0, 2), "C:\\A");
   qk::GraphView& view = *canvasPointer_->renderer();
-  view.deselectAllVertices();
-  view.selectVertex(view.vertexEntry(a), false);
-  view.deselectAllVertices();
+  view.selection().deselectAllVertices();
+  view.selection().selectVertex(view.vertexEntry(a), false);
+  view.selection().deselectAllVertices();
   for (const auto& [edge, entry] : view.edgeMap()) {
     qk::ViewEntry copy = entry;
-    view.setEdgeSelected(copy, true);
-    view.collectSelectedEdges();
+    view.selection().setEdgeSelected(copy, true);
+    view.selection().collectSelectedEdges();
     break;
   }
   pane_->showSelection(record_.graph, &diagram_, record_.rootVertex);

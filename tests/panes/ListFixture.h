@@ -135,9 +135,9 @@ class ListTest : public DiagramTest {
   // Selects the folders in the diagram (none: no selection) and lets the pane follow it.
   void select(const std::vector<qk::Vertex*>& folders) {
     qk::GraphView& view = *canvasPointer_->renderer();
-    view.deselectAllEdges();
-    view.deselectAllVertices();
-    for (qk::Vertex* vertex : folders) view.selectVertex(view.vertexEntry(vertex), true);
+    view.selection().deselectAllEdges();
+    view.selection().deselectAllVertices();
+    for (qk::Vertex* vertex : folders) view.selection().selectVertex(view.vertexEntry(vertex), true);
     pane_->showSelection(record_.graph, &diagram_, record_.rootVertex);
   }
   // The pane's rows as their first column's text, in order.

@@ -166,9 +166,9 @@ class PropertiesTest : public ::testing::Test {
   // Selects the folders (paths) in the diagram and shows the selection in the pane.
   void select(const std::vector<std::wstring>& paths) {
     qk::GraphView& view = link_->view();
-    view.deselectAllVertices();
-    view.deselectAllEdges();
-    for (const std::wstring& path : paths) view.selectVertex(view.vertexEntry(byPath_.at(path)), true);
+    view.selection().deselectAllVertices();
+    view.selection().deselectAllEdges();
+    for (const std::wstring& path : paths) view.selection().selectVertex(view.vertexEntry(byPath_.at(path)), true);
     pane_->showSelection(record_->graph, link_.get(), record_->rootVertex);
   }
   wxString row(const char* name) { return pane_->GetPropertyValueAsString(name); }

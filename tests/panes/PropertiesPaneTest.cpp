@@ -144,14 +144,14 @@ TEST_F(PropertiesTest, SelectionChoosesThePage) {
   EXPECT_EQ(pane_->pageKind(), PropertiesPane::drivePage);
   select({L"a"});
   qk::GraphView& view = link_->view();
-  view.setEdgeSelected(*view.edgeSequence().front(), true);
-  view.collectSelectedEdges();
-  view.deselectAllVertices();
-  view.selectVertex(view.vertexEntry(byPath_.at(L"c")), true);
-  ASSERT_EQ(view.selectedEdges().size(), 1u);
+  view.selection().setEdgeSelected(*view.edgeSequence().front(), true);
+  view.selection().collectSelectedEdges();
+  view.selection().deselectAllVertices();
+  view.selection().selectVertex(view.vertexEntry(byPath_.at(L"c")), true);
+  ASSERT_EQ(view.selection().selectedEdges().size(), 1u);
   pane_->showSelection(record_->graph, link_.get(), record_->rootVertex);
   EXPECT_EQ(row("Name"), "a");  // a folder and an edge: unchanged
-  view.deselectAllVertices();
+  view.selection().deselectAllVertices();
   pane_->showSelection(record_->graph, link_.get(), record_->rootVertex);  // one edge alone
   EXPECT_EQ(pane_->pageKind(), PropertiesPane::drivePage);
   EXPECT_EQ(row("Path"), "T:\\");

@@ -162,7 +162,7 @@ class LaunchTest : public ::testing::Test {
   // The diagram's selection as paths below the root, in selection order.
   std::vector<std::wstring> selectedPaths() {
     std::vector<std::wstring> paths;
-    for (const qk::ViewEntry* entry : panel->diagram->renderer()->selectedVertices())
+    for (const qk::ViewEntry* entry : panel->diagram->renderer()->selection().selectedVertices())
       for (const auto& [path, vertex] : store->byPath)
         if (vertex == entry->vertex()) paths.push_back(path);
     return paths;
@@ -171,7 +171,7 @@ class LaunchTest : public ::testing::Test {
     return panel->diagram->renderer()->vertexMap().count(store->folder(path)) != 0;
   }
   void deselectAll() {
-    panel->diagram->renderer()->deselectAllVertices();
+    panel->diagram->renderer()->selection().deselectAllVertices();
     panel->diagram->renderer()->update();
   }
   std::size_t linesStartingWith(const std::wstring& prefix) const {

@@ -50,8 +50,8 @@ TEST(GestureWindow, DraggedEdgeEndShowsLineAndHighlightAndLeavesNoTrace) {
   window.vertex(L"c", 200, 300);
   window.edge(a, b);
   ViewEntry& edge = *window.view->edgeSequence().front();
-  window.view->setEdgeSelected(edge, true);
-  window.view->collectSelectedEdges();
+  window.view->selection().setEdgeSelected(edge, true);
+  window.view->selection().collectSelectedEdges();
   window.settle();
   const wxImage before = window.capture();
   Point grab{};

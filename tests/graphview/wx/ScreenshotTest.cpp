@@ -27,7 +27,7 @@ TEST(Screenshot, GraphViewWindow) {
   view.setVertexView(triangle,
                      factory.acquireTriangleDotView(false, DotView::Yellow, DotView::Gray, DotView::S, DotView::W, 10));
   view.setVertexView(faded, factory.acquireSquareDotView(true, DotView::Blue, DotView::Blue, DotView::E, DotView::W, 10));
-  view.selectVertex(view.vertexEntry(diamond), false);
+  view.selection().selectVertex(view.vertexEntry(diamond), false);
   view.vertexProperties(faded)->find(prototypeOf<Fading>()).as<Fading>()->set(60);
   window.settle();
   const wxImage picture = window.capture();

@@ -12,6 +12,7 @@
 #include "graph/XmlElement.h"
 #include "graphview/EdgeViewFactory.h"
 #include "graphview/GraphView.h"
+#include "graphview/ViewXmlForm.h"
 #include "graphview/VertexViewFactory.h"
 
 namespace qk {
@@ -88,17 +89,17 @@ const TiXmlElement* nextNamed(const TiXmlElement* list, const TiXmlElement* prev
 
 }  // namespace
 
-void GraphView::writeXml(TiXmlElement& element) {
-  if (graph_ == nullptr) throw std::logic_error("qk::GraphView error: no graph to write");
-  element.SetAttribute("GraphId", xmlInt(graph_->id()));
-  writeColor(element, "PenColor", penColor);
-  writeColor(element, "BackgroundColor", backgroundColor);
+void ViewXmlForm::write(TiXmlElement& element) {
+  if (view_.graph_ == nullptr) throw std::logic_error("qk::GraphView error: no graph to write");
+  element.SetAttribute("GraphId", xmlInt(view_.graph_->id()));
+  writeColor(element, "PenColor", view_.penColor);
+  writeColor(element, "BackgroundColor", view_.backgroundColor);
   TiXmlElement* defaultVertex = addChild(element, "DefaultVertexView");
-  if (defaultVertexView_ != nullptr) defaultVertexView_->writeXml(*defaultVertex);
+  if (view_.defaultVertexView_ != nullptr) view_.defaultVertexView_->writeXml(*defaultVertex);
   TiXmlElement* defaultEdge = addChild(element, "DefaultEdgeView");
-  if (defaultEdgeView_ != nullptr) defaultEdgeView_->writeXml(*defaultEdge);
+  if (view_.defaultEdgeView_ != nullptr) view_.defaultEdgeView_->writeXml(*defaultEdge);
   for (bool vertices : {true, false}) {
-    const EntryList& entries = vertices ? drawSequence_ : edgeSequence_;
+    const EntryList& entries = vertices ? view_.drawSequence_ : view_.edgeSequence_;
     TiXmlElement* list = addChild(element, vertices ? "VertexSequence" : "Edges");
     list->SetAttribute("Count", xmlInt(entries.size()));
     for (const ViewEntry* entry : entries) {
@@ -114,58 +115,58 @@ void GraphView::writeXml(TiXmlElement& element) {
   }
 }
 
-void GraphView::readXml(const TiXmlElement& root) {
+void ViewXmlForm::read(const TiXmlElement& root) {
   try {
     // The graph the view was on goes with the space's old content: a file without a view
     // element leaves the view on no graph.
-    setGraph(nullptr);
+    view_.setGraph(nullptr);
     for (const TiXmlElement* view = root.FirstChildElement("GraphView"); view != nullptr;
          view = view->NextSiblingElement("GraphView"))
-      readXmlView(*view);
+      readView(*view);
   } catch (...) {
     // As the text reader: never left pointing into a graph a failed load drops.
-    setGraph(nullptr);
+    view_.setGraph(nullptr);
     throw;
   }
 }
 
-void GraphView::readXmlView(const TiXmlElement& element) {
-  setGraph(nullptr);
-  Graph* stored = findStoredGraph(intAttribute(element, "GraphId"));
+void ViewXmlForm::readView(const TiXmlElement& element) {
+  view_.setGraph(nullptr);
+  Graph* stored = view_.findStoredGraph(intAttribute(element, "GraphId"));
   if (stored == nullptr) throw std::runtime_error("Incorrect GraphId found file reading GraphView from xml file");
-  setGraph(stored);
-  penColor = readColor(element, "PenColor");
-  backgroundColor = readColor(element, "BackgroundColor");
+  view_.setGraph(stored);
+  view_.penColor = readColor(element, "PenColor");
+  view_.backgroundColor = readColor(element, "BackgroundColor");
   if (const TiXmlElement* child = element.FirstChildElement("DefaultVertexView"))
-    if (VertexView* view = readVertexView(child)) setDefaultVertexView(view);
+    if (VertexView* view = readVertexView(child)) view_.setDefaultVertexView(view);
   if (const TiXmlElement* child = element.FirstChildElement("DefaultEdgeView"))
-    if (EdgeView* view = readEdgeView(child)) setDefaultEdgeView(view);
-  ensureDefaultViews();
+    if (EdgeView* view = readEdgeView(child)) view_.setDefaultEdgeView(view);
+  view_.ensureDefaultViews();
   EntryList sequence;
-  readXmlVertices(element, sequence);
-  readXmlEdges(element);
-  finishRead(sequence);
+  readVertices(element, sequence);
+  readEdges(element);
+  view_.finishRead(sequence);
 }
 
-void GraphView::readXmlVertices(const TiXmlElement& element, EntryList& sequence) {
+void ViewXmlForm::readVertices(const TiXmlElement& element, EntryList& sequence) {
   const TiXmlElement* list = element.FirstChildElement("VertexSequence");
   const std::int32_t count = list != nullptr ? intAttribute(*list, "Count") : 0;
-  checkVertexCount(static_cast<std::uint64_t>(static_cast<std::int64_t>(count)));
+  view_.checkVertexCount(static_cast<std::uint64_t>(static_cast<std::int64_t>(count)));
   std::unordered_set<const ViewEntry*> seen;
   const TiXmlElement* child = nullptr;
   for (std::int32_t i = 0; i < count; ++i) {
     child = nextNamed(list, child, "Vertex");
     if (child == nullptr) throw std::runtime_error("Error reading vertices");
     const std::int32_t id = intAttribute(*child, "Id");
-    ViewEntry& entry = entryToRead(idToRead(id));
+    ViewEntry& entry = view_.entryToRead(idToRead(id));
     if (!seen.insert(&entry).second) throw std::runtime_error("Vertex named twice in the view");
     sequence.push_back(&entry);
     readValues(*child, *entry.properties, "Error reading vertex properties");
-    storeVertexView(entry, readVertexView(child->FirstChildElement("View")));
+    view_.storeVertexView(entry, readVertexView(child->FirstChildElement("View")));
   }
 }
 
-void GraphView::readXmlEdges(const TiXmlElement& element) {
+void ViewXmlForm::readEdges(const TiXmlElement& element) {
   const TiXmlElement* list = element.FirstChildElement("Edges");
   const std::int32_t count = list != nullptr ? intAttribute(*list, "Count") : 0;
   std::unordered_set<const ViewEntry*> seen;
@@ -174,10 +175,10 @@ void GraphView::readXmlEdges(const TiXmlElement& element) {
     child = nextNamed(list, child, "Edge");
     if (child == nullptr) throw std::runtime_error("Error reading edges");
     const std::int32_t id = intAttribute(*child, "Id");
-    ViewEntry& entry = edgeEntryToRead(idToRead(id));
+    ViewEntry& entry = view_.edgeEntryToRead(idToRead(id));
     if (!seen.insert(&entry).second) throw std::runtime_error("Edge named twice in the view");
     readValues(*child, *entry.properties, "Error reading edge properties");
-    storeEdgeView(entry, readEdgeView(child->FirstChildElement("View")));
+    view_.storeEdgeView(entry, readEdgeView(child->FirstChildElement("View")));
   }
 }
 

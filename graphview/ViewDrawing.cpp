@@ -1,4 +1,5 @@
-// The graph view's drawing: culling, fading and the selection handles.
+// The drawing of a graph view: culling through the draw index, fading and the selection
+// handles.
 #include <algorithm>
 #include <stdexcept>
 
@@ -8,6 +9,7 @@
 #include "graphview/DrawIndex.h"
 #include "graphview/DrawingTools.h"
 #include "graphview/GraphView.h"
+#include "graphview/ViewDrawing.h"
 #include "graphview/ScopedPen.h"
 #include "graphview/ShownProperty.h"
 
@@ -54,59 +56,58 @@ std::int32_t fadingOf(const ViewEntry& entry, std::uint64_t index) {
 
 }  // namespace
 
-struct GraphView::DrawSwitches {
+struct ViewDrawing::Switches {
   bool vertexFading, edgeFading, vertexUnfaded, edgeUnfaded;
 };
 
 // Every vertex's position by identifier, read once per drawing instead of once per edge end.
-struct GraphView::PositionTable {
+struct ViewDrawing::PositionTable {
   std::vector<Point> at;
   std::vector<bool> known;
 };
 
-GraphView::PositionTable GraphView::vertexPositions() const {
+ViewDrawing::PositionTable ViewDrawing::vertexPositions() const {
   PositionTable table;
-  for (const ViewEntry* entry : drawSequence_) {
+  for (const ViewEntry* entry : view_.drawSequence_) {
     const auto id = static_cast<std::size_t>(entry->vertex()->id());
     if (id >= table.at.size()) {
       table.at.resize(std::max(id + 1, 2 * table.at.size()));
       table.known.resize(table.at.size(), false);
     }
-    table.at[id] = {getX(*entry), getY(*entry)};
+    table.at[id] = {view_.getX(*entry), view_.getY(*entry)};
     table.known[id] = true;
   }
   return table;
 }
 
-Point GraphView::tablePosition(const PositionTable& table, Vertex* vertex) const {
+Point ViewDrawing::tablePosition(const PositionTable& table, Vertex* vertex) const {
   const auto id = static_cast<std::size_t>(vertex->id());
-  return id < table.known.size() && table.known[id] ? table.at[id] : vertexPosition(vertex);
+  return id < table.known.size() && table.known[id] ? table.at[id] : view_.vertexPosition(vertex);
 }
 
-void GraphView::beginDraw(Rectangle&) {
-  if (graph_ != nullptr) graph_->updateIncidenceLists(true);
-}
+ViewDrawing::ViewDrawing(GraphView& view) : view_(view) {}
 
-void GraphView::draw(Rectangle& rectangle) {
-  std::lock_guard<ViewMutex> lock(mutex_);
-  if (graph_ == nullptr) return;
+ViewDrawing::~ViewDrawing() = default;
+
+void ViewDrawing::draw(Rectangle& rectangle) {
+  if (view_.graph_ == nullptr) return;
   if (rectangle.left > rectangle.right) std::swap(rectangle.left, rectangle.right);
   if (rectangle.top > rectangle.bottom) std::swap(rectangle.top, rectangle.bottom);
-  beginDraw(rectangle);
-  DrawSwitches switches{viewIndices_.fading < countOf(vertexViewFormal_), viewIndices_.edgeFading < countOf(edgeViewFormal_),
-                        viewIndices_.unfaded < countOf(vertexViewFormal_),
-                        viewIndices_.edgeUnfaded < countOf(edgeViewFormal_)};
-  if (printing && !fadeWhenPrinting) switches = {false, false, false, false};
+  view_.beginDraw(rectangle);
+  const std::uint64_t vertexCount = countOf(view_.vertexViewFormal_), edgeCount = countOf(view_.edgeViewFormal_);
+  Switches switches{view_.viewIndices_.fading < vertexCount, view_.viewIndices_.edgeFading < edgeCount,
+                    view_.viewIndices_.unfaded < vertexCount, view_.viewIndices_.edgeUnfaded < edgeCount};
+  if (view_.printing && !view_.fadeWhenPrinting) switches = {false, false, false, false};
   std::vector<std::vector<Point>> handles;
-  if (printing) {
+  if (view_.printing) {
     // Everything, in order; printing is rare and culls nothing.
     const PositionTable positions = vertexPositions();
-    for (ViewEntry* entry : edgeSequence_) {
+    for (ViewEntry* entry : view_.edgeSequence_) {
       Edge& edge = *entry->edge();
       drawEdge(*entry, rectangle, switches, tablePosition(positions, edge.first()),
                tablePosition(positions, edge.second()), nullptr, handles);
     }
-    for (ViewEntry* entry : drawSequence_) drawVertex(*entry, rectangle, switches, nullptr);
+    for (ViewEntry* entry : view_.drawSequence_) drawVertex(*entry, rectangle, switches, nullptr);
   } else {
     DrawIndex& index = drawIndex();
     index.query(rectangle, vertexHits_, edgeHits_);
@@ -120,33 +121,31 @@ void GraphView::draw(Rectangle& rectangle) {
     }
   }
   for (const std::vector<Point>& polyline : handles) drawEdgeHandles(polyline);
-  endDraw(rectangle);
+  view_.endDraw(rectangle);
 }
 
-void GraphView::invalidateDrawIndex() { ++geometrySerial_; }
-
-DrawIndex& GraphView::drawIndex() {
-  const std::uint64_t graphSerial = graph_ != nullptr ? graph_->changeSerial() : 0;
-  const bool current = drawIndex_ != nullptr && indexedGeometry_ == geometrySerial_ && indexedGraph_ == graph_ &&
+DrawIndex& ViewDrawing::drawIndex() {
+  const std::uint64_t graphSerial = view_.graph_ != nullptr ? view_.graph_->changeSerial() : 0;
+  const bool current = drawIndex_ != nullptr && indexedGeometry_ == geometrySerial_ && indexedGraph_ == view_.graph_ &&
                        indexedGraphSerial_ == graphSerial &&
-                       drawIndex_->vertexItems().size() == drawSequence_.size() &&
-                       drawIndex_->edgeItems().size() == edgeSequence_.size();
+                       drawIndex_->vertexItems().size() == view_.drawSequence_.size() &&
+                       drawIndex_->edgeItems().size() == view_.edgeSequence_.size();
   if (current) {
-    if (indexedOrder_ != orderSerial_) drawIndex_->setOrder(drawSequence_);
+    if (indexedOrder_ != orderSerial_) drawIndex_->setOrder(view_.drawSequence_);
     indexedOrder_ = orderSerial_;
     return *drawIndex_;
   }
   if (drawIndex_ == nullptr) drawIndex_ = std::make_unique<DrawIndex>();
   std::vector<DrawIndex::VertexItem> vertices;
   std::vector<bool> vertexUnplaced;
-  vertices.reserve(drawSequence_.size());
-  vertexUnplaced.reserve(drawSequence_.size());
-  for (ViewEntry* entry : drawSequence_) {
+  vertices.reserve(view_.drawSequence_.size());
+  vertexUnplaced.reserve(view_.drawSequence_.size());
+  for (ViewEntry* entry : view_.drawSequence_) {
     Rectangle box{};
     bool placed = false;
     if (entry->view != nullptr) {
       try {
-        box = entry->vertexView()->getRectangle(*entry->vertex(), *this, entry->properties);
+        box = entry->vertexView()->getRectangle(*entry->vertex(), view_, entry->properties);
         placed = true;
       } catch (const std::exception&) {
         // Drawn at every paint, where the view's error shows as before.
@@ -158,9 +157,9 @@ DrawIndex& GraphView::drawIndex() {
   const PositionTable positions = vertexPositions();
   std::vector<DrawIndex::EdgeItem> edges;
   std::vector<bool> edgeUnplaced;
-  edges.reserve(edgeSequence_.size());
-  edgeUnplaced.reserve(edgeSequence_.size());
-  for (ViewEntry* entry : edgeSequence_) {
+  edges.reserve(view_.edgeSequence_.size());
+  edgeUnplaced.reserve(view_.edgeSequence_.size());
+  for (ViewEntry* entry : view_.edgeSequence_) {
     Edge& edge = *entry->edge();
     DrawIndex::EdgeItem item{entry, tablePosition(positions, edge.first()), tablePosition(positions, edge.second()),
                              {}, false};
@@ -168,8 +167,8 @@ DrawIndex& GraphView::drawIndex() {
     if (entry->view != nullptr) {
       try {
         EdgeView& view = *entry->edgeView();
-        item.box = view.getRectangleAt(edge, *this, entry->properties, item.first, item.second);
-        item.line = view.staysNearLine(edge, *this, entry->properties);
+        item.box = view.getRectangleAt(edge, view_, entry->properties, item.first, item.second);
+        item.line = view.staysNearLine(edge, view_, entry->properties);
         placed = true;
       } catch (const std::exception&) {
       }
@@ -179,13 +178,13 @@ DrawIndex& GraphView::drawIndex() {
   }
   drawIndex_->build(std::move(vertices), std::move(vertexUnplaced), std::move(edges), std::move(edgeUnplaced));
   indexedGeometry_ = geometrySerial_;
-  indexedGraph_ = graph_;
+  indexedGraph_ = view_.graph_;
   indexedGraphSerial_ = graphSerial;
   indexedOrder_ = orderSerial_;
   return *drawIndex_;
 }
 
-bool GraphView::fullColour(const ViewEntry& entry, bool selected, bool fading, bool unfaded,
+bool ViewDrawing::fullColour(const ViewEntry& entry, bool selected, bool fading, bool unfaded,
                            std::uint64_t unfadedIndex) const {
   if (selected || !fading) return true;
   if (!unfaded) return false;
@@ -193,57 +192,57 @@ bool GraphView::fullColour(const ViewEntry& entry, bool selected, bool fading, b
   return value != nullptr && value->get();
 }
 
-void GraphView::drawEdge(ViewEntry& entry, const Rectangle& rectangle, const DrawSwitches& switches, Point p1,
+void ViewDrawing::drawEdge(ViewEntry& entry, const Rectangle& rectangle, const Switches& switches, Point p1,
                          Point p2, const Rectangle* box, std::vector<std::vector<Point>>& handles) {
   if (entry.view == nullptr) throw std::runtime_error("Error in qk::GraphView: Edge view class is unknown");
   Edge& edge = *entry.edge();
   EdgeView& view = *entry.edgeView();
-  if (!printing && !contains(rectangle, p1) && !contains(rectangle, p2) &&
-      !intersects(box != nullptr ? *box : view.getRectangleAt(edge, *this, entry.properties, p1, p2), rectangle))
+  if (!view_.printing && !contains(rectangle, p1) && !contains(rectangle, p2) &&
+      !intersects(box != nullptr ? *box : view.getRectangleAt(edge, view_, entry.properties, p1, p2), rectangle))
     return;
-  const bool selected = isEdgeSelected(entry);
+  const bool selected = view_.selection_.isEdgeSelected(entry);
   std::int32_t fade = 0;
   if (!fullColour(entry, selected, switches.edgeFading, switches.edgeUnfaded,
-                  viewIndices_.edgeUnfaded)) {
-    fade = fadingOf(entry, viewIndices_.edgeFading);
+                  view_.viewIndices_.edgeUnfaded)) {
+    fade = fadingOf(entry, view_.viewIndices_.edgeFading);
     if (fade >= 100) return;
   }
   std::vector<Point> polyline;
   {
-    FadeScope scope(fade != 0 ? getDrawingTools() : nullptr, fade);
-    view.draw(edge, *this, entry.properties, p1, p2, &polyline);
+    FadeScope scope(fade != 0 ? view_.getDrawingTools() : nullptr, fade);
+    view.draw(edge, view_, entry.properties, p1, p2, &polyline);
   }
-  if (!printing && selected && polyline.size() >= 2) handles.push_back(std::move(polyline));
+  if (!view_.printing && selected && polyline.size() >= 2) handles.push_back(std::move(polyline));
 }
 
-void GraphView::drawVertex(ViewEntry& entry, const Rectangle& rectangle, const DrawSwitches& switches,
+void ViewDrawing::drawVertex(ViewEntry& entry, const Rectangle& rectangle, const Switches& switches,
                            const Rectangle* box) {
   if (entry.view == nullptr) throw std::runtime_error("Error in qk::GraphView: Vertex view class is unknown");
   Vertex& vertex = *entry.vertex();
   VertexView& view = *entry.vertexView();
-  if (!printing && !intersects(box != nullptr ? *box : view.getRectangle(vertex, *this, entry.properties), rectangle))
+  if (!view_.printing && !intersects(box != nullptr ? *box : view.getRectangle(vertex, view_, entry.properties), rectangle))
     return;
-  const bool selected = isVertexSelected(entry);
+  const bool selected = view_.selection_.isVertexSelected(entry);
   std::int32_t fade = 0;
   if (!fullColour(entry, selected, switches.vertexFading, switches.vertexUnfaded,
-                  viewIndices_.unfaded)) {
-    fade = fadingOf(entry, viewIndices_.fading);
+                  view_.viewIndices_.unfaded)) {
+    fade = fadingOf(entry, view_.viewIndices_.fading);
     if (fade >= 100) return;
   }
   {
-    FadeScope scope(fade != 0 ? getDrawingTools() : nullptr, fade);
-    view.draw(vertex, *this, entry.properties, {getX(entry), getY(entry)});
+    FadeScope scope(fade != 0 ? view_.getDrawingTools() : nullptr, fade);
+    view.draw(vertex, view_, entry.properties, {view_.getX(entry), view_.getY(entry)});
   }
-  if (!printing && selected) drawVertexHandles(entry);
+  if (!view_.printing && selected) drawVertexHandles(entry);
 }
 
-void GraphView::drawVertexHandles(ViewEntry& entry) {
-  DrawingTools* tools = getDrawingTools();
+void ViewDrawing::drawVertexHandles(ViewEntry& entry) {
+  DrawingTools* tools = view_.getDrawingTools();
   VertexView& view = *entry.vertexView();
-  const std::int32_t x = getX(entry), y = getY(entry);
+  const std::int32_t x = view_.getX(entry), y = view_.getY(entry);
   Point second;
-  const Point a = view.getBorderPoint({-10000, -10000}, *this, second);
-  Point b = view.getBorderPoint({10000, 10000}, *this, second);
+  const Point a = view.getBorderPoint({-10000, -10000}, view_, second);
+  Point b = view.getBorderPoint({10000, 10000}, view_, second);
   b = {b.x + 1, b.y + 1};
   const Point corners[4] = {{x + a.x, y + a.y}, {x + a.x, y + b.y}, {x + b.x, y + a.y}, {x + b.x, y + b.y}};
   auto square = [](Point c) { return Rectangle{c.x - 3, c.y - 3, c.x + 3, c.y + 3}; };
@@ -256,8 +255,8 @@ void GraphView::drawVertexHandles(ViewEntry& entry) {
   for (Point corner : corners) tools->drawRectangleSelectedPen(square(corner));
 }
 
-void GraphView::drawEdgeHandles(const std::vector<Point>& q) {
-  DrawingTools* tools = getDrawingTools();
+void ViewDrawing::drawEdgeHandles(const std::vector<Point>& q) {
+  DrawingTools* tools = view_.getDrawingTools();
   if (q.size() >= 3) {
     tools->setPenColor(white);
     tools->setBrushColor(black);

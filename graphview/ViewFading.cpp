@@ -10,6 +10,7 @@
 #include "graph/NamedProperties.h"
 #include "graphview/AutomaticFadingVisitor.h"
 #include "graphview/GraphView.h"
+#include "graphview/ViewFading.h"
 #include "graphview/ShownProperty.h"
 
 namespace qk {
@@ -24,7 +25,7 @@ void record(std::vector<Placed<Fading>*>& table, const Element* element, Placed<
   table[at] = fading;
 }
 
-std::vector<const Element*> elementsOf(const GraphView::EntryList& entries) {
+std::vector<const Element*> elementsOf(const ViewFading::EntryList& entries) {
   std::vector<const Element*> elements;
   elements.reserve(entries.size());
   for (const ViewEntry* entry : entries) elements.push_back(entry->element);
@@ -33,84 +34,87 @@ std::vector<const Element*> elementsOf(const GraphView::EntryList& entries) {
 
 }  // namespace
 
-Placed<Fading>* GraphView::setFading(ViewEntry& entry, std::uint64_t index, std::int32_t value) {
+Placed<Fading>* ViewFading::setFading(ViewEntry& entry, std::uint64_t index, std::int32_t value) {
   auto* fading = valueAs<Fading>(propertyAt(*entry.properties, index));
   if (fading != nullptr) fading->set(value);
   return fading;
 }
 
-void GraphView::applyFading() {
-  const bool vertices = viewIndices_.fading < countOf(vertexViewFormal_);
-  const bool edges = viewIndices_.edgeFading < countOf(edgeViewFormal_);
+void ViewFading::applyFading() {
+  const bool vertices = view_.viewIndices_.fading < countOf(view_.vertexViewFormal_);
+  const bool edges = view_.viewIndices_.edgeFading < countOf(view_.edgeViewFormal_);
   if (!vertices && !edges) return;
-  const bool anySelected = graph_ != nullptr && (!selectedVertices_.empty() || !selectedEdges_.empty());
+  const ViewSelection& selection = view_.selection_;
+  const bool anySelected =
+      view_.graph_ != nullptr && (!selection.selectedVertices().empty() || !selection.selectedEdges().empty());
   const std::int32_t base = !anySelected ? 0 : fadingLevels != 0 ? fadingMaximum + 1 : fadingMaximum;
   const bool walk = anySelected && fadingLevels != 0;
   // The selection lists hold exactly the selected elements.
   std::unordered_set<const Element*> selected;
-  for (const ViewEntry* entry : selectedVertices_) selected.insert(entry->element);
-  for (const ViewEntry* entry : selectedEdges_) selected.insert(entry->element);
+  for (const ViewEntry* entry : selection.selectedVertices()) selected.insert(entry->element);
+  for (const ViewEntry* entry : selection.selectedEdges()) selected.insert(entry->element);
   std::vector<Element*> start;
   std::vector<Placed<Fading>*> vertexFading, edgeFading;
   if (walk) {  // identifiers mostly stay below the counts; the tables grow when one does not
-    vertexFading.assign(drawSequence_.size() + 1, nullptr);
-    edgeFading.assign(edgeSequence_.size() + 1, nullptr);
+    vertexFading.assign(view_.drawSequence_.size() + 1, nullptr);
+    edgeFading.assign(view_.edgeSequence_.size() + 1, nullptr);
   }
-  for (ViewEntry* entry : drawSequence_) {
+  for (ViewEntry* entry : view_.drawSequence_) {
     const bool chosen = selected.count(entry->element) != 0;
-    Placed<Fading>* fading = vertices ? setFading(*entry, viewIndices_.fading, chosen ? 0 : base) : nullptr;
+    Placed<Fading>* fading = vertices ? setFading(*entry, view_.viewIndices_.fading, chosen ? 0 : base) : nullptr;
     if (!walk) continue;
     record(vertexFading, entry->vertex(), fading);
     if (chosen) start.push_back(entry->element);
   }
-  for (ViewEntry* entry : edgeSequence_) {
+  for (ViewEntry* entry : view_.edgeSequence_) {
     const Edge* edge = entry->edge();
     const bool chosen = selected.count(edge) != 0 || (selected.count(edge->first()) != 0 && selected.count(edge->second()) != 0);
-    Placed<Fading>* fading = edges ? setFading(*entry, viewIndices_.edgeFading, chosen ? 0 : base) : nullptr;
+    Placed<Fading>* fading = edges ? setFading(*entry, view_.viewIndices_.edgeFading, chosen ? 0 : base) : nullptr;
     if (!walk) continue;
     record(edgeFading, edge, fading);
     if (chosen) start.push_back(entry->element);
   }
-  fadingPass_ = {graph_ != nullptr, fadingLevels, fadingMaximum, viewIndices_.fading, viewIndices_.edgeFading,
-                 elementsOf(selectedVertices_), elementsOf(selectedEdges_)};
+  pass_ = {view_.graph_ != nullptr, fadingLevels, fadingMaximum, view_.viewIndices_.fading, view_.viewIndices_.edgeFading,
+           elementsOf(selection.selectedVertices()), elementsOf(selection.selectedEdges())};
   if (!walk) return;
   fadingStep = 1.0f / static_cast<float>(fadingLevels);
-  AutomaticFadingVisitor visitor(*graph_, start, vertexFading, edgeFading, fadingMaximum, fadingStep);
+  AutomaticFadingVisitor visitor(*view_.graph_, start, vertexFading, edgeFading, fadingMaximum, fadingStep);
   visitor.run();
 }
 
-bool GraphView::FadingPass::sameAs(const GraphView& view) const {
-  return valid && levels == view.fadingLevels && maximum == view.fadingMaximum &&
-         vertexIndex == view.viewIndices_.fading && edgeIndex == view.viewIndices_.edgeFading &&
-         selectedVertices == elementsOf(view.selectedVertices_) && selectedEdges == elementsOf(view.selectedEdges_);
+bool ViewFading::sameAsLastPass() const {
+  return pass_.valid && pass_.levels == fadingLevels && pass_.maximum == fadingMaximum &&
+         pass_.vertexIndex == view_.viewIndices_.fading && pass_.edgeIndex == view_.viewIndices_.edgeFading &&
+         pass_.selectedVertices == elementsOf(view_.selection_.selectedVertices()) &&
+         pass_.selectedEdges == elementsOf(view_.selection_.selectedEdges());
 }
 
-bool GraphView::reapplyFading(const SyncResult& result) {
-  if (!fadingPass_.sameAs(*this)) return false;
-  const bool vertices = viewIndices_.fading < countOf(vertexViewFormal_);
-  const bool edges = viewIndices_.edgeFading < countOf(edgeViewFormal_);
+bool ViewFading::reapplyFading(const EntryList& addedVertices, const EntryList& addedEdges, bool dropped) {
+  if (!sameAsLastPass()) return false;
+  const bool vertices = view_.viewIndices_.fading < countOf(view_.vertexViewFormal_);
+  const bool edges = view_.viewIndices_.edgeFading < countOf(view_.edgeViewFormal_);
   if (!vertices && !edges) return true;
   std::unordered_set<const Element*> selected;
-  for (const ViewEntry* entry : selectedVertices_) selected.insert(entry->element);
-  for (const ViewEntry* entry : selectedEdges_) selected.insert(entry->element);
+  for (const ViewEntry* entry : view_.selection_.selectedVertices()) selected.insert(entry->element);
+  for (const ViewEntry* entry : view_.selection_.selectedEdges()) selected.insert(entry->element);
   // A new entry is never in a selection list, but a new edge joining two selected vertices
   // starts a walk of its own.
   std::vector<bool> chosen;
-  for (const ViewEntry* entry : result.edges)
+  for (const ViewEntry* entry : addedEdges)
     chosen.push_back(selected.count(entry->edge()->first()) != 0 && selected.count(entry->edge()->second()) != 0);
   if (selected.empty() || fadingLevels == 0) {
     // No walk: every value depends on its own element only.
     const std::int32_t base = selected.empty() ? 0 : fadingMaximum;
     if (vertices)
-      for (ViewEntry* entry : result.vertices) setFading(*entry, viewIndices_.fading, base);
+      for (ViewEntry* entry : addedVertices) setFading(*entry, view_.viewIndices_.fading, base);
     if (edges)
-      for (std::size_t i = 0; i < result.edges.size(); ++i)
-        setFading(*result.edges[i], viewIndices_.edgeFading, chosen[i] ? 0 : base);
+      for (std::size_t i = 0; i < addedEdges.size(); ++i)
+        setFading(*addedEdges[i], view_.viewIndices_.edgeFading, chosen[i] ? 0 : base);
     return true;
   }
-  if (result.dropped || !vertices || !edges || std::find(chosen.begin(), chosen.end(), true) != chosen.end())
+  if (dropped || !vertices || !edges || std::find(chosen.begin(), chosen.end(), true) != chosen.end())
     return false;
-  return fadeAddedPieces(result);
+  return fadeAddedPieces(addedVertices, addedEdges);
 }
 
 namespace {
@@ -138,7 +142,7 @@ std::vector<std::int32_t> strictlyRisingValues(std::uint64_t levels, std::int32_
 // ends, each vertex (old or new) with its new edges.
 class AddedElements {
  public:
-  AddedElements(const GraphView::EntryList& vertices, const GraphView::EntryList& edges) {
+  AddedElements(const ViewFading::EntryList& vertices, const ViewFading::EntryList& edges) {
     for (ViewEntry* entry : vertices) fresh_.emplace(entry->element, entry);
     for (ViewEntry* entry : edges) {
       fresh_.emplace(entry->element, entry);
@@ -206,17 +210,17 @@ bool levelPiece(Vertex* attachment, std::int32_t attachmentValue, std::int32_t m
 
 }  // namespace
 
-bool GraphView::fadeAddedPieces(const SyncResult& result) {
+bool ViewFading::fadeAddedPieces(const EntryList& addedVertices, const EntryList& addedEdges) {
   const std::vector<std::int32_t> values = strictlyRisingValues(fadingLevels, fadingMaximum);
   if (values.empty()) return false;
-  const AddedElements added(result.vertices, result.edges);
+  const AddedElements added(addedVertices, addedEdges);
   // Level of each new element: its distance from the nearest start. Pieces of new elements
   // joined by new edges hang at one old vertex at most (a piece touching two may shorten
   // the distance between them, which only a full pass follows), so their distances run
   // through that vertex, and no old element's distance changes.
   Levels levels;
   std::vector<ViewEntry*> piece;
-  for (const EntryList* list : {&result.vertices, &result.edges}) {
+  for (const EntryList* list : {&addedVertices, &addedEdges}) {
     for (ViewEntry* first : *list) {
       if (levels.count(first) != 0) continue;
       piece.assign(1, first);
@@ -231,9 +235,9 @@ bool GraphView::fadeAddedPieces(const SyncResult& result) {
                      });
       if (twoAttachments) return false;
       if (attachment == nullptr) continue;
-      auto found = vertexMap_.find(attachment);
-      const Placed<Fading>* value = found == vertexMap_.end() ? nullptr
-                            : valueAs<Fading>(propertyAt(*found->second.properties, viewIndices_.fading));
+      auto found = view_.vertexMap_.find(attachment);
+      const Placed<Fading>* value = found == view_.vertexMap_.end() ? nullptr
+                            : valueAs<Fading>(propertyAt(*found->second.properties, view_.viewIndices_.fading));
       if (value == nullptr || !levelPiece(attachment, value->get(), fadingMaximum, added, values, levels)) return false;
     }
   }
@@ -241,7 +245,7 @@ bool GraphView::fadeAddedPieces(const SyncResult& result) {
   for (const auto& [entry, level] : levels) {
     const std::int32_t value =
         level == unreached ? base : values[static_cast<std::size_t>(std::min<std::int64_t>(level, values.size() - 1))];
-    setFading(*entry, added.isEdge(entry) ? viewIndices_.edgeFading : viewIndices_.fading, value);
+    setFading(*entry, added.isEdge(entry) ? view_.viewIndices_.edgeFading : view_.viewIndices_.fading, value);
   }
   fadingStep = 1.0f / static_cast<float>(fadingLevels);
   return true;
