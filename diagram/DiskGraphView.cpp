@@ -222,7 +222,7 @@ void DiskGraphView::addChildren(qk::Vertex* folder, int level) {
 }
 
 void DiskGraphView::collectChildren(qk::Vertex* folder, std::vector<ChildRecord>& out, std::uint64_t threshold) {
-  const std::vector<std::wstring> patterns = host_.globalData().ignorePatternsCopy();
+  const std::vector<std::wstring> patterns = host_.globalData().ignoreList().ignorePatternsCopy();
   for (qk::Edge* edge : driveRecord_->graph->incidentEdges(folder)) {
     qk::Vertex* child = edge->second();
     if (child == folder) continue;
@@ -397,7 +397,7 @@ void DiskGraphView::markNotUpToDate(qk::Vertex* folder, bool raisePriority) {
     for (qk::Edge* edge : member->second.incidentEdges)
       if (edge->second() != vertex) pending.push_back(edge->second());
     // Through the store, so the update scan finds the folder among the stale ones.
-    host_.globalData().setFolderUpToDate(*driveRecord_, vertex, false);
+    host_.globalData().scans().setFolderUpToDate(*driveRecord_, vertex, false);
     if (pending.size() != before) subtreeFlag(vertex).store(false);
     if (raisePriority) {
       auto& value = own<Priority>(vertex, priority);

@@ -61,15 +61,15 @@ namespace {
 // in breadth-first order, each with a random own size up to 1 GB.
 void generate(GlobalData& data, DriveRecord& record, int folders, bool named = false, int branching = 30) {
   std::mt19937_64 random(7);
-  const auto sizeIndex = data.propertyIndex[PropertySchema::vertexSize];
-  const auto nameIndex = data.propertyIndex[PropertySchema::vertexName];
+  const auto sizeIndex = data.schema().propertyIndex[PropertySchema::vertexSize];
+  const auto nameIndex = data.schema().propertyIndex[PropertySchema::vertexName];
   std::vector<qk::Vertex*> parents{record.rootVertex};
   std::size_t next = 0;
   int children = 0;
   for (int i = 0; i < folders; ++i) {
-    qk::Vertex* child = data.space->vertexFactory().createVertex();
+    qk::Vertex* child = data.spaceStore().space->vertexFactory().createVertex();
     record.graph->addVertex(child);
-    record.graph->addEdge(data.space->edgeFactory().createEdge(parents[next], child));
+    record.graph->addEdge(data.spaceStore().space->edgeFactory().createEdge(parents[next], child));
     child->ownProperties()->at<filesy::Size>(sizeIndex).set(random() % (1ull << 30));
     if (named) child->ownProperties()->at<qk::Name>(nameIndex).set(L"folder " + std::to_wstring(i));
     parents.push_back(child);
@@ -88,8 +88,8 @@ void selectShown(DiskPanel& panel, DriveRecord& record) {
   qk::GraphView::EntryList entries;
   for (qk::ViewEntry* entry : view.drawSequence())
     if (entry->vertex() != record.rootVertex && entries.size() < 200) entries.push_back(entry);
-  view.deselectAllVertices();
-  view.selectVertices(entries, false);
+  view.selection().deselectAllVertices();
+  view.selection().selectVertices(entries, false);
 }
 
 void folderOperations(BenchHost& host, DriveRecord& record, wxFrame* frame) {
@@ -122,24 +122,24 @@ void benchNotebook(BenchHost& host, GlobalData& data, int pages, int folders) {
   for (int i = 0; i < pages; ++i) drives += std::string(i == 0 ? "" : ";") + char('C' + i) + "=" + empty;
   setenv("KESTRIX_DRIVES", drives.c_str(), 1);
   ThreadPool pool(2);
-  data.threadPool = &pool;
+  data.scans().threadPool = &pool;
   for (int i = 0; i < pages; ++i) {
     auto record = std::make_unique<DriveRecord>();
     record->root = std::wstring(1, static_cast<wchar_t>(L'C' + i)) + L":\\";
     record->driveType = 3;
     record->store = &data;
-    data.createDiskGraph(*record);
+    data.scans().createDiskGraph(*record);
     generate(data, *record, folders);
-    data.driveMap[std::string(1, static_cast<char>('C' + i)) + ":\\"] = std::move(record);
+    data.drives().driveMap[std::string(1, static_cast<char>('C' + i)) + ":\\"] = std::move(record);
   }
   auto* frame = new wxFrame(nullptr, wxID_ANY, "notebook bench");
   DiskPane* pane = nullptr;
   const double seconds = secondsOf([&] { pane = new DiskPane(host, frame, 0, 0); });
   std::printf("notebook: %zu pages of %d folders, %.3f s\n", pane->GetPageCount(), folders, seconds);
-  for (DriveRecord* record : data.driveRecords()) record->updateScan.wait(60000);
+  for (DriveRecord* record : data.drives().driveRecords()) record->updateScan.wait(60000);
   delete frame;
-  data.driveMap.clear();
-  data.threadPool = nullptr;
+  data.drives().driveMap.clear();
+  data.scans().threadPool = nullptr;
   rmdir(empty.c_str());
 }
 
@@ -172,7 +172,7 @@ bool meets(const qk::Rectangle& a, const qk::Rectangle& b) {
 void benchPaint(BenchHost& host, GlobalData& data, int folders, int branching, int rounds, const std::string& dump) {
   DriveRecord record;
   record.root = L"C:\\";
-  data.createDiskGraph(record);
+  data.scans().createDiskGraph(record);
   generate(data, record, folders, true, branching);
   host.settings_.fading.AutoFadingEnabled = true;
   auto* frame = new wxFrame(nullptr, wxID_ANY, "diagram paint bench");
@@ -229,9 +229,9 @@ void benchPaint(BenchHost& host, GlobalData& data, int folders, int branching, i
       qk::ViewEntry* chosen = meeting[(static_cast<std::size_t>(round) * 7919) % meeting.size()];
       fadings.push_back(milliseconds([&] {
         std::lock_guard<std::recursive_mutex> lock(view->mutex());
-        renderer.selectVertex(*chosen, false);
-        renderer.fadingLevels = static_cast<std::uint64_t>(host.settings_.fading.AutoFading_DOF);
-        renderer.applyFading();
+        renderer.selection().selectVertex(*chosen, false);
+        renderer.fading().fadingLevels = static_cast<std::uint64_t>(host.settings_.fading.AutoFading_DOF);
+        renderer.fading().applyFading();
       }));
       repaints.push_back(milliseconds([&] {
         view->Refresh(false);
@@ -292,7 +292,7 @@ int main(int argc, char** argv) {
     } else {
       DriveRecord record;
       record.root = L"C:\\";
-      data.createDiskGraph(record);
+      data.scans().createDiskGraph(record);
       generate(data, record, folders);
       auto* frame = new wxFrame(nullptr, wxID_ANY, "diagram bench");
       {

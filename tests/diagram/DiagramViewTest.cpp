@@ -166,7 +166,7 @@ TEST_F(DiagramTest, LayoutsCentreAndScrollTheDiagram) {
     }
   }
   // A tree layout refusing a graph that is not a tree leaves the positions, still centred.
-  qk::Edge* extra = data_.space->edgeFactory().createEdge(folder(L"c"), folder(L"a"));
+  qk::Edge* extra = data_.spaceStore().space->edgeFactory().createEdge(folder(L"c"), folder(L"a"));
   record_.graph->addEdge(extra);
   view.subgraph()->addEdge(extra);
   view.renderer()->update();
