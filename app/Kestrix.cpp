@@ -30,7 +30,7 @@
 #include "lowlevel/RuntimeError.h"
 #include "lowlevel/SnapshotHandle.h"
 #include "lowlevel/SnapshotProcess.h"
-#include "platform/Sync.h"
+#include "platform/base/Sync.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "disk/GlobalDataLoad.h"
 #include "disk/Settings.h"
 #include "framework/Application.h"
-#include "platform/Processes.h"
-#include "platform/Types.h"
+#include "platform/base/Types.h"
+#include "platform/processes/Processes.h"
 
 class InitDialog;
 class KestrixArgs;

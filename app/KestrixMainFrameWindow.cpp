@@ -18,7 +18,7 @@
 #include "disk/DriveRecord.h"
 #include "framework/GuiHelpers.h"
 #include "framework/MessageBox.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "disk/SharedBlock.h"
 #include "disk/SharedMemory.h"
 #include "framework/LogPosting.h"
-#include "platform/LastError.h"
+#include "platform/base/LastError.h"
 
 std::chrono::milliseconds KestrixSettingsDialog::lockWait{5000};
 std::string KestrixSettingsDialog::blockName = "Brelvox.QEL";

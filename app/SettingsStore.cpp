@@ -5,7 +5,7 @@
 #include <cmath>
 #include <iostream>
 
-#include "platform/LastError.h"
+#include "platform/base/LastError.h"
 
 namespace {
 

@@ -49,7 +49,7 @@ set(KESTRIX_UNITY_SKIP
     ${PROJECT_SOURCE_DIR}/app/WindowPlacement.cpp
     ${PROJECT_SOURCE_DIR}/graphview/wx/IconSources.cpp
     ${PROJECT_SOURCE_DIR}/panes/OpenWithDialog.cpp
-    ${PROJECT_SOURCE_DIR}/platform/Trash.cpp
+    ${PROJECT_SOURCE_DIR}/platform/shell/Trash.cpp
     ${PROJECT_SOURCE_DIR}/tests/app/KestrixProgramTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/app/KilledProgramTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/app/TotalsProgramTest.cpp

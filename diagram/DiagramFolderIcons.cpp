@@ -13,7 +13,7 @@
 #include "disk/GlobalData.h"
 #include "disk/ProductProperties.h"
 #include "framework/MessageBox.h"
-#include "platform/FileTime.h"
+#include "platform/files/FileTime.h"
 #include "graph/ActualProperties.h"
 #include "graph/Edge.h"
 #include "graph/FileSystemProperties.h"

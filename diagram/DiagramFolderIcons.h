@@ -5,7 +5,7 @@
 // Owned by its DiskGraphView; views are given under the diagram mutex.
 #include <cstdint>
 
-#include "platform/Types.h"
+#include "platform/base/Types.h"
 
 namespace qk {
 class Vertex;

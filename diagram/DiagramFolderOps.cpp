@@ -27,7 +27,7 @@
 #include "graph/FileSystemProperties.h"
 #include "graph/Subgraph.h"
 #include "lowlevel/ProcessHandle.h"
-#include "platform/WinError.h"
+#include "platform/base/WinError.h"
 
 namespace {
 constexpr std::uint64_t folderOpsBytesPerMB = 1048576;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ShellFileOperations.h"
+#include "platform/shell/ShellFileOperations.h"
 
 namespace qk {
 class Vertex;

@@ -15,8 +15,8 @@
 #include "graph/NamedProperties.h"
 #include "graph/Subgraph.h"
 #include "graph/SubtreeSizeCalculator.h"
-#include "platform/ShellFileOperations.h"
-#include "platform/Trash.h"
+#include "platform/shell/ShellFileOperations.h"
+#include "platform/shell/Trash.h"
 
 namespace {
 const wchar_t* const overlayFace = L"Tahoma";

@@ -24,7 +24,7 @@
 #include "graph/FileSystemProperties.h"
 #include "graph/StringProperties.h"
 #include "graph/Subgraph.h"
-#include "platform/Trash.h"
+#include "platform/shell/Trash.h"
 #include "resources/Art.h"
 
 // clang-format off

@@ -5,7 +5,7 @@
 // times, attributes), so it stays valid when the scan that listed the file is rerun or gone.
 #include <memory>
 
-#include "platform/FindData.h"
+#include "platform/files/FindData.h"
 
 namespace qk {
 class Graph;

@@ -21,8 +21,8 @@
 #include "graph/Edge.h"
 #include "graph/StringProperties.h"
 #include "graph/Subgraph.h"
-#include "platform/Files.h"
-#include "platform/FindData.h"
+#include "platform/files/Files.h"
+#include "platform/files/FindData.h"
 
 namespace {
 // The page of the record and its diagram, or nulls.

@@ -24,8 +24,8 @@
 #include "graph/FileSystemProperties.h"
 #include "graph/Graph.h"
 #include "graph/StringProperties.h"
-#include "platform/LastError.h"
-#include "platform/OwnedFiles.h"
+#include "platform/base/LastError.h"
+#include "platform/files/OwnedFiles.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "disk/PropertySchema.h"
-#include "platform/FindData.h"
-#include "platform/Types.h"
+#include "platform/base/Types.h"
+#include "platform/files/FindData.h"
 
 class FolderReader;
 class FolderScan;

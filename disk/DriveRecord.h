@@ -13,7 +13,7 @@
 #include "disk/FolderScan.h"
 #include "disk/HardLinks.h"
 #include "disk/StaleFolders.h"
-#include "platform/DriveFolder.h"
+#include "platform/files/DriveFolder.h"
 
 namespace qk {
 class Graph;

@@ -15,9 +15,9 @@
 #include "graph/ActualProperties.h"
 #include "graph/FileSystemProperties.h"
 #include "graph/Graph.h"
-#include "platform/Paths.h"
-#include "platform/Volumes.h"
-#include "platform/WinError.h"
+#include "platform/base/WinError.h"
+#include "platform/drives/Paths.h"
+#include "platform/drives/Volumes.h"
 
 namespace {
 

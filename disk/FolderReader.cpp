@@ -5,7 +5,7 @@
 #include "framework/ThreadPool.h"
 #include "framework/Wildcard.h"
 #include "framework/WorkingThread.h"
-#include "platform/Names.h"
+#include "platform/base/Names.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 
 #include "lowlevel/CriticalSection.h"
 #include "lowlevel/FileSearchHandle.h"
-#include "platform/DriveFolder.h"
-#include "platform/FindFile.h"
-#include "platform/LastError.h"
-#include "platform/Modules.h"
-#include "platform/WinError.h"
+#include "platform/base/LastError.h"
+#include "platform/base/Modules.h"
+#include "platform/base/WinError.h"
+#include "platform/files/DriveFolder.h"
+#include "platform/files/FindFile.h"
 
 std::atomic<bool> FolderScan::largeFetch_{true};
 

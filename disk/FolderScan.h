@@ -17,10 +17,10 @@
 #include "framework/Assignment.h"
 #include "lowlevel/FileSearchHandle.h"
 #include "lowlevel/FreelistHeap.h"
-#include "platform/FileDescriptor.h"
-#include "platform/FindData.h"
-#include "platform/Types.h"
-#include "platform/WinError.h"
+#include "platform/base/FileDescriptor.h"
+#include "platform/base/Types.h"
+#include "platform/base/WinError.h"
+#include "platform/files/FindData.h"
 
 class FolderScan : public Assignment {
  public:

@@ -18,8 +18,8 @@
 #include "graph/ActualProperties.h"
 #include "graph/FileSystemProperties.h"
 #include "graph/Graph.h"
-#include "platform/Paths.h"
-#include "platform/RegularFiles.h"
+#include "platform/base/RegularFiles.h"
+#include "platform/drives/Paths.h"
 
 namespace {
 

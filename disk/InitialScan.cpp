@@ -23,7 +23,7 @@
 #include "graph/Space.h"
 #include "graph/StringProperties.h"
 #include "graph/Vertex.h"
-#include "platform/FileTime.h"
+#include "platform/files/FileTime.h"
 
 ProgressThrottle& startupPulseThrottle() {
   static ProgressThrottle throttle;

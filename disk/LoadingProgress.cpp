@@ -4,7 +4,7 @@
 #include "disk/InitialScan.h"
 #include "disk/LoadingDialog.h"
 #include "disk/Settings.h"
-#include "platform/FileTime.h"
+#include "platform/files/FileTime.h"
 
 void LoadingProgress::postPulse() {
   if (progressTarget != nullptr && startupPulseThrottle().due(GetTickCount64(), progressInterval())) {

@@ -4,7 +4,7 @@
 // whichever scan thread reports.
 #include <string>
 
-#include "platform/Types.h"
+#include "platform/base/Types.h"
 
 class GlobalData;
 class LoadingDialog;

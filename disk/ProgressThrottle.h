@@ -4,7 +4,7 @@
 // 0 at start) is an atomic; of threads asking at the same moment, one gets true.
 #include <atomic>
 
-#include "platform/Types.h"
+#include "platform/base/Types.h"
 
 class ProgressThrottle {
  public:

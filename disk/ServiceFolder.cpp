@@ -3,10 +3,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Environment.h"
-#include "platform/Files.h"
-#include "platform/LastError.h"
-#include "platform/ServiceManager.h"
+#include "platform/base/LastError.h"
+#include "platform/drives/Environment.h"
+#include "platform/files/Files.h"
+#include "platform/services/ServiceManager.h"
 
 namespace {
 

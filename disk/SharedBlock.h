@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/SharedBlockLock.h"
+#include "platform/base/SharedBlockLock.h"
 
 class SharedMemory;
 

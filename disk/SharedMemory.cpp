@@ -7,10 +7,10 @@
 #include <cerrno>
 
 #include "framework/TextConversion.h"
-#include "platform/LastError.h"
-#include "platform/Paths.h"
-#include "platform/Registry.h"
-#include "platform/SharedBlockLock.h"
+#include "platform/base/LastError.h"
+#include "platform/base/SharedBlockLock.h"
+#include "platform/drives/Paths.h"
+#include "platform/registry/Registry.h"
 
 std::wstring systemErrorText(std::uint32_t code) {
   std::string text;

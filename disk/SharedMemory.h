@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/FileDescriptor.h"
+#include "platform/base/FileDescriptor.h"
 
 // The system's English message for a Windows error number, without its line end
 // ("Error N" when there is none).

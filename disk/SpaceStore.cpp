@@ -30,13 +30,13 @@
 #include "graph/SpaceFiles.h"
 #include "graph/StringProperties.h"
 #include "lowlevel/RuntimeError.h"
-#include "platform/Environment.h"
-#include "platform/FileDescriptor.h"
-#include "platform/Files.h"
-#include "platform/FindData.h"
-#include "platform/Paths.h"
-#include "platform/RegularFiles.h"
-#include "platform/Security.h"
+#include "platform/base/FileDescriptor.h"
+#include "platform/base/RegularFiles.h"
+#include "platform/drives/Environment.h"
+#include "platform/drives/Paths.h"
+#include "platform/files/Files.h"
+#include "platform/files/FindData.h"
+#include "platform/files/Security.h"
 
 namespace {
 

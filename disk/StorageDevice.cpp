@@ -3,8 +3,8 @@
 #include <exception>
 
 #include "framework/TextConversion.h"
-#include "platform/Names.h"
-#include "platform/Volumes.h"
+#include "platform/base/Names.h"
+#include "platform/drives/Volumes.h"
 
 std::wstring deviceText(const std::string& bytes) {
   const auto first = bytes.find_first_not_of(' ');

@@ -12,7 +12,7 @@
 
 #include "disk/DiskLog.h"
 #include "framework/TextConversion.h"
-#include "platform/RegularFiles.h"
+#include "platform/base/RegularFiles.h"
 
 namespace {
 

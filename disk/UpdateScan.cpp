@@ -35,10 +35,10 @@
 #include "graph/Space.h"
 #include "graph/StringProperties.h"
 #include "graph/SubtreeSizeCalculator.h"
-#include "platform/DriveFolder.h"
-#include "platform/FileDescriptor.h"
-#include "platform/FileTime.h"
-#include "platform/Names.h"
+#include "platform/base/FileDescriptor.h"
+#include "platform/base/Names.h"
+#include "platform/files/DriveFolder.h"
+#include "platform/files/FileTime.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "framework/MessageBox.h"
 #include "framework/MainFrame.h"
 #include "framework/ThreadPool.h"
-#include "platform/Environment.h"
-#include "platform/LastError.h"
-#include "platform/Registry.h"
-#include "platform/ShellFileOperations.h"
+#include "platform/base/LastError.h"
+#include "platform/drives/Environment.h"
+#include "platform/registry/Registry.h"
+#include "platform/shell/ShellFileOperations.h"
 
 namespace {
 

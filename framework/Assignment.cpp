@@ -4,7 +4,7 @@
 
 #include "framework/TextConversion.h"
 #include "lowlevel/RuntimeError.h"
-#include "platform/Sync.h"
+#include "platform/base/Sync.h"
 
 Assignment::~Assignment() {
   try {

@@ -13,7 +13,7 @@
 
 #include "lowlevel/Event.h"
 #include "lowlevel/Waitable.h"
-#include "platform/Types.h"
+#include "platform/base/Types.h"
 
 class WorkingThread;
 

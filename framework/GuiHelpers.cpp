@@ -4,9 +4,9 @@
 
 #include "framework/MessageBox.h"
 #include "framework/SizeText.h"
-#include "platform/FileTime.h"
-#include "platform/LastError.h"
-#include "platform/Shell.h"
+#include "platform/base/LastError.h"
+#include "platform/files/FileTime.h"
+#include "platform/shell/Shell.h"
 
 namespace {
 

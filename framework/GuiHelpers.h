@@ -7,7 +7,7 @@
 #include <wx/sizer.h>
 #include <wx/string.h>
 
-#include "platform/Types.h"
+#include "platform/base/Types.h"
 
 // A file time (UTC) as local date and time; the current local time when it cannot be converted.
 void fileTimeToDateTime(const FILETIME& fileTime, wxDateTime& dateTime);

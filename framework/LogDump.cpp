@@ -5,9 +5,9 @@
 
 #include <cerrno>
 
-#include "platform/FileDescriptor.h"
-#include "platform/LastError.h"
-#include "platform/Paths.h"
+#include "platform/base/FileDescriptor.h"
+#include "platform/base/LastError.h"
+#include "platform/drives/Paths.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // operation behaves and fails as described there (false, with the thread's last error set).
 #include <wx/string.h>
 
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 
 class RegKey {
  public:
@@ -39,8 +39,8 @@ class RegKey {
 };
 
 // Keeps this thread's writes to the key's hive until Commit (RegistryWriteBatch in
-// platform/Registry.h): a save of many values takes the hive's lock once and replaces its file
-// once; reads through any key on this thread see the kept writes.
+// platform/registry/Registry.h): a save of many values takes the hive's lock once and replaces its
+// file once; reads through any key on this thread see the kept writes.
 class RegKeyWriteBatch {
  public:
   explicit RegKeyWriteBatch(const RegKey& key) : batch_(key.key().root()) {}

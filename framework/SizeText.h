@@ -4,6 +4,6 @@
 // notation; below 2 GB a precision of 0 becomes 1. Usable without the toolkit.
 #include <string>
 
-#include "platform/Types.h"
+#include "platform/base/Types.h"
 
 std::wstring formatSizeText(ULONGLONG bytes, int precision);

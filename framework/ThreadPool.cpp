@@ -5,7 +5,7 @@
 
 #include "framework/WorkingThread.h"
 #include "lowlevel/RuntimeError.h"
-#include "platform/Sync.h"
+#include "platform/base/Sync.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "framework/Wildcard.h"
 
-#include "platform/UpperCase.h"
+#include "platform/files/UpperCase.h"
 
 namespace {
 

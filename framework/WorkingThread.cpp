@@ -5,7 +5,7 @@
 #include "framework/Assignment.h"
 #include "framework/ThreadPool.h"
 #include "lowlevel/RuntimeError.h"
-#include "platform/Sync.h"
+#include "platform/base/Sync.h"
 
 WorkingThread::WorkingThread(ThreadPool* pool) : pool_(pool) {}
 

@@ -6,7 +6,7 @@
 #include "lowlevel/Event.h"
 #include "lowlevel/Waitable.h"
 #include "lowlevel/ThreadHandle.h"
-#include "platform/Types.h"
+#include "platform/base/Types.h"
 
 class Assignment;
 class ThreadPool;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "platform/DriveAssignment.h"
+#include "platform/drives/DriveAssignment.h"
 
 // Points the device facts at an empty scratch folder, removed at exit.
 inline void useEmptyDeviceFacts() {

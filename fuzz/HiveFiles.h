@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 
 class HiveFiles {
  public:

@@ -7,8 +7,8 @@
 
 #include "DriveFacts.h"
 #include "FuzzSupport.h"
-#include "platform/DriveAssignment.h"
-#include "platform/MountTable.h"
+#include "platform/drives/DriveAssignment.h"
+#include "platform/drives/MountTable.h"
 
 namespace {
 

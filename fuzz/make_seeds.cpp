@@ -12,9 +12,9 @@
 #include "graph/NamedProperties.h"
 #include "disk/ChangeFile.h"
 #include "disk/SharedBlock.h"
-#include "platform/DriveAssignment.h"
-#include "platform/RegistryHive.h"
-#include "platform/ServiceRecord.h"
+#include "platform/drives/DriveAssignment.h"
+#include "platform/registry/RegistryHive.h"
+#include "platform/services/ServiceRecord.h"
 #include "service/ServiceSettings.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "DriveFacts.h"
 #include "FuzzSupport.h"
-#include "platform/DriveAssignment.h"
-#include "platform/MountTable.h"
+#include "platform/drives/DriveAssignment.h"
+#include "platform/drives/MountTable.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   useEmptyDeviceFacts();

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "platform/Names.h"
-#include "platform/Paths.h"
+#include "platform/base/Names.h"
+#include "platform/drives/Paths.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "platform/RegistryHive.h"
+#include "platform/registry/RegistryHive.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "platform/ServiceRecord.h"
-#include "platform/ServiceStatus.h"
+#include "platform/services/ServiceRecord.h"
+#include "platform/services/ServiceStatus.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "FuzzSupport.h"
 #include "disk/SharedBlock.h"
 #include "disk/SharedMemory.h"
-#include "platform/FileDescriptor.h"
+#include "platform/base/FileDescriptor.h"
 #include "service/IgnorePatterns.h"
 #include "service/SharedMemoryWriter.h"
 

@@ -10,7 +10,7 @@
 
 #include "graph/PropertyTemplate.h"
 #include "graph/StringProperties.h"
-#include "platform/Types.h"
+#include "platform/base/Types.h"
 
 namespace filesy {
 

@@ -1,6 +1,6 @@
 #include "graph/RecordChunks.h"
 
-#include "platform/Processors.h"
+#include "platform/base/Processors.h"
 
 namespace qk {
 

@@ -10,7 +10,7 @@
 #include "graph/Graph.h"
 #include "graph/SpaceFiles.h"
 #include "graph/SpaceTextReader.h"
-#include "platform/Paths.h"
+#include "platform/drives/Paths.h"
 
 namespace qk {
 

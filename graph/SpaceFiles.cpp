@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "graph/CrLfOutputBuffer.h"
-#include "platform/RegularFiles.h"
+#include "platform/base/RegularFiles.h"
 
 namespace qk {
 

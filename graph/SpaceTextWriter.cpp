@@ -19,7 +19,7 @@
 #include "graph/Graph.h"
 #include "graph/PropertyText.h"
 #include "graph/Space.h"
-#include "platform/Processors.h"
+#include "platform/base/Processors.h"
 
 namespace qk {
 namespace {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "graphview/WorkerTeam.h"
-#include "platform/Processors.h"
+#include "platform/base/Processors.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

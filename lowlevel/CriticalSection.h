@@ -1,6 +1,6 @@
 #pragma once
 // The critical-section wrapper (recursive for its owning thread) and its scoped guard.
-#include "platform/Sync.h"
+#include "platform/base/Sync.h"
 
 namespace pfz {
 namespace low {

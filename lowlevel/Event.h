@@ -1,6 +1,6 @@
 #pragma once
 // The event wrapper. Its users create the event (CreateEventW) and hand it over with attach.
-#include "platform/Types.h"
+#include "platform/base/Types.h"
 
 namespace pfz {
 namespace low {

@@ -1,7 +1,7 @@
 #include "lowlevel/FileHandle.h"
 
 #include "lowlevel/HandleClose.h"
-#include "platform/LastError.h"
+#include "platform/base/LastError.h"
 
 namespace pfz {
 namespace low {

@@ -2,9 +2,9 @@
 // File wrappers: filehandle opens, sizes and closes a file; filewrite<T> adds writing.
 #include "lowlevel/ErrorText.h"
 #include "lowlevel/RuntimeError.h"
-#include "platform/Files.h"
-#include "platform/Security.h"
-#include "platform/Types.h"
+#include "platform/base/Types.h"
+#include "platform/files/Files.h"
+#include "platform/files/Security.h"
 
 namespace pfz {
 namespace low {

@@ -1,8 +1,8 @@
 #pragma once
 // filesearchhandle2: one folder listing through FindFirstFileExW / FindNextFileW into the
 // caller's find record.
-#include "platform/FindFile.h"
-#include "platform/Types.h"
+#include "platform/base/Types.h"
+#include "platform/files/FindFile.h"
 
 namespace pfz {
 namespace low {

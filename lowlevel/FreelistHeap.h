@@ -6,7 +6,7 @@
 
 #include "lowlevel/CriticalSection.h"
 #include "lowlevel/HeapHandle.h"
-#include "platform/FindData.h"
+#include "platform/files/FindData.h"
 
 namespace pfz {
 namespace low {

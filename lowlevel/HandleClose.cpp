@@ -1,7 +1,7 @@
 #include "lowlevel/HandleClose.h"
 
 #include "lowlevel/RuntimeError.h"
-#include "platform/Handles.h"
+#include "platform/base/Handles.h"
 
 namespace pfz {
 namespace low {

@@ -1,6 +1,6 @@
 #pragma once
 // Closing a wrapper's handle: the rules every wrapper of the family shares.
-#include "platform/Types.h"
+#include "platform/base/Types.h"
 
 namespace pfz {
 namespace low {

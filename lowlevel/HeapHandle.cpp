@@ -1,6 +1,6 @@
 #include "lowlevel/HeapHandle.h"
 
-#include "platform/LastError.h"
+#include "platform/base/LastError.h"
 
 namespace pfz {
 namespace low {

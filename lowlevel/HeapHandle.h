@@ -2,8 +2,8 @@
 // Heap wrappers: _heaphandle allocates from a heap it holds; privateheap<> creates a heap of
 // its own with the given flags, initial and maximum size (0: growable) and destroys it at the end.
 #include "lowlevel/RuntimeError.h"
-#include "platform/Heap.h"
-#include "platform/Types.h"
+#include "platform/base/Heap.h"
+#include "platform/base/Types.h"
 
 namespace pfz {
 namespace low {

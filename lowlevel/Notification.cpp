@@ -3,7 +3,7 @@
 #include "lowlevel/ErrorText.h"
 #include "lowlevel/HandleClose.h"
 #include "lowlevel/RuntimeError.h"
-#include "platform/LastError.h"
+#include "platform/base/LastError.h"
 
 namespace pfz {
 namespace low {

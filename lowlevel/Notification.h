@@ -2,8 +2,8 @@
 // _notification: a change notification on a folder (waitable<_notification> adds the wait).
 #include <string>
 
-#include "platform/ChangeNotification.h"
-#include "platform/Types.h"
+#include "platform/base/Types.h"
+#include "platform/changes/ChangeNotification.h"
 
 namespace pfz {
 namespace low {

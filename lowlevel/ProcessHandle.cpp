@@ -4,9 +4,9 @@
 
 #include "lowlevel/HandleClose.h"
 #include "lowlevel/RuntimeError.h"
-#include "platform/Handles.h"
-#include "platform/LastError.h"
-#include "platform/Processes.h"
+#include "platform/base/Handles.h"
+#include "platform/base/LastError.h"
+#include "platform/processes/Processes.h"
 
 namespace pfz {
 namespace low {

@@ -2,7 +2,7 @@
 // processhandle: starts a process from a command line and holds its handle.
 #include <string>
 
-#include "platform/Types.h"
+#include "platform/base/Types.h"
 
 namespace pfz {
 namespace low {

@@ -1,7 +1,7 @@
 #include "lowlevel/RuntimeError.h"
 
 #include "lowlevel/ErrorText.h"
-#include "platform/LastError.h"
+#include "platform/base/LastError.h"
 
 namespace pfz {
 namespace low {

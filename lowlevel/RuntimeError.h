@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/Types.h"
+#include "platform/base/Types.h"
 
 namespace pfz {
 namespace low {

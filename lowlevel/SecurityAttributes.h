@@ -4,7 +4,7 @@
 // and the local system add the owner's (0600), as those are the owner or root.
 #include <vector>
 
-#include "platform/Security.h"
+#include "platform/files/Security.h"
 
 namespace pfz {
 namespace low {

@@ -1,6 +1,6 @@
 #pragma once
 // The base of the system-snapshot wrappers: holds and closes the snapshot's handle.
-#include "platform/Types.h"
+#include "platform/base/Types.h"
 
 namespace pfz {
 namespace low {

@@ -2,7 +2,7 @@
 // snapshotprocess<snapshothandle>: a snapshot of all processes, walked entry by entry.
 #include "lowlevel/RuntimeError.h"
 #include "lowlevel/SnapshotHandle.h"
-#include "platform/Processes.h"
+#include "platform/processes/Processes.h"
 
 namespace pfz {
 namespace low {

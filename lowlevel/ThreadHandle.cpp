@@ -2,7 +2,7 @@
 
 #include "lowlevel/HandleClose.h"
 #include "lowlevel/RuntimeError.h"
-#include "platform/Sync.h"
+#include "platform/base/Sync.h"
 
 namespace pfz {
 namespace low {

@@ -1,7 +1,7 @@
 #pragma once
 // Thread wrappers. The handle stays valid after the thread ended, so waiting on it
 // (waitable<crtlibthreadhandle>) answers at once.
-#include "platform/Types.h"
+#include "platform/base/Types.h"
 
 namespace pfz {
 namespace low {

@@ -1,7 +1,7 @@
 #pragma once
 // waitable<T> adds waiting to a wrapper whose handle can be waited on.
 #include "lowlevel/RuntimeError.h"
-#include "platform/Sync.h"
+#include "platform/base/Sync.h"
 
 namespace pfz {
 namespace low {

@@ -17,7 +17,7 @@
 #include "graph/FileSystemProperties.h"
 #include "graph/Vertex.h"
 #include "panes/ListServices.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "graph/ActualProperties.h"
 #include "graph/FileSystemProperties.h"
 #include "graph/Vertex.h"
-#include "platform/FileTime.h"
-#include "platform/UpperCase.h"
+#include "platform/files/FileTime.h"
+#include "platform/files/UpperCase.h"
 
 namespace {
 

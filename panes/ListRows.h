@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Types.h"
+#include "platform/base/Types.h"
 
 class FileOrFolderPtr;
 

@@ -11,7 +11,7 @@
 
 #include <wx/string.h>
 
-#include "platform/ShellFileOperations.h"
+#include "platform/shell/ShellFileOperations.h"
 
 class DiagramHost;
 class DiskGraphView;

@@ -9,7 +9,7 @@
 #include <wx/stattext.h>
 
 #include "framework/MessageBox.h"
-#include "platform/Paths.h"
+#include "platform/drives/Paths.h"
 
 namespace {
 

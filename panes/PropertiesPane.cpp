@@ -22,7 +22,7 @@
 #include "graph/StringProperties.h"
 #include "graph/Vertex.h"
 #include "graphview/GraphView.h"
-#include "platform/Volumes.h"
+#include "platform/drives/Volumes.h"
 
 namespace {
 // A network drive (GetDriveTypeW's DRIVE_REMOTE).

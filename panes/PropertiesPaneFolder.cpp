@@ -16,10 +16,10 @@
 #include "graph/StringProperties.h"
 #include "graph/Vertex.h"
 #include "panes/PropertiesPane.h"
-#include "platform/FindData.h"
-#include "platform/Files.h"
-#include "platform/LastError.h"
-#include "platform/WinError.h"
+#include "platform/base/LastError.h"
+#include "platform/base/WinError.h"
+#include "platform/files/Files.h"
+#include "platform/files/FindData.h"
 
 namespace {
 

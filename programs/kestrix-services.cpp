@@ -9,10 +9,10 @@
 #include <string>
 #include <thread>
 
-#include "platform/LastError.h"
-#include "platform/Names.h"
-#include "platform/ServiceBoot.h"
-#include "platform/ServiceManager.h"
+#include "platform/base/LastError.h"
+#include "platform/base/Names.h"
+#include "platform/services/ServiceBoot.h"
+#include "platform/services/ServiceManager.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "graph/StringHashCompare.h"
-#include "platform/Types.h"
+#include "platform/base/Types.h"
 
 // What the grouping, the output and the tab need of one file's find record.
 struct KeptFile {

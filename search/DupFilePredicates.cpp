@@ -5,7 +5,7 @@
 
 #include "disk/ProgressThrottle.h"
 #include "framework/Wildcard.h"
-#include "platform/FileTime.h"
+#include "platform/files/FileTime.h"
 #include "search/FolderPrefetch.h"
 #include "search/FullPathCache.h"
 #include "search/SearchProgressTarget.h"

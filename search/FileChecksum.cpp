@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "framework/MD5.h"
-#include "platform/DriveFolder.h"
-#include "platform/FileDescriptor.h"
-#include "platform/Names.h"
+#include "platform/base/FileDescriptor.h"
+#include "platform/base/Names.h"
+#include "platform/files/DriveFolder.h"
 
 namespace {
 

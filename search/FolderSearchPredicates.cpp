@@ -8,7 +8,7 @@
 #include "graph/FileSystemProperties.h"
 #include "graph/StringProperties.h"
 #include "graph/Vertex.h"
-#include "platform/FileTime.h"
+#include "platform/files/FileTime.h"
 #include "search/FullPathCache.h"
 #include "search/SearchProgressTarget.h"
 

@@ -6,10 +6,10 @@
 
 #include "framework/MessageBox.h"
 #include "framework/TextConversion.h"
-#include "platform/Files.h"
-#include "platform/Handles.h"
-#include "platform/LastError.h"
-#include "platform/Paths.h"
+#include "platform/base/Handles.h"
+#include "platform/base/LastError.h"
+#include "platform/drives/Paths.h"
+#include "platform/files/Files.h"
 
 namespace {
 

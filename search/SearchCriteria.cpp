@@ -3,7 +3,7 @@
 #include "disk/GlobalData.h"
 #include "framework/GuiHelpers.h"
 #include "framework/SizeText.h"
-#include "platform/FileTime.h"
+#include "platform/files/FileTime.h"
 
 SearchDates::SearchDates(const SearchCriteria& criteria) {
   if (criteria.dateFrom.IsValid()) {

@@ -7,7 +7,7 @@
 
 #include <wx/datetime.h>
 
-#include "platform/Types.h"
+#include "platform/base/Types.h"
 
 class GlobalData;
 

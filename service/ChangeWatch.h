@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/CompletionPort.h"
-#include "platform/DirectoryChanges.h"
-#include "platform/EventLog.h"
+#include "platform/changes/CompletionPort.h"
+#include "platform/changes/DirectoryChanges.h"
+#include "platform/services/EventLog.h"
 #include "service/ChangeRecord.h"
 
 class ChangeWatch;

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "framework/TextConversion.h"
-#include "platform/LastError.h"
+#include "platform/base/LastError.h"
 #include "service/KestrixServiceArgs.h"
 #include "service/QkQelService.h"
 #include "service/ServiceCommands.h"

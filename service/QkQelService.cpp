@@ -1,7 +1,7 @@
 #include "service/QkQelService.h"
 
 #include "framework/TextConversion.h"
-#include "platform/Paths.h"
+#include "platform/drives/Paths.h"
 #include "service/ChangeWatch.h"
 #include "service/ServiceFolders.h"
 

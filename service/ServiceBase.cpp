@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cwchar>
 
-#include "platform/LastError.h"
-#include "platform/WinError.h"
+#include "platform/base/LastError.h"
+#include "platform/base/WinError.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <mutex>
 #include <string>
 
-#include "platform/EventLog.h"
-#include "platform/ServiceDispatcher.h"
-#include "platform/ServiceStatus.h"
+#include "platform/services/EventLog.h"
+#include "platform/services/ServiceDispatcher.h"
+#include "platform/services/ServiceStatus.h"
 #include "service/ChangeWatch.h"
 
 struct ServiceSpecificFailure {

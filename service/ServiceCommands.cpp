@@ -9,11 +9,11 @@
 
 #include "disk/SharedMemory.h"
 #include "framework/TextConversion.h"
-#include "platform/Files.h"
-#include "platform/LastError.h"
-#include "platform/Names.h"
-#include "platform/ServiceManager.h"
-#include "platform/ServiceSecurity.h"
+#include "platform/base/LastError.h"
+#include "platform/base/Names.h"
+#include "platform/files/Files.h"
+#include "platform/services/ServiceManager.h"
+#include "platform/services/ServiceSecurity.h"
 
 namespace {
 

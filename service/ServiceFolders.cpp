@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "framework/TextConversion.h"
-#include "platform/Environment.h"
-#include "platform/FileDescriptor.h"
-#include "platform/RegularFiles.h"
+#include "platform/base/FileDescriptor.h"
+#include "platform/base/RegularFiles.h"
+#include "platform/drives/Environment.h"
 
 namespace {
 

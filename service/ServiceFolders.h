@@ -15,7 +15,7 @@
 // another user or with more links, link, FIFO, socket, device) is removed.
 #include <string>
 
-#include "platform/FileDescriptor.h"
+#include "platform/base/FileDescriptor.h"
 
 // An open folder of the service: its descriptor and its path in Windows form.
 class ServiceFolder {

@@ -5,10 +5,10 @@
 
 #include "disk/SharedMemory.h"
 #include "framework/TextConversion.h"
-#include "platform/Environment.h"
-#include "platform/Paths.h"
-#include "platform/SharedBlockLock.h"
-#include "platform/SpecialFolders.h"
+#include "platform/base/SharedBlockLock.h"
+#include "platform/drives/Environment.h"
+#include "platform/drives/Paths.h"
+#include "platform/shell/SpecialFolders.h"
 #include "service/ServiceFolders.h"
 
 bool createSharedFolder(std::ostream& out) {

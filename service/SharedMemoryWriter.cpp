@@ -12,7 +12,7 @@
 #include "disk/SharedBlock.h"
 #include "disk/SharedMemory.h"
 #include "framework/TextConversion.h"
-#include "platform/Environment.h"
+#include "platform/drives/Environment.h"
 #include "service/ChangeFiles.h"
 #include "service/ChangeWatch.h"
 #include "service/IgnorePatterns.h"

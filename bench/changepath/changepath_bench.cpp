@@ -38,7 +38,7 @@
 #include "graph/FileSystemProperties.h"
 #include "graph/Graph.h"
 #include "graph/StringProperties.h"
-#include "platform/Paths.h"
+#include "platform/drives/Paths.h"
 #include "service/ServiceSettings.h"
 
 namespace fs = std::filesystem;

@@ -33,7 +33,7 @@
 #include "graph/VertexFactory.h"
 #include "panes/ContentsPane.h"
 #include "panes/ListServices.h"
-#include "platform/FileDescriptor.h"
+#include "platform/base/FileDescriptor.h"
 
 
 int main(int argc, char** argv) {

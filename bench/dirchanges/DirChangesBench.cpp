@@ -18,12 +18,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/DirectoryChanges.h"
-#include "platform/DirectoryWatch.h"
-#include "platform/FileDescriptor.h"
-#include "platform/Files.h"
-#include "platform/LastError.h"
-#include "platform/Paths.h"
+#include "platform/base/FileDescriptor.h"
+#include "platform/base/LastError.h"
+#include "platform/changes/DirectoryChanges.h"
+#include "platform/changes/DirectoryWatch.h"
+#include "platform/drives/Paths.h"
+#include "platform/files/Files.h"
 
 namespace {
 

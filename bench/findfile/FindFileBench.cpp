@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/FileDescriptor.h"
-#include "platform/FindFile.h"
-#include "platform/Paths.h"
+#include "platform/base/FileDescriptor.h"
+#include "platform/drives/Paths.h"
+#include "platform/files/FindFile.h"
 
 extern char** environ;
 

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "lowlevel/FreelistHeap.h"
-#include "platform/FindData.h"
+#include "platform/files/FindData.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // file (page cache warm: md5sum runs once before it is timed).
 //   ./build/default/bench/md5/md5_bench [megabytes]
 #include "framework/MD5.h"
-#include "platform/FileDescriptor.h"
+#include "platform/base/FileDescriptor.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

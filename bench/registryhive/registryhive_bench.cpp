@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/RegistryHive.h"
+#include "platform/registry/RegistryHive.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/FileDescriptor.h"
+#include "platform/base/FileDescriptor.h"
 
 namespace {
 

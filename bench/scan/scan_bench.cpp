@@ -64,14 +64,14 @@
 #include "disk/GlobalData.h"
 #include "disk/Settings.h"
 #include "framework/ThreadPool.h"
-#include "platform/Processors.h"
+#include "platform/base/Processors.h"
 #include "framework/TextConversion.h"
 #include "graph/ActualProperties.h"
 #include "graph/FileSystemProperties.h"
 #include "graph/Graph.h"
 #include "graph/Space.h"
 #include "graph/StringProperties.h"
-#include "platform/Paths.h"
+#include "platform/drives/Paths.h"
 #include "bench/support/ToolRounds.h"
 
 namespace {

@@ -24,10 +24,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Names.h"
-#include "platform/Paths.h"
-#include "platform/ShellFileOperations.h"
-#include "platform/Trash.h"
+#include "platform/base/Names.h"
+#include "platform/drives/Paths.h"
+#include "platform/shell/ShellFileOperations.h"
+#include "platform/shell/Trash.h"
 
 extern char** environ;
 

@@ -45,7 +45,7 @@
 #include "bench/support/ChildRun.h"
 #include "bench/support/ProcessFigures.h"
 #include "bench/support/ToolRounds.h"
-#include "platform/Processors.h"
+#include "platform/base/Processors.h"
 #include "support/XWindows.h"
 
 namespace fs = std::filesystem;

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/FileDescriptor.h"
+#include "platform/base/FileDescriptor.h"
 
 // The cache folder's file events as they arrive, with the time each was read.
 class CacheWatch {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/FileDescriptor.h"
+#include "platform/base/FileDescriptor.h"
 
 extern char** environ;
 

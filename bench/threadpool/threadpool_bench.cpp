@@ -10,7 +10,7 @@
 
 #include "framework/Assignment.h"
 #include "framework/ThreadPool.h"
-#include "platform/Processors.h"
+#include "platform/base/Processors.h"
 #include "framework/WorkingThread.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <wx/imagbmp.h>
 #include <wx/log.h>
 
-#include "platform/Paths.h"
+#include "platform/drives/Paths.h"
 #include "resources/Art.h"
 
 namespace qk {

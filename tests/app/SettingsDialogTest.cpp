@@ -29,7 +29,7 @@
 #include "disk/SharedMemory.h"
 #include "framework/MessageBox.h"
 #include "framework/OutputWindow.h"
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 #include "support/FileText.h"
 #include "support/ScopedEnv.h"
 #include "support/ServiceRecord.h"

@@ -10,8 +10,8 @@
 
 #include "PanelFixture.h"
 #include "diagram/DeletionProgressDialog.h"
-#include "platform/Trash.h"
-#include "platform/WinError.h"
+#include "platform/base/WinError.h"
+#include "platform/shell/Trash.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "diagram/ListedSelection.h"
 #include "framework/MessageBox.h"
 #include "framework/TextConversion.h"
-#include "platform/Paths.h"
+#include "platform/drives/Paths.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "framework/MessageBox.h"
 #include "graph/Subgraph.h"
 #include "graph/SubtreeSizeCalculator.h"
-#include "platform/ShellFileOperations.h"
+#include "platform/shell/ShellFileOperations.h"
 
 class PanelHost : public DiagramHost {
  public:

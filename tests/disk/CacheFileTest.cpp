@@ -17,7 +17,7 @@
 #include "graph/FileSystemProperties.h"
 #include "graph/Space.h"
 #include "graph/VertexFactory.h"
-#include "platform/RegularFiles.h"
+#include "platform/base/RegularFiles.h"
 #include "support/TempDir.h"
 
 namespace {

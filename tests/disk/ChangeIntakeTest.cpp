@@ -15,7 +15,7 @@
 #include "disk/FolderScan.h"
 #include "disk/SharedBlock.h"
 #include "graph/FileSystemProperties.h"
-#include "platform/OwnedFiles.h"
+#include "platform/files/OwnedFiles.h"
 #include "support/WaitFor.h"
 
 namespace {

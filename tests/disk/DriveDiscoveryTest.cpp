@@ -11,9 +11,9 @@
 #include "disk/LoadingDialog.h"
 #include "disk/StorageDevice.h"
 #include "framework/TextConversion.h"
-#include "platform/MountTable.h"
-#include "platform/Paths.h"
-#include "platform/Volumes.h"
+#include "platform/drives/MountTable.h"
+#include "platform/drives/Paths.h"
+#include "platform/drives/Volumes.h"
 #include "support/ScopedEnv.h"
 #include "support/TempTree.h"
 

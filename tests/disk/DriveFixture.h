@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Paths.h"
+#include "platform/drives/Paths.h"
 #include "support/ScopedEnv.h"
 #include "support/TempTree.h"
 

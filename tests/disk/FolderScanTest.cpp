@@ -17,8 +17,8 @@
 #include "framework/TextConversion.h"
 #include "framework/ThreadPool.h"
 #include "framework/WorkingThread.h"
-#include "platform/Names.h"
-#include "platform/WinError.h"
+#include "platform/base/Names.h"
+#include "platform/base/WinError.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "graph/Graph.h"
 #include "graph/SubtreeSizeCalculator.h"
 #include "graph/StringProperties.h"
-#include "platform/FileTime.h"
+#include "platform/files/FileTime.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "disk/ServiceFolder.h"
-#include "platform/LastError.h"
-#include "platform/Registry.h"
-#include "platform/ServiceManager.h"
+#include "platform/base/LastError.h"
+#include "platform/registry/Registry.h"
+#include "platform/services/ServiceManager.h"
 #include "support/ScopedEnv.h"
 #include "support/ServiceRecord.h"
 #include "support/TempTree.h"

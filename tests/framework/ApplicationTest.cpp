@@ -7,7 +7,7 @@
 #include "framework/MessageBox.h"
 #include "framework/RegKey.h"
 #include "framework/ThreadPool.h"
-#include "platform/ShellFileOperations.h"
+#include "platform/shell/ShellFileOperations.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "GuiTestSupport.h"
 #include "framework/GuiHelpers.h"
 #include "framework/MessageBox.h"
-#include "platform/FileTime.h"
-#include "platform/LastError.h"
+#include "platform/base/LastError.h"
+#include "platform/files/FileTime.h"
 #include "support/OtherAccount.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "PoolTestItems.h"
 #include "framework/ThreadPool.h"
 #include "framework/WorkingThread.h"
-#include "platform/Sync.h"
+#include "platform/base/Sync.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "framework/Wildcard.h"
-#include "platform/FindPattern.h"
+#include "platform/files/FindPattern.h"
 
 #include <gtest/gtest.h>
 

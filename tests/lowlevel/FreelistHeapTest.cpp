@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "lowlevel/FreelistHeap.h"
-#include "platform/FindData.h"
+#include "platform/files/FindData.h"
 
 using pfz::low::findDataHeap;
 

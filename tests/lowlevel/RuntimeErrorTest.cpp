@@ -4,7 +4,7 @@
 
 #include "lowlevel/ErrorText.h"
 #include "lowlevel/RuntimeError.h"
-#include "platform/LastError.h"
+#include "platform/base/LastError.h"
 
 namespace {
 

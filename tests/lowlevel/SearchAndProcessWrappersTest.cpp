@@ -13,10 +13,10 @@
 #include "lowlevel/ProcessHandle.h"
 #include "lowlevel/SnapshotProcess.h"
 #include "lowlevel/Waitable.h"
-#include "platform/LastError.h"
-#include "platform/Paths.h"
-#include "platform/Processes.h"
-#include "platform/Sync.h"
+#include "platform/base/LastError.h"
+#include "platform/base/Sync.h"
+#include "platform/drives/Paths.h"
+#include "platform/processes/Processes.h"
 #include "support/TempTree.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include "lowlevel/SnapshotHandle.h"
 #include "lowlevel/ThreadHandle.h"
 #include "lowlevel/Waitable.h"
-#include "platform/Handles.h"
-#include "platform/LastError.h"
-#include "platform/Paths.h"
+#include "platform/base/Handles.h"
+#include "platform/base/LastError.h"
+#include "platform/drives/Paths.h"
 #include "support/TempDir.h"
 
 using namespace pfz::low;

@@ -24,7 +24,7 @@
 #include "panes/ContentsPane.h"
 #include "panes/OpenWithDialog.h"
 #include "panes/ListServices.h"
-#include "platform/Paths.h"
+#include "platform/drives/Paths.h"
 #include "support/ScopedEnv.h"
 #include "support/TempTree.h"
 

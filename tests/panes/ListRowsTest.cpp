@@ -3,7 +3,7 @@
 
 #include "diagram/FileOrFolderPtr.h"
 #include "panes/ListRows.h"
-#include "platform/FileTime.h"
+#include "platform/files/FileTime.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "panes/ContentsPane.h"
 #include "panes/ListServices.h"
 #include "panes/PropertiesPane.h"
-#include "platform/FileTime.h"
-#include "platform/FindFile.h"
+#include "platform/files/FileTime.h"
+#include "platform/files/FindFile.h"
 
 namespace qk::test {
 wxImage captureScreen(wxPoint at, wxSize size);

@@ -21,9 +21,9 @@
 #include "framework/MessageBox.h"
 #include "framework/TextConversion.h"
 #include "panes/PropertiesPane.h"
-#include "platform/Files.h"
-#include "platform/FindData.h"
-#include "platform/Paths.h"
+#include "platform/drives/Paths.h"
+#include "platform/files/Files.h"
+#include "platform/files/FindData.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 

@@ -4,8 +4,8 @@
 
 #include "PropertiesFixture.h"
 #include "framework/GuiHelpers.h"
-#include "platform/LastError.h"
-#include "platform/Volumes.h"
+#include "platform/base/LastError.h"
+#include "platform/drives/Volumes.h"
 
 namespace panes_test {
 namespace {

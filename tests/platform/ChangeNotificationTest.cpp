@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "support/TempTree.h"
-#include "platform/ChangeNotification.h"
-#include "platform/Handles.h"
-#include "platform/LastError.h"
-#include "platform/Paths.h"
-#include "platform/Sync.h"
+#include "platform/base/Handles.h"
+#include "platform/base/LastError.h"
+#include "platform/base/Sync.h"
+#include "platform/changes/ChangeNotification.h"
+#include "platform/drives/Paths.h"
 
 namespace {
 

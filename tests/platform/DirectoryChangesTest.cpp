@@ -16,17 +16,17 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/DirectoryChanges.h"
-#include "platform/DirectoryHandle.h"
-#include "platform/DirectoryWatch.h"
-#include "platform/FanotifyGroup.h"
-#include "platform/FanotifyWatcher.h"
-#include "platform/Files.h"
-#include "platform/Handles.h"
-#include "platform/LastError.h"
-#include "platform/Names.h"
-#include "platform/Paths.h"
-#include "platform/SubtreeWatcher.h"
+#include "platform/base/Handles.h"
+#include "platform/base/LastError.h"
+#include "platform/base/Names.h"
+#include "platform/changes/DirectoryChanges.h"
+#include "platform/changes/DirectoryHandle.h"
+#include "platform/changes/DirectoryWatch.h"
+#include "platform/changes/FanotifyGroup.h"
+#include "platform/changes/FanotifyWatcher.h"
+#include "platform/changes/SubtreeWatcher.h"
+#include "platform/drives/Paths.h"
+#include "platform/files/Files.h"
 #include "support/ScopedEnv.h"
 #include "support/TempTree.h"
 

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/DriveFolder.h"
-#include "platform/FindFile.h"
-#include "platform/LastError.h"
-#include "platform/Paths.h"
+#include "platform/base/LastError.h"
+#include "platform/drives/Paths.h"
+#include "platform/files/DriveFolder.h"
+#include "platform/files/FindFile.h"
 #include "support/ScopedEnv.h"
 #include "support/TempTree.h"
 

@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Environment.h"
-#include "platform/LastError.h"
-#include "platform/Paths.h"
-#include "platform/SpecialFolders.h"
-#include "platform/WinError.h"
+#include "platform/base/LastError.h"
+#include "platform/base/WinError.h"
+#include "platform/drives/Environment.h"
+#include "platform/drives/Paths.h"
+#include "platform/shell/SpecialFolders.h"
 #include "support/ScopedEnv.h"
 #include "support/RootMount.h"
 #include "support/TempDir.h"

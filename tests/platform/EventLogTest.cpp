@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Environment.h"
-#include "platform/EventLog.h"
+#include "platform/drives/Environment.h"
+#include "platform/services/EventLog.h"
 #include "support/FileText.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"

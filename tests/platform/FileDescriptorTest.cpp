@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/FileDescriptor.h"
+#include "platform/base/FileDescriptor.h"
 
 namespace {
 

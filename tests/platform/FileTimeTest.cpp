@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/FileTime.h"
-#include "platform/LastError.h"
+#include "platform/base/LastError.h"
+#include "platform/files/FileTime.h"
 #include "support/ScopedEnv.h"
 
 namespace {

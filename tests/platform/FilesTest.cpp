@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Files.h"
-#include "platform/Handles.h"
-#include "platform/LastError.h"
-#include "platform/Paths.h"
+#include "platform/base/Handles.h"
+#include "platform/base/LastError.h"
+#include "platform/drives/Paths.h"
+#include "platform/files/Files.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 

@@ -14,14 +14,14 @@
 #include <gtest/gtest.h>
 
 #include "support/TempTree.h"
-#include "platform/FileTime.h"
-#include "platform/Files.h"
-#include "platform/FindFile.h"
-#include "platform/Handles.h"
-#include "platform/LastError.h"
-#include "platform/Names.h"
-#include "platform/Paths.h"
-#include "platform/Sync.h"
+#include "platform/base/Handles.h"
+#include "platform/base/LastError.h"
+#include "platform/base/Names.h"
+#include "platform/base/Sync.h"
+#include "platform/drives/Paths.h"
+#include "platform/files/Files.h"
+#include "platform/files/FileTime.h"
+#include "platform/files/FindFile.h"
 #include "support/ScopedEnv.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/FolderPathCache.h"
+#include "platform/changes/FolderPathCache.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Heap.h"
-#include "platform/LastError.h"
+#include "platform/base/Heap.h"
+#include "platform/base/LastError.h"
 
 TEST(Heap, BlocksKeepTheirSizeAndDestroyFreesThemAll) {
   HANDLE heap = HeapCreate(HEAP_NO_SERIALIZE, 0x8000, 0);

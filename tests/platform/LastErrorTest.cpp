@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/LastError.h"
+#include "platform/base/LastError.h"
 #include "support/TempDir.h"
 
 struct ErrnoCase {

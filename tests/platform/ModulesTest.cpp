@@ -1,9 +1,9 @@
-#include "platform/Modules.h"
+#include "platform/base/Modules.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/LastError.h"
-#include "platform/WinError.h"
+#include "platform/base/LastError.h"
+#include "platform/base/WinError.h"
 
 TEST(Modules, KernelIsFoundButHasNoEntryPointsToLookUp) {
   HMODULE kernel = GetModuleHandleW(L"KERNEL32.dll");

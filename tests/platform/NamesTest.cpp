@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Names.h"
+#include "platform/base/Names.h"
 
 struct NameCase {
   const char* label;

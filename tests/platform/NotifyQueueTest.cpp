@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/DirectoryChanges.h"
-#include "platform/NotifyQueue.h"
+#include "platform/changes/DirectoryChanges.h"
+#include "platform/changes/NotifyQueue.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/PathNames.h"
+#include "platform/base/PathNames.h"
 
 TEST(PathNames, JoinParentAndBaseName) {
   struct Case {

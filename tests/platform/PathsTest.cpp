@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/LastError.h"
-#include "platform/MountTable.h"
-#include "platform/Names.h"
-#include "platform/Paths.h"
+#include "platform/base/LastError.h"
+#include "platform/base/Names.h"
+#include "platform/drives/MountTable.h"
+#include "platform/drives/Paths.h"
 #include "support/ScopedEnv.h"
 #include "support/TempTree.h"
 

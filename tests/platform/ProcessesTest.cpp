@@ -12,13 +12,13 @@
 #include <gtest/gtest.h>
 
 #include "support/TempTree.h"
-#include "platform/Handles.h"
-#include "platform/LastError.h"
-#include "platform/Paths.h"
-#include "platform/ProcessTable.h"
-#include "platform/Processes.h"
-#include "platform/Shell.h"
-#include "platform/Sync.h"
+#include "platform/base/Handles.h"
+#include "platform/base/LastError.h"
+#include "platform/base/Sync.h"
+#include "platform/drives/Paths.h"
+#include "platform/processes/Processes.h"
+#include "platform/processes/ProcessTable.h"
+#include "platform/shell/Shell.h"
 #include "support/ScopedEnv.h"
 
 extern char** environ;

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Environment.h"
-#include "platform/Processors.h"
+#include "platform/base/Processors.h"
+#include "platform/drives/Environment.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <thread>
 
-#include "platform/LastError.h"
-#include "platform/Registry.h"
+#include "platform/base/LastError.h"
+#include "platform/registry/Registry.h"
 #include "support/FileText.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"

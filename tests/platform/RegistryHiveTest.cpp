@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "platform/RegistryHive.h"
+#include "platform/registry/RegistryHive.h"
 
 namespace {
 

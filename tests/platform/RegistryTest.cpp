@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/LastError.h"
-#include "platform/Registry.h"
-#include "platform/RegularFiles.h"
+#include "platform/base/LastError.h"
+#include "platform/base/RegularFiles.h"
+#include "platform/registry/Registry.h"
 
 namespace fs = std::filesystem;
 

@@ -14,11 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/DriveAssignment.h"
-#include "platform/MountTable.h"
-#include "platform/Paths.h"
-#include "platform/RegularFiles.h"
-#include "platform/ServiceRecord.h"
+#include "platform/base/RegularFiles.h"
+#include "platform/drives/DriveAssignment.h"
+#include "platform/drives/MountTable.h"
+#include "platform/drives/Paths.h"
+#include "platform/services/ServiceRecord.h"
 #include "support/ScopedEnv.h"
 #include "support/RootMount.h"
 #include "support/TempTree.h"

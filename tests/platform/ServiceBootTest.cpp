@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Environment.h"
-#include "platform/LastError.h"
-#include "platform/RegularFiles.h"
-#include "platform/ServiceBoot.h"
-#include "platform/ServiceManager.h"
+#include "platform/base/LastError.h"
+#include "platform/base/RegularFiles.h"
+#include "platform/drives/Environment.h"
+#include "platform/services/ServiceBoot.h"
+#include "platform/services/ServiceManager.h"
 #include "support/FileText.h"
 #include "support/TempDir.h"
 

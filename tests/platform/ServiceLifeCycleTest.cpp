@@ -12,12 +12,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Environment.h"
-#include "platform/LastError.h"
-#include "platform/ServiceBoot.h"
-#include "platform/ServiceDispatcher.h"
-#include "platform/ServiceManager.h"
-#include "platform/ServiceRecord.h"
+#include "platform/base/LastError.h"
+#include "platform/drives/Environment.h"
+#include "platform/services/ServiceBoot.h"
+#include "platform/services/ServiceDispatcher.h"
+#include "platform/services/ServiceManager.h"
+#include "platform/services/ServiceRecord.h"
 #include "support/FileText.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"

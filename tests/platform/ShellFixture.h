@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Paths.h"
-#include "platform/ShellFileOperations.h"
+#include "platform/drives/Paths.h"
+#include "platform/shell/ShellFileOperations.h"
 #include "support/ScopedEnv.h"
 #include "support/TempTree.h"
 

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "ShellFixture.h"
-#include "platform/Names.h"
-#include "platform/WinError.h"
+#include "platform/base/Names.h"
+#include "platform/base/WinError.h"
 
 namespace {
 

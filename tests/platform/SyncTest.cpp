@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Handles.h"
-#include "platform/LastError.h"
-#include "platform/Sync.h"
+#include "platform/base/Handles.h"
+#include "platform/base/LastError.h"
+#include "platform/base/Sync.h"
 
 TEST(Handles, CloseRefusesNullInvalidAndClosedHandles) {
   HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);

@@ -12,9 +12,9 @@
 
 #include "ShellFixture.h"
 #include "ShellTestHome.h"
-#include "platform/Names.h"
-#include "platform/Trash.h"
-#include "platform/WinError.h"
+#include "platform/base/Names.h"
+#include "platform/base/WinError.h"
+#include "platform/shell/Trash.h"
 
 namespace {
 

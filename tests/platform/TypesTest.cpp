@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/Types.h"
+#include "platform/base/Types.h"
 
 TEST(Types, WindowsSizes) {
   EXPECT_EQ(sizeof(DWORD), 4u);

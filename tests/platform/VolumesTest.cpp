@@ -12,12 +12,12 @@
 
 #include "support/TempTree.h"
 #include "support/RootMount.h"
-#include "platform/BlockDevice.h"
-#include "platform/DriveAssignment.h"
-#include "platform/LastError.h"
-#include "platform/MountTable.h"
-#include "platform/Paths.h"
-#include "platform/Volumes.h"
+#include "platform/base/LastError.h"
+#include "platform/drives/BlockDevice.h"
+#include "platform/drives/DriveAssignment.h"
+#include "platform/drives/MountTable.h"
+#include "platform/drives/Paths.h"
+#include "platform/drives/Volumes.h"
 #include "support/ScopedEnv.h"
 
 namespace {

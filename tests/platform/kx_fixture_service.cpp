@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/Environment.h"
-#include "platform/ServiceDispatcher.h"
+#include "platform/drives/Environment.h"
+#include "platform/services/ServiceDispatcher.h"
 
 namespace {
 

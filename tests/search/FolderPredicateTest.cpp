@@ -11,7 +11,7 @@
 #include "SearchFixture.h"
 #include "framework/GuiHelpers.h"
 #include "graph/FileSystemProperties.h"
-#include "platform/Paths.h"
+#include "platform/drives/Paths.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "disk/DriveFixture.h"
 #include "disk/SharedBlock.h"
 #include "disk/SharedMemory.h"
-#include "platform/OwnedFiles.h"
+#include "platform/files/OwnedFiles.h"
 #include "service/ChangeWatch.h"
 #include "service/ServiceFolders.h"
 #include "service/SharedMemoryWriter.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Paths.h"
+#include "platform/drives/Paths.h"
 #include "service/EngineFixture.h"
 #include "service/QkQelService.h"
 #include "support/FileText.h"

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Registry.h"
-#include "platform/ServiceBoot.h"
-#include "platform/ServiceManager.h"
+#include "platform/registry/Registry.h"
+#include "platform/services/ServiceBoot.h"
+#include "platform/services/ServiceManager.h"
 #include "service/ServiceCommands.h"
 
 namespace {

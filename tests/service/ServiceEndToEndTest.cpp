@@ -18,7 +18,7 @@
 #include "disk/SharedMemory.h"
 #include "disk/StoreFixture.h"
 #include "graph/FileSystemProperties.h"
-#include "platform/Paths.h"
+#include "platform/drives/Paths.h"
 #include "support/FileText.h"
 #include "support/ScopedEnv.h"
 #include "support/WaitFor.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 
 // Type, start type, error control, image path and account; the display name when not empty.
 inline void installServiceRecord(const std::wstring& displayName = L"") {

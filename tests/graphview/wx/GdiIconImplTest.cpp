@@ -10,7 +10,7 @@
 #include "graphview/Icon.h"
 #include "graphview/wx/GdiDrawingTools.h"
 #include "graphview/wx/GdiIconImpl.h"
-#include "platform/Paths.h"
+#include "platform/drives/Paths.h"
 #include "WxTestSupport.h"
 
 namespace qk::test {
