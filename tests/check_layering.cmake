@@ -1,7 +1,8 @@
-# Fails when the service program links a wxWidgets library other than the base library, or when
-# a lower library includes a wxWidgets header: platform, lowlevel, graph and
-# graphview (except its toolkit back end in graphview/wx) stay toolkit-free so that the
-# service and the headless tests never pull in the GUI.
+# Fails when a lower library includes a wxWidgets header (platform, lowlevel, graph and
+# graphview, except its toolkit back end in graphview/wx, stay toolkit-free so that the
+# service and the headless tests never pull in the GUI), when an include goes against the
+# order of the folders or of platform's folders (naming the file and the include), or when
+# the service program links a wxWidgets library other than the base library.
 set(_lower platform lowlevel graph graphview)
 set(_bad "")
 foreach(folder IN LISTS _lower)
@@ -19,6 +20,85 @@ if(_bad)
   message(FATAL_ERROR "toolkit headers in a lower library:\n${_msg}")
 endif()
 message(STATUS "layering: lower libraries include no toolkit header")
+
+# Include order. Each list names the levels lowest first; the folders of one level are joined by
+# commas. A file may include its own folder and the folders of lower levels, never a folder of
+# its own level or a higher one (a lower layer reaches a higher one only through an interface it
+# declares itself). Only includes that name a listed folder are checked.
+set(_top_levels platform "lowlevel,resources" framework graph graphview disk "diagram,service"
+    app panes search programs)
+set(_platform_levels base drives "registry,changes,processes" "files,services" shell)
+
+# Sets <prefix>_<folder> to each folder's level and <prefix>_ORDER to the order as text.
+function(_layer_levels prefix)
+  set(_level 0)
+  set(_text "")
+  foreach(level IN LISTS ARGN)
+    string(REPLACE "," ";" _folders "${level}")
+    foreach(folder IN LISTS _folders)
+      set(${prefix}_${folder} ${_level} PARENT_SCOPE)
+    endforeach()
+    string(REPLACE "," ", " _shown "${level}")
+    if(_text)
+      string(APPEND _text " < ")
+    endif()
+    string(APPEND _text "${_shown}")
+    math(EXPR _level "${_level} + 1")
+  endforeach()
+  set(${prefix}_ORDER "${_text}" PARENT_SCOPE)
+endfunction()
+_layer_levels(_top ${_top_levels})
+_layer_levels(_plat ${_platform_levels})
+
+set(_bad "")
+set(_include_regex "^[ \t]*#[ \t]*include[ \t]*\"([a-z]+)/([^\"]*)\"")
+foreach(level IN LISTS _top_levels)
+  string(REPLACE "," ";" _folders "${level}")
+  foreach(folder IN LISTS _folders)
+    file(GLOB_RECURSE _files ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
+    foreach(f IN LISTS _files)
+      file(RELATIVE_PATH _rel ${SOURCE_DIR} ${f})
+      set(_sub "")
+      if(folder STREQUAL "platform")
+        if(_rel MATCHES "^platform/([^/]+)/")
+          set(_sub ${CMAKE_MATCH_1})
+        endif()
+        if(NOT DEFINED _plat_${_sub})
+          list(APPEND _bad "${_rel}: lies in no platform folder of the order")
+          continue()
+        endif()
+      endif()
+      file(STRINGS ${f} _includes REGEX "${_include_regex}")
+      foreach(line IN LISTS _includes)
+        string(REGEX MATCH "${_include_regex}" _m "${line}")
+        set(_to ${CMAKE_MATCH_1})
+        set(_rest ${CMAKE_MATCH_2})
+        string(STRIP "${line}" line)
+        if(DEFINED _top_${_to} AND NOT _to STREQUAL folder
+           AND NOT _top_${_to} LESS _top_${folder})
+          list(APPEND _bad "${_rel}: ${line}: ${folder} may not include ${_to}")
+        elseif(folder STREQUAL "platform" AND _to STREQUAL "platform")
+          set(_to_sub "")
+          if(_rest MATCHES "^([^/]+)/")
+            set(_to_sub ${CMAKE_MATCH_1})
+          endif()
+          if(NOT DEFINED _plat_${_to_sub})
+            list(APPEND _bad "${_rel}: ${line}: names no platform folder of the order")
+          elseif(NOT _to_sub STREQUAL _sub AND NOT _plat_${_to_sub} LESS _plat_${_sub})
+            list(APPEND _bad
+                 "${_rel}: ${line}: platform/${_sub} may not include platform/${_to_sub}")
+          endif()
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+endforeach()
+if(_bad)
+  string(REPLACE ";" "\n" _msg "${_bad}")
+  message(FATAL_ERROR "includes against the layer order (folders: ${_top_ORDER}; platform's "
+                      "folders: ${_plat_ORDER}):\n${_msg}")
+endif()
+message(STATUS "layering: includes follow the order ${_top_ORDER}, and in platform ${_plat_ORDER}")
 
 # The service program: wxBase at most.
 if(SERVICE_PROGRAM)
