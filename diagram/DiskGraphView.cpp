@@ -17,6 +17,7 @@
 #include "framework/Stopwatch.h"
 #include "framework/Wildcard.h"
 #include "graph/ActualProperties.h"
+#include "graph/Children.h"
 #include "graph/Edge.h"
 #include "graph/FileSystemProperties.h"
 #include "graph/StringProperties.h"
@@ -343,8 +344,7 @@ void DiskGraphView::forgetSubtree(qk::Vertex* folder) {
     qk::Vertex* vertex = pending.back();
     pending.pop_back();
     if (!gone.insert(vertex).second) continue;
-    for (qk::Edge* edge : graph->incidentEdges(vertex))
-      if (edge->first() == vertex && edge->second() != vertex) pending.push_back(edge->second());
+    qk::forEachChild(*graph, vertex, [&](qk::Vertex* child) { pending.push_back(child); });
   }
   auto isGone = [&gone](qk::Vertex* vertex) { return gone.count(vertex) != 0; };
   for (VertexSet* set : {&addedFolders_, &collapsedFolders_})

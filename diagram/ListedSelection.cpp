@@ -18,6 +18,7 @@
 #include "framework/GuiHelpers.h"
 #include "framework/TextConversion.h"
 #include "graph/ActualProperties.h"
+#include "graph/Children.h"
 #include "graph/Edge.h"
 #include "graph/StringProperties.h"
 #include "graph/Subgraph.h"
@@ -116,8 +117,7 @@ void ListedSelection::removeVanished(qk::Vertex* folder) {
   page_.canvas->removeFromDiagram(folder);
   std::vector<qk::Vertex*> subtree{folder};
   for (std::size_t i = 0; i < subtree.size(); ++i)
-    for (qk::Edge* edge : graph_->incidentEdges(subtree[i]))
-      if (edge->first() == subtree[i] && edge->second() != subtree[i]) subtree.push_back(edge->second());
+    qk::forEachChild(*graph_, subtree[i], [&](qk::Vertex* child) { subtree.push_back(child); });
   auto forget = [&](std::vector<qk::Vertex*>& list) {
     list.erase(
         std::remove_if(list.begin(), list.end(),

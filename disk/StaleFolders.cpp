@@ -1,6 +1,7 @@
 #include "disk/StaleFolders.h"
 
 #include "graph/ActualProperties.h"
+#include "graph/Children.h"
 #include "graph/FileSystemProperties.h"
 #include "graph/Graph.h"
 
@@ -43,8 +44,7 @@ void StaleFolders::forgetSubtree(qk::Graph& graph, qk::Vertex* folder) {
     pending.pop_back();
     folders_.erase(current);
     reading_.erase(current);
-    for (qk::Edge* edge : graph.incidentEdges(current))
-      if (edge->first() == current && edge->second() != current) pending.push_back(edge->second());
+    qk::forEachChild(graph, current, [&](qk::Vertex* child) { pending.push_back(child); });
   }
 }
 

@@ -30,6 +30,7 @@
 #include "framework/Wildcard.h"
 #include "framework/WorkingThread.h"
 #include "graph/ActualProperties.h"
+#include "graph/Children.h"
 #include "graph/FileSystemProperties.h"
 #include "graph/Graph.h"
 #include "graph/Space.h"
@@ -368,9 +369,7 @@ bool DiskScans::reconcileChildren(qk::Graph& graph, qk::Vertex* folder, const Fo
                                   std::vector<qk::Vertex*>& pending, bool& allNew) {
   std::vector<std::pair<std::wstring, qk::Vertex*>> children;
   try {
-    for (qk::Edge* edge : graph.incidentEdges(folder))
-      if (edge->first() == folder && edge->second() != folder)
-        children.emplace_back(folderName(edge->second()), edge->second());
+    qk::forEachChild(graph, folder, [&](qk::Vertex* child) { children.emplace_back(folderName(child), child); });
   } catch (const std::runtime_error&) {
     return false;
   }
@@ -441,8 +440,7 @@ bool DiskScans::updateFolder(qk::Graph& graph, qk::Vertex* folder, FolderScan& s
   if (scan.folderList.empty()) {
     std::vector<qk::Vertex*> children;
     try {
-      for (qk::Edge* edge : graph.incidentEdges(folder))
-        if (edge->first() == folder && edge->second() != folder) children.push_back(edge->second());
+      qk::forEachChild(graph, folder, [&](qk::Vertex* child) { children.push_back(child); });
     } catch (const std::runtime_error&) {
       return false;
     }

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "graph/Children.h"
 #include "graph/Subgraph.h"
 #include "tests/graph/GraphTestSupport.h"
 
@@ -194,6 +195,18 @@ TEST(Graph, RemoveSubtreeOfAPartThatIsNotATreeKeepsEveryEdgeBetweenMembers) {
   EXPECT_EQ(t.g->edgeCount(), 0u);
   t.g->updateIncidenceLists(true);
   for (const auto& member : t.g->vertexMap()) EXPECT_TRUE(member.second.incidentEdges.empty());
+}
+
+TEST(Graph, ChildrenAreTheFarEndsOfLeavingEdgesNotTheLoopOrTheParents) {
+  Diamond f;
+  auto childrenOf = [&f](Vertex* parent) {
+    std::vector<Vertex*> children;
+    forEachChild(*f.g, parent, [&](Vertex* child) { children.push_back(child); });
+    return children;
+  };
+  EXPECT_EQ(childrenOf(f.b), std::vector<Vertex*>{f.c});  // not a or d (parents), not b (loop)
+  EXPECT_EQ(childrenOf(f.a), std::vector<Vertex*>{f.b});
+  EXPECT_TRUE(childrenOf(f.c).empty());
 }
 
 TEST(Graph, SetVertexPropertyAssignsTheValueOfItsClass) {
