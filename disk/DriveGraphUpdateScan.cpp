@@ -15,7 +15,6 @@ constexpr DWORD startWaitMs = 100;
 
 }  // namespace
 
-std::atomic<DriveGraphUpdateScan::FolderReadHook> DriveGraphUpdateScan::folderReadHook{nullptr};
 
 void DriveGraphUpdateScan::run() {
   neverRun.exchange(false);

@@ -67,13 +67,14 @@ class DriveGraphUpdateScan : public Assignment {
   // reads them. Used by the scan's own thread only.
   std::vector<qk::Vertex*> leftAtLimit;
 
-  // Test seam: when set, the update scan calls it with a folder's path after the folder's
-  // listing was read and before the graph takes it. Null removes it.
+  // Test seam: when set, this drive's update scan calls it with a folder's path after the
+  // folder's listing was read and before the graph takes it. Null removes it.
   using FolderReadHook = void (*)(const std::wstring& path);
-  static void setFolderReadHookForTests(FolderReadHook hook) { folderReadHook.store(hook); }
-  static std::atomic<FolderReadHook> folderReadHook;
+  void setFolderReadHook(FolderReadHook hook) { folderReadHook_.store(hook); }
+  FolderReadHook folderReadHook() const { return folderReadHook_.load(); }
 
  private:
+  std::atomic<FolderReadHook> folderReadHook_{nullptr};
   // Set by a run that scanned, taken by ended.
   std::atomic<bool> scanned_{false};
   std::mutex unreadableMutex_;

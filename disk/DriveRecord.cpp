@@ -1,30 +1,26 @@
 #include "disk/DriveRecord.h"
 
-#include <atomic>
 #include <exception>
 
 namespace {
-
-std::atomic<DriveRecord::WaitObserver> waitObserver{nullptr};
 
 constexpr DWORD itemWaitMs = 1000;
 constexpr int waitTimedOut = 1;
 constexpr int waitAbandoned = 2;
 
-// Waits for an item's completion; false when the wait failed. A time-out is not a failure.
-bool waitForItem(Assignment& item, int& result) {
+// Waits for an item's completion and tells the observer, if any; false when the wait failed.
+// A time-out is not a failure.
+bool waitForItem(Assignment& item, int& result, DriveRecord::WaitObserver observer) {
   try {
     result = item.wait(itemWaitMs);
   } catch (const std::exception&) {
     result = -1;
   }
-  if (DriveRecord::WaitObserver observer = waitObserver.load()) observer(result);
+  if (observer != nullptr) observer(result);
   return result != waitAbandoned && result != -1;
 }
 
 }  // namespace
-
-void DriveRecord::setWaitObserverForTests(WaitObserver observer) { waitObserver.store(observer); }
 
 DriveRecord::DriveRecord()
     : search(makeDriveSearch(DriveSearchKind::folders)), dupSearch(makeDriveSearch(DriveSearchKind::duplicates)) {}
@@ -36,17 +32,17 @@ DriveRecord::~DriveRecord() {
     item->cancel.exchange(1);
   }
   int result = 0;
-  if (!waitForItem(folderScan, result) || !waitForItem(updateScan, result)) return;
+  if (!waitForItem(folderScan, result, waitObserver) || !waitForItem(updateScan, result, waitObserver)) return;
   while (result == waitTimedOut && !updateScan.isIdle())
-    if (!waitForItem(updateScan, result)) return;
+    if (!waitForItem(updateScan, result, waitObserver)) return;
   // A started search is waited for until it ends, so its run never outlives the record; the
   // shut flag keeps it from waiting on the main thread meanwhile.
-  if (!waitForItem(*search, result)) return;
+  if (!waitForItem(*search, result, waitObserver)) return;
   while (result == waitTimedOut && !search->isIdle())
-    if (!waitForItem(*search, result)) return;
-  if (dupSearch->isIdle() || !waitForItem(*dupSearch, result)) return;
+    if (!waitForItem(*search, result, waitObserver)) return;
+  if (dupSearch->isIdle() || !waitForItem(*dupSearch, result, waitObserver)) return;
   while (result == waitTimedOut && !dupSearch->isIdle())
-    if (!waitForItem(*dupSearch, result)) return;
+    if (!waitForItem(*dupSearch, result, waitObserver)) return;
 }
 
 std::wstring DriveRecord::describeDevice(const std::wstring& vendor, const std::wstring& product,

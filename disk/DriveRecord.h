@@ -35,9 +35,9 @@ struct DriveRecord {
   ~DriveRecord();
 
   // Test seam: called with the result of each wait of the destructor (0 signalled or
-  // nothing to wait for, 1 time-out, 2 abandoned, -1 a failed wait); null removes it.
+  // nothing to wait for, 1 time-out, 2 abandoned, -1 a failed wait); null for none.
   using WaitObserver = void (*)(int result);
-  static void setWaitObserverForTests(WaitObserver observer);
+  WaitObserver waitObserver = nullptr;
 
   qk::Graph* graph = nullptr;        // the disk graph; null until created or loaded
   qk::Vertex* rootVertex = nullptr;  // the root folder's vertex; null until then

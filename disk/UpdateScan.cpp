@@ -434,7 +434,7 @@ bool DiskScans::updateFolder(qk::Graph& graph, qk::Vertex* folder, FolderScan& s
                              std::vector<qk::Vertex*>& pending, bool& allNew) {
   if (!acceptFolderRead(folder, scan, record)) return false;
   noteLinkedFiles(record, scan);
-  if (const DriveGraphUpdateScan::FolderReadHook hook = DriveGraphUpdateScan::folderReadHook.load()) hook(scan.path);
+  if (const DriveGraphUpdateScan::FolderReadHook hook = record.updateScan.folderReadHook()) hook(scan.path);
   DiagramLock lock(record);
   storeRescanValues(folder, scan);
   if (scan.folderList.empty()) {

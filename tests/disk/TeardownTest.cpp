@@ -54,9 +54,8 @@ TEST_F(Teardown, RecordsWhoseItemsNeverRanGoAtOnce) {
   ASSERT_EQ(data->drives().driveMap.size(), 2u);
   data->drives().driveMap.at("C:\\")->dupSearch->prepare();  // never waited for
   waitResults.clear();
-  DriveRecord::setWaitObserverForTests(&recordWaitResult);
+  for (DriveRecord* record : data->drives().driveRecords()) record->waitObserver = &recordWaitResult;
   data.reset();
-  DriveRecord::setWaitObserverForTests(nullptr);
   EXPECT_EQ(waitResults, std::vector<int>(6, 0));  // folder scan, update scan, search, per record
 }
 

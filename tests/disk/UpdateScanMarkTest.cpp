@@ -38,10 +38,6 @@ void deliverOnce(const std::wstring& at) {
 
 class UpdateScanMarkTest : public UpdateScanTest, public ::testing::WithParamInterface<MarkCase> {
  protected:
-  void TearDown() override {
-    DriveGraphUpdateScan::setFolderReadHookForTests(nullptr);
-    UpdateScanTest::TearDown();
-  }
   // The folder's file grows and the mark is made, as the service and the listener would.
   void growAndMark(const MarkCase& marking) {
     std::ofstream(host(marking.folder) + "/grown", std::ios::binary | std::ios::app) << std::string(40, 'g');
@@ -80,11 +76,11 @@ TEST_P(UpdateScanMarkTest, AMarkMadeWhileTheFolderIsReadSurvivesTheScan) {
     });
   } else {
     markTrigger = std::wstring(L"C:\\") + marking.folder;
-    DriveGraphUpdateScan::setFolderReadHookForTests([](const std::wstring& path) { deliverOnce(path); });
+    c_->updateScan.setFolderReadHook([](const std::wstring& path) { deliverOnce(path); });
   }
   scanAndWait();
   FolderScan::setReadFaultHookForTests(nullptr);
-  DriveGraphUpdateScan::setFolderReadHookForTests(nullptr);
+  c_->updateScan.setFolderReadHook(nullptr);
   ASSERT_TRUE(markDelivered.load());
   for (const auto& [path, folder] : verticesByPath(data_, *c_))
     EXPECT_EQ(upToDate(folder), path != marking.folder) << std::string(path.begin(), path.end());
