@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 #include <wx/init.h>
@@ -68,6 +69,10 @@ void installMessageBoxMode() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The C library sets up the local zone on its first use; doing it here, before any thread,
+  // keeps that set-up (and its allocation) off the scans' threads, whose local-time reads then
+  // only use it, while the toolkit's date conversions on the main thread set it up again.
+  tzset();
   setenv("GDK_BACKEND", "x11", 1);
   installMessageBoxMode();
   installDriveSearches();
