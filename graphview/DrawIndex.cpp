@@ -89,6 +89,10 @@ void DrawIndex::build(std::vector<VertexItem> vertices, std::vector<bool> vertex
                       std::vector<bool> edgeUnplaced) {
   vertices_ = std::move(vertices);
   edges_ = std::move(edges);
+  vertexLayouts_.clear();
+  vertexLayouts_.resize(vertices_.size());
+  edgeLayouts_.clear();
+  edgeLayouts_.resize(edges_.size());
   std::int64_t left = std::numeric_limits<std::int64_t>::max(), top = left;
   std::int64_t right = std::numeric_limits<std::int64_t>::min(), bottom = right;
   auto extend = [&](const Rectangle& r) {

@@ -6,12 +6,17 @@
 // meet an area, each once: vertices in drawing order, edges in edge order. Items whose
 // rectangle could not be had are answered by every query.
 //
-// The index holds no lock and owns nothing it points to; the graph view builds it under its
-// mutex and drops it when positions, views, entries or labels change.
+// Each item also holds what its view keeps between paints (its layout), so it goes with the
+// positions and views the index was built from.
+//
+// The index holds no lock and owns nothing it points to but the layouts; the graph view
+// builds it under its mutex and drops it when positions, views, entries or labels change.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "graph/Geometry.h"
+#include "graphview/View.h"
 
 namespace qk {
 
@@ -46,6 +51,9 @@ class DrawIndex {
 
   const std::vector<VertexItem>& vertexItems() const { return vertices_; }
   const std::vector<EdgeItem>& edgeItems() const { return edges_; }
+  // What the item's view keeps for it between paints; empty after each build.
+  std::unique_ptr<ViewLayout>& vertexLayout(std::uint32_t item) { return vertexLayouts_[item]; }
+  std::unique_ptr<ViewLayout>& edgeLayout(std::uint32_t item) { return edgeLayouts_[item]; }
   std::int32_t cellSize() const { return cell_; }
 
  private:
@@ -65,6 +73,7 @@ class DrawIndex {
 
   std::vector<VertexItem> vertices_;
   std::vector<EdgeItem> edges_;
+  std::vector<std::unique_ptr<ViewLayout>> vertexLayouts_, edgeLayouts_;
   std::vector<std::uint32_t> rank_;
   Grid vertexGrid_, edgeGrid_;
   std::vector<std::uint32_t> vertexStamps_, edgeStamps_;

@@ -115,6 +115,13 @@ class DrawingTools {
   virtual std::int32_t getTextWidthSelectedFont(const std::wstring& text) = 0;
   virtual void drawRectangleSelectedPen(Rectangle rectangle) = 0;
   virtual void drawDiamondSelectedPen(Point centre, Size halfSize) = 0;
+  // Whether nothing drawn inside the box (logical coordinates) can show, the drawing being
+  // clipped to an area the box does not meet; views skip such parts. False unless the tools
+  // know.
+  virtual bool clippedAway(const Rectangle& box) const {
+    (void)box;
+    return false;
+  }
 
  protected:
   // Set by the implementation when it binds its first context, cleared when it lets go.

@@ -3,6 +3,7 @@
 // are shared like vertex views: one object per look, made by the edge view factory.
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <vector>
 
 #include "graph/Geometry.h"
@@ -24,6 +25,13 @@ class EdgeView : public View {
   // `polyline` when given.
   virtual void draw(Edge& edge, GraphView& view, ActualProperties* values, Point first, Point second,
                     std::vector<Point>* polyline) = 0;
+  // The same drawing, with what the view keeps for this edge between paints in `layout`
+  // (made, checked and replaced by the view); by default draw, keeping nothing.
+  virtual void drawLaidOut(Edge& edge, GraphView& view, ActualProperties* values, Point first, Point second,
+                           std::vector<Point>* polyline, std::unique_ptr<ViewLayout>& layout) {
+    (void)layout;
+    draw(edge, view, values, first, second, polyline);
+  }
   // The area covered by the edge and its labels between the two positions.
   virtual Rectangle getRectangleAt(Edge& edge, GraphView& view, ActualProperties* values, Point first,
                                    Point second) = 0;

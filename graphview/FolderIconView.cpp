@@ -151,6 +151,112 @@ void FolderIconView::draw(qk::Vertex& vertex, qk::GraphView& view, qk::ActualPro
   tools->deselectCachedFont();
 }
 
+namespace {
+
+// What a folder's labels were laid out from: its values and the display options.
+struct FolderLabelSource {
+  const qk::DrawingTools* tools = nullptr;
+  std::wstring name;
+  std::uint64_t size = 0, subtreeSize = 0;
+  std::int64_t fileCount = 0;
+  bool upToDate = false, subtreeUpToDate = false;
+  int truncateLongNames = 0;
+  bool showTotalSize = false, showFilesSize = false, showSubfoldersSize = false;
+};
+
+}  // namespace
+
+struct FolderIconView::LaidOut final : qk::ViewLayout {
+  FolderLabelSource source;
+  std::vector<Line> lines;
+  std::vector<qk::Size> extents;
+};
+
+bool FolderIconView::layOut(const qk::ActualProperties& own, qk::DrawingTools& tools, LaidOut& laidOut) {
+  updateLabels(own);
+  laidOut.lines = lines();
+  laidOut.extents.clear();
+  bool measured = true;
+  tools.selectCachedFont(labelFace, 75);
+  for (const Line& line : laidOut.lines) {
+    laidOut.extents.push_back(tools.getTextSizeSelectedFont(line.text));
+    // Tools without a context measure nothing: such extents are not kept.
+    if (!line.text.empty() && laidOut.extents.back().width == 0) measured = false;
+  }
+  tools.deselectCachedFont();
+  return measured;
+}
+
+void FolderIconView::drawLaidOut(qk::Vertex& vertex, qk::GraphView& view, qk::ActualProperties* values,
+                                 qk::Point position, std::unique_ptr<qk::ViewLayout>& layout) {
+  qk::DrawingTools* tools = view.getDrawingTools();
+  const qk::ActualProperties* own = vertex.ownProperties();
+  if (tools == nullptr || own == nullptr) return draw(vertex, view, values, position);
+  if (!bound_) bindProperties(*own);
+  const auto* name = valueAt<qk::Name>(*own, nameIndex_);
+  const auto* size = valueAt<Size>(*own, sizeIndex_);
+  const auto* subtreeSize = valueAt<SubtreeSize>(*own, subtreeSizeIndex_);
+  const auto* fileCount = valueAt<FileCount>(*own, fileCountIndex_);
+  const auto* upToDate = valueAt<UpToDate>(*own, upToDateIndex_);
+  const auto* subtreeUpToDate = upToDateIndex_ == unset ? nullptr : valueAt<UpToDate>(*own, upToDateIndex_ + 1);
+  // A missing value keeps the label of the folder drawn before: only whole sets are kept.
+  if (name == nullptr || size == nullptr || subtreeSize == nullptr || fileCount == nullptr || upToDate == nullptr ||
+      subtreeUpToDate == nullptr)
+    return draw(vertex, view, values, position);
+  auto* kept = dynamic_cast<LaidOut*>(layout.get());
+  const FolderDisplayOptions& options = FolderDisplayOptions::current();
+  const bool current =
+      kept != nullptr && kept->source.tools == tools && kept->source.size == size->get() &&
+      kept->source.subtreeSize == subtreeSize->get() && kept->source.fileCount == fileCount->get() &&
+      kept->source.upToDate == upToDate->get() && kept->source.subtreeUpToDate == subtreeUpToDate->get() &&
+      kept->source.truncateLongNames == options.TruncateLongNames &&
+      kept->source.showTotalSize == options.ShowTotalSize && kept->source.showFilesSize == options.ShowFilesSize &&
+      kept->source.showSubfoldersSize == options.ShowSubfoldersSize && kept->source.name == name->get();
+  std::unique_ptr<LaidOut> unkept;
+  if (!current) {
+    auto made = std::make_unique<LaidOut>();
+    made->source = {tools,
+                    name->get(),
+                    size->get(),
+                    subtreeSize->get(),
+                    fileCount->get(),
+                    upToDate->get(),
+                    subtreeUpToDate->get(),
+                    options.TruncateLongNames,
+                    options.ShowTotalSize,
+                    options.ShowFilesSize,
+                    options.ShowSubfoldersSize};
+    kept = made.get();
+    if (layOut(*own, *tools, *made))
+      layout = std::move(made);
+    else
+      unkept = std::move(made);
+  }
+  updateGeometry();
+  const qk::Point at = positionOf(vertex, view, values);
+  drawIcon(*tools, at.x, at.y);
+  fontSize_ = 75;
+  lineHeight_ = 11;
+  lineCount_ = 0;
+  const auto left = static_cast<std::int32_t>(0.6 * halfWidth_ + at.x);
+  bool fontSelected = false;
+  for (std::size_t i = 0; i < kept->lines.size(); ++i) {
+    const Line& line = kept->lines[i];
+    const qk::Size extent = kept->extents[i];
+    tools->setPenColor(line.color);
+    const auto top = static_cast<std::int32_t>(0.4 * halfHeight_ + (at.y + lineHeight_ * lineCount_));
+    const qk::Rectangle box{left, top, left + static_cast<std::int32_t>(extent.width) + 1,
+                            top + static_cast<std::int32_t>(extent.height)};
+    ++lineCount_;
+    // The text's pixels stay within a pixel of its box.
+    if (tools->clippedAway({box.left - 1, box.top - 1, box.right + 1, box.bottom + 1})) continue;
+    if (!fontSelected) tools->selectCachedFont(labelFace, fontSize_);
+    fontSelected = true;
+    tools->drawTextSelectedFont(line.text, box);
+  }
+  tools->deselectCachedFont();
+}
+
 qk::Rectangle FolderIconView::getRectangle(qk::Vertex& vertex, qk::GraphView& view, qk::ActualProperties* values) {
   qk::Rectangle r = getShapeRectangle(vertex, view, values);
   qk::DrawingTools* tools = view.getDrawingTools();

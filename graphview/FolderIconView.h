@@ -6,6 +6,7 @@
 // by " (?)" in orange is not known to be current. The labels read the folder's own values
 // only: Name, filesy::Size, SubtreeSize, FileCount and its two UpToDate flags.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,12 @@ class FolderIconView : public FileSyIconView {
   // The icon, then the label lines, line k's box from (trunc(0.6 h + x), trunc(0.4 h + y +
   // 11 k)); nothing without tools.
   void draw(qk::Vertex& vertex, qk::GraphView& view, qk::ActualProperties* values, qk::Point position) override;
+  // The same picture; the label lines with their extents are kept in the layout while the
+  // folder's values, the display options and the tools stay the same, and only the lines
+  // that can show in the clipped area are drawn. A folder missing one of its values is drawn
+  // as draw does.
+  void drawLaidOut(qk::Vertex& vertex, qk::GraphView& view, qk::ActualProperties* values, qk::Point position,
+                   std::unique_ptr<qk::ViewLayout>& layout) override;
   // The shape grown to the widest label line and the last line, then by 2. Wider than
   // 10000 px: std::runtime_error "filesy::FolderIconView::getRectangle error : width is
   // too big". Without drawing tools the labels cannot be measured: the shape grown by 2.
@@ -58,6 +65,10 @@ class FolderIconView : public FileSyIconView {
   // Subfolders: the flag and, when shown, the text; answers their size (0 when unknown).
   std::uint64_t updateSubfolders(const qk::ActualProperties& own);
   std::wstring shownName() const;
+  // The label lines as draw shows them, with their extents in the label font; false when the
+  // tools could not measure them.
+  struct LaidOut;
+  bool layOut(const qk::ActualProperties& own, qk::DrawingTools& tools, LaidOut& laidOut);
 
   static constexpr std::uint32_t unset = 0xFFFFFFFF;
   std::wstring name_, total_, files_, subfolders_;

@@ -195,7 +195,44 @@ void StraightEdgeView::draw(Edge& edge, GraphView& view, ActualProperties* value
                             std::vector<Point>* polyline) {
   Placed<Name>* name = nameOf(edge, view, values);
   auto* weight = weightOf(edge, view, values);
-  const Geometry geometry = geometryOf(edge, view, values, first, second);
+  drawGeometry(view, geometryOf(edge, view, values, first, second), name, weight, polyline);
+}
+
+namespace {
+
+// An edge's geometry and what it was worked out from (the end vertices' views are the same
+// for as long as the draw index holding the layout).
+struct StraightEdgeLayout final : ViewLayout {
+  Point first, second;
+  std::int32_t parallel = 0;
+  StraightEdgeView::Geometry geometry;
+};
+
+bool samePoint(Point a, Point b) { return a.x == b.x && a.y == b.y; }
+
+}  // namespace
+
+void StraightEdgeView::drawLaidOut(Edge& edge, GraphView& view, ActualProperties* values, Point first,
+                                   Point second, std::vector<Point>* polyline, std::unique_ptr<ViewLayout>& layout) {
+  Placed<Name>* name = nameOf(edge, view, values);
+  auto* weight = weightOf(edge, view, values);
+  const std::int32_t parallel = parallelIndex(values);
+  auto* kept = dynamic_cast<StraightEdgeLayout*>(layout.get());
+  if (kept == nullptr || !samePoint(kept->first, first) || !samePoint(kept->second, second) ||
+      kept->parallel != parallel) {
+    auto made = std::make_unique<StraightEdgeLayout>();
+    made->first = first;
+    made->second = second;
+    made->parallel = parallel;
+    made->geometry = geometryOf(edge, view, values, first, second);
+    kept = made.get();
+    layout = std::move(made);
+  }
+  drawGeometry(view, kept->geometry, name, weight, polyline);
+}
+
+void StraightEdgeView::drawGeometry(GraphView& view, const Geometry& geometry, Placed<Name>* name,
+                                    Placed<Weight>* weight, std::vector<Point>* polyline) {
   if (polyline != nullptr) polyline->insert(polyline->end(), geometry.main, geometry.main + geometry.count);
   DrawingTools* tools = view.getDrawingTools();
   if (geometry.count < 2 || tools == nullptr) return;

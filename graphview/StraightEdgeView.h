@@ -32,6 +32,9 @@ class StraightEdgeView : public EdgeView {
   void invalidate() override;
   void draw(Edge& edge, GraphView& view, ActualProperties* values, Point first, Point second,
             std::vector<Point>* polyline) override;
+  // Keeps the edge's geometry in the layout for the two positions and the parallel number.
+  void drawLaidOut(Edge& edge, GraphView& view, ActualProperties* values, Point first, Point second,
+                   std::vector<Point>* polyline, std::unique_ptr<ViewLayout>& layout) override;
   // True for an unnamed, unweighted edge between two vertices without a bend.
   bool staysNearLine(Edge& edge, GraphView& view, ActualProperties* values) override;
   Rectangle getRectangleAt(Edge& edge, GraphView& view, ActualProperties* values, Point first,
@@ -87,6 +90,9 @@ class StraightEdgeView : public EdgeView {
   void bindIndices(Edge& edge, GraphView& view, ActualProperties* values);
   Placed<Name>* nameOf(Edge& edge, GraphView& view, ActualProperties* values);
   Placed<Weight>* weightOf(Edge& edge, GraphView& view, ActualProperties* values);
+  // Draws the geometry's lines and the labels; appends the main line to `polyline` when given.
+  void drawGeometry(GraphView& view, const Geometry& geometry, Placed<Name>* name, Placed<Weight>* weight,
+                    std::vector<Point>* polyline);
   void drawLines(DrawingTools& tools, const Geometry& geometry) const;
   void drawLabels(DrawingTools& tools, const Geometry& geometry, Placed<Name>* name, Placed<Weight>* weight) const;
   // The arrow wings at angle phi.

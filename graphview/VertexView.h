@@ -7,6 +7,7 @@
 // exclusive; directions are vectors (dx, dy).
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 
 #include "graph/Geometry.h"
 #include "graph/NamedProperties.h"
@@ -41,6 +42,13 @@ class VertexView : public View {
   virtual void invalidate() = 0;
   // Draws the vertex with the graph view's drawing tools; nothing without tools.
   virtual void draw(Vertex& vertex, GraphView& view, ActualProperties* values, Point position) = 0;
+  // The same drawing, with what the view keeps for this vertex between paints in `layout`
+  // (made, checked and replaced by the view); by default draw, keeping nothing.
+  virtual void drawLaidOut(Vertex& vertex, GraphView& view, ActualProperties* values, Point position,
+                           std::unique_ptr<ViewLayout>& layout) {
+    (void)layout;
+    draw(vertex, view, values, position);
+  }
   // Everything drawing covers, labels included.
   virtual Rectangle getRectangle(Vertex& vertex, GraphView& view, ActualProperties* values) = 0;
   // The shape alone, around the vertex position.

@@ -9,6 +9,14 @@ namespace qk {
 
 class Contour;
 
+// What a view keeps for one element from paint to paint (its geometry, its label texts and
+// their extents), so a paint does not work it out again. The view makes it, checks that it
+// still fits the element before each use and makes it again when not; the draw index holds it
+// and drops it when it is built again.
+struct ViewLayout {
+  virtual ~ViewLayout() = default;
+};
+
 class View {
  public:
   View(const View&) = delete;

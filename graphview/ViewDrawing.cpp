@@ -105,19 +105,19 @@ void ViewDrawing::draw(Rectangle& rectangle) {
     for (ViewEntry* entry : view_.edgeSequence_) {
       Edge& edge = *entry->edge();
       drawEdge(*entry, rectangle, switches, tablePosition(positions, edge.first()),
-               tablePosition(positions, edge.second()), nullptr, handles);
+               tablePosition(positions, edge.second()), nullptr, nullptr, handles);
     }
-    for (ViewEntry* entry : view_.drawSequence_) drawVertex(*entry, rectangle, switches, nullptr);
+    for (ViewEntry* entry : view_.drawSequence_) drawVertex(*entry, rectangle, switches, nullptr, nullptr);
   } else {
     DrawIndex& index = drawIndex();
     index.query(rectangle, vertexHits_, edgeHits_);
     for (std::uint32_t i : edgeHits_) {
       const DrawIndex::EdgeItem& item = index.edgeItems()[i];
-      drawEdge(*item.entry, rectangle, switches, item.first, item.second, &item.box, handles);
+      drawEdge(*item.entry, rectangle, switches, item.first, item.second, &item.box, &index.edgeLayout(i), handles);
     }
     for (std::uint32_t i : vertexHits_) {
       const DrawIndex::VertexItem& item = index.vertexItems()[i];
-      drawVertex(*item.entry, rectangle, switches, &item.box);
+      drawVertex(*item.entry, rectangle, switches, &item.box, &index.vertexLayout(i));
     }
   }
   for (const std::vector<Point>& polyline : handles) drawEdgeHandles(polyline);
@@ -193,7 +193,8 @@ bool ViewDrawing::fullColour(const ViewEntry& entry, bool selected, bool fading,
 }
 
 void ViewDrawing::drawEdge(ViewEntry& entry, const Rectangle& rectangle, const Switches& switches, Point p1,
-                         Point p2, const Rectangle* box, std::vector<std::vector<Point>>& handles) {
+                         Point p2, const Rectangle* box, std::unique_ptr<ViewLayout>* layout,
+                         std::vector<std::vector<Point>>& handles) {
   if (entry.view == nullptr) throw std::runtime_error("Error in qk::GraphView: Edge view class is unknown");
   Edge& edge = *entry.edge();
   EdgeView& view = *entry.edgeView();
@@ -207,16 +208,21 @@ void ViewDrawing::drawEdge(ViewEntry& entry, const Rectangle& rectangle, const S
     fade = fadingOf(entry, view_.viewIndices_.edgeFading);
     if (fade >= 100) return;
   }
+  // The main line's points are wanted only for a selected edge's handles.
+  const bool withHandles = !view_.printing && selected;
   std::vector<Point> polyline;
   {
     FadeScope scope(fade != 0 ? view_.getDrawingTools() : nullptr, fade);
-    view.draw(edge, view_, entry.properties, p1, p2, &polyline);
+    if (layout != nullptr)
+      view.drawLaidOut(edge, view_, entry.properties, p1, p2, withHandles ? &polyline : nullptr, *layout);
+    else
+      view.draw(edge, view_, entry.properties, p1, p2, withHandles ? &polyline : nullptr);
   }
-  if (!view_.printing && selected && polyline.size() >= 2) handles.push_back(std::move(polyline));
+  if (withHandles && polyline.size() >= 2) handles.push_back(std::move(polyline));
 }
 
 void ViewDrawing::drawVertex(ViewEntry& entry, const Rectangle& rectangle, const Switches& switches,
-                           const Rectangle* box) {
+                           const Rectangle* box, std::unique_ptr<ViewLayout>* layout) {
   if (entry.view == nullptr) throw std::runtime_error("Error in qk::GraphView: Vertex view class is unknown");
   Vertex& vertex = *entry.vertex();
   VertexView& view = *entry.vertexView();
@@ -231,7 +237,11 @@ void ViewDrawing::drawVertex(ViewEntry& entry, const Rectangle& rectangle, const
   }
   {
     FadeScope scope(fade != 0 ? view_.getDrawingTools() : nullptr, fade);
-    view.draw(vertex, view_, entry.properties, {view_.getX(entry), view_.getY(entry)});
+    const Point position{view_.getX(entry), view_.getY(entry)};
+    if (layout != nullptr)
+      view.drawLaidOut(vertex, view_, entry.properties, position, *layout);
+    else
+      view.draw(vertex, view_, entry.properties, position);
   }
   if (!view_.printing && selected) drawVertexHandles(entry);
 }

@@ -74,7 +74,7 @@ class GdiDrawingTools : public DrawingTools {
   void unclip();
   // Whether nothing drawn inside the box (logical coordinates) on the current context can
   // show, the context being clipped to an area the box does not meet.
-  bool clippedAway(const Rectangle& box) const;
+  bool clippedAway(const Rectangle& box) const override;
   // Moves the buffer's pixels inside (0, 0)-size by (dx, dy) device pixels; what moves out
   // of that area is dropped, what it leaves uncovered keeps old pixels for the caller to
   // paint. Nothing without a buffer.

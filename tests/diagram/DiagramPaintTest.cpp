@@ -1,6 +1,7 @@
 // The canvas's own paint: after scrolls (the back buffer's pixels moved, only the uncovered
 // strips drawn), region repaints and a moved folder, the window holds exactly the pixels of
 // one whole repaint at the same view start.
+#include <functional>
 #include <vector>
 
 #include <wx/dcclient.h>
@@ -37,6 +38,15 @@ class DiagramPaintTest : public DiagramTest {
     view.renderer()->setX(entry, x);
     view.renderer()->setY(entry, y);
   }
+  // The canvas filling a 420 x 320 frame, laid out.
+  DiskGraphView& arrangedCanvas() {
+    frame_->SetClientSize(420, 320);
+    frame_->Show();
+    DiskGraphView& view = canvas(3, 6, 0);
+    view.SetSize(frame_->GetClientSize());
+    view.placement().arrange(false);
+    return view;
+  }
   // Wheel notches as the toolkit delivers them: the scroll bar moved by three lines (12 px).
   void wheel(DiskGraphView& view, int notches) {
     for (int i = 0; i < notches; ++i) {
@@ -58,11 +68,7 @@ TEST_F(DiagramPaintTest, ScrolledAndRegionPaintsEqualAWholeRepaint) {
   host_.settings_.fading.AutoFadingEnabled = true;
   host_.settings_.fading.AutoFading_DOF = 2;
   host_.settings_.fading.AutoFading_Max = 60;
-  frame_->SetClientSize(420, 320);
-  frame_->Show();
-  DiskGraphView& view = canvas(3, 6, 0);
-  view.SetSize(frame_->GetClientSize());
-  view.placement().arrange(false);
+  DiskGraphView& view = arrangedCanvas();
   DiskGraphView_& renderer = *view.renderer();
   const wxSize client = view.GetClientSize();
   {
@@ -118,6 +124,64 @@ TEST_F(DiagramPaintTest, ScrolledAndRegionPaintsEqualAWholeRepaint) {
     const wxImage whole = windowPixels(view);
     EXPECT_EQ(difference(walked[i], whole), "") << "step " << i << " at (" << starts[i].x << ", " << starts[i].y << ")";
     if (i == 3) qk::test::saveScreenshot(whole, "diagram-crossing-edge.png");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// What the views keep between paints (edge geometry, label lines and their extents) follows the
+// folders: after each change a repaint that keeps the draw index shows what a paint from a fresh
+// index shows.
+TEST_F(DiagramPaintTest, KeptLayoutsFollowChanges) {
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 3; ++j) folder(L"folder " + std::to_wstring(i) + L"\\child " + std::to_wstring(j), (1 + i + j) * MB);
+  host_.settings_.fading.AutoFadingEnabled = true;
+  DiskGraphView& view = arrangedCanvas();
+  DiskGraphView_& renderer = *view.renderer();
+  {
+    std::lock_guard<std::recursive_mutex> lock(view.mutex());
+    place(view, folder(L"folder 1"), 150, 120);
+    place(view, folder(L"folder 1\\child 0"), 260, 200);
+    view.placement().updateScrollbars(nullptr);
+  }
+  view.Scroll(0, 0);
+  view.Refresh();
+  windowPixels(view);
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  };
+  const std::vector<Change> changes{
+      {"a folder moved", [&] { place(view, folder(L"folder 1"), 190, 90); }},
+      {"a folder renamed", [&] { value<qk::Name>(folder(L"folder 1"), PropertySchema::vertexName).set(L"renamed"); }},
+      {"a folder's size changed", [&] {
+         value<filesy::Size>(folder(L"folder 1\\child 0"), PropertySchema::vertexSize).set(900 * MB);
+         value<filesy::FileCount>(folder(L"folder 1\\child 0"), PropertySchema::vertexFileCount).set(7);
+       }},
+      {"a folder's view resized", [&] { view.folderIcons().setFolderView(folder(L"folder 1\\child 0"), 1000 * MB); }},
+      {"the fading changed", [&] {
+         renderer.selection().selectVertex(renderer.vertexEntry(folder(L"folder 1")), false);
+         renderer.fading().fadingLevels = 2;
+         renderer.fading().fadingMaximum = 70;
+         renderer.fading().applyFading();
+       }},
+  };
+  for (const Change& change : changes) {
+    {
+      std::lock_guard<std::recursive_mutex> lock(view.mutex());
+      change.make();
+    }
+    // Repainted without telling the canvas that labels changed: the draw index is kept.
+    view.Refresh(false);
+    const wxImage kept = windowPixels(view);
+    {
+      std::lock_guard<std::recursive_mutex> lock(view.mutex());
+      renderer.drawing().invalidateDrawIndex();
+    }
+    view.Refresh(false);
+    EXPECT_EQ(difference(kept, windowPixels(view)), "") << change.what;
   }
 }
 
