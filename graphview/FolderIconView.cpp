@@ -168,30 +168,17 @@ struct FolderLabelSource {
 
 struct FolderIconView::LaidOut final : qk::ViewLayout {
   FolderLabelSource source;
-  std::vector<Line> lines;
-  std::vector<qk::Size> extents;
+  // The lines as drawn, in a fixed room (a folder shows at most four), with their extents.
+  Line lines[4];
+  qk::Size extents[4];
+  std::size_t count = 0;
 };
 
-bool FolderIconView::layOut(const qk::ActualProperties& own, qk::DrawingTools& tools, LaidOut& laidOut) {
-  updateLabels(own);
-  laidOut.lines = lines();
-  laidOut.extents.clear();
-  bool measured = true;
-  tools.selectCachedFont(labelFace, 75);
-  for (const Line& line : laidOut.lines) {
-    laidOut.extents.push_back(tools.getTextSizeSelectedFont(line.text));
-    // Tools without a context measure nothing: such extents are not kept.
-    if (!line.text.empty() && laidOut.extents.back().width == 0) measured = false;
-  }
-  tools.deselectCachedFont();
-  return measured;
-}
-
-void FolderIconView::drawLaidOut(qk::Vertex& vertex, qk::GraphView& view, qk::ActualProperties* values,
-                                 qk::Point position, std::unique_ptr<qk::ViewLayout>& layout) {
-  qk::DrawingTools* tools = view.getDrawingTools();
+const FolderIconView::LaidOut* FolderIconView::keptLayout(qk::Vertex& vertex, qk::DrawingTools& tools,
+                                                          std::unique_ptr<qk::ViewLayout>& layout,
+                                                          std::unique_ptr<LaidOut>& unkept) {
   const qk::ActualProperties* own = vertex.ownProperties();
-  if (tools == nullptr || own == nullptr) return draw(vertex, view, values, position);
+  if (own == nullptr) return nullptr;
   if (!bound_) bindProperties(*own);
   const auto* name = valueAt<qk::Name>(*own, nameIndex_);
   const auto* size = valueAt<Size>(*own, sizeIndex_);
@@ -202,36 +189,59 @@ void FolderIconView::drawLaidOut(qk::Vertex& vertex, qk::GraphView& view, qk::Ac
   // A missing value keeps the label of the folder drawn before: only whole sets are kept.
   if (name == nullptr || size == nullptr || subtreeSize == nullptr || fileCount == nullptr || upToDate == nullptr ||
       subtreeUpToDate == nullptr)
-    return draw(vertex, view, values, position);
-  auto* kept = dynamic_cast<LaidOut*>(layout.get());
+    return nullptr;
+  const auto* kept = dynamic_cast<const LaidOut*>(layout.get());
   const FolderDisplayOptions& options = FolderDisplayOptions::current();
-  const bool current =
-      kept != nullptr && kept->source.tools == tools && kept->source.size == size->get() &&
+  if (kept != nullptr && kept->source.tools == &tools && kept->source.size == size->get() &&
       kept->source.subtreeSize == subtreeSize->get() && kept->source.fileCount == fileCount->get() &&
       kept->source.upToDate == upToDate->get() && kept->source.subtreeUpToDate == subtreeUpToDate->get() &&
       kept->source.truncateLongNames == options.TruncateLongNames &&
       kept->source.showTotalSize == options.ShowTotalSize && kept->source.showFilesSize == options.ShowFilesSize &&
-      kept->source.showSubfoldersSize == options.ShowSubfoldersSize && kept->source.name == name->get();
-  std::unique_ptr<LaidOut> unkept;
-  if (!current) {
-    auto made = std::make_unique<LaidOut>();
-    made->source = {tools,
-                    name->get(),
-                    size->get(),
-                    subtreeSize->get(),
-                    fileCount->get(),
-                    upToDate->get(),
-                    subtreeUpToDate->get(),
-                    options.TruncateLongNames,
-                    options.ShowTotalSize,
-                    options.ShowFilesSize,
-                    options.ShowSubfoldersSize};
-    kept = made.get();
-    if (layOut(*own, *tools, *made))
-      layout = std::move(made);
-    else
-      unkept = std::move(made);
+      kept->source.showSubfoldersSize == options.ShowSubfoldersSize && kept->source.name == name->get())
+    return kept;
+  auto made = std::make_unique<LaidOut>();
+  made->source = {&tools,
+                  name->get(),
+                  size->get(),
+                  subtreeSize->get(),
+                  fileCount->get(),
+                  upToDate->get(),
+                  subtreeUpToDate->get(),
+                  options.TruncateLongNames,
+                  options.ShowTotalSize,
+                  options.ShowFilesSize,
+                  options.ShowSubfoldersSize};
+  updateLabels(*own);
+  bool measured = true;
+  tools.selectCachedFont(labelFace, 75);
+  for (Line& line : lines()) {
+    const qk::Size extent = tools.getTextSizeSelectedFont(line.text);
+    // Tools without a context measure nothing: such extents are not kept.
+    if (!line.text.empty() && extent.width == 0) measured = false;
+    made->extents[made->count] = extent;
+    made->lines[made->count++] = std::move(line);
   }
+  tools.deselectCachedFont();
+  kept = made.get();
+  if (measured)
+    layout = std::move(made);
+  else
+    unkept = std::move(made);
+  return kept;
+}
+
+void FolderIconView::layOut(qk::Vertex& vertex, qk::GraphView& view, qk::ActualProperties*,
+                            std::unique_ptr<qk::ViewLayout>& layout) {
+  std::unique_ptr<LaidOut> unkept;
+  if (qk::DrawingTools* tools = view.getDrawingTools()) keptLayout(vertex, *tools, layout, unkept);
+}
+
+void FolderIconView::drawLaidOut(qk::Vertex& vertex, qk::GraphView& view, qk::ActualProperties* values,
+                                 qk::Point position, std::unique_ptr<qk::ViewLayout>& layout) {
+  qk::DrawingTools* tools = view.getDrawingTools();
+  std::unique_ptr<LaidOut> unkept;
+  const LaidOut* kept = tools != nullptr ? keptLayout(vertex, *tools, layout, unkept) : nullptr;
+  if (kept == nullptr) return draw(vertex, view, values, position);
   updateGeometry();
   const qk::Point at = positionOf(vertex, view, values);
   drawIcon(*tools, at.x, at.y);
@@ -240,7 +250,7 @@ void FolderIconView::drawLaidOut(qk::Vertex& vertex, qk::GraphView& view, qk::Ac
   lineCount_ = 0;
   const auto left = static_cast<std::int32_t>(0.6 * halfWidth_ + at.x);
   bool fontSelected = false;
-  for (std::size_t i = 0; i < kept->lines.size(); ++i) {
+  for (std::size_t i = 0; i < kept->count; ++i) {
     const Line& line = kept->lines[i];
     const qk::Size extent = kept->extents[i];
     tools->setPenColor(line.color);

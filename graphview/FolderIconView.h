@@ -37,6 +37,9 @@ class FolderIconView : public FileSyIconView {
   // as draw does.
   void drawLaidOut(qk::Vertex& vertex, qk::GraphView& view, qk::ActualProperties* values, qk::Point position,
                    std::unique_ptr<qk::ViewLayout>& layout) override;
+  // Lays the labels out ahead of the first paint.
+  void layOut(qk::Vertex& vertex, qk::GraphView& view, qk::ActualProperties* values,
+              std::unique_ptr<qk::ViewLayout>& layout) override;
   // The shape grown to the widest label line and the last line, then by 2. Wider than
   // 10000 px: std::runtime_error "filesy::FolderIconView::getRectangle error : width is
   // too big". Without drawing tools the labels cannot be measured: the shape grown by 2.
@@ -65,10 +68,12 @@ class FolderIconView : public FileSyIconView {
   // Subfolders: the flag and, when shown, the text; answers their size (0 when unknown).
   std::uint64_t updateSubfolders(const qk::ActualProperties& own);
   std::wstring shownName() const;
-  // The label lines as draw shows them, with their extents in the label font; false when the
-  // tools could not measure them.
+  // The label lines as draw shows them, with their extents in the label font: the layout when
+  // it still fits the folder's values and the options, else made again (in `unkept` when the
+  // tools could not measure). Null for a folder missing one of its values.
   struct LaidOut;
-  bool layOut(const qk::ActualProperties& own, qk::DrawingTools& tools, LaidOut& laidOut);
+  const LaidOut* keptLayout(qk::Vertex& vertex, qk::DrawingTools& tools, std::unique_ptr<qk::ViewLayout>& layout,
+                            std::unique_ptr<LaidOut>& unkept);
 
   static constexpr std::uint32_t unset = 0xFFFFFFFF;
   std::wstring name_, total_, files_, subfolders_;

@@ -49,6 +49,11 @@ class VertexView : public View {
     (void)layout;
     draw(vertex, view, values, position);
   }
+  // Makes the layout drawLaidOut keeps, where the view keeps one, when the draw index is
+  // built: made in one pass, the layouts do not lie scattered among what the paints allocate.
+  virtual void layOut(Vertex& vertex, GraphView& view, ActualProperties* values, std::unique_ptr<ViewLayout>& layout) {
+    (void)vertex, (void)view, (void)values, (void)layout;
+  }
   // Everything drawing covers, labels included.
   virtual Rectangle getRectangle(Vertex& vertex, GraphView& view, ActualProperties* values) = 0;
   // The shape alone, around the vertex position.

@@ -177,6 +177,11 @@ DrawIndex& ViewDrawing::drawIndex() {
     edgeUnplaced.push_back(!placed);
   }
   drawIndex_->build(std::move(vertices), std::move(vertexUnplaced), std::move(edges), std::move(edgeUnplaced));
+  for (std::uint32_t i = 0; i < drawIndex_->vertexItems().size(); ++i) {
+    ViewEntry& entry = *drawIndex_->vertexItems()[i].entry;
+    if (entry.view != nullptr)
+      entry.vertexView()->layOut(*entry.vertex(), view_, entry.properties, drawIndex_->vertexLayout(i));
+  }
   indexedGeometry_ = geometrySerial_;
   indexedGraph_ = view_.graph_;
   indexedGraphSerial_ = graphSerial;
