@@ -233,6 +233,13 @@ class GdiDrawingTools : public DrawingTools {
   bool fontSelected_ = false;
   wxFont selectedFont_;
   FontCache fontCache_;
+  // The font cachedFont answered last, with its face and size.
+  struct LastFont {
+    std::wstring face;
+    std::int32_t size = 0;
+    wxFont font;
+  };
+  LastFont lastCached_;
   FontCache fontsMade_;
   // A text in a font, with a colour and scale for its pictures.
   struct TextKey {

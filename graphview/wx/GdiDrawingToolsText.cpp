@@ -184,9 +184,12 @@ wxFont GdiDrawingTools::madeFont(const std::wstring& face, std::int32_t size) {
 }
 
 wxFont GdiDrawingTools::cachedFont(const std::wstring& face, std::int32_t size) {
+  // Views ask for the same font element after element: that one is found without a key.
+  if (lastCached_.font.IsOk() && lastCached_.size == size && lastCached_.face == face) return lastCached_.font;
   const std::string key = fontKey(face, size);
   auto found = fontCache_.find(key);
   if (found == fontCache_.end()) found = fontCache_.emplace(key, createGdiFont(face, size)).first;
+  lastCached_ = {face, size, found->second};
   return found->second;
 }
 
@@ -197,6 +200,7 @@ void GdiDrawingTools::selectCachedFont(const std::wstring& face, std::int32_t si
 
 void GdiDrawingTools::removeCachedFont(const std::wstring& face, std::int32_t size) {
   fontCache_.erase(fontKey(face, size));
+  lastCached_ = {};
 }
 
 void GdiDrawingTools::deselectCachedFont() { restoreFont(); }

@@ -20,6 +20,7 @@ GdiIconImpl::GdiIconImpl(Icon* icon) : icon_(icon), serial_(++iconSerials) {}
 bool GdiIconImpl::keep(const wxBitmap& bitmap) {
   if (!bitmap.IsOk()) return false;
   entries_[0] = bitmap;
+  lastSized_ = {};
   return true;
 }
 
@@ -59,6 +60,7 @@ void GdiIconImpl::buildVariants(RgbColor fadeColor) {
   if (!image.IsOk()) return;
   const GdiIconMask mask(image);
   for (int i = 1; i < entryCount; ++i) entries_[i] = wxBitmap(makeFadedIcon(i, image, mask, fadeColor));
+  lastSized_ = {};
 }
 
 namespace {
@@ -154,6 +156,8 @@ wxBitmap GdiIconImpl::sized(const wxBitmap& bitmap, int entryIndex, wxSize size,
   const double scale = tools.currentContext() != nullptr ? tools.currentContext()->GetContentScaleFactor() : 1.0;
   if (scale == 1.0 && size == bitmap.GetSize()) return bitmap;
   const wxSize pixels(static_cast<int>(std::lround(size.x * scale)), static_cast<int>(std::lround(size.y * scale)));
+  LastSized& last = lastSized_[static_cast<std::size_t>(entryIndex)];
+  if (last.bitmap.IsOk() && last.pixels == pixels && last.scale == scale) return last.bitmap;
   // Keyed by the icon's serial, not its address: the cache outlives icons, and a new one may
   // take a freed one's place.
   const std::string key = "icon " + std::to_string(serial_) + " " + std::to_string(entryIndex) + " " +
@@ -174,6 +178,7 @@ wxBitmap GdiIconImpl::sized(const wxBitmap& bitmap, int entryIndex, wxSize size,
     if (tools.imageCache().size() >= GdiDrawingTools::maxImages) tools.imageCache().clear();
     found = tools.imageCache().emplace(key, wxBitmap(image, -1, scale)).first;
   }
+  last = {pixels, scale, found->second};
   return found->second;
 }
 

@@ -95,6 +95,15 @@ class GdiIconImpl : public IconImpl {
   // empty for icons from files.
   std::wstring resourceName_;
   std::array<wxBitmap, entryCount> entries_;
+  // Each entry's last sized bitmap with its pixels and scale: an icon is drawn at one size
+  // paint after paint, so its draws find it here without building the cache's key. Cleared
+  // when the entries change.
+  struct LastSized {
+    wxSize pixels;
+    double scale = 0;
+    wxBitmap bitmap;
+  };
+  mutable std::array<LastSized, entryCount> lastSized_;
 };
 
 }  // namespace qk
