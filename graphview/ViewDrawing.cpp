@@ -179,8 +179,12 @@ DrawIndex& ViewDrawing::drawIndex() {
   drawIndex_->build(std::move(vertices), std::move(vertexUnplaced), std::move(edges), std::move(edgeUnplaced));
   for (std::uint32_t i = 0; i < drawIndex_->vertexItems().size(); ++i) {
     ViewEntry& entry = *drawIndex_->vertexItems()[i].entry;
-    if (entry.view != nullptr)
+    if (entry.view == nullptr) continue;
+    try {
       entry.vertexView()->layOut(*entry.vertex(), view_, entry.properties, drawIndex_->vertexLayout(i));
+    } catch (const std::exception&) {
+      // Left to its first draw, where the view's error shows as before.
+    }
   }
   indexedGeometry_ = geometrySerial_;
   indexedGraph_ = view_.graph_;

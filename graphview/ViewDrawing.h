@@ -28,9 +28,10 @@ class ViewDrawing {
   // identifier order, then vertices in drawing order, then the handles of the selection,
   // between the view's beginDraw and endDraw. Only the elements the draw index lists near
   // the rectangle are looked at; the index is built at the first draw after positions,
-  // views or entries changed. Fading hides or pales unselected elements. The caller holds
-  // the view's mutex; an entry without a view throws std::runtime_error "Error in
-  // qk::GraphView: Edge view class is unknown" (Vertex).
+  // views or entries changed, with what the views keep per element between paints. Fading
+  // hides or pales unselected elements. The caller holds the view's mutex; an entry without
+  // a view throws std::runtime_error "Error in qk::GraphView: Edge view class is unknown"
+  // (Vertex).
   void draw(Rectangle& rectangle);
   // Forgets where the elements lie, so the next draw measures every one again: for callers
   // that change what a view draws (labels, sizes) without going through the view. Positions,
