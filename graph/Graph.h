@@ -270,7 +270,8 @@ class Graph : public Vertex, public Subject {
     VertexRecord* first;
     VertexRecord* second;
   };
-  std::vector<CountedEnds> countedEnds_;
+  // On huge pages where offered: a million edges' ends are 24 MB written once in a load.
+  std::vector<CountedEnds, LargeBlockAllocator<CountedEnds>> countedEnds_;
   // The lists were exact at log serial incidenceSerial_, and every change of the lists since
   // then is an edge change in the log.
   bool incidenceKnown_ = false;

@@ -191,7 +191,7 @@ void Graph::placeCountedEdges(bool endsKept) {
   } else {
     appendMemberEdges();
   }
-  std::vector<CountedEnds>().swap(countedEnds_);
+  decltype(countedEnds_)().swap(countedEnds_);
   finishIncidenceLists();
 }
 
