@@ -270,23 +270,24 @@ void Graph::readEdgesText(std::istream& in, Space& space) {
   if (appendingIncidence_) clearIncidenceLists();
   // The ends' records stay where they are unless a vertex is added meanwhile.
   const std::uint64_t order = vertices_.size();
+  const bool building = appendingIncidence_;
   try {
-    if (appendingIncidence_)
+    if (appendingIncidence_) {
       readNewEdges(in, space);
-    else
+      appendingIncidence_ = false;
+      placeCountedEdges(vertices_.size() == order);
+    } else {
       readMemberRecords(in, edges_, space.edgeFactory().registry().size(), edgeErrors,
                         [&](std::uint64_t id) { return addStoredEdge(space, id); });
+    }
   } catch (...) {
-    if (appendingIncidence_) {
+    // Lists still counting, or partly filled when memory ran out: none is left half made.
+    if (building) {
       appendingIncidence_ = false;
       clearIncidenceLists();
       markIncidenceDirty();
     }
     throw;
-  }
-  if (appendingIncidence_) {
-    appendingIncidence_ = false;
-    placeCountedEdges(vertices_.size() == order);
   }
 }
 
