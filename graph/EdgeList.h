@@ -107,6 +107,26 @@ class EdgeList {
   }
   void swap(EdgeList& other) noexcept { std::swap(one_, other.one_); }
 
+  // Building a list of known length without growing it: while the list is empty, countOne()
+  // adds one to a count kept in place of the edges (an empty array is given up for it);
+  // takeCounted() then turns the count (none: 0) into an empty list with room for exactly
+  // that many edges, which push_back fills. A counting list must get takeCounted() or
+  // clear() before any other use.
+  void countOne() {
+    if (!inPlace()) {
+      release();
+      one_ = nullptr;
+    }
+    const std::uintptr_t counted = counting() ? word() + countStep : countTag + countStep;
+    one_ = reinterpret_cast<Edge*>(counted);
+  }
+  void takeCounted() {
+    const std::size_t count = counting() ? word() / countStep : 0;
+    release();
+    one_ = nullptr;
+    if (count > 1) growTo(count);
+  }
+
   bool operator==(const EdgeList& other) const { return std::equal(begin(), end(), other.begin(), other.end()); }
   bool operator!=(const EdgeList& other) const { return !(*this == other); }
 
@@ -120,7 +140,12 @@ class EdgeList {
   };
   static_assert(sizeof(Array) == sizeof(Edge*), "the edges follow the header without padding");
 
+  // A count kept in the word: count * countStep + countTag (edges are 8-byte aligned, so an
+  // edge's address never has the tag's bit).
+  static constexpr std::uintptr_t countTag = 2;
+  static constexpr std::uintptr_t countStep = 4;
   std::uintptr_t word() const { return reinterpret_cast<std::uintptr_t>(one_); }
+  bool counting() const { return (word() & 3) == countTag; }
   bool inPlace() const { return (word() & 1) == 0; }
   Array* array() const { return reinterpret_cast<Array*>(word() & ~std::uintptr_t{1}); }
 
@@ -153,7 +178,7 @@ class EdgeList {
     if (!inPlace()) SmallObjectPool::deallocate(array(), Array::bytes(array()->capacity));
   }
 
-  // Null, the one edge, or the tagged address of the array.
+  // Null, the one edge, the tagged address of the array, or a tagged count (see countOne).
   Edge* one_ = nullptr;
 };
 

@@ -83,8 +83,9 @@ ActualProperties* Graph::insertMemberEdge(Edge* edge, ActualProperties::Owned& v
   noteEdgeAdded(edge);
   clearComponents();
   if (appendingIncidence_) {
-    first->incidentEdges.push_back(edge);
-    second->incidentEdges.push_back(edge);
+    first->incidentEdges.countOne();
+    second->incidentEdges.countOne();
+    countedEnds_.push_back({edge, first, second});
   }
   return member->second;
 }

@@ -227,7 +227,8 @@ class Graph : public Vertex, public Subject {
   VertexRecord& insertMemberVertex(Vertex* vertex);
   VertexRecord& insertMemberVertex(Vertex* vertex, ActualProperties::Owned& values);
   // Graph::addEdge, answering the edge's graph-level values; while appendingIncidence_ a new
-  // edge is also appended to both ends' lists. `values` as for insertMemberVertex.
+  // edge is also counted in both ends' lists (see readEdgesText). `values` as for
+  // insertMemberVertex.
   ActualProperties* insertMemberEdge(Edge* edge);
   ActualProperties* insertMemberEdge(Edge* edge, ActualProperties::Owned& values);
   // A plain graph's readers of a section whose map is empty when it begins (GraphText.cpp):
@@ -235,9 +236,16 @@ class Graph : public Vertex, public Subject {
   // batch at a time, with the memory each insertion needs fetched ahead.
   void readNewVertices(std::istream& in, Space& space);
   void readNewEdges(std::istream& in, Space& space);
-  // Empties every list; sorts every list and records them exact (IncidenceRebuild.cpp).
+  // Empties every list (and forgets the counted ends); sorts every list and records them
+  // exact (IncidenceRebuild.cpp).
   void clearIncidenceLists();
   void finishIncidenceLists();
+  // Appends every member edge to the lists of both its ends.
+  void appendMemberEdges();
+  // Ends a read that counted the lists (see readEdgesText): every list gets room for its
+  // count, then the edges, from countedEnds_ when `endsKept` (no vertex was added since the
+  // records were taken), else found again; then finishIncidenceLists.
+  void placeCountedEdges(bool endsKept);
   // Removes the members of a collected tree; the in-edge is repaired by the caller.
   void eraseCollected(const std::vector<Vertex*>& vertices, const std::vector<Edge*>& edges);
   // Record a member change in the log (every change of the member sets goes through one).
@@ -254,8 +262,16 @@ class Graph : public Vertex, public Subject {
   VertexMap vertices_;
   EdgeMap edges_;
   bool incidenceDirty_ = false;
-  // Set while the text reader builds the lists as it adds the edges (see readEdgesText).
+  // Set while the text reader builds the lists as it adds the edges (see readEdgesText):
+  // each edge is counted at both ends and kept with their records in countedEnds_.
   bool appendingIncidence_ = false;
+  struct CountedEnds {
+    Edge* edge;
+    VertexRecord* first;
+    VertexRecord* second;
+  };
+  // On huge pages where offered: a million edges' ends are 24 MB written once in a load.
+  std::vector<CountedEnds, LargeBlockAllocator<CountedEnds>> countedEnds_;
   // The lists were exact at log serial incidenceSerial_, and every change of the lists since
   // then is an edge change in the log.
   bool incidenceKnown_ = false;

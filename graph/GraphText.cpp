@@ -156,6 +156,7 @@ void Graph::readNewEdges(std::istream& in, Space& space) {
   const std::vector<Edge*>& registry = space.edgeFactory().registry();
   std::uint64_t count = readNumber(in, '\n', edgeErrors.count);
   reserveMembers(edges_, count, registry.size());
+  if (appendingIncidence_) countedEnds_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, registry.size())));
   readMemberBatches(
       in, count, registry, *graphEdgeFormal_, edgeErrors,
       [this](Edge* edge) {
@@ -260,27 +261,33 @@ void Graph::readVerticesText(std::istream& in, Space& space) {
 }
 
 void Graph::readEdgesText(std::istream& in, Space& space) {
-  // A plain graph without member edges builds its lists as it adds the edges, and sorts them
-  // once at the end, instead of finding both ends of every edge again in a rebuild. Without
-  // member edges every list is empty when exact, so emptying them first makes them exact.
+  // A plain graph without member edges counts each list's edges as it adds them and keeps
+  // both ends' records, then gives every list an array of exactly its length, fills and
+  // sorts them once at the end, instead of finding both ends of every edge again in a
+  // rebuild. Without member edges every list is empty when exact, so emptying them first
+  // makes them exact.
   appendingIncidence_ = insertsMembersDirectly() && edges_.empty();
   if (appendingIncidence_) clearIncidenceLists();
+  // The ends' records stay where they are unless a vertex is added meanwhile.
+  const std::uint64_t order = vertices_.size();
+  const bool building = appendingIncidence_;
   try {
-    if (appendingIncidence_)
+    if (appendingIncidence_) {
       readNewEdges(in, space);
-    else
+      appendingIncidence_ = false;
+      placeCountedEdges(vertices_.size() == order);
+    } else {
       readMemberRecords(in, edges_, space.edgeFactory().registry().size(), edgeErrors,
                         [&](std::uint64_t id) { return addStoredEdge(space, id); });
+    }
   } catch (...) {
-    if (appendingIncidence_) {
+    // Lists still counting, or partly filled when memory ran out: none is left half made.
+    if (building) {
       appendingIncidence_ = false;
+      clearIncidenceLists();
       markIncidenceDirty();
     }
     throw;
-  }
-  if (appendingIncidence_) {
-    appendingIncidence_ = false;
-    finishIncidenceLists();
   }
 }
 

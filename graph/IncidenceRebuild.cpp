@@ -145,39 +145,54 @@ void Graph::updateIncidenceLists(bool rebuild) {
     incidenceDirty_ = false;
     return;
   }
-  auto appendEdges = [this] {
-    // The endpoints are looked up a batch of edges at a time: look-ups that do not wait for
-    // each other let the processor overlap their cache misses.
-    constexpr std::size_t batch = 16;
-    Edge* edges[batch];
-    VertexRecord* ends[2 * batch];
-    for (auto member = edges_.begin(); member != edges_.end();) {
-      std::size_t count = 0;
-      for (; count < batch && member != edges_.end(); ++member) edges[count++] = member->first;
-      for (std::size_t i = 0; i < count; ++i) {
-        ends[2 * i] = findRecord(edges[i]->first());
-        ends[2 * i + 1] = findRecord(edges[i]->second());
-      }
-      for (std::size_t i = 0; i < 2 * count; ++i)
-        if (ends[i] != nullptr) ends[i]->incidentEdges.push_back(edges[i / 2]);
-    }
-  };
   std::vector<IncidenceChunk> chunks = incidenceChunks(vertices_.size());
   if (chunks.empty()) {
     for (auto& member : vertices_) member.second.incidentEdges.clear();
-    appendEdges();
   } else {
     thread_pool<int>& pool = rebuildPool();
     pool.start();
     std::vector<EdgeList*> lists = memberLists(vertices_);
     runPhase(pool, clearIncidenceChunk, lists, chunks);
-    appendEdges();
   }
+  appendMemberEdges();
   finishIncidenceLists();
+}
+
+void Graph::appendMemberEdges() {
+  // The endpoints are looked up a batch of edges at a time: look-ups that do not wait for
+  // each other let the processor overlap their cache misses.
+  constexpr std::size_t batch = 16;
+  Edge* edges[batch];
+  VertexRecord* ends[2 * batch];
+  for (auto member = edges_.begin(); member != edges_.end();) {
+    std::size_t count = 0;
+    for (; count < batch && member != edges_.end(); ++member) edges[count++] = member->first;
+    for (std::size_t i = 0; i < count; ++i) {
+      ends[2 * i] = findRecord(edges[i]->first());
+      ends[2 * i + 1] = findRecord(edges[i]->second());
+    }
+    for (std::size_t i = 0; i < 2 * count; ++i)
+      if (ends[i] != nullptr) ends[i]->incidentEdges.push_back(edges[i / 2]);
+  }
 }
 
 void Graph::clearIncidenceLists() {
   for (auto& member : vertices_) member.second.incidentEdges.clear();
+  countedEnds_.clear();
+}
+
+void Graph::placeCountedEdges(bool endsKept) {
+  for (auto& member : vertices_) member.second.incidentEdges.takeCounted();
+  if (endsKept) {
+    for (const CountedEnds& counted : countedEnds_) {
+      counted.first->incidentEdges.push_back(counted.edge);
+      counted.second->incidentEdges.push_back(counted.edge);
+    }
+  } else {
+    appendMemberEdges();
+  }
+  decltype(countedEnds_)().swap(countedEnds_);
+  finishIncidenceLists();
 }
 
 void Graph::finishIncidenceLists() {

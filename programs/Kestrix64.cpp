@@ -1,6 +1,8 @@
 // The GUI program: installs the drives' searches, the pane builders, the drive pages' search
 // launchers and the message-box mode, then runs the toolkit with the application object
 // Kestrix on the X11 back end.
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +75,12 @@ int main(int argc, char** argv) {
   // keeps that set-up (and its allocation) off the scans' threads, whose local-time reads then
   // only use it, while the toolkit's date conversions on the main thread set it up again.
   tzset();
+  // Blocks of 4 MB and more get mappings of their own and go back to the system when freed.
+  // Left to itself, glibc raises that threshold (and twice it, the heap's trim threshold) to
+  // the largest block freed so far, up to 32 MB, and the large blocks used and freed after
+  // that stay resident in the heap: 19 MB after the start with a cache of a million folders.
+  // Setting the threshold keeps both fixed.
+  mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
   setenv("GDK_BACKEND", "x11", 1);
   installMessageBoxMode();
   installDriveSearches();

@@ -15,7 +15,11 @@
 // Beside each round the peers import their own export of the same tree, timed as whole
 // processes to their exit: `ncdu -f EXPORT -o /dev/null` and `gdu -n -p -f EXPORT` (the
 // exports made once, by `ncdu -0 -o` and `gdu -n -p -o`, and kept in DIR); a peer that is not
-// installed is named as such.
+// installed is named as such. With -o ncdu streams its import into an export and builds no
+// tree, so it is also timed importing into its browser on a pseudo-terminal, until the
+// browser shows.
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -176,6 +180,56 @@ double peerImport(const Peer& peer, const fs::path& work) {
   return runChild(command, nullptr, true);
 }
 
+// ncdu importing its export into its browser, as a user opens it: run on a pseudo-terminal
+// of 80 x 24, timed from the start until the browser's status line ("Total disk usage")
+// shows, then told to quit. Seconds, negative when it failed or did not show in time.
+double ncduBrowser(const fs::path& work) {
+  const fs::path file = work / "ncdu.json";
+  if (!fs::exists(file)) return -1;
+  struct winsize size {};
+  size.ws_row = 24;
+  size.ws_col = 80;
+  int terminal = -1;
+  const Clock::time_point start = Clock::now();
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, &size);
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    setenv("TERM", "xterm", 1);
+    execlp("ncdu", "ncdu", "-f", file.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const std::string shown = "Total disk usage";
+  std::string screen;
+  double seconds = -1;
+  const Clock::time_point deadline = start + std::chrono::seconds(300);
+  while (seconds < 0 && Clock::now() < deadline) {
+    pollfd wait{terminal, POLLIN, 0};
+    if (poll(&wait, 1, 100) <= 0) continue;
+    char buffer[65536];
+    const ssize_t n = read(terminal, buffer, sizeof buffer);
+    if (n <= 0) break;
+    // Only the tail can hold the start of a marker split between reads.
+    screen.erase(0, screen.size() > shown.size() ? screen.size() - shown.size() : 0);
+    screen.append(buffer, static_cast<std::size_t>(n));
+    if (screen.find(shown) != std::string::npos) seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  if (seconds >= 0 && write(terminal, "q", 1) != 1) seconds = -1;
+  // Drain what it draws on leaving, so that it never blocks on a full terminal, until the
+  // terminal's last holder closes it (a read then fails).
+  const Clock::time_point leave = Clock::now() + std::chrono::seconds(10);
+  bool closed = false;
+  while (seconds >= 0 && !closed && Clock::now() < leave) {
+    pollfd wait{terminal, POLLIN, 0};
+    char buffer[4096];
+    closed = poll(&wait, 1, 100) > 0 && read(terminal, buffer, sizeof buffer) <= 0;
+  }
+  if (!closed) kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(terminal);
+  return closed && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -241,6 +295,16 @@ int main(int argc, char** argv) {
                 (static_cast<double>(cached.anonymous) - static_cast<double>(empty.anonymous)) /
                     static_cast<double>(folders));
     for (const Peer& peer : present) {
+      if (peer.name == std::string("ncdu")) {
+        const double seconds = ncduBrowser(work);
+        if (seconds < 0)
+          std::printf("  ncdu      import into its browser failed\n");
+        else if (cached.load)
+          std::printf("  ncdu      import of its export into its browser %.3f s; the cache load took %.2f x that\n",
+                      seconds, std::chrono::duration<double>(*cached.load).count() / seconds);
+        else
+          std::printf("  ncdu      import of its export into its browser %.3f s\n", seconds);
+      }
       const double seconds = peerImport(peer, work);
       if (seconds < 0) {
         std::printf("  %-9s import failed\n", peer.name);

@@ -1,6 +1,7 @@
 // Membership, enumerations and graph-level values of qk::Graph.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <utility>
@@ -361,6 +362,33 @@ TEST(EdgeList, AnswersAsAVectorAcrossInPlaceAndArrayForms) {
     EXPECT_EQ(list.size(), expected.size()) << i;
     moved = single;
     EXPECT_EQ(std::vector<Edge*>(moved.rbegin(), moved.rend()), std::vector<Edge*>{e[5]}) << i;
+  }
+}
+
+// A list counted before it is filled (the cache reader's way) gets room for exactly its
+// count, from an empty list or from one that gave up an emptied array, holds its edges in
+// place or in the array, and grows again past its count.
+TEST(EdgeList, CountedListTakesExactlyItsCount) {
+  Edge* e[10];
+  for (std::size_t i = 0; i < 10; ++i) e[i] = reinterpret_cast<Edge*>(0x1000 + 16 * i);  // never dereferenced
+  for (std::size_t count : {0, 1, 2, 9}) {
+    for (bool emptiedArray : {false, true}) {
+      EdgeList list;
+      if (emptiedArray) {
+        list = EdgeList{e[0], e[1], e[2]};
+        list.clear();
+      }
+      for (std::size_t i = 0; i < count; ++i) list.countOne();
+      list.takeCounted();
+      EXPECT_TRUE(list.empty()) << count;
+      EXPECT_EQ(list.capacity(), std::max<std::size_t>(count, 1)) << count << emptiedArray;
+      std::vector<Edge*> expected(e, e + count);
+      for (Edge* edge : expected) list.push_back(edge);
+      EXPECT_EQ(list.capacity(), std::max<std::size_t>(count, 1)) << count << emptiedArray;
+      expected.push_back(e[9]);
+      list.push_back(e[9]);
+      EXPECT_EQ(std::vector<Edge*>(list.begin(), list.end()), expected) << count << emptiedArray;
+    }
   }
 }
 
