@@ -84,6 +84,29 @@ TEST_P(FolderReaderTest, ReadsEveryFolderWithinTheLimitOnce) {
 INSTANTIATE_TEST_SUITE_P(Readers, FolderReaderTest,
                          ::testing::Values(ReaderCase{1, 1}, ReaderCase{4, 2}, ReaderCase{8, 4096}));
 
+// A folder of 300 subfolders (past the positions the queue packs) beside a chain 20 folders
+// deep (past the levels it packs): every folder is read and handed over once.
+TEST_F(FolderReaderTest, WideAndDeepFoldersAreEachReadOnce) {
+  for (int i = 0; i < 300; ++i) drives_.file("x/wide/w" + std::to_string(i) + "/f", "ab");
+  std::string deep = "x/deep";
+  for (int i = 0; i < 20; ++i) deep += "/d" + std::to_string(i);
+  drives_.file(deep + "/f", "abc");
+  ThreadPool pool(4);
+  FolderScan top;
+  top.setup(L"C:\\x", L"", FolderScan::countFiles, true);
+  top.run();
+  std::vector<std::wstring> paths;
+  std::uint64_t bytes = 0;
+  {
+    FolderReader reader(pool, 4, {}, 100, 16);
+    walk(reader, reader.adopt(top, 0), paths, bytes);
+  }
+  EXPECT_EQ(paths.size(), 1u + 2 + 300 + 20);
+  EXPECT_EQ(bytes, 300u * 2 + 3);
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(std::unique(paths.begin(), paths.end()), paths.end());
+}
+
 std::atomic<int> listings{0};
 
 // A reader left before its tree was taken (an error in the builder) stops its workers: its
