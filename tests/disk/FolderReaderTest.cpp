@@ -54,21 +54,26 @@ class FolderReaderTest : public ::testing::TestWithParam<ReaderCase> {
     }
   }
 
+  // Reads the tree below topPath through a reader and takes every folder.
+  void readTree(const wchar_t* topPath, std::uint32_t workers, std::vector<std::wstring> ignorePatterns,
+                std::int64_t limit, std::uint32_t readAheadLimit, std::vector<std::wstring>& paths,
+                std::uint64_t& bytes) {
+    ThreadPool pool(4);
+    FolderScan top;
+    top.setup(topPath, L"", FolderScan::countFiles, true);
+    top.run();
+    FolderReader reader(pool, workers, std::move(ignorePatterns), limit, readAheadLimit);
+    walk(reader, reader.adopt(top, 0), paths, bytes);
+  }
+
   DriveFixture drives_;
   int made_ = 0;
 };
 
 TEST_P(FolderReaderTest, ReadsEveryFolderWithinTheLimitOnce) {
-  ThreadPool pool(4);
-  FolderScan top;
-  top.setup(L"C:\\", L"", FolderScan::countFiles, true);
-  top.run();
   std::vector<std::wstring> paths;
   std::uint64_t bytes = 0;
-  {
-    FolderReader reader(pool, GetParam().workers, {L"$*"}, 3, GetParam().readAheadLimit);
-    walk(reader, reader.adopt(top, 0), paths, bytes);
-  }
+  readTree(L"C:\\", GetParam().workers, {L"$*"}, 3, GetParam().readAheadLimit, paths, bytes);
   EXPECT_EQ(paths.size(), 1u + 4 + 16 + 64);
   std::uint64_t expected = 0;
   for (int n = 0; n < made_; ++n) expected += static_cast<std::uint64_t>(n % 7);
@@ -91,16 +96,9 @@ TEST_F(FolderReaderTest, WideAndDeepFoldersAreEachReadOnce) {
   std::string deep = "x/deep";
   for (int i = 0; i < 20; ++i) deep += "/d" + std::to_string(i);
   drives_.file(deep + "/f", "abc");
-  ThreadPool pool(4);
-  FolderScan top;
-  top.setup(L"C:\\x", L"", FolderScan::countFiles, true);
-  top.run();
   std::vector<std::wstring> paths;
   std::uint64_t bytes = 0;
-  {
-    FolderReader reader(pool, 4, {}, 100, 16);
-    walk(reader, reader.adopt(top, 0), paths, bytes);
-  }
+  readTree(L"C:\\x", 4, {}, 100, 16, paths, bytes);
   EXPECT_EQ(paths.size(), 1u + 2 + 300 + 20);
   EXPECT_EQ(bytes, 300u * 2 + 3);
   std::sort(paths.begin(), paths.end());
