@@ -81,7 +81,6 @@ ReadFolder& FolderReader::adopt(FolderScan& scan, int level) {
   top->level = level;
   top->state = ReadFolder::read;
   expand(*top);
-  if (hook_ != nullptr) hook_->prepare(*top);
   bool queued = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -143,9 +142,7 @@ void FolderReader::readFolder(ReadFolder& folder) {
   folder.scan->execute();
   try {
     expand(folder);
-    if (hook_ != nullptr) hook_->prepare(folder);
   } catch (...) {
-    folder.work.reset();
     folder.children.clear();
     folder.children.resize(folder.scan->folderList.size());
   }

@@ -20,22 +20,6 @@
 
 class ThreadPool;
 
-// What a reader's hook made for a folder; the caller's own type.
-struct ReadFolderWork {
-  virtual ~ReadFolderWork() = default;
-};
-
-struct ReadFolder;
-
-// Work on each folder read, done on the thread that read it once its children are made and
-// before the builder can take it (the initial scan makes the subfolders' vertices there).
-class ReadFolderHook {
- public:
-  virtual ~ReadFolderHook() = default;
-  // May throw: the folder then keeps no children and no work, as on a failed read.
-  virtual void prepare(ReadFolder& folder) = 0;
-};
-
 // One folder of the subtree. children[i] belongs to scan.folderList[i]: null for a
 // subfolder that is ignored or lies beyond the limit.
 struct ReadFolder {
@@ -61,8 +45,6 @@ struct ReadFolder {
   bool readAhead = false;  // read by a worker and not taken yet
   bool queued = false;     // waits in the reader's queue (under the reader's lock)
   std::vector<std::unique_ptr<ReadFolder>> children;
-  // The hook's work for this folder (it may also set up its children's).
-  std::unique_ptr<ReadFolderWork> work;
 };
 
 class FolderReader {
@@ -78,8 +60,6 @@ class FolderReader {
   FolderReader(const FolderReader&) = delete;
   FolderReader& operator=(const FolderReader&) = delete;
 
-  // Sets the hook run on every folder read from here on, the top's included (before adopt).
-  void setHook(ReadFolderHook* hook) { hook_ = hook; }
   // The top of the subtree: a finished scan at level, read ahead from here on. The reader
   // owns the tree; a caller may release a child it has taken once it has taken all of that
   // child's children (recursively), as nothing else refers to them then.
@@ -153,7 +133,6 @@ class FolderReader {
   std::uint32_t idleWorkers_ = 0;    // workers waiting on workQueued_
   ReadFolder* awaited_ = nullptr;    // the folder the builder waits for
   bool closing_ = false;
-  ReadFolderHook* hook_ = nullptr;
   std::vector<std::unique_ptr<Worker>> workers_;
   std::unique_ptr<ReadFolder> top_;
 };

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,15 +17,12 @@
 #include "framework/ThreadPool.h"
 #include "framework/WorkingThread.h"
 #include "graph/ActualProperties.h"
-#include "graph/Edge.h"
-#include "graph/EdgeFactory.h"
 #include "graph/FileSystemProperties.h"
 #include "graph/FreeHeap.h"
 #include "graph/Graph.h"
 #include "graph/Space.h"
 #include "graph/StringProperties.h"
 #include "graph/Vertex.h"
-#include "graph/VertexFactory.h"
 #include "platform/files/FileTime.h"
 
 ProgressThrottle& startupPulseThrottle() {
@@ -57,60 +53,6 @@ void prepareCountingScan(FolderScan& scan, const std::wstring& path) {
   scan.folder.reset();
   scan.prepare();
 }
-
-// The subfolders' vertices and edges of a read folder, made on the thread that read it.
-struct MadeVertices : ReadFolderWork {
-  qk::Vertex* own = nullptr;  // the folder's vertex: made with its parent's, or the top's
-  // Per subfolder in listing order; null for an ignored one, which gets no vertex.
-  std::vector<std::unique_ptr<qk::Vertex>> vertices;
-  std::vector<std::unique_ptr<qk::Edge>> edges;
-};
-
-// Makes each read folder's subfolder vertices with their values, and the edges to them, on
-// the reader's threads: the one thread that builds the graph only numbers and inserts them.
-class VertexMaker : public ReadFolderHook {
- public:
-  VertexMaker(DiskScans& scans, qk::Space& space, FolderReader& reader, qk::Vertex* top)
-      : scans_(scans), space_(space), reader_(reader), top_(top) {}
-
-  void prepare(ReadFolder& folder) override {
-    // Below the top, the folder's vertex came with its parent's; none when that failed.
-    if (folder.up == nullptr) {
-      auto made = std::make_unique<MadeVertices>();
-      made->own = top_;
-      folder.work = std::move(made);
-    }
-    auto* made = static_cast<MadeVertices*>(folder.work.get());
-    if (made == nullptr) return;
-    const FolderScan& scan = *folder.scan;
-    const size_t count = scan.folderList.size();
-    made->vertices.resize(count);
-    made->edges.resize(count);
-    qk::FormalProperties& vertexFormal = *space_.vertexFactory().formalProperties();
-    qk::FormalProperties& edgeFormal = *space_.edgeFactory().formalProperties();
-    for (size_t i = 0; i < count; ++i) {
-      const WIN32_FIND_DATAW& found = *scan.folderList[i];
-      ReadFolder* child = folder.children[i].get();
-      // A subfolder the reader reads was matched against the ignore list already.
-      if (child == nullptr && reader_.ignored(found.cFileName)) continue;
-      made->vertices[i] = qk::VertexFactory::makeVertex(qk::ActualProperties::create(vertexFormal));
-      qk::Vertex* vertex = made->vertices[i].get();
-      scans_.setFolderFromFindData(vertex, found);
-      made->edges[i] = qk::EdgeFactory::makeEdge(made->own, vertex, qk::ActualProperties::create(edgeFormal));
-      if (child != nullptr) {
-        auto below = std::make_unique<MadeVertices>();
-        below->own = vertex;
-        child->work = std::move(below);
-      }
-    }
-  }
-
- private:
-  DiskScans& scans_;
-  qk::Space& space_;
-  FolderReader& reader_;
-  qk::Vertex* top_;
-};
 
 }  // namespace
 
@@ -193,8 +135,6 @@ void DiskScans::storeScanResults(DriveRecord& record, qk::Vertex* folder, const 
 void DiskScans::scanLevel(DriveRecord& record, qk::Vertex* folder, FolderScan& scan, int level, std::int64_t limit) {
   HardLinkRun linkRun(record.hardLinks, true);
   FolderReader reader(*threadPool, threadPool->growthStep(), store_.ignoreList().ignorePatternsCopy(), limit);
-  VertexMaker maker(*this, *store_.spaceStore().space, reader, folder);
-  reader.setHook(&maker);
   buildFolder(record, folder, reader.adopt(scan, level), reader);
 }
 
@@ -213,36 +153,18 @@ void DiskScans::buildFolder(DriveRecord& record, qk::Vertex* folder, ReadFolder&
   const size_t count = scan.folderList.size();
   if (count == 0) return;
   std::vector<qk::Vertex*> children(count, nullptr);
-  qk::Space& space = *store_.spaceStore().space;
-  auto* made = static_cast<MadeVertices*>(read.work.get());
-  if (made != nullptr) {
-    // Made by the reader: numbered here in listing order, as they would have been made.
-    {
-      std::lock_guard<std::mutex> lock(space.vertexFactory().mutex());
-      for (size_t i = 0; i < count; ++i)
-        if (made->vertices[i]) children[i] = space.vertexFactory().adoptVertexUnlocked(std::move(made->vertices[i]));
-    }
-    std::lock_guard<std::mutex> lock(space.edgeFactory().mutex());
-    for (size_t i = 0; i < count; ++i) {
-      if (!children[i]) continue;
-      graph.addVertex(children[i]);
-      graph.addEdge(space.edgeFactory().adoptEdgeUnlocked(std::move(made->edges[i])));
-    }
-  }
   for (size_t i = 0; i < count; ++i) {
-    if (made == nullptr) {
-      const WIN32_FIND_DATAW& found = *scan.folderList[i];
-      // A subfolder the reader reads was matched against the ignore list already.
-      if (read.children[i] || !reader.ignored(found.cFileName)) {
-        qk::Vertex* child = space.vertexFactory().createVertex();
-        graph.addVertex(child);
-        setFolderFromFindData(child, found);
-        graph.addEdge(space.edgeFactory().createEdge(folder, child));
-        children[i] = child;
-      }
+    const WIN32_FIND_DATAW& found = *scan.folderList[i];
+    // A subfolder the reader reads was matched against the ignore list already.
+    if (read.children[i] || !reader.ignored(found.cFileName)) {
+      qk::Vertex* child = store_.spaceStore().space->vertexFactory().createVertex();
+      graph.addVertex(child);
+      setFolderFromFindData(child, found);
+      graph.addEdge(store_.spaceStore().space->edgeFactory().createEdge(folder, child));
+      // Not read yet; one the reader reads leaves the set again when its results are stored.
+      setFolderUpToDate(record, child, false);
+      children[i] = child;
     }
-    // Not read yet; one the reader reads leaves the set again when its results are stored.
-    if (children[i]) setFolderUpToDate(record, children[i], false);
     if ((i + 1) % 100 == 0) store_.progress().postPulse();
   }
   store_.progress().postPulse();
