@@ -57,7 +57,9 @@ class FolderReaderTest : public ::testing::TestWithParam<ReaderCase> {
         continue;
       }
       walk(reader, reader.take(*folder.children[i]), paths, bytes, skipSecond);
-      folder.children[i].reset();
+      // Let go only when nothing below it is left with the reader, as the update scan does.
+      const auto& below = folder.children[i]->children;
+      if (std::all_of(below.begin(), below.end(), [](const auto& child) { return !child; })) folder.children[i].reset();
     }
   }
 
