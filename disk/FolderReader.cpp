@@ -10,11 +10,28 @@
 namespace {
 
 // Whether folder a comes after folder b in the builder's order: depth first, a folder before
-// the folders below it, children in listing order. Compared by their routes, which the
-// threads that read their parents made outside the lock, so the queue's heap never walks
-// the tree while the lock is held.
-bool comesAfter(const ReadFolder* a, const ReadFolder* b) {
-  return std::lexicographical_compare(b->route.begin(), b->route.end(), a->route.begin(), a->route.end());
+// the folders below it, children in listing order. Compared by their packed routes, or by
+// the routes where a packed one is not exact; both were made outside the lock by the threads
+// that read the parents, so the queue's heap never walks the tree while the lock is held.
+template <class Entry>
+bool comesAfter(const Entry& a, const Entry& b) {
+  if (a.exact && b.exact) return b.high < a.high || (b.high == a.high && b.low < a.low);
+  return std::lexicographical_compare(b.folder->route.begin(), b.folder->route.end(), a.folder->route.begin(),
+                                      a.folder->route.end());
+}
+
+// The child's packed route: the parent's with the child's position + 1 in the next byte.
+void packRoute(const ReadFolder& parent, ReadFolder& child) {
+  const size_t level = parent.route.size();
+  child.routeHigh = parent.routeHigh;
+  child.routeLow = parent.routeLow;
+  child.routeExact = parent.routeExact && level < 16 && child.position < 254;
+  if (!child.routeExact) return;
+  const std::uint64_t byte = child.position + 1;
+  if (level < 8)
+    child.routeHigh |= byte << (56 - 8 * level);
+  else
+    child.routeLow |= byte << (56 - 8 * (level - 8));
 }
 
 }  // namespace
@@ -33,7 +50,8 @@ FolderReader::FolderReader(ThreadPool& pool, std::uint32_t workers, std::vector<
                            std::int64_t limit, std::uint32_t readAheadLimit)
     : pool_(pool), workerCount_(std::max<std::uint32_t>(workers, 1)), ignorePatterns_(std::move(ignorePatterns)),
       limit_(limit), readAheadLimit_(std::max<std::uint32_t>(readAheadLimit, 1)),
-      resumeAt_(readAheadLimit_ - std::max<std::uint32_t>(readAheadLimit_ / 4, 1)) {}
+      resumeAt_(readAheadLimit_ - std::max<std::uint32_t>(readAheadLimit_ / 4, 1)),
+      builderBatch_(std::clamp<std::uint32_t>(readAheadLimit_ / 32, 1, 32)) {}
 
 FolderReader::~FolderReader() {
   {
@@ -101,6 +119,7 @@ void FolderReader::expand(ReadFolder& folder) {
     child->route.reserve(folder.route.size() + 1);
     child->route = folder.route;
     child->route.push_back(child->position);
+    packRoute(folder, *child);
     FolderScan& childScan = *child->ownScan;
     childScan.path = scan.path;
     if (childScan.path.empty() || childScan.path.back() != L'\\') childScan.path += L'\\';
@@ -130,30 +149,66 @@ void FolderReader::readFolder(ReadFolder& folder) {
 }
 
 void FolderReader::queueChildren(ReadFolder& folder) {
-  std::uint32_t queued = 0;
-  for (auto& child : folder.children) {
-    if (child) {
-      queue_.push_back(child.get());
-      std::push_heap(queue_.begin(), queue_.end(), comesAfter);
-      ++queued;
-    }
+  if (queueNext(folder, 0)) wakeWorkers(1);
+}
+
+// Only one child of a folder waits in the queue at a time, the first not claimed yet; its
+// next sibling joins when it is claimed. The heap holds a few entries per folder with
+// unread children instead of every unread folder, and each read folder costs a push or two
+// instead of one per child.
+bool FolderReader::queueNext(ReadFolder& folder, size_t from) {
+  for (size_t i = from; i < folder.children.size(); ++i) {
+    ReadFolder* child = folder.children[i].get();
+    if (child == nullptr || child->state != ReadFolder::pending) continue;
+    // Already queued: it brings the siblings after it when it is claimed.
+    if (child->queued) return false;
+    child->queued = true;
+    queue_.push_back(Queued{child->routeHigh, child->routeLow, child, child->routeExact});
+    std::push_heap(queue_.begin(), queue_.end(), comesAfter<Queued>);
+    return true;
   }
-  if (queued >= idleWorkers_) {
-    if (idleWorkers_ > 0) workQueued_.notify_all();
+  return false;
+}
+
+void FolderReader::wakeWorkers(std::uint32_t queued) {
+  if (queued == 0 || idleWorkers_ == 0) return;
+  // Workers paused at a full window are woken by the builder once it has taken a quarter of
+  // it; woken here they would only find the window full and wait again.
+  const std::uint32_t readAhead = readAhead_.load();
+  if (readAhead >= readAheadLimit_) return;
+  const std::uint32_t wanted = std::min(queued, readAheadLimit_ - readAhead);
+  if (wanted >= idleWorkers_) {
+    workQueued_.notify_all();
   } else {
-    for (std::uint32_t i = 0; i < queued; ++i) workQueued_.notify_one();
+    for (std::uint32_t i = 0; i < wanted; ++i) workQueued_.notify_one();
   }
 }
 
+void FolderReader::claim(ReadFolder& folder) {
+  if (folder.queued) {
+    unqueue(folder);
+    folder.queued = false;
+  }
+  folder.state = ReadFolder::reading;
+  ++reading_;
+  if (folder.up != nullptr && queueNext(*folder.up, folder.position + 1)) wakeWorkers(1);
+}
+
 void FolderReader::unqueue(ReadFolder& folder) {
-  // The builder only reads a folder itself when it is the first it needs: the queue's front.
-  if (queue_.front() == &folder) {
-    std::pop_heap(queue_.begin(), queue_.end(), comesAfter);
+  // Workers claim the queue's front; the builder reads a folder itself only when it is the
+  // first it needs, so mostly the front as well.
+  if (queue_.front().folder == &folder) {
+    std::pop_heap(queue_.begin(), queue_.end(), comesAfter<Queued>);
     queue_.pop_back();
     return;
   }
-  queue_.erase(std::find(queue_.begin(), queue_.end(), &folder));
-  std::make_heap(queue_.begin(), queue_.end(), comesAfter);
+  queue_.erase(std::find_if(queue_.begin(), queue_.end(), [&folder](const Queued& q) { return q.folder == &folder; }));
+  std::make_heap(queue_.begin(), queue_.end(), comesAfter<Queued>);
+}
+
+bool FolderReader::builderMayGo() const {
+  if (awaited_->state != ReadFolder::read) return false;
+  return readAhead_ >= builderBatch_ || (queue_.empty() && reading_ == 0);
 }
 
 void FolderReader::work() {
@@ -161,20 +216,19 @@ void FolderReader::work() {
   for (;;) {
     if (closing_) return;
     if (!queue_.empty() && readAhead_ < readAheadLimit_) {
-      ReadFolder* folder = queue_.front();
-      unqueue(*folder);
-      folder->state = ReadFolder::reading;
-      ++reading_;
+      ReadFolder* folder = queue_.front().folder;
+      claim(*folder);
       lock.unlock();
       readFolder(*folder);
       lock.lock();
+      // Counted first, so the children's wake-ups see the window as it stands with it.
+      --reading_;
+      ++readAhead_;
       queueChildren(*folder);
       // Marked read last: the builder takes a read folder without the lock.
       folder->readAhead = true;
-      --reading_;
-      ++readAhead_;
       folder->state.store(ReadFolder::read, std::memory_order_release);
-      if (folder == awaited_) folderRead_.notify_one();
+      if (awaited_ != nullptr && builderMayGo()) folderRead_.notify_one();
       continue;
     }
     // Nothing queued and nobody reading: nothing can come any more.
@@ -188,6 +242,17 @@ void FolderReader::work() {
   }
 }
 
+void FolderReader::skip(ReadFolder& child) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (child.state != ReadFolder::pending) return;
+  if (child.queued) {
+    unqueue(child);
+    child.queued = false;
+  }
+  child.state = ReadFolder::skipped;
+  if (child.up != nullptr && queueNext(*child.up, child.position + 1)) wakeWorkers(1);
+}
+
 ReadFolder& FolderReader::take(ReadFolder& child) {
   // A folder a worker has read already is handed over without the lock: the builder, whom
   // the whole scan waits for, does not queue behind the workers for it.
@@ -195,9 +260,7 @@ ReadFolder& FolderReader::take(ReadFolder& child) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (child.state == ReadFolder::pending) {
       // Not claimed yet: read it here rather than wait for a worker.
-      unqueue(child);
-      child.state = ReadFolder::reading;
-      ++reading_;
+      claim(child);
       lock.unlock();
       readFolder(child);
       lock.lock();
@@ -207,7 +270,7 @@ ReadFolder& FolderReader::take(ReadFolder& child) {
       return child;
     }
     awaited_ = &child;
-    folderRead_.wait(lock, [&child] { return child.state == ReadFolder::read; });
+    folderRead_.wait(lock, [this] { return builderMayGo(); });
     awaited_ = nullptr;
   }
   if (child.readAhead) {

@@ -31,11 +31,19 @@ struct ReadFolder {
   // The positions from the top down to it (empty for the top): the builder's order is the
   // order of these routes, a folder before the folders below it.
   std::vector<std::uint32_t> route;
-  enum State { pending, reading, read };
+  // The route's first 16 levels packed for the queue's comparisons: one byte a level holding
+  // its position + 1, the top level highest, 0 past the route's end. Exact when the route
+  // has no more levels and no position above 253; otherwise the routes are compared.
+  std::uint64_t routeHigh = 0;
+  std::uint64_t routeLow = 0;
+  bool routeExact = true;
+  // skipped: left by the builder before any worker claimed it, so never read.
+  enum State { pending, reading, read, skipped };
   // Changed under the reader's lock; the builder reads it without the lock to take a folder
   // that is read already.
   std::atomic<State> state{pending};
   bool readAhead = false;  // read by a worker and not taken yet
+  bool queued = false;     // waits in the reader's queue (under the reader's lock)
   std::vector<std::unique_ptr<ReadFolder>> children;
 };
 
@@ -61,6 +69,11 @@ class FolderReader {
   // A child of a folder handed out before, read; reads it on this thread when no worker
   // has claimed it yet. The caller releases it when done with it.
   ReadFolder& take(ReadFolder& child);
+  // A child of a folder handed out before that the caller will not take: left unread unless
+  // a worker has claimed it already. A caller takes or skips a folder's children in listing
+  // order (a worker queueing a claimed folder's next sibling looks only at the siblings after
+  // it, which the caller has not reached, so never at one it released).
+  void skip(ReadFolder& child);
   // Enough to keep the workers busy while the builder catches up; each folder read ahead
   // holds its subfolders' find records and their pending reads until it is taken.
   static constexpr std::uint32_t defaultReadAheadLimit = 1024;
@@ -70,11 +83,23 @@ class FolderReader {
   friend class Worker;
 
   void expand(ReadFolder& folder);
-  // Queues the folder's children (under the lock) and wakes idle workers for them.
+  // Queues the folder's children (under the lock) and wakes an idle worker for them while
+  // the read-ahead window has room.
   void queueChildren(ReadFolder& folder);
+  // Queues the folder's first pending child from position `from` on unless one is queued
+  // already (under the lock); true when one was queued.
+  bool queueNext(ReadFolder& folder, size_t from);
+  // Wakes idle workers for that many queued folders while the window has room (under the lock).
+  void wakeWorkers(std::uint32_t queued);
+  // Marks a pending folder as being read, out of the queue, with its next sibling queued in
+  // its place (under the lock).
+  void claim(ReadFolder& folder);
   // Takes the folder out of the queue (under the lock).
   void unqueue(ReadFolder& folder);
   void readFolder(ReadFolder& folder);
+  // Whether the folder the builder waits for is read and, besides it, enough to go on with
+  // (under the lock).
+  bool builderMayGo() const;
   // The workers' loop; returns when the reader closes or nothing is left to read.
   void work();
   void startWorkers();
@@ -85,12 +110,22 @@ class FolderReader {
   const std::int64_t limit_;
   const std::uint32_t readAheadLimit_;
   const std::uint32_t resumeAt_;  // folders read ahead at which paused workers go on
+  // A builder that caught up with the workers waits until this many folders are read ahead
+  // (or nothing is left to read) rather than waking for every folder they finish.
+  const std::uint32_t builderBatch_;
 
   std::mutex mutex_;
   std::condition_variable workQueued_;  // workers wait here for folders to read
   std::condition_variable folderRead_;  // the builder waits here for the folder it takes
+  // A queued folder with its packed route, so the heap compares without reaching the folder.
+  struct Queued {
+    std::uint64_t high;
+    std::uint64_t low;
+    ReadFolder* folder;
+    bool exact;
+  };
   // Folders not claimed yet: a heap whose front the builder comes to first.
-  std::vector<ReadFolder*> queue_;
+  std::vector<Queued> queue_;
   std::uint32_t reading_ = 0;        // folders being read now
   // Folders read by workers and not taken yet: raised under the lock, lowered by the builder
   // without it.

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "lowlevel/CriticalSection.h"
 #include "lowlevel/FileSearchHandle.h"
@@ -63,16 +62,14 @@ class RedirectionScope {
   bool switchedOff_ = false;
 };
 
-WIN32_FIND_DATAW* takeZeroedRecord() {
-  auto* record = static_cast<WIN32_FIND_DATAW*>(FolderScan::findDataHeap().take());
-  std::memset(record, 0, sizeof(WIN32_FIND_DATAW));
-  return record;
-}
+// Not zeroed: the listing writes every field of each entry it hands out (the name up to its
+// end and an empty alternate name), so clearing 1,160 bytes per kept folder buys nothing.
+WIN32_FIND_DATAW* takeRecord() { return static_cast<WIN32_FIND_DATAW*>(FolderScan::findDataHeap().take()); }
 
 // The one record a listing writes into; given back to the heap when the listing ends.
 class SpareRecord {
  public:
-  SpareRecord() : record_(takeZeroedRecord()) {}
+  SpareRecord() : record_(takeRecord()) {}
   ~SpareRecord() {
     if (record_ != nullptr) FolderScan::findDataHeap().free(record_);
   }
@@ -84,7 +81,7 @@ class SpareRecord {
   WIN32_FIND_DATAW* handOver() {
     WIN32_FIND_DATAW* kept = record_;
     record_ = nullptr;
-    record_ = takeZeroedRecord();
+    record_ = takeRecord();
     return kept;
   }
 

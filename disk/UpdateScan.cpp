@@ -497,7 +497,10 @@ void DiskScans::takeChildren(ReadFolder& read, FolderReader& reader, std::vector
   const DriveGraphUpdateScan& item = record.updateScan;
   const FolderScan& scan = *read.scan;
   for (size_t i = 0; i < pending.size(); ++i) {
-    if (pending[i] == nullptr) continue;
+    if (pending[i] == nullptr) {
+      if (read.children[i]) reader.skip(*read.children[i]);
+      continue;
+    }
     if (limit < level + 1) {
       leaveAtLimit(record, pending[i]);
       continue;

@@ -11,7 +11,7 @@ filesearchhandle2::~filesearchhandle2() { closeQuietly(handle_, INVALID_HANDLE_V
 bool filesearchhandle2::next(WIN32_FIND_DATAW* data) {
   if (!isOpen()) return false;
   data_ = data;
-  if (FindNextFileW(handle_, data_)) return true;
+  if (listing_.next(data_)) return true;
   const DWORD why = GetLastError();  // ERROR_NO_MORE_FILES, or what made the listing fail
   close();
   SetLastError(why);
@@ -25,7 +25,7 @@ bool filesearchhandle2::first(LPCWSTR name, WIN32_FIND_DATAW* data, bool caseSen
   const FINDEX_INFO_LEVELS level = largeFetch && basicInformation ? FindExInfoBasic : FindExInfoStandard;
   const DWORD additional = (largeFetch ? FIND_FIRST_EX_LARGE_FETCH : 0) | (caseSensitive ? FIND_FIRST_EX_CASE_SENSITIVE : 0);
   handle_ = FindFirstFileExW(name, level, data_, searchOp, nullptr, additional);
-  return isOpen();
+  return holdListing();
 }
 
 bool filesearchhandle2::firstInFolder(int folderFd, LPCWSTR pattern, WIN32_FIND_DATAW* data, bool caseSensitive,
@@ -36,10 +36,19 @@ bool filesearchhandle2::firstInFolder(int folderFd, LPCWSTR pattern, WIN32_FIND_
                            (dotEntries ? 0 : FIND_IN_FOLDER_NO_DOT_ENTRIES) |
                            (keepFolder ? FIND_IN_FOLDER_KEEP_DESCRIPTOR : 0);
   handle_ = FindFirstFileInFolderW(folderFd, pattern, data_, searchOp, additional);
-  return isOpen();
+  return holdListing();
 }
 
-void filesearchhandle2::close() { closeOrThrow(handle_, INVALID_HANDLE_VALUE, 109); }
+bool filesearchhandle2::holdListing() {
+  if (!isOpen()) return false;
+  listing_ = FindListing(handle_);
+  return true;
+}
+
+void filesearchhandle2::close() {
+  closeOrThrow(handle_, INVALID_HANDLE_VALUE, 109);
+  listing_.reset();
+}
 
 }  // namespace low
 }  // namespace pfz

@@ -41,8 +41,12 @@ class filesearchhandle2 {
   bool isOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
 
  protected:
+  // Looks the new handle's listing up once; false when no listing was begun.
+  bool holdListing();
+
   HANDLE handle_ = INVALID_HANDLE_VALUE;
   WIN32_FIND_DATAW* data_ = nullptr;
+  FindListing listing_;  // the handle's listing, looked up once rather than at every entry
 };
 
 }  // namespace low

@@ -7,6 +7,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -68,6 +69,9 @@ class FindSearch : public KernelObject {
   bool start();
   // The next match into data; false with the Windows error (ERROR_NO_MORE_FILES at the end).
   bool next(WIN32_FIND_DATAW& data, DWORD& error);
+  // Whether the handle was closed (a FindListing may still hold the listing).
+  bool isClosed() const { return closed_.load(std::memory_order_acquire); }
+  void closed() override { closed_.store(true, std::memory_order_release); }
 
  private:
   bool refill(DWORD& error);
@@ -84,6 +88,7 @@ class FindSearch : public KernelObject {
   bool dotEntries_;
   bool listDots_ = true;
   DriveRoots roots_;
+  std::atomic<bool> closed_{false};
 };
 
 bool FindSearch::start() {
@@ -232,19 +237,37 @@ HANDLE FindFirstFileW(LPCWSTR fileName, WIN32_FIND_DATAW* findData) {
   return FindFirstFileExW(fileName, FindExInfoStandard, findData, FindExSearchNameMatch, nullptr, 0);
 }
 
-BOOL FindNextFileW(HANDLE findFile, WIN32_FIND_DATAW* findData) {
-  auto* search = handleObjectAs<FindSearch>(findFile);
-  if (!search) return FALSE;
+namespace {
+
+BOOL readNext(FindSearch& search, WIN32_FIND_DATAW* findData) {
   if (!findData) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   DWORD error = ERROR_SUCCESS;
-  if (!search->next(*findData, error)) {
+  if (!search.next(*findData, error)) {
     SetLastError(error);
     return FALSE;
   }
   return TRUE;
+}
+
+}  // namespace
+
+BOOL FindNextFileW(HANDLE findFile, WIN32_FIND_DATAW* findData) {
+  auto* search = handleObjectAs<FindSearch>(findFile);
+  return search ? readNext(*search, findData) : FALSE;
+}
+
+FindListing::FindListing(HANDLE findFile) : search_(handleReferenceAs<FindSearch>(findFile)) {}
+
+BOOL FindListing::next(WIN32_FIND_DATAW* findData) {
+  auto* search = static_cast<FindSearch*>(search_.get());
+  if (!search || search->isClosed()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return readNext(*search, findData);
 }
 
 BOOL FindClose(HANDLE findFile) {

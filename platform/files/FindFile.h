@@ -9,6 +9,9 @@
 // (creation = birth time where the file system keeps one, else the modification time);
 // sizes of regular files only. "." and ".." are listed except in a drive's root.
 // Names are mapped with the reversible name mapping (Names.h).
+#include <memory>
+
+#include "platform/base/Handles.h"
 #include "platform/base/Types.h"
 #include "platform/files/FindData.h"
 
@@ -54,6 +57,22 @@ HANDLE FindFirstFileInFolderW(int folderFd, LPCWSTR pattern, WIN32_FIND_DATAW* f
 
 // The next match into findData; FALSE with ERROR_NO_MORE_FILES at the end of the listing.
 BOOL FindNextFileW(HANDLE findFile, WIN32_FIND_DATAW* findData);
+
+// A find handle's listing looked up once for many reads, where FindNextFileW looks the handle
+// up at every call. Keeps the listing (its descriptor and buffer) until it is reset or gone.
+class FindListing {
+ public:
+  FindListing() = default;
+  // The listing of a live find handle; empty, with ERROR_INVALID_HANDLE, for any other.
+  explicit FindListing(HANDLE findFile);
+  // As FindNextFileW on the handle: FALSE with ERROR_INVALID_HANDLE when empty or once the
+  // handle is closed.
+  BOOL next(WIN32_FIND_DATAW* findData);
+  void reset() { search_.reset(); }
+
+ private:
+  std::shared_ptr<KernelObject> search_;
+};
 
 // Closes a find handle (CloseHandle does the same); FALSE with ERROR_INVALID_HANDLE for any
 // other handle.

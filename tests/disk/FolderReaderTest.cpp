@@ -36,12 +36,15 @@ class FolderReaderTest : public ::testing::TestWithParam<ReaderCase> {
   }
 
   // Takes every folder in the builder's order, as the initial scan does, and collects paths
-  // and byte counts.
-  void walk(FolderReader& reader, ReadFolder& folder, std::vector<std::wstring>& paths, std::uint64_t& bytes) {
+  // and byte counts; with skipSecond, skips every second subfolder the reader reads, as the
+  // update scan skips those it has no use for.
+  void walk(FolderReader& reader, ReadFolder& folder, std::vector<std::wstring>& paths, std::uint64_t& bytes,
+            bool skipSecond = false) {
     paths.push_back(folder.scan->path);
     bytes += folder.scan->totalSize;
     EXPECT_FALSE(folder.scan->readFailed());
     ASSERT_EQ(folder.children.size(), folder.scan->folderList.size());
+    int read = 0;
     for (size_t i = 0; i < folder.children.size(); ++i) {
       const bool skipped = std::wstring(folder.scan->folderList[i]->cFileName) == L"$skip";
       EXPECT_EQ(reader.ignored(folder.scan->folderList[i]->cFileName), skipped);
@@ -49,9 +52,35 @@ class FolderReaderTest : public ::testing::TestWithParam<ReaderCase> {
         EXPECT_TRUE(skipped || folder.level == 3);
         continue;
       }
-      walk(reader, reader.take(*folder.children[i]), paths, bytes);
-      folder.children[i].reset();
+      if (skipSecond && read++ % 2 == 1) {
+        reader.skip(*folder.children[i]);
+        continue;
+      }
+      walk(reader, reader.take(*folder.children[i]), paths, bytes, skipSecond);
+      // Let go only when nothing below it is left with the reader, as the update scan does.
+      const auto& below = folder.children[i]->children;
+      if (std::all_of(below.begin(), below.end(), [](const auto& child) { return !child; })) folder.children[i].reset();
     }
+  }
+
+  // Reads the tree below topPath through a reader and takes every folder.
+  void readTree(const wchar_t* topPath, std::uint32_t workers, std::vector<std::wstring> ignorePatterns,
+                std::int64_t limit, std::uint32_t readAheadLimit, std::vector<std::wstring>& paths,
+                std::uint64_t& bytes, bool skipSecond = false) {
+    ThreadPool pool(4);
+    FolderScan top;
+    top.setup(topPath, L"", FolderScan::countFiles, true);
+    top.run();
+    FolderReader reader(pool, workers, std::move(ignorePatterns), limit, readAheadLimit);
+    walk(reader, reader.adopt(top, 0), paths, bytes, skipSecond);
+  }
+
+  static void expectParentsFirst(const std::vector<std::wstring>& paths) {
+  for (size_t i = 1; i < paths.size(); ++i) {
+    const std::wstring parent = paths[i].substr(0, paths[i].find_last_of(L'\\'));
+    EXPECT_NE(std::find(paths.begin(), paths.begin() + static_cast<long>(i), parent == L"C:" ? L"C:\\" : parent),
+              paths.begin() + static_cast<long>(i));
+  }
   }
 
   DriveFixture drives_;
@@ -59,30 +88,45 @@ class FolderReaderTest : public ::testing::TestWithParam<ReaderCase> {
 };
 
 TEST_P(FolderReaderTest, ReadsEveryFolderWithinTheLimitOnce) {
-  ThreadPool pool(4);
-  FolderScan top;
-  top.setup(L"C:\\", L"", FolderScan::countFiles, true);
-  top.run();
   std::vector<std::wstring> paths;
   std::uint64_t bytes = 0;
-  {
-    FolderReader reader(pool, GetParam().workers, {L"$*"}, 3, GetParam().readAheadLimit);
-    walk(reader, reader.adopt(top, 0), paths, bytes);
-  }
+  readTree(L"C:\\", GetParam().workers, {L"$*"}, 3, GetParam().readAheadLimit, paths, bytes);
   EXPECT_EQ(paths.size(), 1u + 4 + 16 + 64);
   std::uint64_t expected = 0;
   for (int n = 0; n < made_; ++n) expected += static_cast<std::uint64_t>(n % 7);
   EXPECT_EQ(bytes, expected);
   // Depth first, children in listing order: each path follows its parent.
-  for (size_t i = 1; i < paths.size(); ++i) {
-    const std::wstring parent = paths[i].substr(0, paths[i].find_last_of(L'\\'));
-    EXPECT_NE(std::find(paths.begin(), paths.begin() + static_cast<long>(i), parent == L"C:" ? L"C:\\" : parent),
-              paths.begin() + static_cast<long>(i));
-  }
+  expectParentsFirst(paths);
+}
+
+// Subfolders skipped while workers read ahead (ThreadSanitizer runs this too): the taken
+// ones are handed over once each, after their parents, and the reader ends.
+TEST_P(FolderReaderTest, SkippedFoldersAreLeftOut) {
+  std::vector<std::wstring> paths;
+  std::uint64_t bytes = 0;
+  readTree(L"C:\\", GetParam().workers, {L"$*"}, 3, GetParam().readAheadLimit, paths, bytes, true);
+  EXPECT_EQ(paths.size(), 1u + 2 + 4 + 8);
+  expectParentsFirst(paths);
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, FolderReaderTest,
                          ::testing::Values(ReaderCase{1, 1}, ReaderCase{4, 2}, ReaderCase{8, 4096}));
+
+// A folder of 300 subfolders (past the positions the queue packs) beside a chain 20 folders
+// deep (past the levels it packs): every folder is read and handed over once.
+TEST_F(FolderReaderTest, WideAndDeepFoldersAreEachReadOnce) {
+  for (int i = 0; i < 300; ++i) drives_.file("x/wide/w" + std::to_string(i) + "/f", "ab");
+  std::string deep = "x/deep";
+  for (int i = 0; i < 20; ++i) deep += "/d" + std::to_string(i);
+  drives_.file(deep + "/f", "abc");
+  std::vector<std::wstring> paths;
+  std::uint64_t bytes = 0;
+  readTree(L"C:\\x", 4, {}, 100, 16, paths, bytes);
+  EXPECT_EQ(paths.size(), 1u + 2 + 300 + 20);
+  EXPECT_EQ(bytes, 300u * 2 + 3);
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(std::unique(paths.begin(), paths.end()), paths.end());
+}
 
 std::atomic<int> listings{0};
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <string>
@@ -19,6 +20,7 @@
 #include "framework/WorkingThread.h"
 #include "platform/base/Names.h"
 #include "platform/base/WinError.h"
+#include "platform/files/FindFile.h"
 
 namespace {
 
@@ -244,6 +246,49 @@ TEST_F(FolderScanTest, RecordsGoBackToTheSharedHeap) {
   EXPECT_EQ(heap.blocksAllocated(), allocated);
   scan.closeEvent();
   EXPECT_TRUE(scan.fileList.empty());
+}
+
+// Records come back from the heap as the last scan left them, not cleared: every field a
+// record is read for must come from its own entry. Records filled with a pattern first hold,
+// after the scan, what a listing writes into a cleared record: a name at the length limit
+// (255 bytes), a non-ASCII name, a one-letter name, folders and files.
+TEST_F(FolderScanTest, ReusedRecordsHoldOnlyTheirOwnEntry) {
+  const std::vector<std::string> names{std::string(255, 'n'), "caf\xc3\xa9\xf0\x9f\x93\x81", "s"};
+  for (const std::string& name : names) {
+    drives_.folder("reuse/" + name);
+    drives_.file("reuse/f" + name.substr(0, 200), "1234567");
+  }
+  auto& heap = FolderScan::findDataHeap();
+  std::vector<void*> blocks(2 * names.size() + 2);
+  heap.take(blocks.size(), blocks.data());
+  for (void* block : blocks) std::memset(block, 0xA5, sizeof(WIN32_FIND_DATAW));
+  heap.give(blocks.size(), blocks.data());
+  FolderScan scan;
+  runScan(scan, L"C:\\reuse", FolderScan::listFilesAndFolders);
+  ASSERT_EQ(scan.folderList.size() + scan.fileList.size(), 2 * names.size());
+  std::vector<const WIN32_FIND_DATAW*> records(scan.folderList.begin(), scan.folderList.end());
+  records.insert(records.end(), scan.fileList.begin(), scan.fileList.end());
+  for (const WIN32_FIND_DATAW* record : records) {
+    SCOPED_TRACE(wideToUtf8(record->cFileName));
+    WIN32_FIND_DATAW expected;
+    std::memset(&expected, 0, sizeof expected);
+    HANDLE listing = FindFirstFileW((L"C:\\reuse\\" + std::wstring(record->cFileName)).c_str(), &expected);
+    ASSERT_NE(listing, INVALID_HANDLE_VALUE);
+    FindClose(listing);
+    EXPECT_STREQ(record->cFileName, expected.cFileName);
+    EXPECT_EQ(record->cAlternateFileName[0], L'\0');
+    EXPECT_EQ(record->dwFileAttributes, expected.dwFileAttributes);
+    EXPECT_EQ(record->nFileSizeHigh, expected.nFileSizeHigh);
+    EXPECT_EQ(record->nFileSizeLow, expected.nFileSizeLow);
+    EXPECT_EQ(record->dwReserved0, expected.dwReserved0);
+    EXPECT_EQ(record->dwReserved1, expected.dwReserved1);
+    EXPECT_EQ(std::memcmp(&record->ftCreationTime, &expected.ftCreationTime, sizeof(FILETIME)), 0);
+    EXPECT_EQ(std::memcmp(&record->ftLastWriteTime, &expected.ftLastWriteTime, sizeof(FILETIME)), 0);
+    EXPECT_EQ(std::memcmp(&record->ftLastAccessTime, &expected.ftLastAccessTime, sizeof(FILETIME)), 0);
+    EXPECT_EQ(record->nNumberOfLinks, expected.nNumberOfLinks);
+    EXPECT_EQ(record->nFileIndex, expected.nFileIndex);
+    EXPECT_EQ(record->nDeviceId, expected.nDeviceId);
+  }
 }
 
 // Many scans at once on pool workers share the heap (run under ThreadSanitizer too).

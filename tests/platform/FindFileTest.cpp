@@ -152,12 +152,19 @@ TEST_F(FindFileFixture, NextRefusesWhatIsNotALiveListing) {
   WIN32_FIND_DATAW data;
   HANDLE closed = FindFirstFileW((toWindowsPath(root()) + L"\\*.*").c_str(), &data);
   ASSERT_NE(closed, INVALID_HANDLE_VALUE);
+  FindListing heldPastClose(closed);  // holds the listing itself, yet reads no more once closed
   ASSERT_TRUE(FindClose(closed));
+  SetLastError(0);
+  EXPECT_FALSE(heldPastClose.next(&data));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   int never = 0;
   for (HANDLE bad : {closed, event, HANDLE(&never), HANDLE(nullptr), INVALID_HANDLE_VALUE}) {
     SetLastError(0);
     EXPECT_FALSE(FindNextFileW(bad, &data));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    SetLastError(0);
+    EXPECT_FALSE(FindListing(bad).next(&data));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   }
   EXPECT_FALSE(FindClose(event));
