@@ -149,7 +149,7 @@ void FolderReader::readFolder(ReadFolder& folder) {
 }
 
 void FolderReader::queueChildren(ReadFolder& folder) {
-  if (queueNext(folder, 0)) wakeWorkers(1);
+  if (queueNext(folder, 0)) wakeWorker();
 }
 
 // Only one child of a folder waits in the queue at a time, the first not claimed yet; its
@@ -170,28 +170,25 @@ bool FolderReader::queueNext(ReadFolder& folder, size_t from) {
   return false;
 }
 
-void FolderReader::wakeWorkers(std::uint32_t queued) {
-  if (queued == 0 || idleWorkers_ == 0) return;
+void FolderReader::wakeWorker() {
   // Workers paused at a full window are woken by the builder once it has taken a quarter of
   // it; woken here they would only find the window full and wait again.
-  const std::uint32_t readAhead = readAhead_.load();
-  if (readAhead >= readAheadLimit_) return;
-  const std::uint32_t wanted = std::min(queued, readAheadLimit_ - readAhead);
-  if (wanted >= idleWorkers_) {
-    workQueued_.notify_all();
-  } else {
-    for (std::uint32_t i = 0; i < wanted; ++i) workQueued_.notify_one();
-  }
+  if (idleWorkers_ == 0 || readAhead_.load() >= readAheadLimit_) return;
+  workQueued_.notify_one();
 }
 
-void FolderReader::claim(ReadFolder& folder) {
+void FolderReader::passOn(ReadFolder& folder) {
   if (folder.queued) {
     unqueue(folder);
     folder.queued = false;
   }
+  if (folder.up != nullptr && queueNext(*folder.up, folder.position + 1)) wakeWorker();
+}
+
+void FolderReader::claim(ReadFolder& folder) {
   folder.state = ReadFolder::reading;
   ++reading_;
-  if (folder.up != nullptr && queueNext(*folder.up, folder.position + 1)) wakeWorkers(1);
+  passOn(folder);
 }
 
 void FolderReader::unqueue(ReadFolder& folder) {
@@ -245,12 +242,8 @@ void FolderReader::work() {
 void FolderReader::skip(ReadFolder& child) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (child.state != ReadFolder::pending) return;
-  if (child.queued) {
-    unqueue(child);
-    child.queued = false;
-  }
   child.state = ReadFolder::skipped;
-  if (child.up != nullptr && queueNext(*child.up, child.position + 1)) wakeWorkers(1);
+  passOn(child);
 }
 
 ReadFolder& FolderReader::take(ReadFolder& child) {

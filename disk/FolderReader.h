@@ -89,10 +89,12 @@ class FolderReader {
   // Queues the folder's first pending child from position `from` on unless one is queued
   // already (under the lock); true when one was queued.
   bool queueNext(ReadFolder& folder, size_t from);
-  // Wakes idle workers for that many queued folders while the window has room (under the lock).
-  void wakeWorkers(std::uint32_t queued);
-  // Marks a pending folder as being read, out of the queue, with its next sibling queued in
-  // its place (under the lock).
+  // Wakes an idle worker for a folder just queued while the window has room (under the lock).
+  void wakeWorker();
+  // Takes a folder that is no longer pending out of the queue and queues its next pending
+  // sibling in its place (under the lock).
+  void passOn(ReadFolder& folder);
+  // Marks a pending folder as being read, then passes it on (under the lock).
   void claim(ReadFolder& folder);
   // Takes the folder out of the queue (under the lock).
   void unqueue(ReadFolder& folder);

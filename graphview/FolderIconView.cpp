@@ -114,6 +114,12 @@ std::wstring FolderIconView::shownName() const {
   return name_;
 }
 
+qk::Rectangle FolderIconView::lineBox(qk::Point at, qk::Size extent) const {
+  const auto left = static_cast<std::int32_t>(0.6 * halfWidth_ + at.x);
+  const auto top = static_cast<std::int32_t>(0.4 * halfHeight_ + (at.y + lineHeight_ * lineCount_));
+  return {left, top, left + static_cast<std::int32_t>(extent.width) + 1, top + static_cast<std::int32_t>(extent.height)};
+}
+
 std::vector<FolderIconView::Line> FolderIconView::lines(bool withEmptyName) const {
   const FolderDisplayOptions& options = FolderDisplayOptions::current();
   std::vector<Line> shown;
@@ -139,13 +145,9 @@ void FolderIconView::draw(qk::Vertex& vertex, qk::GraphView& view, qk::ActualPro
   lineHeight_ = 11;
   tools->selectCachedFont(labelFace, fontSize_);
   lineCount_ = 0;
-  const auto left = static_cast<std::int32_t>(0.6 * halfWidth_ + at.x);
   for (const Line& line : lines()) {
     tools->setPenColor(line.color);
-    const qk::Size extent = tools->getTextSizeSelectedFont(line.text);
-    const auto top = static_cast<std::int32_t>(0.4 * halfHeight_ + (at.y + lineHeight_ * lineCount_));
-    tools->drawTextSelectedFont(line.text, {left, top, left + static_cast<std::int32_t>(extent.width) + 1,
-                                            top + static_cast<std::int32_t>(extent.height)});
+    tools->drawTextSelectedFont(line.text, lineBox(at, tools->getTextSizeSelectedFont(line.text)));
     ++lineCount_;
   }
   tools->deselectCachedFont();
@@ -248,15 +250,11 @@ void FolderIconView::drawLaidOut(qk::Vertex& vertex, qk::GraphView& view, qk::Ac
   fontSize_ = 75;
   lineHeight_ = 11;
   lineCount_ = 0;
-  const auto left = static_cast<std::int32_t>(0.6 * halfWidth_ + at.x);
   bool fontSelected = false;
   for (std::size_t i = 0; i < kept->count; ++i) {
     const Line& line = kept->lines[i];
-    const qk::Size extent = kept->extents[i];
     tools->setPenColor(line.color);
-    const auto top = static_cast<std::int32_t>(0.4 * halfHeight_ + (at.y + lineHeight_ * lineCount_));
-    const qk::Rectangle box{left, top, left + static_cast<std::int32_t>(extent.width) + 1,
-                            top + static_cast<std::int32_t>(extent.height)};
+    const qk::Rectangle box = lineBox(at, kept->extents[i]);
     ++lineCount_;
     // The text's pixels stay within a pixel of its box.
     if (tools->clippedAway({box.left - 1, box.top - 1, box.right + 1, box.bottom + 1})) continue;

@@ -68,6 +68,8 @@ class FolderIconView : public FileSyIconView {
   // Subfolders: the flag and, when shown, the text; answers their size (0 when unknown).
   std::uint64_t updateSubfolders(const qk::ActualProperties& own);
   std::wstring shownName() const;
+  // The box of label line lineCount_ for a text of that extent, the icon drawn at `at`.
+  qk::Rectangle lineBox(qk::Point at, qk::Size extent) const;
   // The label lines as draw shows them, with their extents in the label font: the layout when
   // it still fits the folder's values and the options, else made again (in `unkept` when the
   // tools could not measure). Null for a folder missing one of its values.
