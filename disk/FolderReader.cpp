@@ -220,7 +220,8 @@ void FolderReader::work() {
       lock.lock();
       // Counted first, so the children's wake-ups see the window as it stands with it.
       --reading_;
-      ++readAhead_;
+      folder->weight = 1 + static_cast<std::uint32_t>(folder->scan->folderList.size());
+      readAheadPeak_ = std::max(readAheadPeak_, readAhead_ += folder->weight);
       queueChildren(*folder);
       // Marked read last: the builder takes a read folder without the lock.
       folder->readAhead = true;
@@ -271,7 +272,8 @@ ReadFolder& FolderReader::take(ReadFolder& child) {
     // Workers paused at the window go on once a quarter of it is free, not at every folder.
     // A worker checks the window and starts waiting under the lock, so one that saw it full
     // waits already when the lock is had here.
-    if (readAhead_.fetch_sub(1) - 1 == resumeAt_) {
+    const std::uint32_t before = readAhead_.fetch_sub(child.weight);
+    if (before > resumeAt_ && before - child.weight <= resumeAt_) {
       std::lock_guard<std::mutex> lock(mutex_);
       if (idleWorkers_ > 0) workQueued_.notify_all();
     }

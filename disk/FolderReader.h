@@ -6,8 +6,8 @@
 // and queue its subfolders that are not ignored while they lie within the depth limit. The
 // builder asks for each folder in its own order (take): a folder no worker has claimed yet
 // it reads itself, a folder being read it waits for. Workers never wait for each other and
-// keep going without a hand-over per folder; they stop reading ahead when many read folders
-// wait for the builder, so memory stays bounded.
+// keep going without a hand-over per folder; they stop reading ahead when the read folders
+// waiting for the builder hold many subfolders' records, so memory stays bounded.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -43,6 +43,9 @@ struct ReadFolder {
   // that is read already.
   std::atomic<State> state{pending};
   bool readAhead = false;  // read by a worker and not taken yet
+  // Its share of the read-ahead window while readAhead: one for itself and one for each
+  // subfolder's find record it holds.
+  std::uint32_t weight = 0;
   bool queued = false;     // waits in the reader's queue (under the reader's lock)
   std::vector<std::unique_ptr<ReadFolder>> children;
 };
@@ -51,8 +54,9 @@ class FolderReader {
  public:
   // Folders at levels up to limit are read; ignorePatterns are upper-case wildcard patterns
   // (a matching subfolder gets no vertex and is not read). workers pool items are started
-  // when the top has subfolders to read; they pause when readAheadLimit folders they read
-  // wait for the builder, and go on once it has taken a quarter of them.
+  // when the top has subfolders to read; they pause when the folders they read that wait for
+  // the builder weigh readAheadLimit (a folder weighs one and one more for each subfolder
+  // it lists), and go on once it has taken a quarter of that.
   FolderReader(ThreadPool& pool, std::uint32_t workers, std::vector<std::wstring> ignorePatterns, std::int64_t limit,
                std::uint32_t readAheadLimit = defaultReadAheadLimit);
   // Stops the workers and waits for them.
@@ -74,9 +78,15 @@ class FolderReader {
   // order (a worker queueing a claimed folder's next sibling looks only at the siblings after
   // it, which the caller has not reached, so never at one it released).
   void skip(ReadFolder& child);
-  // Enough to keep the workers busy while the builder catches up; each folder read ahead
-  // holds its subfolders' find records and their pending reads until it is taken.
-  static constexpr std::uint32_t defaultReadAheadLimit = 1024;
+  // Enough to keep the workers busy while the builder waits for one long folder (a few
+  // thousand files) or catches up; each unit is a subfolder's find record and pending read,
+  // about 2 KB, so the window holds about 17 MB at most.
+  static constexpr std::uint32_t defaultReadAheadLimit = 8192;
+  // Test seam: the most the window weighed so far.
+  std::uint32_t readAheadPeak() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return readAheadPeak_;
+  }
 
  private:
   class Worker;
@@ -111,9 +121,9 @@ class FolderReader {
   const std::vector<std::wstring> ignorePatterns_;
   const std::int64_t limit_;
   const std::uint32_t readAheadLimit_;
-  const std::uint32_t resumeAt_;  // folders read ahead at which paused workers go on
-  // A builder that caught up with the workers waits until this many folders are read ahead
-  // (or nothing is left to read) rather than waking for every folder they finish.
+  const std::uint32_t resumeAt_;  // the weight read ahead at which paused workers go on
+  // A builder that caught up with the workers waits until this weight is read ahead (or
+  // nothing is left to read) rather than waking for every folder they finish.
   const std::uint32_t builderBatch_;
 
   std::mutex mutex_;
@@ -129,9 +139,10 @@ class FolderReader {
   // Folders not claimed yet: a heap whose front the builder comes to first.
   std::vector<Queued> queue_;
   std::uint32_t reading_ = 0;        // folders being read now
-  // Folders read by workers and not taken yet: raised under the lock, lowered by the builder
-  // without it.
+  // The weight of the folders read by workers and not taken yet: raised under the lock,
+  // lowered by the builder without it.
   std::atomic<std::uint32_t> readAhead_{0};
+  std::uint32_t readAheadPeak_ = 0;  // under the lock
   std::uint32_t idleWorkers_ = 0;    // workers waiting on workQueued_
   ReadFolder* awaited_ = nullptr;    // the folder the builder waits for
   bool closing_ = false;

@@ -128,6 +128,35 @@ TEST_F(FolderReaderTest, WideAndDeepFoldersAreEachReadOnce) {
   EXPECT_EQ(std::unique(paths.begin(), paths.end()), paths.end());
 }
 
+// The window weighs the subfolders a folder read ahead lists, not only the folder: with
+// folders of 40 subfolders and room for 30, one such folder fills it, and the workers pause
+// after the folder each had claimed.
+TEST_F(FolderReaderTest, WindowWeighsTheSubfoldersHeld) {
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 40; ++j) drives_.file("w/d" + std::to_string(i) + "/s" + std::to_string(j) + "/f", "ab");
+  for (const std::uint32_t workers : {1u, 4u}) {
+    SCOPED_TRACE(workers);
+    ThreadPool pool(4);
+    FolderScan top;
+    top.setup(L"C:\\w", L"", FolderScan::countFiles, true);
+    top.run();
+    std::vector<std::wstring> paths;
+    std::uint64_t bytes = 0;
+    std::uint32_t peak = 0;
+    {
+      FolderReader reader(pool, workers, {}, 100, 30);
+      walk(reader, reader.adopt(top, 0), paths, bytes);
+      peak = reader.readAheadPeak();
+    }
+    EXPECT_EQ(paths.size(), 1u + 6 + 6 * 40);
+    EXPECT_EQ(bytes, 6u * 40 * 2);
+    // The first folder a worker read weighs 41; each worker may finish the one it claimed
+    // while the window had room.
+    EXPECT_GE(peak, 41u);
+    EXPECT_LE(peak, 30 + workers * 41);
+  }
+}
+
 std::atomic<int> listings{0};
 
 // A reader left before its tree was taken (an error in the builder) stops its workers: its
