@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "lowlevel/CriticalSection.h"
@@ -62,16 +63,59 @@ class RedirectionScope {
   bool switchedOff_ = false;
 };
 
+// A few free records each thread keeps for itself: the scan's workers take and give back
+// records for every folder, and the builder gives back those of every folder it is done
+// with, so the shared heap's lock is met once per 32 records instead of for each.
+class RecordCache {
+ public:
+  RecordCache() = default;
+  RecordCache(const RecordCache&) = delete;
+  RecordCache& operator=(const RecordCache&) = delete;
+  ~RecordCache() { giveAllBack(); }
+
+  WIN32_FIND_DATAW* take() {
+    if (count_ == 0) {
+      // Handed out in the heap's order: the record given back last is used first.
+      FolderScan::findDataHeap().take(batch, records_);
+      std::reverse(records_, records_ + batch);
+      count_ = batch;
+    }
+    return static_cast<WIN32_FIND_DATAW*>(records_[--count_]);
+  }
+  void give(WIN32_FIND_DATAW* record) {
+    if (count_ == capacity) {
+      count_ -= batch;
+      FolderScan::findDataHeap().give(batch, records_ + count_);
+    }
+    records_[count_++] = record;
+  }
+  void giveAllBack() {
+    FolderScan::findDataHeap().give(count_, records_);
+    count_ = 0;
+  }
+
+ private:
+  static constexpr SIZE_T capacity = 64;
+  static constexpr SIZE_T batch = 32;
+  void* records_[capacity];
+  SIZE_T count_ = 0;
+};
+
+RecordCache& recordCache() {
+  thread_local RecordCache cache;
+  return cache;
+}
+
 // Not zeroed: the listing writes every field of each entry it hands out (the name up to its
 // end and an empty alternate name), so clearing 1,160 bytes per kept folder buys nothing.
-WIN32_FIND_DATAW* takeRecord() { return static_cast<WIN32_FIND_DATAW*>(FolderScan::findDataHeap().take()); }
+WIN32_FIND_DATAW* takeRecord() { return recordCache().take(); }
 
 // The one record a listing writes into; given back to the heap when the listing ends.
 class SpareRecord {
  public:
   SpareRecord() : record_(takeRecord()) {}
   ~SpareRecord() {
-    if (record_ != nullptr) FolderScan::findDataHeap().free(record_);
+    if (record_ != nullptr) recordCache().give(record_);
   }
   SpareRecord(const SpareRecord&) = delete;
   SpareRecord& operator=(const SpareRecord&) = delete;
@@ -117,9 +161,13 @@ FolderScan::FolderScan() {
 FolderScan::~FolderScan() { releaseRecords(); }
 
 pfz::low::findDataHeap& FolderScan::findDataHeap() {
-  static pfz::low::findDataHeap heap;
-  return heap;
+  // Never destroyed: a thread's kept records go back to it when the thread ends, which may be
+  // after the program's static objects are gone.
+  static auto* heap = new pfz::low::findDataHeap;
+  return *heap;
 }
+
+void FolderScan::returnKeptRecords() { recordCache().giveAllBack(); }
 
 void FolderScan::setReadFaultHookForTests(ReadFaultHook hook) { readFaultHook.store(hook); }
 
@@ -143,9 +191,9 @@ void FolderScan::setup(const std::wstring& newPath, const std::wstring& newPatte
 }
 
 void FolderScan::releaseRecords() {
-  auto& heap = findDataHeap();
-  heap.give(folderList.size(), reinterpret_cast<void**>(folderList.data()));
-  heap.give(fileList.size(), reinterpret_cast<void**>(fileList.data()));
+  RecordCache& cache = recordCache();
+  for (WIN32_FIND_DATAW* record : folderList) cache.give(record);
+  for (WIN32_FIND_DATAW* record : fileList) cache.give(record);
   folderList.clear();
   fileList.clear();
 }

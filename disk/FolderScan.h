@@ -3,8 +3,9 @@
 // lists or only counts and sums the files, and skips reparse points (links, mount folders,
 // other drives' roots) and temporary entries, so scans never leave the folder's volume.
 //
-// Find records come from one process-wide free-list heap (findDataHeap) and belong to the
-// scan while they are in its lists; closeEvent, setup and the destructor give them back.
+// Find records come from one process-wide free-list heap (findDataHeap), through a few each
+// thread keeps, and belong to the scan while they are in its lists; closeEvent, setup and the
+// destructor give them back.
 //
 // Protocol: setup (or closeEvent, the inputs, counters 0, prepare), then run it on a pool
 // worker (or call run directly), wait for the completion event, read the results.
@@ -96,6 +97,9 @@ class FolderScan : public Assignment {
   // The process-wide heap of find records, created on first use (throws
   // pfz::low::runtime_error 24 when it cannot be created).
   static pfz::low::findDataHeap& findDataHeap();
+  // Gives the records the calling thread keeps back to the heap (at most 64; a heap trim
+  // leaves them alone).
+  static void returnKeptRecords();
 
   // Whether the basic information level with large fetch is still tried: true at start,
   // cleared for the whole process when the system refused it once.

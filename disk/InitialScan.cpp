@@ -75,6 +75,7 @@ void DiskScans::initialScan(LoadingDialog* target) {
   }
   // The find records the readers kept for reuse go back to the general allocator, where the
   // graph's later growth can use them.
+  FolderScan::returnKeptRecords();
   FolderScan::findDataHeap().trim(SIZE_MAX);
   // The readers' buffers and find records freed in their threads' arenas, and the member
   // maps' arrays from before each doubling, go back to the system.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -37,6 +38,15 @@ bool DriveRoots::isDriveRoot(dev_t device, ino_t inode) const {
 }
 
 DriveRoots currentDriveRoots() {
+  // Each thread keeps its own copy for the map it last saw: a scan asks on every worker once
+  // per folder, and the shared copy's lock and use count would be met by all of them.
+  struct Kept {
+    std::uint64_t generation = 0;
+    DriveRoots roots;
+  };
+  thread_local Kept kept;
+  const std::uint64_t generation = driveMapGeneration();
+  if (kept.generation == generation) return kept.roots;
   const std::vector<DriveMapEntry>& map = driveMap();
   Cache& c = cache();
   std::lock_guard<std::mutex> lock(c.mutex);
@@ -50,7 +60,7 @@ DriveRoots currentDriveRoots() {
     }
     c.roots = std::move(roots);
   }
-  DriveRoots result;
-  result.roots_ = c.roots;
-  return result;
+  kept.roots.roots_ = std::make_shared<const std::vector<std::pair<dev_t, ino_t>>>(*c.roots);
+  kept.generation = generation;
+  return kept.roots;
 }

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -194,11 +196,18 @@ void setDefaultDriveMapSource(std::function<std::vector<DriveMapEntry>()> source
   s.source = std::move(source);
 }
 
+namespace {
+std::atomic<std::uint64_t> generation{1};
+}  // namespace
+
 void resetDriveMapForTests() {
   DriveMapState& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
   s.map.reset();
+  generation.fetch_add(1, std::memory_order_release);
 }
+
+std::uint64_t driveMapGeneration() { return generation.load(std::memory_order_acquire); }
 
 const DriveMapEntry* findDrive(wchar_t letter) {
   letter = upperLetter(letter);

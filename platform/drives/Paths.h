@@ -5,6 +5,7 @@
 // or a native absolute path ("/tmp/x", "\tmp\x"); "\" and "/" both separate its parts, and
 // "." and ".." are resolved by name, never above the drive's or the host's root, as Windows does.
 // Names are translated with the reversible name mapping (Names.h).
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,9 @@ void setDefaultDriveMapSource(std::function<std::vector<DriveMapEntry>()> source
 // Computes the map again (KESTRIX_DRIVES read again). Tests only: references returned by
 // driveMap() before are invalidated.
 void resetDriveMapForTests();
+// Changes whenever the map may have changed since (never 0), so that what is worked out from
+// the map can be kept until then.
+std::uint64_t driveMapGeneration();
 
 // A KESTRIX_DRIVES entry that gives no drive: the entry and why.
 struct DriveMapProblem {

@@ -258,6 +258,8 @@ TEST_F(FolderScanTest, ReusedRecordsHoldOnlyTheirOwnEntry) {
     drives_.folder("reuse/" + name);
     drives_.file("reuse/f" + name.substr(0, 200), "1234567");
   }
+  // The records this thread keeps go back first, so the scan takes the patterned ones.
+  FolderScan::returnKeptRecords();
   auto& heap = FolderScan::findDataHeap();
   std::vector<void*> blocks(2 * names.size() + 2);
   heap.take(blocks.size(), blocks.data());
