@@ -208,8 +208,26 @@ bool FolderReader::builderMayGo() const {
   return readAhead_ >= builderBatch_ || (queue_.empty() && reading_ == 0);
 }
 
+namespace {
+
+// The reader's lock is held for a few queue steps at a time: a worker that finds it taken
+// spins briefly before sleeping, since every worker comes for it once per folder and a sleep
+// and wake-up costs far more than the wait.
+void lockSpinning(std::unique_lock<std::mutex>& lock) {
+  for (int spin = 0; spin < 100; ++spin) {
+    if (lock.try_lock()) return;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  lock.lock();
+}
+
+}  // namespace
+
 void FolderReader::work() {
-  std::unique_lock<std::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+  lockSpinning(lock);
   for (;;) {
     if (closing_) return;
     if (!queue_.empty() && readAhead_ < readAheadLimit_) {
@@ -217,7 +235,7 @@ void FolderReader::work() {
       claim(*folder);
       lock.unlock();
       readFolder(*folder);
-      lock.lock();
+      lockSpinning(lock);
       // Counted first, so the children's wake-ups see the window as it stands with it.
       --reading_;
       folder->weight = 1 + static_cast<std::uint32_t>(folder->scan->folderList.size());
