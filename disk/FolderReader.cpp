@@ -111,8 +111,7 @@ void FolderReader::expand(ReadFolder& folder) {
     const wchar_t* name = scan.folderList[i]->cFileName;
     if (ignored(name)) continue;
     auto child = std::make_unique<ReadFolder>();
-    child->ownScan = std::make_unique<FolderScan>();
-    child->scan = child->ownScan.get();
+    child->scan = &child->ownScan.emplace();
     child->level = folder.level + 1;
     child->up = &folder;
     child->position = static_cast<std::uint32_t>(i);
@@ -120,7 +119,7 @@ void FolderReader::expand(ReadFolder& folder) {
     child->route = folder.route;
     child->route.push_back(child->position);
     packRoute(folder, *child);
-    FolderScan& childScan = *child->ownScan;
+    FolderScan& childScan = *child->scan;
     childScan.path = scan.path;
     if (childScan.path.empty() || childScan.path.back() != L'\\') childScan.path += L'\\';
     childScan.path += name;

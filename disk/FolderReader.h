@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,7 @@ class ThreadPool;
 // subfolder that is ignored or lies beyond the limit.
 struct ReadFolder {
   FolderScan* scan = nullptr;  // own, or the caller's finished scan of the subtree's top
-  std::unique_ptr<FolderScan> ownScan;
+  std::optional<FolderScan> ownScan;  // in the same block as the folder: one allocation
   int level = 0;
   ReadFolder* up = nullptr;    // the folder that lists this one; null for the top
   std::uint32_t position = 0;  // its index in up->children

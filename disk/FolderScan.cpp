@@ -220,13 +220,12 @@ int FolderScan::openFolder() {
 
 bool FolderScan::openOnce(pfz::low::filesearchhandle2& listing, WIN32_FIND_DATAW* record, bool largeFetch,
                           std::shared_ptr<FileDescriptor>& held) {
-  const std::wstring search = searchPath();
   const FINDEX_SEARCH_OPS operation = mode == foldersOnly ? FindExSearchLimitToDirectories : FindExSearchNameMatch;
   if (!parent && !isDriveFormPath(path))
-    return openListing(listing, search, record, caseSensitive, operation, largeFetch);
+    return openListing(listing, searchPath(), record, caseSensitive, operation, largeFetch);
   // Opened by descriptor: no path length limit, no link and no mount on the way.
   if (FolderScan::ReadFaultHook hook = readFaultHook.load()) {
-    if (const DWORD error = hook(search)) {
+    if (const DWORD error = hook(searchPath())) {
       SetLastError(error);
       return false;
     }
