@@ -40,7 +40,11 @@ void packRoute(const ReadFolder& parent, ReadFolder& child) {
 class FolderReader::Worker : public Assignment {
  public:
   explicit Worker(FolderReader& reader) : reader_(reader) {}
-  void run() override { reader_.work(); }
+  void run() override {
+    reader_.work();
+    // The records this thread kept go back to the shared heap, which the scan trims at its end.
+    FolderScan::returnKeptRecords();
+  }
 
  private:
   FolderReader& reader_;
