@@ -187,6 +187,9 @@ void ContentsPane::onDiagramUpdated(qk::GraphView* renderer) {
 }
 
 void ContentsPane::sortRows() {
+  // The folders' rows compare the graph's values, which a running update scan writes under
+  // the diagram's lock.
+  auto lock = diagramLock(driveRecord());
   if (mode == contentsMode) {
     sortRowsBy(compareContentsItems,
                (contentsSortColumn + 1) * contentsSortSigns[static_cast<std::size_t>(contentsSortColumn)]);
