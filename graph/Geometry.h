@@ -9,6 +9,8 @@ struct Point {
   std::int32_t y = 0;
 };
 
+inline bool samePoint(Point a, Point b) { return a.x == b.x && a.y == b.y; }
+
 struct Rectangle {
   std::int32_t left = 0;
   std::int32_t top = 0;

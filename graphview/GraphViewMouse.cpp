@@ -17,8 +17,6 @@ namespace {
 constexpr RgbColor bandColor{80, 80, 80};
 constexpr RgbColor lineColor{255, 255, 255};
 
-bool samePoint(Point a, Point b) { return a.x == b.x && a.y == b.y; }
-
 // Points the copy at the map's entry of its element; false, with the copy emptied, when the
 // map has none. An empty copy stays empty.
 template <class Map>

@@ -208,8 +208,6 @@ struct StraightEdgeLayout final : ViewLayout {
   StraightEdgeView::Geometry geometry;
 };
 
-bool samePoint(Point a, Point b) { return a.x == b.x && a.y == b.y; }
-
 }  // namespace
 
 void StraightEdgeView::drawLaidOut(Edge& edge, GraphView& view, ActualProperties* values, Point first,
@@ -278,7 +276,7 @@ void StraightEdgeView::drawLabels(DrawingTools& tools, const Geometry& g, Placed
 
 Rectangle StraightEdgeView::labelRectangle(Point p1, Point p2, Point p3, Size extent, std::int32_t g) const {
   if (g < -1 || g > 1) throw std::runtime_error("Error in qk::StraightEdgeView: Incorrect text position");
-  const bool middle = p1.x == p2.x && p1.y == p2.y;
+  const bool middle = samePoint(p1, p2);
   const Point base = middle ? p2 : p1, target = middle ? p3 : p2;
   const double f = middle ? 0.5 : 1.0;
   const double DX = static_cast<double>(target.x) - base.x, DY = static_cast<double>(target.y) - base.y;
