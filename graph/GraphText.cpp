@@ -68,11 +68,11 @@ struct MemberLine {
   ActualProperties::Owned values;
 };
 
-// Lines read before their batch is inserted: enough to overlap the cache misses of the
-// insertions, few enough that what was fetched ahead is still in the cache.
-constexpr std::size_t memberBatch = 32;
+// How far ahead of its insertion a member's element and map slots are fetched: enough to
+// overlap the cache misses, few enough that what was fetched is still in the cache.
+constexpr std::size_t fetchAhead = 16;
 
-// A whole member line into new values of the formal set, as readMemberBatches reads a
+// A whole member line into new values of the formal set, as readMemberLines reads a
 // first line of an element. It touches nothing but the stream, the line and what it reads
 // (the registry stays as it is while members are read): it runs on worker threads.
 template <class Element>
@@ -86,20 +86,21 @@ void readMemberLine(std::istream& in, const std::vector<Element*>& registry, con
 }
 
 // The member records after the count line of a section whose map was empty when it
-// began, read as readMemberRecords reads them and with the same faults, but inserted a batch at a time:
-// `fetch` is called as each line is read, `insert` on each batch in line order (also on the
-// lines read before a fault, the faulty one included, as the one-by-one reader leaves them).
-// A second line for an element flushes the batch and reads into the set `addOne` answers
-// for it, as the one-by-one reader does. Long sections are parsed in parallel chunks (see
-// qk::readRecordChunks); a second line for an element is then read again from the stream.
-template <class Element, class Fetch, class Insert, class AddOne>
-void readMemberBatches(std::istream& in, std::uint64_t count, const std::vector<Element*>& registry,
-                       const FormalProperties& formal, const MemberErrors& errors, Fetch fetch, Insert insert,
-                       AddOne addOne) {
+// began, read as readMemberRecords reads them and with the same faults, but inserted
+// together: `insert` is called on the lines read, in line order, once the section ends (also
+// on the lines read before a fault, the faulty one included, as the one-by-one reader leaves
+// them). A second line for an element first inserts the lines before it and reads into the
+// set `addOne` answers for it, as the one-by-one reader does. Long sections are parsed in
+// parallel chunks (see qk::readRecordChunks); a second line for an element is then read
+// again from the stream.
+template <class Element, class Insert, class AddOne>
+void readMemberLines(std::istream& in, std::uint64_t count, const std::vector<Element*>& registry,
+                     const FormalProperties& formal, const MemberErrors& errors, Insert insert, AddOne addOne) {
   std::vector<bool> listed(registry.size());
   std::vector<MemberLine<Element>> lines;
-  lines.reserve(memberBatch);
+  lines.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, registry.size())));
   auto flush = [&] {
+    if (lines.empty()) return;
     insert(lines);
     lines.clear();
   };
@@ -113,17 +114,13 @@ void readMemberBatches(std::istream& in, std::uint64_t count, const std::vector<
       return;
     }
     listed[static_cast<std::size_t>(id)] = true;
-    fetch(element);
     lines.push_back({element, id, ActualProperties::create(formal)});
     lines.back().values->readValues(in, readNumber(in, ',', errors.valueCount));
-    if (lines.size() == memberBatch) flush();
   };
   auto take = [&](std::uint64_t, MemberLine<Element>& line, std::uint64_t) {
     if (listed[static_cast<std::size_t>(line.id)]) return false;
     listed[static_cast<std::size_t>(line.id)] = true;
-    fetch(line.element);
     lines.push_back(std::move(line));
-    if (lines.size() == memberBatch) flush();
     return true;
   };
   try {
@@ -144,10 +141,19 @@ void Graph::readNewVertices(std::istream& in, Space& space) {
   const std::vector<Vertex*>& registry = space.vertexFactory().registry();
   std::uint64_t count = readNumber(in, '\n', vertexErrors.count);
   reserveMembers(vertices_, count, registry.size());
-  readMemberBatches(
-      in, count, registry, *graphVertexFormal_, vertexErrors, [this](Vertex* vertex) { vertices_.prefetch(vertex); },
+  readMemberLines(
+      in, count, registry, *graphVertexFormal_, vertexErrors,
       [this](std::vector<MemberLine<Vertex>>& lines) {
-        for (MemberLine<Vertex>& line : lines) insertMemberVertex(line.element, line.values);
+        vertices_.insertDistinct(
+            lines.data(), lines.size(), [](const MemberLine<Vertex>& line) { return line.element; },
+            [this](MemberLine<Vertex>& line) {
+              VertexRecord record;
+              record.properties =
+                  line.values ? line.values.release() : ActualProperties::create(*graphVertexFormal_).release();
+              return record;
+            });
+        for (const MemberLine<Vertex>& line : lines) noteVertexAdded(line.element);
+        clearComponents();
       },
       [this](Vertex* vertex) { return insertMemberVertex(vertex).properties; });
 }
@@ -157,19 +163,41 @@ void Graph::readNewEdges(std::istream& in, Space& space) {
   std::uint64_t count = readNumber(in, '\n', edgeErrors.count);
   reserveMembers(edges_, count, registry.size());
   if (appendingIncidence_) countedEnds_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, registry.size())));
-  readMemberBatches(
+  readMemberLines(
       in, count, registry, *graphEdgeFormal_, edgeErrors,
-      [this](Edge* edge) {
-        __builtin_prefetch(edge);
-        edges_.prefetch(edge);
-      },
       [this](std::vector<MemberLine<Edge>>& lines) {
-        // The ends are known only once the edge has arrived: fetch their slots first.
-        for (MemberLine<Edge>& line : lines) {
-          vertices_.prefetch(line.element->first());
-          vertices_.prefetch(line.element->second());
+        // While both ends of each edge are members, the edges are counted at their ends and
+        // then placed in the map together; from the first edge with an end still to add, one
+        // at a time, as adding a vertex may move the records.
+        std::size_t together = 0;
+        if (appendingIncidence_ && edges_.empty()) {
+          // The edge is fetched first, then its ends' slots.
+          for (std::size_t i = 0; i < std::min(lines.size(), 2 * fetchAhead); ++i) __builtin_prefetch(lines[i].element);
+          for (; together < lines.size(); ++together) {
+            if (together + 2 * fetchAhead < lines.size()) __builtin_prefetch(lines[together + 2 * fetchAhead].element);
+            if (together + fetchAhead < lines.size()) {
+              const Edge* ahead = lines[together + fetchAhead].element;
+              vertices_.prefetch(ahead->first());
+              vertices_.prefetch(ahead->second());
+            }
+            Edge* edge = lines[together].element;
+            VertexRecord* first = findRecord(edge->first());
+            VertexRecord* second = findRecord(edge->second());
+            if (first == nullptr || second == nullptr) break;
+            first->incidentEdges.countOne();
+            second->incidentEdges.countOne();
+            countedEnds_.push_back({edge, first, second});
+          }
+          incidenceDirty_ = true;
+          edges_.insertDistinct(
+              lines.data(), together, [](const MemberLine<Edge>& line) { return line.element; },
+              [this](MemberLine<Edge>& line) {
+                return line.values ? line.values.release() : ActualProperties::create(*graphEdgeFormal_).release();
+              });
+          for (std::size_t i = 0; i < together; ++i) noteEdgeAdded(lines[i].element);
+          clearComponents();
         }
-        for (MemberLine<Edge>& line : lines) insertMemberEdge(line.element, line.values);
+        for (std::size_t i = together; i < lines.size(); ++i) insertMemberEdge(lines[i].element, lines[i].values);
       },
       [this](Edge* edge) { return insertMemberEdge(edge); });
 }

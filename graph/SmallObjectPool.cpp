@@ -37,22 +37,33 @@ struct FreeBlock {
 };
 
 // One size class: a free list and the unused tail of the newest slab, under a spin lock
-// (held for a handful of instructions, never across an allocation of a slab).
+// (held for a handful of instructions, never across an allocation of a slab). Threads meet
+// it a batch at a time (see LocalLists).
 class SizeClass {
  public:
-  void* allocate(std::size_t blockSize) {
+  // Up to `wanted` blocks as a chain: from the free list, else carved from the slab's tail
+  // in one piece. Answers the count (at least 1) and the chain's first block.
+  std::size_t take(std::size_t blockSize, std::size_t wanted, FreeBlock*& chain) {
     for (;;) {
       lock();
-      if (FreeBlock* block = freeList_) {
-        freeList_ = block->next;
+      if (FreeBlock* first = freeList_) {
+        FreeBlock* last = first;
+        std::size_t count = 1;
+        for (; count < wanted && last->next != nullptr; ++count) last = last->next;
+        freeList_ = last->next;
         unlock();
-        return block;
+        last->next = nullptr;
+        chain = first;
+        return count;
       }
-      if (static_cast<std::size_t>(slabEnd_ - slabNext_) >= blockSize) {
-        char* block = slabNext_;
-        slabNext_ += blockSize;
+      const std::size_t room = static_cast<std::size_t>(slabEnd_ - slabNext_) / blockSize;
+      if (room > 0) {
+        const std::size_t count = room < wanted ? room : wanted;
+        char* carved = slabNext_;
+        slabNext_ += count * blockSize;
         unlock();
-        return block;
+        chain = link(carved, blockSize, count);
+        return count;
       }
       // One thread fetches the next slab; the others wait for it instead of fetching
       // slabs of their own that would be left nearly unused.
@@ -74,26 +85,36 @@ class SizeClass {
       unlock();
       throw;
     }
+    const std::size_t room = slabBytes / blockSize;
+    const std::size_t count = room < wanted ? room : wanted;
     lock();
     // The old tail (smaller than one block) is abandoned; the new slab serves from here.
-    char* block = slab;
     if (slabBytes >= largeSlabBytes) ++largeSlabs_;
-    slabNext_ = slab + blockSize;
+    slabNext_ = slab + count * blockSize;
     slabEnd_ = slab + slabBytes;
     refilling_ = false;
     unlock();
-    return block;
+    chain = link(slab, blockSize, count);
+    return count;
   }
 
-  void deallocate(void* block) noexcept {
-    auto* free = static_cast<FreeBlock*>(block);
+  // Gives back a chain of blocks from `first` to `last`.
+  void give(FreeBlock* first, FreeBlock* last) noexcept {
     lock();
-    free->next = freeList_;
-    freeList_ = free;
+    last->next = freeList_;
+    freeList_ = first;
     unlock();
   }
 
  private:
+  // Consecutive blocks as a chain in address order.
+  static FreeBlock* link(char* blocks, std::size_t blockSize, std::size_t count) {
+    for (std::size_t i = 0; i + 1 < count; ++i)
+      reinterpret_cast<FreeBlock*>(blocks + i * blockSize)->next = reinterpret_cast<FreeBlock*>(blocks + (i + 1) * blockSize);
+    reinterpret_cast<FreeBlock*>(blocks + (count - 1) * blockSize)->next = nullptr;
+    return reinterpret_cast<FreeBlock*>(blocks);
+  }
+
   void lock() noexcept {
     while (busy_.exchange(true, std::memory_order_acquire)) {
       while (busy_.load(std::memory_order_relaxed)) std::this_thread::yield();
@@ -117,13 +138,95 @@ SizeClass* sizeClasses() {
 }
 
 std::size_t classIndex(std::size_t size) { return (size + granule - 1) / granule - 1; }
+std::size_t blockSizeOf(std::size_t index) { return (index + 1) * granule; }
+
+// A few free blocks of each class that a thread keeps for itself: loading a cache makes
+// millions of property sets on every worker, and meeting the shared class's lock for each
+// kept them waiting for each other. A thread takes `poolBatch` blocks at a time and gives
+// `poolBatch` back once it holds twice as many.
+constexpr std::size_t poolBatch = 32;
+
+struct LocalList {
+  FreeBlock* first;
+  std::size_t count;
+};
+// Plain storage, valid as long as the thread: blocks freed by thread-local objects that
+// are destroyed after the lists were given back go straight to the shared classes.
+struct LocalLists {
+  LocalList lists[classCount];
+  bool ended;
+};
+thread_local LocalLists localLists;
+
+void giveListBack(std::size_t index, LocalList& list) noexcept {
+  if (list.count == 0) return;
+  FreeBlock* last = list.first;
+  while (last->next != nullptr) last = last->next;
+  sizeClasses()[index].give(list.first, last);
+  list.first = nullptr;
+  list.count = 0;
+}
+
+// Gives the thread's blocks back when the thread ends.
+struct LocalListsOwner {
+  LocalListsOwner() = default;
+  LocalListsOwner(const LocalListsOwner&) = delete;
+  LocalListsOwner& operator=(const LocalListsOwner&) = delete;
+  ~LocalListsOwner() {
+    for (std::size_t index = 0; index < classCount; ++index) giveListBack(index, localLists.lists[index]);
+    localLists.ended = true;
+  }
+};
+
+// The thread's lists, or null once they were given back.
+LocalLists* threadLists() {
+  thread_local LocalListsOwner owner;
+  return localLists.ended ? nullptr : &localLists;
+}
+
+void* allocateBlock(std::size_t index) {
+  LocalLists* lists = threadLists();
+  if (lists == nullptr) {
+    FreeBlock* chain = nullptr;
+    sizeClasses()[index].take(blockSizeOf(index), 1, chain);
+    return chain;
+  }
+  LocalList& list = lists->lists[index];
+  if (list.count == 0) list.count = sizeClasses()[index].take(blockSizeOf(index), poolBatch, list.first);
+  FreeBlock* block = list.first;
+  list.first = block->next;
+  --list.count;
+  return block;
+}
+
+void deallocateBlock(void* block, std::size_t index) noexcept {
+  auto* freed = static_cast<FreeBlock*>(block);
+  LocalLists* lists = threadLists();
+  if (lists == nullptr) {
+    freed->next = nullptr;
+    sizeClasses()[index].give(freed, freed);
+    return;
+  }
+  LocalList& list = lists->lists[index];
+  freed->next = list.first;
+  list.first = freed;
+  if (++list.count < 2 * poolBatch) return;
+  // The older half goes back: the newest blocks stay, as the likeliest still in the cache.
+  FreeBlock* last = list.first;
+  for (std::size_t i = 1; i < poolBatch; ++i) last = last->next;
+  FreeBlock* older = last->next;
+  last->next = nullptr;
+  list.count = poolBatch;
+  FreeBlock* end = older;
+  while (end->next != nullptr) end = end->next;
+  sizeClasses()[index].give(older, end);
+}
 
 }  // namespace
 
 void* SmallObjectPool::allocate(std::size_t size) {
   if (!poolEnabled || size == 0 || size > maxPooledSize) return ::operator new(size);
-  std::size_t index = classIndex(size);
-  return sizeClasses()[index].allocate((index + 1) * granule);
+  return allocateBlock(classIndex(size));
 }
 
 void SmallObjectPool::deallocate(void* block, std::size_t size) noexcept {
@@ -132,7 +235,7 @@ void SmallObjectPool::deallocate(void* block, std::size_t size) noexcept {
     ::operator delete(block);
     return;
   }
-  sizeClasses()[classIndex(size)].deallocate(block);
+  deallocateBlock(block, classIndex(size));
 }
 
 }  // namespace qk

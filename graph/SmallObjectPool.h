@@ -4,8 +4,9 @@
 // the pool hands out blocks of exactly the requested size (rounded to 8 bytes) from large
 // slabs instead of paying the general allocator's per-block overhead.
 //
-// Thread-safe: scans build and free property sets on worker threads. Freed blocks go back
-// to a free list of their size and are reused; slabs are kept until the process ends.
+// Thread-safe: scans and cache loads build and free property sets on worker threads. Each
+// thread keeps a few free blocks of each size and meets the shared free lists a batch at a
+// time. Freed blocks are reused; slabs are kept until the process ends.
 // Sanitizer builds bypass the pool so that use-after-free and double frees stay visible.
 #include <cstddef>
 

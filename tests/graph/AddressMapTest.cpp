@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <stdexcept>
@@ -80,6 +81,46 @@ TEST(AddressMap, ReserveSizesTheArrayToTheCount) {
   map.clear();
   EXPECT_EQ(map.capacity(), 0u);
   EXPECT_EQ(map.find(&things[0]), map.end());
+}
+
+// Inserting distinct keys together leaves the map slot for slot as inserting them one by one
+// in the same order (a saved graph lists its members in the map's order): with runs that
+// wrap round the array's end (a map reserved for its count is 7/8 full), with keys of one
+// home (the same address handed out again is not possible, so many keys in a tiny map), and
+// into a map that already holds entries.
+TEST(AddressMap, InsertingDistinctKeysTogetherMatchesOneByOne) {
+  struct Case {
+    std::size_t keys;
+    std::size_t already;  // inserted one by one first
+  };
+  for (const Case& c : {Case{1, 0}, Case{7, 0}, Case{100, 0}, Case{5000, 0}, Case{300, 40}}) {
+    for (unsigned seed = 0; seed < 40; ++seed) {
+      SCOPED_TRACE(testing::Message() << c.keys << " keys, " << c.already << " already, seed " << seed);
+      std::vector<Keyed> things(c.keys * 3);
+      std::vector<Keyed*> keys;
+      for (auto& thing : things) keys.push_back(&thing);
+      std::shuffle(keys.begin(), keys.end(), std::mt19937_64(seed));
+      keys.resize(c.keys + c.already);
+      qk::AddressMap<Keyed, int> one, together;
+      one.reserve(keys.size());
+      together.reserve(keys.size());
+      for (std::size_t i = 0; i < keys.size(); ++i) one.try_emplace(keys[i], static_cast<int>(i));
+      for (std::size_t i = 0; i < c.already; ++i) together.try_emplace(keys[i], static_cast<int>(i));
+      std::vector<std::size_t> items;
+      for (std::size_t i = c.already; i < keys.size(); ++i) items.push_back(i);
+      together.insertDistinct(
+          items.data(), items.size(), [&](std::size_t i) { return keys[i]; },
+          [](std::size_t i) { return static_cast<int>(i); });
+      ASSERT_EQ(together.size(), one.size());
+      ASSERT_EQ(together.capacity(), one.capacity());
+      auto a = one.begin();
+      for (auto b = together.begin(); b != together.end(); ++a, ++b) {
+        ASSERT_EQ(b->first, a->first);
+        ASSERT_EQ(b->second, a->second);
+      }
+      for (std::size_t i = 0; i < keys.size(); ++i) ASSERT_EQ(together.at(keys[i]), static_cast<int>(i));
+    }
+  }
 }
 
 // Values that own memory (a member's incident-edge list) survive the moves of growth and
