@@ -177,6 +177,12 @@ class AddressMap {
     for (; placed < count; ++placed) place(keyOf(items[order[placed]]), makeValue(items[order[placed]]));
   }
 
+  // The index of the slot holding `value`, a value of this map.
+  size_type slotOf(const Value& value) const {
+    return static_cast<size_type>(reinterpret_cast<const char*>(&value) - reinterpret_cast<const char*>(&slots_->second)) /
+           sizeof(Slot);
+  }
+
   // Room for `count` entries without growing.
   void reserve(size_type count) {
     if (count > limit_) grow(count);

@@ -178,6 +178,10 @@ class Graph : public Vertex, public Subject {
   // and every other vertex exactly one in-edge. False for an empty graph, and when the
   // components do not cover every member (no traversal flag at graph level).
   bool isForest();
+  // Whether following `parent` (a vertex's index to its parent's, noParent for none) from
+  // every index ends at one without a parent: no climb comes back to itself.
+  static constexpr std::uint32_t noParent = 0xFFFFFFFFu;
+  static bool climbsEndAtRoots(const std::vector<std::uint32_t>& parent);
   // Climbs in-edges from `vertex` (the first in-edge of each list in its current state)
   // until it meets `ancestor`. On success: `vertices` becomes the ancestor, the vertices
   // below it down to `vertex` included; `edges` the edges between them, top down; true.
@@ -272,6 +276,10 @@ class Graph : public Vertex, public Subject {
   };
   // On huge pages where offered: a million edges' ends are 24 MB written once in a load.
   std::vector<CountedEnds, LargeBlockAllocator<CountedEnds>> countedEnds_;
+  // Whether the members form a forest, when the text reader found it while counting the
+  // edges' ends; every member change makes it unknown again.
+  enum class KnownForest : std::uint8_t { Unknown, Yes, No };
+  KnownForest knownForest_ = KnownForest::Unknown;
   // The lists were exact at log serial incidenceSerial_, and every change of the lists since
   // then is an edge change in the log.
   bool incidenceKnown_ = false;

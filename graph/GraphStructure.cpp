@@ -52,33 +52,37 @@ int forestByIdentifiers(const VertexMap& vertexMap, const EdgeMap& edgeMap) {
     std::uint64_t index = vertex->id() - offset;
     return index < positions.size() ? positions[static_cast<std::size_t>(index)] : noMember;
   };
-  std::vector<std::uint32_t> parent(members.size(), noMember);
+  std::vector<std::uint32_t> parent(members.size(), Graph::noParent);
   for (const auto& member : edgeMap) {
     std::uint32_t child = positionOf(member.first->second());
     std::uint32_t from = positionOf(member.first->first());
     if (child == noMember || from == noMember) return -1;
-    if (parent[child] != noMember) return 0;
+    if (parent[child] != Graph::noParent) return 0;
     parent[child] = from;
   }
+  return Graph::climbsEndAtRoots(parent) ? 1 : 0;
+}
+
+}  // namespace
+
+bool Graph::climbsEndAtRoots(const std::vector<std::uint32_t>& parent) {
   // 1: on the climb under way; 2: the climb from there ends at a vertex without an in-edge.
-  std::vector<std::uint8_t> state(members.size(), 0);
-  for (std::uint32_t start = 0; start < members.size(); ++start) {
-    std::uint32_t at = start;
+  std::vector<std::uint8_t> state(parent.size(), 0);
+  for (std::size_t start = 0; start < parent.size(); ++start) {
+    std::size_t at = start;
     while (state[at] == 0) {
       state[at] = 1;
-      if (parent[at] == noMember) {
+      if (parent[at] == noParent) {
         state[at] = 2;
         break;
       }
       at = parent[at];
     }
-    if (state[at] == 1) return 0;  // the climb came back to itself
+    if (state[at] == 1) return false;  // the climb came back to itself
     for (at = start; state[at] == 1; at = parent[at]) state[at] = 2;
   }
-  return 1;
+  return true;
 }
-
-}  // namespace
 
 std::uint64_t Graph::visitedIndex() const {
   std::uint64_t index = graphVertexFormal_->indexOf(prototypeOf<_V1>());
@@ -118,6 +122,7 @@ bool Graph::isForest() {
   } catch (const std::runtime_error&) {
     return false;
   }
+  if (knownForest_ != KnownForest::Unknown) return knownForest_ == KnownForest::Yes;
   updateIncidenceLists(true);
   int byIdentifiers = forestByIdentifiers(vertices_, edges_);
   if (byIdentifiers >= 0) return byIdentifiers == 1;

@@ -168,9 +168,14 @@ void Graph::readNewEdges(std::istream& in, Space& space) {
       [this](std::vector<MemberLine<Edge>>& lines) {
         // While both ends of each edge are members, the edges are counted at their ends and
         // then placed in the map together; from the first edge with an end still to add, one
-        // at a time, as adding a vertex may move the records.
+        // at a time, as adding a vertex may move the records. Counting also notes each
+        // edge's end as a child of its start, by slot: when every edge was counted, whether
+        // the members form a forest is known without visiting them again.
         std::size_t together = 0;
         if (appendingIncidence_ && edges_.empty()) {
+          const bool noteParents = vertices_.capacity() < noParent;
+          std::vector<std::uint32_t> parents(noteParents ? vertices_.capacity() : 0, noParent);
+          bool oneParentEach = true;
           // The edge is fetched first, then its ends' slots.
           for (std::size_t i = 0; i < std::min(lines.size(), 2 * fetchAhead); ++i) __builtin_prefetch(lines[i].element);
           for (; together < lines.size(); ++together) {
@@ -187,6 +192,11 @@ void Graph::readNewEdges(std::istream& in, Space& space) {
             first->incidentEdges.countOne();
             second->incidentEdges.countOne();
             countedEnds_.push_back({edge, first, second});
+            if (noteParents) {
+              std::uint32_t& parent = parents[vertices_.slotOf(*second)];
+              if (parent != noParent) oneParentEach = false;
+              parent = static_cast<std::uint32_t>(vertices_.slotOf(*first));
+            }
           }
           incidenceDirty_ = true;
           edges_.insertDistinct(
@@ -196,6 +206,8 @@ void Graph::readNewEdges(std::istream& in, Space& space) {
               });
           for (std::size_t i = 0; i < together; ++i) noteEdgeAdded(lines[i].element);
           clearComponents();
+          if (noteParents && together == lines.size())
+            knownForest_ = oneParentEach && climbsEndAtRoots(parents) ? KnownForest::Yes : KnownForest::No;
         }
         for (std::size_t i = together; i < lines.size(); ++i) insertMemberEdge(lines[i].element, lines[i].values);
       },

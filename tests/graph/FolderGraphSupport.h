@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "graph/ActualProperties.h"
+#include "graph/FileSystemFormalProperties.h"
 #include "graph/FileSystemProperties.h"
 #include "graph/Graph.h"
 #include "graph/NamedProperties.h"
@@ -65,7 +66,8 @@ struct FolderGraph {
   bool listingCurrent(int i) { return v[i]->ownProperties()->at<filesy::UpToDate>(2).get(); }
   bool sizesCurrent(int i) { return v[i]->ownProperties()->at<filesy::UpToDate>(3).get(); }
 
-  FormalProperties vertexFormal, edgeFormal, graphFormal, graphVertexFormal, graphEdgeFormal;
+  // File-system sets, so that the space's text reads back.
+  filesy::FormalProperties vertexFormal, edgeFormal, graphFormal, graphVertexFormal, graphEdgeFormal;
   std::unique_ptr<Space> space;
   Graph* graph;
   std::vector<Vertex*> v;

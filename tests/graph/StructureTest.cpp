@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -81,6 +82,29 @@ TEST_P(Forests, IsForestWithIdentifiersFarApart) {
   for (const auto& edge : GetParam().edges) f.link(edge.first, edge.second);
   for (int i = 0; i < GetParam().vertexCount; ++i) f.graph->addVertex(f.v[i]);
   EXPECT_EQ(f.graph->isForest(), GetParam().forest);
+}
+
+// The same answers for the graph as loaded from its text, where the reader finds them as it
+// counts the edges' ends; a member added after the load is checked afresh.
+TEST_P(Forests, IsForestAfterALoad) {
+  FolderGraph f;
+  f.build(GetParam().vertexCount, GetParam().edges);
+  for (int i = 0; i < GetParam().vertexCount; ++i) f.graph->addVertex(f.v[i]);
+  std::stringstream text;
+  f.space->writeText(text);
+  FolderGraph loaded;
+  loaded.space->readText(text);
+  auto* graph = dynamic_cast<Graph*>(loaded.space->vertexFactory().find(f.graph->id()));
+  ASSERT_NE(graph, nullptr);
+  ASSERT_EQ(graph->order(), static_cast<std::uint64_t>(GetParam().vertexCount));
+  EXPECT_EQ(graph->isForest(), GetParam().forest);
+  if (GetParam().vertexCount < 2) return;
+  // A second parent for the last vertex: never a forest.
+  Vertex* last = loaded.space->vertexFactory().find(f.v.back()->id());
+  Vertex* first = loaded.space->vertexFactory().find(f.v.front()->id());
+  graph->addEdge(loaded.space->edgeFactory().createEdge(first, last));
+  graph->addEdge(loaded.space->edgeFactory().createEdge(first, last));
+  EXPECT_FALSE(graph->isForest());
 }
 
 INSTANTIATE_TEST_SUITE_P(
