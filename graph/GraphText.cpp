@@ -7,6 +7,8 @@
 #include <memory>
 #include <ostream>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -173,29 +175,26 @@ void Graph::readNewEdges(std::istream& in, Space& space) {
         // the members form a forest is known without visiting them again.
         std::size_t together = 0;
         if (appendingIncidence_ && edges_.empty()) {
+          countedEnds_ = findEnds(lines);
+          while (together < countedEnds_.size() && countedEnds_[together].first != nullptr &&
+                 countedEnds_[together].second != nullptr)
+            ++together;
+          countedEnds_.resize(together);
           const bool noteParents = vertices_.capacity() < noParent;
           std::vector<std::uint32_t> parents(noteParents ? vertices_.capacity() : 0, noParent);
           bool oneParentEach = true;
-          // The edge is fetched first, then its ends' slots.
-          for (std::size_t i = 0; i < std::min(lines.size(), 2 * fetchAhead); ++i) __builtin_prefetch(lines[i].element);
-          for (; together < lines.size(); ++together) {
-            if (together + 2 * fetchAhead < lines.size()) __builtin_prefetch(lines[together + 2 * fetchAhead].element);
-            if (together + fetchAhead < lines.size()) {
-              const Edge* ahead = lines[together + fetchAhead].element;
-              vertices_.prefetch(ahead->first());
-              vertices_.prefetch(ahead->second());
+          for (std::size_t i = 0; i < together; ++i) {
+            if (i + fetchAhead < together) {
+              __builtin_prefetch(countedEnds_[i + fetchAhead].first, 1);
+              __builtin_prefetch(countedEnds_[i + fetchAhead].second, 1);
             }
-            Edge* edge = lines[together].element;
-            VertexRecord* first = findRecord(edge->first());
-            VertexRecord* second = findRecord(edge->second());
-            if (first == nullptr || second == nullptr) break;
-            first->incidentEdges.countOne();
-            second->incidentEdges.countOne();
-            countedEnds_.push_back({edge, first, second});
+            const CountedEnds& ends = countedEnds_[i];
+            ends.first->incidentEdges.countOne();
+            ends.second->incidentEdges.countOne();
             if (noteParents) {
-              std::uint32_t& parent = parents[vertices_.slotOf(*second)];
+              std::uint32_t& parent = parents[vertices_.slotOf(*ends.second)];
               if (parent != noParent) oneParentEach = false;
-              parent = static_cast<std::uint32_t>(vertices_.slotOf(*first));
+              parent = static_cast<std::uint32_t>(vertices_.slotOf(*ends.first));
             }
           }
           incidenceDirty_ = true;
@@ -212,6 +211,41 @@ void Graph::readNewEdges(std::istream& in, Space& space) {
         for (std::size_t i = together; i < lines.size(); ++i) insertMemberEdge(lines[i].element, lines[i].values);
       },
       [this](Edge* edge) { return insertMemberEdge(edge); });
+}
+
+template <class Line>
+std::vector<Graph::CountedEnds, LargeBlockAllocator<Graph::CountedEnds>> Graph::findEnds(const std::vector<Line>& lines) {
+  std::vector<CountedEnds, LargeBlockAllocator<CountedEnds>> found(lines.size());
+  // A range of lines: the edge is fetched first, then its ends' slots.
+  auto findRange = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < std::min(end, begin + 2 * fetchAhead); ++i) __builtin_prefetch(lines[i].element);
+    for (std::size_t i = begin; i < end; ++i) {
+      if (i + 2 * fetchAhead < end) __builtin_prefetch(lines[i + 2 * fetchAhead].element);
+      if (i + fetchAhead < end) {
+        const Edge* ahead = lines[i + fetchAhead].element;
+        vertices_.prefetch(ahead->first());
+        vertices_.prefetch(ahead->second());
+      }
+      Edge* edge = lines[i].element;
+      found[i] = {edge, findRecord(edge->first()), findRecord(edge->second())};
+    }
+  };
+  // Sections long enough to be parsed in chunks on the reader's threads, a range each: the
+  // map stays as it is meanwhile.
+  const std::size_t threads = lines.size() < recordChunking.minimumRecords ? 1 : recordChunkThreads();
+  std::vector<std::thread> workers;
+  const std::size_t share = (lines.size() + threads - 1) / threads;
+  std::size_t begin = 0;
+  for (; threads > 1 && begin + share < lines.size(); begin += share) {
+    try {
+      workers.emplace_back(findRange, begin, begin + share);
+    } catch (const std::system_error&) {
+      break;  // the rest on this thread
+    }
+  }
+  findRange(begin, lines.size());
+  for (std::thread& worker : workers) worker.join();
+  return found;
 }
 
 namespace {
