@@ -276,8 +276,8 @@ class Graph : public Vertex, public Subject {
   };
   // Each line's edge with its ends' member records (null for an end that is no member),
   // found on several threads for a long section (GraphText.cpp).
-  template <class Line>
-  std::vector<CountedEnds, LargeBlockAllocator<CountedEnds>> findEnds(const std::vector<Line>& lines);
+  template <class Lines>
+  std::vector<CountedEnds, LargeBlockAllocator<CountedEnds>> findEnds(const Lines& lines);
   // On huge pages where offered: a million edges' ends are 24 MB written once in a load.
   std::vector<CountedEnds, LargeBlockAllocator<CountedEnds>> countedEnds_;
   // Whether the members form a forest, when the text reader found it while counting the

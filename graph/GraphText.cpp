@@ -69,6 +69,9 @@ struct MemberLine {
   std::uint64_t id = 0;
   ActualProperties::Owned values;
 };
+// A section's member lines, on huge pages where offered: a million lines are 24 MB written once.
+template <class Element>
+using MemberLines = std::vector<MemberLine<Element>, LargeBlockAllocator<MemberLine<Element>>>;
 
 // How far ahead of its insertion a member's element and map slots are fetched: enough to
 // overlap the cache misses, few enough that what was fetched is still in the cache.
@@ -99,7 +102,7 @@ template <class Element, class Insert, class AddOne>
 void readMemberLines(std::istream& in, std::uint64_t count, const std::vector<Element*>& registry,
                      const FormalProperties& formal, const MemberErrors& errors, Insert insert, AddOne addOne) {
   std::vector<bool> listed(registry.size());
-  std::vector<MemberLine<Element>> lines;
+  MemberLines<Element> lines;
   lines.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, registry.size())));
   auto flush = [&] {
     if (lines.empty()) return;
@@ -145,7 +148,7 @@ void Graph::readNewVertices(std::istream& in, Space& space) {
   reserveMembers(vertices_, count, registry.size());
   readMemberLines(
       in, count, registry, *graphVertexFormal_, vertexErrors,
-      [this](std::vector<MemberLine<Vertex>>& lines) {
+      [this](MemberLines<Vertex>& lines) {
         vertices_.insertDistinct(
             lines.data(), lines.size(), [](const MemberLine<Vertex>& line) { return line.element; },
             [this](MemberLine<Vertex>& line) {
@@ -167,7 +170,7 @@ void Graph::readNewEdges(std::istream& in, Space& space) {
   if (appendingIncidence_) countedEnds_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, registry.size())));
   readMemberLines(
       in, count, registry, *graphEdgeFormal_, edgeErrors,
-      [this](std::vector<MemberLine<Edge>>& lines) {
+      [this](MemberLines<Edge>& lines) {
         // While both ends of each edge are members, the edges are counted at their ends and
         // then placed in the map together; from the first edge with an end still to add, one
         // at a time, as adding a vertex may move the records. Counting also notes each
@@ -213,8 +216,8 @@ void Graph::readNewEdges(std::istream& in, Space& space) {
       [this](Edge* edge) { return insertMemberEdge(edge); });
 }
 
-template <class Line>
-std::vector<Graph::CountedEnds, LargeBlockAllocator<Graph::CountedEnds>> Graph::findEnds(const std::vector<Line>& lines) {
+template <class Lines>
+std::vector<Graph::CountedEnds, LargeBlockAllocator<Graph::CountedEnds>> Graph::findEnds(const Lines& lines) {
   std::vector<CountedEnds, LargeBlockAllocator<CountedEnds>> found(lines.size());
   // A range of lines: the edge is fetched first, then its ends' slots.
   auto findRange = [&](std::size_t begin, std::size_t end) {

@@ -39,11 +39,47 @@ bool parseDecimal(const std::string& field, bool& negative, std::uint64_t& magni
 
 std::string readField(std::istream& in, std::size_t size, char delimiter) {
   // Every field of the formats fits the largest buffer; a larger size is a caller's fault.
+  if (size > stringFieldSize) size = stringFieldSize;
+  // As std::istream::getline into a buffer of `size` would, read from the stream buffer
+  // directly: a cache holds millions of short fields, where getline's guard object, its
+  // search and the measuring of the buffer took more than the characters.
   char buffer[stringFieldSize];
-  if (size > sizeof buffer) size = sizeof buffer;
-  buffer[0] = '\0';
-  in.getline(buffer, static_cast<std::streamsize>(size), delimiter);
-  std::string field(buffer);
+  std::size_t stored = 0, extracted = 0;
+  std::size_t firstNull = std::string::npos;  // the buffer's text ends there
+  std::ios::iostate state = std::ios::goodbit;
+  if (!in.good()) {
+    state = std::ios::failbit;
+  } else {
+    std::streambuf* source = in.rdbuf();
+    try {
+      for (;;) {
+        const int next = source->sgetc();
+        if (next == std::char_traits<char>::eof()) {
+          state |= std::ios::eofbit;
+          break;
+        }
+        const char c = std::char_traits<char>::to_char_type(next);
+        if (c == delimiter) {
+          source->sbumpc();
+          ++extracted;
+          break;
+        }
+        if (stored + 1 >= size) {
+          state |= std::ios::failbit;
+          break;
+        }
+        if (c == '\0' && firstNull == std::string::npos) firstNull = stored;
+        buffer[stored++] = c;
+        source->sbumpc();
+        ++extracted;
+      }
+    } catch (...) {
+      state |= std::ios::badbit;
+    }
+    if (extracted == 0) state |= std::ios::failbit;
+  }
+  std::string field(buffer, firstNull == std::string::npos ? stored : firstNull);
+  in.setstate(state);
   if (delimiter == '\n' && !field.empty() && field.back() == '\r') field.pop_back();
   return field;
 }
