@@ -166,6 +166,8 @@ class AddressMap {
     // end wrap round to its start, where they come before every entry placed there.
     size_type at = 0, placed = 0;
     for (; placed < count; ++placed) {
+      // The items are read in home order, which is random in memory: fetched ahead.
+      if (placed + 16 < count) __builtin_prefetch(items + order[placed + 16]);
       const std::uint32_t i = order[placed];
       const size_type slot = homes[i] > at ? homes[i] : at;
       if (slot == capacity_) break;

@@ -258,6 +258,15 @@ class Graph : public Vertex, public Subject {
   void noteEdgeAdded(Edge* edge) { noteChange({MemberChange::EdgeAdded, edge, edge->first(), edge->second()}); }
   void noteEdgeRemoved(Edge* edge) { noteChange({MemberChange::EdgeRemoved, edge, edge->first(), edge->second()}); }
   void noteChange(const MemberChange& change);
+  // As noteChange(changeAt(i)) for each i below `count`, asking only for the changes the log
+  // keeps; the member sets must not change meanwhile.
+  template <class ChangeAt>
+  void noteChanges(std::uint64_t count, ChangeAt changeAt) {
+    if (count == 0) return;
+    knownForest_ = KnownForest::Unknown;
+    changeLog_.recordMany(count, changeLogCapacity(), changeAt);
+  }
+  std::uint64_t changeLogCapacity() const;
   // Applies the logged edge changes since the last rebuild to the lists; false (nothing
   // touched) when the lists were not exact then or the log lost some changes.
   bool applyLoggedIncidence();
@@ -270,6 +279,10 @@ class Graph : public Vertex, public Subject {
   // each edge is counted at both ends and kept with their records in countedEnds_.
   bool appendingIncidence_ = false;
   struct CountedEnds {
+    // Left unset when made without values: an array of them is written by the threads
+    // that find them, not zeroed first on one.
+    CountedEnds() {}
+    CountedEnds(Edge* edge, VertexRecord* first, VertexRecord* second) : edge(edge), first(first), second(second) {}
     Edge* edge;
     VertexRecord* first;
     VertexRecord* second;
@@ -278,6 +291,10 @@ class Graph : public Vertex, public Subject {
   // found on several threads for a long section (GraphText.cpp).
   template <class Lines>
   std::vector<CountedEnds, LargeBlockAllocator<CountedEnds>> findEnds(const Lines& lines);
+  // Counts each of the first `together` countedEnds_ at both ends' lists and, when `parents`
+  // is not empty (one entry per vertex slot, noParent each), notes each end's slot as the
+  // child of its start's. True when no slot was noted twice. Runs on the reader's threads.
+  bool countEnds(std::size_t together, std::vector<std::uint32_t>& parents);
   // On huge pages where offered: a million edges' ends are 24 MB written once in a load.
   std::vector<CountedEnds, LargeBlockAllocator<CountedEnds>> countedEnds_;
   // Whether the members form a forest, when the text reader found it while counting the

@@ -1,6 +1,7 @@
 // The text block of qk::Graph: its graph values, then its members by identifier with
 // their graph-level values, one record per line.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <istream>
@@ -157,7 +158,9 @@ void Graph::readNewVertices(std::istream& in, Space& space) {
                   line.values ? line.values.release() : ActualProperties::create(*graphVertexFormal_).release();
               return record;
             });
-        for (const MemberLine<Vertex>& line : lines) noteVertexAdded(line.element);
+        noteChanges(lines.size(), [&lines](std::uint64_t i) {
+          return MemberChange{MemberChange::VertexAdded, lines[static_cast<std::size_t>(i)].element, nullptr, nullptr};
+        });
         clearComponents();
       },
       [this](Vertex* vertex) { return insertMemberVertex(vertex).properties; });
@@ -185,28 +188,18 @@ void Graph::readNewEdges(std::istream& in, Space& space) {
           countedEnds_.resize(together);
           const bool noteParents = vertices_.capacity() < noParent;
           std::vector<std::uint32_t> parents(noteParents ? vertices_.capacity() : 0, noParent);
-          bool oneParentEach = true;
-          for (std::size_t i = 0; i < together; ++i) {
-            if (i + fetchAhead < together) {
-              __builtin_prefetch(countedEnds_[i + fetchAhead].first, 1);
-              __builtin_prefetch(countedEnds_[i + fetchAhead].second, 1);
-            }
-            const CountedEnds& ends = countedEnds_[i];
-            ends.first->incidentEdges.countOne();
-            ends.second->incidentEdges.countOne();
-            if (noteParents) {
-              std::uint32_t& parent = parents[vertices_.slotOf(*ends.second)];
-              if (parent != noParent) oneParentEach = false;
-              parent = static_cast<std::uint32_t>(vertices_.slotOf(*ends.first));
-            }
-          }
+          const bool oneParentEach = countEnds(together, parents);
           incidenceDirty_ = true;
           edges_.insertDistinct(
               lines.data(), together, [](const MemberLine<Edge>& line) { return line.element; },
               [this](MemberLine<Edge>& line) {
                 return line.values ? line.values.release() : ActualProperties::create(*graphEdgeFormal_).release();
               });
-          for (std::size_t i = 0; i < together; ++i) noteEdgeAdded(lines[i].element);
+          noteChanges(together, [&lines](std::uint64_t i) {
+            const Edge* edge = lines[static_cast<std::size_t>(i)].element;
+            return MemberChange{MemberChange::EdgeAdded, lines[static_cast<std::size_t>(i)].element, edge->first(),
+                                edge->second()};
+          });
           clearComponents();
           if (noteParents && together == lines.size())
             knownForest_ = oneParentEach && climbsEndAtRoots(parents) ? KnownForest::Yes : KnownForest::No;
@@ -214,6 +207,62 @@ void Graph::readNewEdges(std::istream& in, Space& space) {
         for (std::size_t i = together; i < lines.size(); ++i) insertMemberEdge(lines[i].element, lines[i].values);
       },
       [this](Edge* edge) { return insertMemberEdge(edge); });
+}
+
+namespace {
+
+// Calls work(begin, end) on consecutive ranges of [0, size) that together cover it: one
+// range when the size is below recordChunking.minimumRecords, else one per reader thread,
+// each on a thread of its own but the last, which runs on the caller's (as do the ranges of
+// threads that could not be started). Returns once every range is done.
+template <class Work>
+void runInRanges(std::size_t size, Work work) {
+  const std::size_t threads = size < recordChunking.minimumRecords ? 1 : recordChunkThreads();
+  std::vector<std::thread> workers;
+  const std::size_t share = (size + threads - 1) / threads;
+  std::size_t begin = 0;
+  for (; threads > 1 && begin + share < size; begin += share) {
+    try {
+      workers.emplace_back(work, begin, begin + share);
+    } catch (const std::system_error&) {
+      break;  // the rest on this thread
+    }
+  }
+  work(begin, size);
+  for (std::thread& worker : workers) worker.join();
+}
+
+}  // namespace
+
+bool Graph::countEnds(std::size_t together, std::vector<std::uint32_t>& parents) {
+  // Each thread counts the ends whose records lie in its range of slots, and notes the
+  // parents of those, reading every edge: no record or parent entry is written by two
+  // threads, and each edge is counted once at each end.
+  const bool noteParents = !parents.empty();
+  std::atomic<bool> oneParentEach{true};
+  runInRanges(vertices_.capacity(), [&](std::size_t slotsBegin, std::size_t slotsEnd) {
+    auto mine = [&](std::size_t slot) { return slot >= slotsBegin && slot < slotsEnd; };
+    bool one = true;
+    for (std::size_t i = 0; i < together; ++i) {
+      if (i + fetchAhead < together) {
+        const CountedEnds& ahead = countedEnds_[i + fetchAhead];
+        if (mine(vertices_.slotOf(*ahead.first))) __builtin_prefetch(ahead.first, 1);
+        if (mine(vertices_.slotOf(*ahead.second))) __builtin_prefetch(ahead.second, 1);
+      }
+      const CountedEnds& ends = countedEnds_[i];
+      const std::size_t first = vertices_.slotOf(*ends.first), second = vertices_.slotOf(*ends.second);
+      if (mine(first)) ends.first->incidentEdges.countOne();
+      if (!mine(second)) continue;
+      ends.second->incidentEdges.countOne();
+      if (noteParents) {
+        std::uint32_t& parent = parents[second];
+        if (parent != noParent) one = false;
+        parent = static_cast<std::uint32_t>(first);
+      }
+    }
+    if (!one) oneParentEach.store(false, std::memory_order_relaxed);
+  });
+  return oneParentEach.load(std::memory_order_relaxed);
 }
 
 template <class Lines>
@@ -235,19 +284,7 @@ std::vector<Graph::CountedEnds, LargeBlockAllocator<Graph::CountedEnds>> Graph::
   };
   // Sections long enough to be parsed in chunks on the reader's threads, a range each: the
   // map stays as it is meanwhile.
-  const std::size_t threads = lines.size() < recordChunking.minimumRecords ? 1 : recordChunkThreads();
-  std::vector<std::thread> workers;
-  const std::size_t share = (lines.size() + threads - 1) / threads;
-  std::size_t begin = 0;
-  for (; threads > 1 && begin + share < lines.size(); begin += share) {
-    try {
-      workers.emplace_back(findRange, begin, begin + share);
-    } catch (const std::system_error&) {
-      break;  // the rest on this thread
-    }
-  }
-  findRange(begin, lines.size());
-  for (std::thread& worker : workers) worker.join();
+  runInRanges(lines.size(), findRange);
   return found;
 }
 

@@ -82,9 +82,13 @@ std::size_t incidencePoolThreads() { return rebuildPool().startedCount(); }
 
 void Graph::noteChange(const MemberChange& change) {
   knownForest_ = KnownForest::Unknown;
+  changeLog_.record(change, changeLogCapacity());
+}
+
+std::uint64_t Graph::changeLogCapacity() const {
   // Beyond a sixteenth of the vertices, walking every member costs little more than
   // replaying the log, and the log stays below 2 bytes per vertex.
-  changeLog_.record(change, std::max<std::uint64_t>(1024, vertices_.size() / 16));
+  return std::max<std::uint64_t>(1024, vertices_.size() / 16);
 }
 
 namespace {

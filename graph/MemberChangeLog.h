@@ -33,6 +33,28 @@ class MemberChangeLog {
     if (changes_.size() >= capacity) forget();
     changes_.push_back(change);
   }
+  // As `count` calls of record(changeAt(i), capacity) in order of i, asking changeAt only
+  // for the changes the log still holds afterwards: a section of a loaded cache adds a
+  // million members, of which only the last fill of the log is kept.
+  template <class ChangeAt>
+  void recordMany(std::uint64_t count, std::uint64_t capacity, ChangeAt changeAt) {
+    std::uint64_t size = changes_.size();
+    bool forgotten = false;
+    for (std::uint64_t recorded = 0; recorded < count;) {
+      if (size >= capacity) {
+        begin_ += size + 1;
+        size = 0;
+        forgotten = true;
+      }
+      const std::uint64_t room = capacity > size ? capacity - size : 1;
+      const std::uint64_t now = count - recorded < room ? count - recorded : room;
+      size += now;
+      recorded += now;
+    }
+    if (forgotten) changes_.clear();
+    changes_.reserve(static_cast<std::size_t>(size));
+    for (std::uint64_t i = count - (size - changes_.size()); i < count; ++i) changes_.push_back(changeAt(i));
+  }
   // Drops every change; readers behind end() can no longer catch up.
   void forget() {
     begin_ = end() + 1;

@@ -17,7 +17,7 @@ PACKAGES=(
   libwxgtk3.2-dev libboost-dev libboost-regex-dev libboost-date-time-dev
   libtinyxml-dev libutfcpp-dev libabsl-dev libglib2.0-dev libglib2.0-bin libcairo2-dev locales
   xvfb xauth imagemagick xdg-utils xdotool openbox
-  gdu lld
+  gdu ncdu lld
 )
 
 # ccache: paths inside this clone are hashed relative to its top folder and the build folder's

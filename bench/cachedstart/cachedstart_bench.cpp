@@ -163,17 +163,22 @@ bool installed(const Peer& peer) {
   return runChild({peer.name, peer.name == std::string("ncdu") ? "-v" : "--version"}, nullptr, true) >= 0;
 }
 
-// The peer's import of its export of the tree (made once in `work`), in seconds; negative
-// when it failed.
+// The peer's export of the tree, made once in `work`; false when it could not be made.
+bool makeExport(const Peer& peer, const fs::path& work) {
+  const fs::path file = work / peer.exportFile;
+  if (fs::exists(file)) return true;
+  std::vector<std::string> command = peer.exportCommand;
+  command.push_back((work / (std::string(peer.exportFile) + ".part")).string());
+  command.push_back((work / "tree").string());
+  if (runChild(command, nullptr, true) < 0) return false;
+  fs::rename(work / (std::string(peer.exportFile) + ".part"), file);
+  return true;
+}
+
+// The peer's import of its export of the tree, in seconds; negative when it failed.
 double peerImport(const Peer& peer, const fs::path& work) {
   const fs::path file = work / peer.exportFile;
-  if (!fs::exists(file)) {
-    std::vector<std::string> command = peer.exportCommand;
-    command.push_back((work / (std::string(peer.exportFile) + ".part")).string());
-    command.push_back((work / "tree").string());
-    if (runChild(command, nullptr, true) < 0) return -1;
-    fs::rename(work / (std::string(peer.exportFile) + ".part"), file);
-  }
+  if (!makeExport(peer, work)) return -1;
   std::vector<std::string> command = peer.importCommand;
   command.push_back(file.string());
   command.insert(command.end(), peer.importRest.begin(), peer.importRest.end());
@@ -266,8 +271,11 @@ int main(int argc, char** argv) {
               (work / "tree").c_str(), static_cast<double>(fs::file_size(work / "space.qk")) / 1e6);
   std::vector<Peer> present;
   for (const Peer& peer : peers()) {
-    if (installed(peer))
+    // The exports are made before the rounds: ncdu's browser is timed on its export first.
+    if (installed(peer) && makeExport(peer, work))
       present.push_back(peer);
+    else if (installed(peer))
+      std::printf("%s could not export the tree: its import is not timed\n", peer.name);
     else
       std::printf("%s is not installed: its import is not timed\n", peer.name);
   }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "graph/FindRoots.h"
+#include "graph/RecordChunks.h"
 #include "graph/Subgraph.h"
 #include "tests/graph/FolderGraphSupport.h"
 
@@ -92,19 +93,28 @@ TEST_P(Forests, IsForestAfterALoad) {
   for (int i = 0; i < GetParam().vertexCount; ++i) f.graph->addVertex(f.v[i]);
   std::stringstream text;
   f.space->writeText(text);
-  FolderGraph loaded;
-  loaded.space->readText(text);
-  auto* graph = dynamic_cast<Graph*>(loaded.space->vertexFactory().find(f.graph->id()));
-  ASSERT_NE(graph, nullptr);
-  ASSERT_EQ(graph->order(), static_cast<std::uint64_t>(GetParam().vertexCount));
-  EXPECT_EQ(graph->isForest(), GetParam().forest);
-  if (GetParam().vertexCount < 2) return;
-  // A second parent for the last vertex: never a forest.
-  Vertex* last = loaded.space->vertexFactory().find(f.v.back()->id());
-  Vertex* first = loaded.space->vertexFactory().find(f.v.front()->id());
-  graph->addEdge(loaded.space->edgeFactory().createEdge(first, last));
-  graph->addEdge(loaded.space->edgeFactory().createEdge(first, last));
-  EXPECT_FALSE(graph->isForest());
+  // Read on one thread, and with every section split between three (the edges' ends then
+  // counted by three threads, each for its share of the vertices).
+  const RecordChunking kept = recordChunking;
+  for (const RecordChunking& reading : {kept, RecordChunking{64, 0, 3}}) {
+    SCOPED_TRACE(reading.threads);
+    recordChunking = reading;
+    FolderGraph loaded;
+    std::istringstream in(text.str());
+    loaded.space->readText(in);
+    recordChunking = kept;
+    auto* graph = dynamic_cast<Graph*>(loaded.space->vertexFactory().find(f.graph->id()));
+    ASSERT_NE(graph, nullptr);
+    ASSERT_EQ(graph->order(), static_cast<std::uint64_t>(GetParam().vertexCount));
+    EXPECT_EQ(graph->isForest(), GetParam().forest);
+    if (GetParam().vertexCount < 2) continue;
+    // A second parent for the last vertex: never a forest.
+    Vertex* last = loaded.space->vertexFactory().find(f.v.back()->id());
+    Vertex* first = loaded.space->vertexFactory().find(f.v.front()->id());
+    graph->addEdge(loaded.space->edgeFactory().createEdge(first, last));
+    graph->addEdge(loaded.space->edgeFactory().createEdge(first, last));
+    EXPECT_FALSE(graph->isForest());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
