@@ -82,6 +82,10 @@ int main(int argc, char** argv) {
   // Setting the threshold keeps both fixed.
   mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
   setenv("GDK_BACKEND", "x11", 1);
+  // Nothing here draws with OpenGL; left on, the toolkit loads the system's GL driver (with
+  // its shader compiler) when it opens the display, to choose visuals for it: a tenth of a
+  // second of every start. A value the user set stays.
+  setenv("GDK_GL", "disable", 0);
   installMessageBoxMode();
   installDriveSearches();
   installContentsPaneBuilder();

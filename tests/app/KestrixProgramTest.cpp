@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -177,6 +178,11 @@ TEST_F(KestrixProgramTest, StopSignalOnceTheWindowIsUpSavesSettingsAndCache) {
   const pid_t pid = start(program("Kestrix64"));
   ASSERT_TRUE(waitForWindow("Brelvox Kestrix"));
   EXPECT_FALSE(xWindowShown(display_, "Kestrix is loading..."));
+  // Nothing draws with OpenGL: the toolkit was kept from loading the GL driver at start.
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  const std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+  EXPECT_FALSE(mapped.empty());
+  EXPECT_EQ(mapped.find("/libGLX"), std::string::npos);
   kill(pid, SIGTERM);
   EXPECT_EQ(finish(pid, 60s), 0);
   EXPECT_TRUE(cacheExists());
