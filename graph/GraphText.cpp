@@ -196,9 +196,8 @@ void Graph::readNewEdges(std::istream& in, Space& space) {
                 return line.values ? line.values.release() : ActualProperties::create(*graphEdgeFormal_).release();
               });
           noteChanges(together, [&lines](std::uint64_t i) {
-            const Edge* edge = lines[static_cast<std::size_t>(i)].element;
-            return MemberChange{MemberChange::EdgeAdded, lines[static_cast<std::size_t>(i)].element, edge->first(),
-                                edge->second()};
+            Edge* edge = lines[static_cast<std::size_t>(i)].element;
+            return MemberChange{MemberChange::EdgeAdded, edge, edge->first(), edge->second()};
           });
           clearComponents();
           if (noteParents && together == lines.size())

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "DriveFixture.h"
+#include "support/WaitFor.h"
 #include "framework/ThreadPool.h"
 
 namespace {
@@ -145,7 +146,11 @@ TEST_F(FolderReaderTest, WindowWeighsTheSubfoldersHeld) {
     std::uint32_t peak = 0;
     {
       FolderReader reader(pool, workers, {}, 100, 30);
-      walk(reader, reader.adopt(top, 0), paths, bytes);
+      ReadFolder& root = reader.adopt(top, 0);
+      // The workers read ahead before the builder takes anything: a folder the builder
+      // reads itself never enters the window.
+      EXPECT_TRUE(waitFor([&] { return reader.readAheadPeak() >= 41; }, std::chrono::seconds(30)));
+      walk(reader, root, paths, bytes);
       peak = reader.readAheadPeak();
     }
     EXPECT_EQ(paths.size(), 1u + 6 + 6 * 40);

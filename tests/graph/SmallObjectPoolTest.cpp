@@ -52,6 +52,8 @@ TEST(SmallObjectPool, BlocksHeldAcrossThreadsStayTheirHoldersOwn) {
               kept.push_back(theirs[i]);
           }
         }
+        // What this round did not reach stays held.
+        for (std::size_t i = perThread; i < theirs.size(); ++i) kept.push_back(theirs[i]);
         theirs.swap(kept);
       });
     }
