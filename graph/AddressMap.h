@@ -185,6 +185,13 @@ class AddressMap {
            sizeof(Slot);
   }
 
+  // Calls f(key, value) for each entry in the slots [begin, end) of the array, in slot order.
+  template <class F>
+  void forEachInSlots(size_type begin, size_type end, F f) {
+    for (size_type slot = begin; slot < end && slot < capacity_; ++slot)
+      if (slots_[slot].first != nullptr) f(slots_[slot].first, slots_[slot].second);
+  }
+
   // Room for `count` entries without growing.
   void reserve(size_type count) {
     if (count > limit_) grow(count);

@@ -248,8 +248,11 @@ class Graph : public Vertex, public Subject {
   void appendMemberEdges();
   // Ends a read that counted the lists (see readEdgesText): every list gets room for its
   // count, then the edges, from countedEnds_ when `endsKept` (no vertex was added since the
-  // records were taken), else found again; then finishIncidenceLists.
+  // records were taken; the lists are then made, filled and sorted on the reader's threads,
+  // a share of the map's slots each), else found again; then every list is sorted.
   void placeCountedEdges(bool endsKept);
+  // The lists are exact as of now: the components are dropped and the log's serial kept.
+  void noteIncidenceExact();
   // Removes the members of a collected tree; the in-edge is repaired by the caller.
   void eraseCollected(const std::vector<Vertex*>& vertices, const std::vector<Edge*>& edges);
   // Record a member change in the log (every change of the member sets goes through one).

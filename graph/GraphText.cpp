@@ -208,31 +208,6 @@ void Graph::readNewEdges(std::istream& in, Space& space) {
       [this](Edge* edge) { return insertMemberEdge(edge); });
 }
 
-namespace {
-
-// Calls work(begin, end) on consecutive ranges of [0, size) that together cover it: one
-// range when the size is below recordChunking.minimumRecords, else one per reader thread,
-// each on a thread of its own but the last, which runs on the caller's (as do the ranges of
-// threads that could not be started). Returns once every range is done.
-template <class Work>
-void runInRanges(std::size_t size, Work work) {
-  const std::size_t threads = size < recordChunking.minimumRecords ? 1 : recordChunkThreads();
-  std::vector<std::thread> workers;
-  const std::size_t share = (size + threads - 1) / threads;
-  std::size_t begin = 0;
-  for (; threads > 1 && begin + share < size; begin += share) {
-    try {
-      workers.emplace_back(work, begin, begin + share);
-    } catch (const std::system_error&) {
-      break;  // the rest on this thread
-    }
-  }
-  work(begin, size);
-  for (std::thread& worker : workers) worker.join();
-}
-
-}  // namespace
-
 bool Graph::countEnds(std::size_t together, std::vector<std::uint32_t>& parents) {
   // Each thread counts the ends whose records lie in its range of slots, and notes the
   // parents of those, reading every edge: no record or parent entry is written by two

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "graph/IncidencePool.h"
+#include "graph/RecordChunks.h"
 
 namespace qk {
 namespace {
@@ -187,17 +188,31 @@ void Graph::clearIncidenceLists() {
 }
 
 void Graph::placeCountedEdges(bool endsKept) {
-  for (auto& member : vertices_) member.second.incidentEdges.takeCounted();
-  if (endsKept) {
-    for (const CountedEnds& counted : countedEnds_) {
-      counted.first->incidentEdges.push_back(counted.edge);
-      counted.second->incidentEdges.push_back(counted.edge);
-    }
-  } else {
+  if (!endsKept) {
+    for (auto& member : vertices_) member.second.incidentEdges.takeCounted();
     appendMemberEdges();
+    decltype(countedEnds_)().swap(countedEnds_);
+    finishIncidenceLists();
+    return;
   }
+  // Each thread makes, fills and sorts the lists of the vertices in its share of the map's
+  // slots, reading every kept edge: no list is touched by two threads, and each list gets
+  // its edges in the kept order, as one thread gives them.
+  runInRanges(vertices_.capacity(), [this](std::size_t slotsBegin, std::size_t slotsEnd) {
+    auto mine = [&](const VertexRecord* record) {
+      const std::size_t slot = vertices_.slotOf(*record);
+      return slot >= slotsBegin && slot < slotsEnd;
+    };
+    vertices_.forEachInSlots(slotsBegin, slotsEnd,
+                             [](Vertex*, VertexRecord& record) { record.incidentEdges.takeCounted(); });
+    for (const CountedEnds& counted : countedEnds_) {
+      if (mine(counted.first)) counted.first->incidentEdges.push_back(counted.edge);
+      if (mine(counted.second)) counted.second->incidentEdges.push_back(counted.edge);
+    }
+    vertices_.forEachInSlots(slotsBegin, slotsEnd, [](Vertex*, VertexRecord& record) { sortList(record.incidentEdges); });
+  });
   decltype(countedEnds_)().swap(countedEnds_);
-  finishIncidenceLists();
+  noteIncidenceExact();
 }
 
 void Graph::finishIncidenceLists() {
@@ -210,6 +225,10 @@ void Graph::finishIncidenceLists() {
     std::vector<EdgeList*> lists = memberLists(vertices_);
     runPhase(pool, sortIncidenceChunk, lists, chunks);
   }
+  noteIncidenceExact();
+}
+
+void Graph::noteIncidenceExact() {
   clearComponents();
   incidenceKnown_ = true;
   incidenceSerial_ = changeLog_.end();

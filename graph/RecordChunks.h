@@ -40,6 +40,27 @@ extern RecordChunking recordChunking;
 // The worker count recordChunking asks for (at least 1).
 unsigned recordChunkThreads();
 
+// Calls work(begin, end) on consecutive ranges of [0, size) that together cover it: one
+// range when the size is below recordChunking.minimumRecords, else one per reader thread,
+// each on a thread of its own but the last, which runs on the caller's (as do the ranges of
+// threads that could not be started). Returns once every range is done.
+template <class Work>
+void runInRanges(std::size_t size, Work work) {
+  const std::size_t threads = size < recordChunking.minimumRecords ? 1 : recordChunkThreads();
+  std::vector<std::thread> workers;
+  const std::size_t share = (size + threads - 1) / threads;
+  std::size_t begin = 0;
+  for (; threads > 1 && begin + share < size; begin += share) {
+    try {
+      workers.emplace_back(work, begin, begin + share);
+    } catch (const std::system_error&) {
+      break;  // the rest on this thread
+    }
+  }
+  work(begin, size);
+  for (std::thread& worker : workers) worker.join();
+}
+
 namespace detail {
 
 // A chunk's text as a stream buffer; its position is the offset into the chunk.
