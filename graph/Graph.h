@@ -298,6 +298,25 @@ class Graph : public Vertex, public Subject {
   // is not empty (one entry per vertex slot, noParent each), notes each end's slot as the
   // child of its start's. True when no slot was noted twice. Runs on the reader's threads.
   bool countEnds(std::size_t together, std::vector<std::uint32_t>& parents);
+  // Calls f(ends, record, slot, isSecond) for each end among the first `count` countedEnds_
+  // whose record lies in the vertex map's slots [slotsBegin, slotsEnd): in order, an edge's
+  // first end before its second (both, for a loop). The records are fetched ahead.
+  template <class F>
+  void forEndsInSlots(std::size_t count, std::size_t slotsBegin, std::size_t slotsEnd, F f) {
+    constexpr std::size_t ahead = 16;
+    auto mine = [&](std::size_t slot) { return slot >= slotsBegin && slot < slotsEnd; };
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i + ahead < count) {
+        const CountedEnds& later = countedEnds_[i + ahead];
+        if (mine(vertices_.slotOf(*later.first))) __builtin_prefetch(later.first, 1);
+        if (mine(vertices_.slotOf(*later.second))) __builtin_prefetch(later.second, 1);
+      }
+      const CountedEnds& ends = countedEnds_[i];
+      const std::size_t first = vertices_.slotOf(*ends.first), second = vertices_.slotOf(*ends.second);
+      if (mine(first)) f(ends, ends.first, first, false);
+      if (mine(second)) f(ends, ends.second, second, true);
+    }
+  }
   // On huge pages where offered: a million edges' ends are 24 MB written once in a load.
   std::vector<CountedEnds, LargeBlockAllocator<CountedEnds>> countedEnds_;
   // Whether the members form a forest, when the text reader found it while counting the

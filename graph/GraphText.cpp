@@ -8,8 +8,6 @@
 #include <memory>
 #include <ostream>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -210,30 +208,19 @@ void Graph::readNewEdges(std::istream& in, Space& space) {
 
 bool Graph::countEnds(std::size_t together, std::vector<std::uint32_t>& parents) {
   // Each thread counts the ends whose records lie in its range of slots, and notes the
-  // parents of those, reading every edge: no record or parent entry is written by two
-  // threads, and each edge is counted once at each end.
+  // parents of those: no record or parent entry is written by two threads.
   const bool noteParents = !parents.empty();
   std::atomic<bool> oneParentEach{true};
   runInRanges(vertices_.capacity(), [&](std::size_t slotsBegin, std::size_t slotsEnd) {
-    auto mine = [&](std::size_t slot) { return slot >= slotsBegin && slot < slotsEnd; };
     bool one = true;
-    for (std::size_t i = 0; i < together; ++i) {
-      if (i + fetchAhead < together) {
-        const CountedEnds& ahead = countedEnds_[i + fetchAhead];
-        if (mine(vertices_.slotOf(*ahead.first))) __builtin_prefetch(ahead.first, 1);
-        if (mine(vertices_.slotOf(*ahead.second))) __builtin_prefetch(ahead.second, 1);
-      }
-      const CountedEnds& ends = countedEnds_[i];
-      const std::size_t first = vertices_.slotOf(*ends.first), second = vertices_.slotOf(*ends.second);
-      if (mine(first)) ends.first->incidentEdges.countOne();
-      if (!mine(second)) continue;
-      ends.second->incidentEdges.countOne();
-      if (noteParents) {
-        std::uint32_t& parent = parents[second];
-        if (parent != noParent) one = false;
-        parent = static_cast<std::uint32_t>(first);
-      }
-    }
+    forEndsInSlots(together, slotsBegin, slotsEnd,
+                   [&](const CountedEnds& ends, VertexRecord* record, std::size_t slot, bool isSecond) {
+      record->incidentEdges.countOne();
+      if (!noteParents || !isSecond) return;
+      std::uint32_t& parent = parents[slot];
+      if (parent != noParent) one = false;
+      parent = static_cast<std::uint32_t>(vertices_.slotOf(*ends.first));
+    });
     if (!one) oneParentEach.store(false, std::memory_order_relaxed);
   });
   return oneParentEach.load(std::memory_order_relaxed);

@@ -199,16 +199,12 @@ void Graph::placeCountedEdges(bool endsKept) {
   // slots, reading every kept edge: no list is touched by two threads, and each list gets
   // its edges in the kept order, as one thread gives them.
   runInRanges(vertices_.capacity(), [this](std::size_t slotsBegin, std::size_t slotsEnd) {
-    auto mine = [&](const VertexRecord* record) {
-      const std::size_t slot = vertices_.slotOf(*record);
-      return slot >= slotsBegin && slot < slotsEnd;
-    };
     vertices_.forEachInSlots(slotsBegin, slotsEnd,
                              [](Vertex*, VertexRecord& record) { record.incidentEdges.takeCounted(); });
-    for (const CountedEnds& counted : countedEnds_) {
-      if (mine(counted.first)) counted.first->incidentEdges.push_back(counted.edge);
-      if (mine(counted.second)) counted.second->incidentEdges.push_back(counted.edge);
-    }
+    forEndsInSlots(countedEnds_.size(), slotsBegin, slotsEnd,
+                   [](const CountedEnds& ends, VertexRecord* record, std::size_t, bool) {
+                     record->incidentEdges.push_back(ends.edge);
+                   });
     vertices_.forEachInSlots(slotsBegin, slotsEnd, [](Vertex*, VertexRecord& record) { sortList(record.incidentEdges); });
   });
   decltype(countedEnds_)().swap(countedEnds_);

@@ -158,11 +158,16 @@ struct LocalLists {
 };
 thread_local LocalLists localLists;
 
+// Gives a chain that ends in null back to its class.
+void giveChain(std::size_t index, FreeBlock* first) noexcept {
+  FreeBlock* last = first;
+  while (last->next != nullptr) last = last->next;
+  sizeClasses()[index].give(first, last);
+}
+
 void giveListBack(std::size_t index, LocalList& list) noexcept {
   if (list.count == 0) return;
-  FreeBlock* last = list.first;
-  while (last->next != nullptr) last = last->next;
-  sizeClasses()[index].give(list.first, last);
+  giveChain(index, list.first);
   list.first = nullptr;
   list.count = 0;
 }
@@ -217,9 +222,7 @@ void deallocateBlock(void* block, std::size_t index) noexcept {
   FreeBlock* older = last->next;
   last->next = nullptr;
   list.count = poolBatch;
-  FreeBlock* end = older;
-  while (end->next != nullptr) end = end->next;
-  sizeClasses()[index].give(older, end);
+  giveChain(index, older);
 }
 
 }  // namespace
