@@ -122,6 +122,10 @@ class DrawingTools {
     (void)box;
     return false;
   }
+  // Between these two, lines may be held and drawn together, in the order they came, when
+  // anything else is drawn and at endLines: for runs of many lines, such as a diagram's edges.
+  virtual void beginLines() {}
+  virtual void endLines() {}
 
  protected:
   // Set by the implementation when it binds its first context, cleared when it lets go.

@@ -43,6 +43,22 @@ class FadeScope {
   DrawingTools* tools_;
 };
 
+// The edges' lines are drawn together, in their order, before the vertices go over them.
+class HeldLines {
+ public:
+  explicit HeldLines(DrawingTools* tools) : tools_(tools) {
+    if (tools_ != nullptr) tools_->beginLines();
+  }
+  HeldLines(const HeldLines&) = delete;
+  HeldLines& operator=(const HeldLines&) = delete;
+  ~HeldLines() {
+    if (tools_ != nullptr) tools_->endLines();
+  }
+
+ private:
+  DrawingTools* tools_;
+};
+
 template <class P>
 Placed<P>* viewValue(const ViewEntry& entry, std::uint64_t index) {
   return entry.properties != nullptr ? valueAs<P>(propertyAt(*entry.properties, index)) : nullptr;
@@ -111,9 +127,12 @@ void ViewDrawing::draw(Rectangle& rectangle) {
   } else {
     DrawIndex& index = drawIndex();
     index.query(rectangle, vertexHits_, edgeHits_);
-    for (std::uint32_t i : edgeHits_) {
-      const DrawIndex::EdgeItem& item = index.edgeItems()[i];
-      drawEdge(*item.entry, rectangle, switches, item.first, item.second, &item.box, &index.edgeLayout(i), handles);
+    {
+      HeldLines held(view_.getDrawingTools());
+      for (std::uint32_t i : edgeHits_) {
+        const DrawIndex::EdgeItem& item = index.edgeItems()[i];
+        drawEdge(*item.entry, rectangle, switches, item.first, item.second, &item.box, &index.edgeLayout(i), handles);
+      }
     }
     for (std::uint32_t i : vertexHits_) {
       const DrawIndex::VertexItem& item = index.vertexItems()[i];

@@ -55,6 +55,7 @@ Size GdiDrawingTools::largestWindowSize() {
 }
 
 void GdiDrawingTools::init(wxDC* context, Size size) {
+  drawHeldLines();
   if (context == nullptr) throw std::runtime_error("GdiDrawingTools::init error: incorrect device context");
   Size wanted = size;
   const Size largest = largestWindowSize();
@@ -99,6 +100,7 @@ void GdiDrawingTools::init(wxDC* context, Size size) {
 }
 
 void GdiDrawingTools::releaseContexts() {
+  drawHeldLines();
   restorePen();
   restoreFont();
   if (memory_ != nullptr) memory_->SelectObject(wxNullBitmap);
@@ -111,17 +113,20 @@ void GdiDrawingTools::releaseContexts() {
 }
 
 void GdiDrawingTools::setViewportOrigin(std::int32_t x, std::int32_t y) {
+  drawHeldLines();
   if (screen_ != nullptr) screen_->SetDeviceOrigin(-x, -y);
   if (memoryBufferEnabled() && memory_ != nullptr) memory_->SetDeviceOrigin(-x, -y);
 }
 
 void GdiDrawingTools::syncViewportOrigin() {
+  drawHeldLines();
   if (!memoryBufferEnabled() || memory_ == nullptr || screen_ == nullptr) return;
   const wxPoint origin = screen_->GetDeviceOrigin();
   memory_->SetDeviceOrigin(origin.x, origin.y);
 }
 
 void GdiDrawingTools::clipTo(Rectangle r) {
+  drawHeldLines();
   if (current_ == nullptr) return;
   r = normalised(r);
   current_->SetClippingRegion(r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -135,6 +140,7 @@ void GdiDrawingTools::clipTo(Rectangle r) {
 }
 
 void GdiDrawingTools::unclip() {
+  drawHeldLines();
   if (current_ != nullptr) current_->DestroyClippingRegion();
   clipContext_ = nullptr;
 }
@@ -144,6 +150,7 @@ bool GdiDrawingTools::clippedAway(const Rectangle& box) const {
 }
 
 void GdiDrawingTools::scrollBuffer(std::int32_t dx, std::int32_t dy, Size size) {
+  drawHeldLines();
   if (memory_ == nullptr || !buffer_.IsOk()) return;
   const wxSize logical = buffer_.GetLogicalSize();
   const int width = static_cast<int>(std::min<std::int64_t>(size.width, logical.x));
@@ -171,16 +178,21 @@ void GdiDrawingTools::scrollBuffer(std::int32_t dx, std::int32_t dy, Size size) 
 }
 
 void GdiDrawingTools::useMemoryContext() {
+  drawHeldLines();
   if (memoryBufferEnabled() && memory_ != nullptr) current_ = memory_.get();
 }
 
-void GdiDrawingTools::useScreenContext() { current_ = screen_; }
+void GdiDrawingTools::useScreenContext() {
+  drawHeldLines();
+  current_ = screen_;
+}
 
 bool GdiDrawingTools::isMemoryContextCurrent() const { return memory_ != nullptr && current_ == memory_.get(); }
 
 bool GdiDrawingTools::isScreenContextCurrent() const { return !isMemoryContextCurrent(); }
 
 void GdiDrawingTools::copy(wxDC* to, wxDC* from, Point source, Point destination, Size size, const char* error) {
+  drawHeldLines();
   if (screen_ == nullptr || screen_ == memory_.get()) throw std::runtime_error(error);
   if (to == nullptr || from == nullptr) return;
   to->Blit(destination.x, destination.y, static_cast<wxCoord>(size.width), static_cast<wxCoord>(size.height), from,
@@ -291,8 +303,19 @@ void GdiDrawingTools::render(const Figure& figure) {
   }
 }
 
-void GdiDrawingTools::paint(wxDC& dc, const Figure& f) const {
+void GdiDrawingTools::endLines() {
+  drawHeldLines();
+  holdLines_ = false;
+}
+
+void GdiDrawingTools::drawHeldLines() {
+  if (!heldLines_.empty()) heldLines_.draw(bufferCairo_);
+}
+
+void GdiDrawingTools::paint(wxDC& dc, const Figure& f) {
   const CairoTarget buffer = &dc == memory_.get() ? bufferCairo_ : CairoTarget{};
+  // Held lines go first, so figures stay in the order they were drawn.
+  if (!buffer || f.shape != Shape::line) drawHeldLines();
   if (buffer && f.shape == Shape::line) {
     // A line lies within its pen's width of its ends' box.
     const std::int32_t reach = f.pen.width + 2;
@@ -300,6 +323,10 @@ void GdiDrawingTools::paint(wxDC& dc, const Figure& f) const {
                                    std::max(f.a, f.c) + reach + 1, std::max(f.b, f.d) + reach + 1}))
       return;
     const CairoPen pen{f.pen.colour.red, f.pen.colour.green, f.pen.colour.blue, 255, f.pen.width, f.pen.cap, f.pen.join};
+    if (holdLines_) {
+      heldLines_.hold(pen, f.a, f.b, f.c, f.d);
+      return;
+    }
     const std::int32_t ends[4] = {f.a, f.b, f.c, f.d};
     strokeLines(buffer, pen, ends, 1);
     return;
@@ -349,7 +376,7 @@ RgbColor overWhite(RgbColor colour) {
 
 }  // namespace
 
-void GdiDrawingTools::paintShown(const Figure& figure) const {
+void GdiDrawingTools::paintShown(const Figure& figure) {
   Figure look = figure;
   look.pen.colour = overWhite(look.pen.colour);
   look.brush.colour = overWhite(look.brush.colour);
@@ -459,6 +486,7 @@ void GdiDrawingTools::deselectBitmap(Bitmap* bitmap) {
 }
 
 void GdiDrawingTools::drawBitmapPart(Bitmap* bitmap, Point destination, Rectangle r) {
+  drawHeldLines();
   auto* gdi = dynamic_cast<GdiBitmap*>(bitmap);
   if (gdi == nullptr || current_ == nullptr || !gdi->bitmap().IsOk()) return;
   // Only the part inside the bitmap is copied.
@@ -482,6 +510,7 @@ void GdiDrawingTools::drawBitmap(Bitmap* bitmap, Point destination) {
 }
 
 void GdiDrawingTools::drawIcon(Icon& icon, Point point, Size size) {
+  drawHeldLines();
   if (icon.implementation() == nullptr) {
     icon.setImplementation(new GdiIconImpl(&icon));
     icon.load();

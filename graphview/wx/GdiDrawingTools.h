@@ -32,6 +32,7 @@
 
 #include "graphview/DrawingTools.h"
 #include "graphview/wx/CairoDraw.h"
+#include "graphview/wx/LineRaster.h"
 
 namespace qk {
 
@@ -75,6 +76,10 @@ class GdiDrawingTools : public DrawingTools {
   // Whether nothing drawn inside the box (logical coordinates) on the current context can
   // show, the context being clipped to an area the box does not meet.
   bool clippedAway(const Rectangle& box) const override;
+  // Held lines go into the buffer, in their order, before anything else is drawn or the buffer
+  // is read, moved or let go, and at endLines.
+  void beginLines() override { holdLines_ = true; }
+  void endLines() override;
   // Moves the buffer's pixels inside (0, 0)-size by (dx, dy) device pixels; what moves out
   // of that area is dropped, what it leaves uncovered keeps old pixels for the caller to
   // paint. Nothing without a buffer.
@@ -190,13 +195,15 @@ class GdiDrawingTools : public DrawingTools {
   void fill(Shape shape, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d);
   // Draws the figure on the current context by the raster mode.
   void render(const Figure& figure);
-  void paint(wxDC& dc, const Figure& figure) const;
+  void paint(wxDC& dc, const Figure& figure);
+  // Draws the held lines into the buffer.
+  void drawHeldLines();
 
   // XOR mode: shows the figure, or erases it when it is shown.
   void toggle(const Figure& figure);
   // Draws a shown XOR figure in the colours a bitwise XOR gives over white, so a white pen
   // shows black on the diagram.
-  void paintShown(const Figure& figure) const;
+  void paintShown(const Figure& figure);
   void drawTextLine(const std::wstring& text, const wxFont& font, Rectangle rectangle);
   Size measure(const std::wstring& text, const wxFont& font);
   // A number naming the font's description: fonts that describe the same face, size and style
@@ -216,6 +223,9 @@ class GdiDrawingTools : public DrawingTools {
   std::unique_ptr<wxMemoryDC> memory_;
   // The cairo context the buffer's graphics context draws through.
   CairoTarget bufferCairo_;
+  // Lines held for the buffer between beginLines and endLines.
+  bool holdLines_ = false;
+  LineRaster heldLines_;
   wxBitmap buffer_;
   // The buffer's pixels being moved pass through here.
   wxBitmap scratch_;

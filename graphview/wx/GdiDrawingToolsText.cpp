@@ -60,6 +60,7 @@ class ScopedClip {
 }  // namespace
 
 void GdiDrawingTools::drawTextLine(const std::wstring& text, const wxFont& font, Rectangle r) {
+  drawHeldLines();
   if (current_ == nullptr) return;
   wxDC& dc = *current_;
   r = {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right), std::max(r.top, r.bottom)};

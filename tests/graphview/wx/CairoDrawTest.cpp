@@ -14,6 +14,7 @@
 #include <wx/image.h>
 
 #include "graphview/wx/CairoDraw.h"
+#include "WxTestSupport.h"
 
 namespace qk::test {
 namespace {
@@ -86,15 +87,6 @@ wxBitmap maskedBitmap() {
     for (int x = 0; x < 16; ++x) image.SetRGB(x, y, (x + y) % 3 == 0 ? 255 : 40, 0, (x * y) % 5 == 0 ? 255 : 60);
   image.SetMaskColour(255, 0, 255);
   return wxBitmap(image);
-}
-
-std::string firstDifference(const wxImage& a, const wxImage& b) {
-  if (a.GetSize() != b.GetSize()) return "sizes differ";
-  for (int y = 0; y < a.GetHeight(); ++y)
-    for (int x = 0; x < a.GetWidth(); ++x)
-      if (a.GetRed(x, y) != b.GetRed(x, y) || a.GetGreen(x, y) != b.GetGreen(x, y) || a.GetBlue(x, y) != b.GetBlue(x, y))
-        return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
-  return "";
 }
 
 class CairoDrawing : public ::testing::TestWithParam<double> {};

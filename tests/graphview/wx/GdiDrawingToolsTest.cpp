@@ -289,5 +289,56 @@ TEST(Viewport, OriginShiftsBufferAndCopies) {
   EXPECT_TRUE(near(picture, 125, 125, {255, 255, 255}));
 }
 
+// Lines held between beginLines and endLines come out as drawn at once: under what is drawn
+// after them, over what was drawn before, in the clip and at the origin they were drawn with.
+TEST(HeldLines, SamePictureAsLinesDrawnAtOnce) {
+  auto draw = [](GdiDrawingTools& tools, bool hold) {
+    tools.setBrushColor({255, 255, 255});
+    tools.fillRectangle({0, 0, 200, 200});
+    if (hold) tools.beginLines();
+    tools.setPenColor(red);
+    tools.penWidth = 3;
+    tools.selectPen();
+    for (int i = 0; i < 10; ++i) tools.drawLineSelectedPen({10 + 15 * i, 10}, {150 - 12 * i, 120});
+    tools.setBrushColor(blue);
+    tools.fillRectangle({40, 40, 90, 90});  // over the red lines
+    tools.penWidth = 1;
+    tools.selectPen();
+    tools.setPenColor({0, 160, 0});
+    for (int i = 0; i < 10; ++i) tools.drawLineSelectedPen({5, 30 + 9 * i}, {190, 60 + 7 * i});
+    tools.setPenColor({0, 0, 0});
+    tools.drawText(L"WWWW", L"Sans", 120, {30, 60, 170, 90});  // over the green lines
+    tools.setPenColor({200, 0, 200});
+    tools.drawLineSelectedPen({0, 100}, {199, 100});
+    tools.setViewportOrigin(-20, -10);  // the lines before at the old origin, these at the new
+    tools.drawLineSelectedPen({0, 100}, {199, 140});
+    tools.clipTo({60, 110, 120, 180});  // and in the clip
+    tools.drawLineSelectedPen({0, 180}, {199, 110});
+    tools.unclip();
+    tools.drawLineSelectedPen({0, 150}, {199, 150});
+    if (hold) tools.endLines();
+    tools.restorePen();
+    tools.setViewportOrigin(0, 0);
+    tools.copyFromMemoryToScreen({0, 0}, {0, 0}, {200, 200});
+  };
+  Screen atOnce, held;
+  GdiDrawingTools first, second;
+  first.enableMemoryBuffer();
+  second.enableMemoryBuffer();
+  first.init(&atOnce.dc, {200, 200});
+  second.init(&held.dc, {200, 200});
+  draw(first, false);
+  draw(second, true);
+  const wxImage a = atOnce.image(), b = held.image();
+  int differing = 0, drawn = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x) {
+      differing += a.GetRed(x, y) != b.GetRed(x, y) || a.GetGreen(x, y) != b.GetGreen(x, y) || a.GetBlue(x, y) != b.GetBlue(x, y);
+      drawn += !near(a, x, y, {255, 255, 255}, 0);
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(drawn, 3000);
+}
+
 }  // namespace
 }  // namespace qk::test

@@ -29,6 +29,16 @@ inline ::testing::AssertionResult near(const wxImage& image, int x, int y, RgbCo
                                        << ", " << int(expected.blue) << ")";
 }
 
+// The first pixel whose colour differs between the two images, or an empty text.
+inline std::string firstDifference(const wxImage& a, const wxImage& b) {
+  if (a.GetSize() != b.GetSize()) return "sizes differ";
+  for (int y = 0; y < a.GetHeight(); ++y)
+    for (int x = 0; x < a.GetWidth(); ++x)
+      if (a.GetRed(x, y) != b.GetRed(x, y) || a.GetGreen(x, y) != b.GetGreen(x, y) || a.GetBlue(x, y) != b.GetBlue(x, y))
+        return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+  return "";
+}
+
 // A white bitmap selected into a memory context: the "screen" the tools are bound to.
 struct Screen {
   explicit Screen(int width = 200, int height = 200) : bitmap(width, height, 24) {

@@ -1,0 +1,237 @@
+#include "graphview/wx/LineRaster.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+namespace qk {
+
+namespace {
+
+// Scratch images larger than this are not made: such a line is stroked by cairo.
+constexpr std::int64_t maxScratchPixels = 1 << 20;
+
+// The whole number the value is, or false.
+bool whole(double value, std::int64_t& result) {
+  const double rounded = std::round(value);
+  if (std::fabs(value - rounded) > 1e-9 || std::fabs(rounded) > 1e9) return false;
+  result = static_cast<std::int64_t>(rounded);
+  return true;
+}
+
+}  // namespace
+
+// Pixels of the target: its image, the transform from user units to its pixels (a whole scale
+// and a whole shift) and its clip as boxes of whole pixels.
+struct LineRaster::Frame {
+  struct Box {
+    std::int32_t left, top, right, bottom;  // right and bottom excluded
+  };
+  std::uint32_t* pixels = nullptr;
+  std::ptrdiff_t stride = 0;  // in pixels
+  cairo_matrix_t matrix{};
+  double deviceScale = 1;
+  std::int64_t scale = 1, shiftX = 0, shiftY = 0;  // pixel = scale * user + shift
+  std::vector<Box> clip;
+  Box bounds{};
+
+  // False when the target is not drawn pixel for pixel in a way the runs can repeat.
+  bool read(cairo_t* context) {
+    cairo_surface_t* surface = cairo_get_target(context);
+    if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+    const cairo_format_t format = cairo_image_surface_get_format(surface);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
+    if (cairo_get_antialias(context) != CAIRO_ANTIALIAS_NONE || cairo_get_operator(context) != CAIRO_OPERATOR_OVER)
+      return false;
+    cairo_get_matrix(context, &matrix);
+    double scaleY = 1, offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_scale(surface, &deviceScale, &scaleY);
+    cairo_surface_get_device_offset(surface, &offsetX, &offsetY);
+    if (matrix.xy != 0 || matrix.yx != 0 || matrix.xx != matrix.yy || matrix.xx <= 0 || deviceScale != scaleY ||
+        offsetX != 0 || offsetY != 0)
+      return false;
+    if (!whole(deviceScale * matrix.xx, scale) || scale < 1 || !whole(deviceScale * matrix.x0, shiftX) ||
+        !whole(deviceScale * matrix.y0, shiftY))
+      return false;
+    cairo_rectangle_list_t* rectangles = cairo_copy_clip_rectangle_list(context);
+    bool ok = rectangles->status == CAIRO_STATUS_SUCCESS;
+    bounds = {0, 0, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)};
+    clip.clear();
+    for (int i = 0; ok && i < rectangles->num_rectangles; ++i) {
+      const cairo_rectangle_t& r = rectangles->rectangles[i];
+      std::int64_t left = 0, top = 0, right = 0, bottom = 0;
+      ok = whole(scale * r.x + shiftX, left) && whole(scale * r.y + shiftY, top) &&
+           whole(scale * (r.x + r.width) + shiftX, right) && whole(scale * (r.y + r.height) + shiftY, bottom);
+      Box box{static_cast<std::int32_t>(std::max<std::int64_t>(left, bounds.left)),
+              static_cast<std::int32_t>(std::max<std::int64_t>(top, bounds.top)),
+              static_cast<std::int32_t>(std::min<std::int64_t>(right, bounds.right)),
+              static_cast<std::int32_t>(std::min<std::int64_t>(bottom, bounds.bottom))};
+      if (ok && box.left < box.right && box.top < box.bottom) clip.push_back(box);
+    }
+    cairo_rectangle_list_destroy(rectangles);
+    if (!ok) return false;
+    cairo_surface_flush(surface);
+    pixels = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface));
+    stride = cairo_image_surface_get_stride(surface) / 4;
+    return pixels != nullptr;
+  }
+};
+
+bool LineRaster::ShapeKey::operator==(const ShapeKey& other) const {
+  return dx == other.dx && dy == other.dy && width == other.width && cap == other.cap && join == other.join &&
+         scale == other.scale && deviceScale == other.deviceScale && contentScale == other.contentScale;
+}
+
+std::size_t LineRaster::ShapeKeyHash::operator()(const ShapeKey& key) const {
+  std::size_t hash = std::hash<std::int64_t>()(static_cast<std::int64_t>(key.dx) << 32 ^ static_cast<std::uint32_t>(key.dy));
+  auto mix = [&hash](std::size_t value) { hash ^= value + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2); };
+  mix(static_cast<std::size_t>(key.width) << 8 ^ static_cast<std::size_t>(key.cap) << 4 ^ static_cast<std::size_t>(key.join));
+  mix(std::hash<double>()(key.scale));
+  mix(std::hash<double>()(key.deviceScale));
+  mix(std::hash<double>()(key.contentScale));
+  return hash;
+}
+
+LineRaster::~LineRaster() {
+  if (scratchContext_ != nullptr) cairo_destroy(scratchContext_);
+  if (scratch_ != nullptr) cairo_surface_destroy(scratch_);
+}
+
+void LineRaster::hold(const CairoPen& pen, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+  lines_.push_back({pen, x1, y1, x2, y2});
+}
+
+void LineRaster::draw(const CairoTarget& target) {
+  if (lines_.empty() || !target) {
+    lines_.clear();
+    return;
+  }
+  Frame frame;
+  const bool fast = frame.read(target.context);
+  bool touched = false;
+  for (const Line& line : lines_) {
+    const std::int32_t ends[4] = {line.x1, line.y1, line.x2, line.y2};
+    const Shape* shape = nullptr;
+    if (fast && line.pen.alpha == 255 && std::abs(static_cast<std::int64_t>(line.x2) - line.x1) < 16384 &&
+        std::abs(static_cast<std::int64_t>(line.y2) - line.y1) < 16384) {
+      shape = &shapeOf({line.x2 - line.x1, line.y2 - line.y1, line.pen.width, line.pen.cap, line.pen.join,
+                        frame.matrix.xx, frame.deviceScale, target.scale},
+                       frame);
+      if (shape->stroked) shape = nullptr;
+    }
+    if (shape == nullptr) {
+      // Cairo draws it; the image is handed back to it first and taken again after.
+      if (touched) cairo_surface_mark_dirty(cairo_get_target(target.context));
+      touched = false;
+      strokeLines(target, line.pen, ends, 1);
+      if (fast) cairo_surface_flush(cairo_get_target(target.context));
+      continue;
+    }
+    // The scratch image drew the line's first end at (margin, margin) user units from its
+    // origin plus the room a line going left or up needs; here it lies at the line's own place.
+    const std::int64_t startX = std::max(0, -(line.x2 - line.x1)), startY = std::max(0, -(line.y2 - line.y1));
+    const std::int32_t shiftX = static_cast<std::int32_t>(frame.scale * (line.x1 - startX) + frame.shiftX);
+    const std::int32_t shiftY = static_cast<std::int32_t>(frame.scale * (line.y1 - startY) + frame.shiftY);
+    const std::uint32_t colour = 0xFF000000u | static_cast<std::uint32_t>(line.pen.red) << 16 |
+                                 static_cast<std::uint32_t>(line.pen.green) << 8 | line.pen.blue;
+    fill(frame, *shape, shiftX, shiftY, colour);
+    touched = true;
+    ++fromRuns_;
+  }
+  if (touched) cairo_surface_mark_dirty(cairo_get_target(target.context));
+  lines_.clear();
+}
+
+const LineRaster::Shape& LineRaster::shapeOf(const ShapeKey& key, const Frame& frame) {
+  const auto found = shapes_.find(key);
+  if (found != shapes_.end()) return found->second;
+  if (runs_.size() >= maxRuns || shapes_.size() >= (1u << 16)) {
+    shapes_.clear();
+    runs_.clear();
+  }
+  Shape& shape = shapes_[key];
+  // The line from (startX, startY) user units, at a margin that holds its pen and caps, drawn
+  // with the target's scales.
+  const std::int64_t margin = (std::max(key.width, 1) + 4) * frame.scale;
+  const std::int64_t width = std::abs(static_cast<std::int64_t>(key.dx)) * frame.scale + 2 * margin;
+  const std::int64_t height = std::abs(static_cast<std::int64_t>(key.dy)) * frame.scale + 2 * margin;
+  if (width * height > maxScratchPixels || width > 32767 || height > 32767) {
+    shape.stroked = true;
+    return shape;
+  }
+  if (scratch_ == nullptr || scratchWidth_ < width || scratchHeight_ < height) {
+    if (scratchContext_ != nullptr) cairo_destroy(scratchContext_);
+    if (scratch_ != nullptr) cairo_surface_destroy(scratch_);
+    scratchWidth_ = static_cast<int>(std::max<std::int64_t>(width, scratchWidth_));
+    scratchHeight_ = static_cast<int>(std::max<std::int64_t>(height, scratchHeight_));
+    scratch_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, scratchWidth_, scratchHeight_);
+    scratchContext_ = cairo_create(scratch_);
+    if (cairo_status(scratchContext_) != CAIRO_STATUS_SUCCESS) {
+      cairo_destroy(scratchContext_);
+      cairo_surface_destroy(scratch_);
+      scratchContext_ = nullptr;
+      scratch_ = nullptr;
+      scratchWidth_ = scratchHeight_ = 0;
+      shape.stroked = true;
+      return shape;
+    }
+  }
+  cairo_surface_set_device_scale(scratch_, frame.deviceScale, frame.deviceScale);
+  cairo_surface_flush(scratch_);
+  auto* pixels = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(scratch_));
+  const std::ptrdiff_t stride = cairo_image_surface_get_stride(scratch_) / 4;
+  for (std::int64_t y = 0; y < height; ++y) std::memset(pixels + y * stride, 0, static_cast<std::size_t>(width) * 4);
+  cairo_surface_mark_dirty(scratch_);
+  cairo_set_antialias(scratchContext_, CAIRO_ANTIALIAS_NONE);
+  cairo_reset_clip(scratchContext_);
+  const double origin = static_cast<double>(margin) / frame.deviceScale;
+  cairo_matrix_t matrix;
+  cairo_matrix_init(&matrix, key.scale, 0, 0, key.scale, origin, origin);
+  cairo_set_matrix(scratchContext_, &matrix);
+  const std::int32_t startX = std::max(0, -key.dx), startY = std::max(0, -key.dy);
+  const std::int32_t ends[4] = {startX, startY, startX + key.dx, startY + key.dy};
+  const CairoPen pen{255, 255, 255, 255, key.width, key.cap, key.join};
+  strokeLines({scratchContext_, key.contentScale}, pen, ends, 1);
+  cairo_surface_flush(scratch_);
+  shape.first = static_cast<std::uint32_t>(runs_.size());
+  for (std::int64_t y = 0; y < height; ++y) {
+    const std::uint32_t* row = pixels + y * stride;
+    for (std::int64_t x = 0; x < width;) {
+      if ((row[x] & 0xFFFFFFu) == 0) {
+        ++x;
+        continue;
+      }
+      const std::int64_t from = x;
+      while (x < width && (row[x] & 0xFFFFFFu) != 0) ++x;
+      runs_.push_back({static_cast<std::int16_t>(y - margin), static_cast<std::int16_t>(from - margin),
+                       static_cast<std::int16_t>(x - from)});
+    }
+  }
+  shape.count = static_cast<std::uint32_t>(runs_.size() - shape.first);
+  ++shapesMade_;
+  return shape;
+}
+
+void LineRaster::fill(const Frame& frame, const Shape& shape, std::int32_t shiftX, std::int32_t shiftY,
+                      std::uint32_t colour) {
+  // The scratch image's origin lay `margin` pixels before the line's room; the runs are kept
+  // relative to the room's corner, which here is at (shiftX, shiftY).
+  const Run* run = runs_.data() + shape.first;
+  for (std::uint32_t i = 0; i < shape.count; ++i, ++run) {
+    const std::int32_t y = run->y + shiftY;
+    const std::int32_t left = run->x + shiftX, right = left + run->length;
+    for (const Frame::Box& box : frame.clip) {
+      if (y < box.top || y >= box.bottom) continue;
+      const std::int32_t from = std::max(left, box.left), to = std::min(right, box.right);
+      if (from >= to) continue;
+      std::uint32_t* pixel = frame.pixels + y * frame.stride + from;
+      std::fill(pixel, pixel + (to - from), colour);
+    }
+  }
+}
+
+}  // namespace qk

@@ -1,0 +1,78 @@
+#pragma once
+// qk::LineRaster: lines drawn into the back buffer's image from their pixels. Drawn without
+// smoothing with an opaque pen, a line's pixels depend only on its direction, length and pen,
+// not on where it lies: cairo strokes each shape once into a scratch image, the covered
+// pixels are kept as runs, and every later line of that shape is those runs filled with its
+// colour at its place, clipped as cairo clips it. A diagram draws thousands of short lines at
+// every paint, and the stroke's set-up costs far more than the few pixels each one covers.
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "graphview/wx/CairoDraw.h"
+
+namespace qk {
+
+class LineRaster {
+ public:
+  // Lines kept in their shapes' runs at most; more empties the store.
+  static constexpr std::size_t maxRuns = 1u << 20;
+
+  LineRaster() = default;
+  LineRaster(const LineRaster&) = delete;
+  LineRaster& operator=(const LineRaster&) = delete;
+  ~LineRaster();
+
+  // A line from (x1, y1) to (x2, y2) held for the next draw.
+  void hold(const CairoPen& pen, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
+  bool empty() const { return lines_.empty(); }
+  // Draws the held lines in the order they came, each with the pixels strokeLines gives it, and
+  // lets them go. Where the target is no image drawn pixel for pixel (smoothing on, a rotated
+  // or fractional transform, a clip that is no set of whole pixels), each is stroked by cairo.
+  void draw(const CairoTarget& target);
+  // Lines drawn from kept runs and shapes stroked into the scratch image, since the start.
+  std::uint64_t linesFromRuns() const { return fromRuns_; }
+  std::uint64_t shapesMade() const { return shapesMade_; }
+
+ private:
+  struct Line {
+    CairoPen pen;
+    std::int32_t x1, y1, x2, y2;
+  };
+  // A shape: the line's extent in user units, its pen's form, the transform's scales and the
+  // content scale the pen's width is taken at.
+  struct ShapeKey {
+    std::int32_t dx, dy;
+    int width, cap, join;
+    double scale, deviceScale, contentScale;
+    bool operator==(const ShapeKey& other) const;
+  };
+  struct ShapeKeyHash {
+    std::size_t operator()(const ShapeKey& key) const;
+  };
+  // Covered pixels of one row: x to x + length, relative to the scratch image's origin.
+  struct Run {
+    std::int16_t y, x, length;
+  };
+  struct Shape {
+    std::uint32_t first = 0, count = 0;
+    bool stroked = false;  // too large for the scratch image: cairo strokes it
+  };
+  // Where the target's pixels are: everything the fast way needs, read once per draw.
+  struct Frame;
+
+  const Shape& shapeOf(const ShapeKey& key, const Frame& frame);
+  void fill(const Frame& frame, const Shape& shape, std::int32_t shiftX, std::int32_t shiftY, std::uint32_t colour);
+
+  std::vector<Line> lines_;
+  std::unordered_map<ShapeKey, Shape, ShapeKeyHash> shapes_;
+  std::vector<Run> runs_;
+  // The scratch image shapes are stroked into, grown as needed.
+  cairo_surface_t* scratch_ = nullptr;
+  cairo_t* scratchContext_ = nullptr;
+  int scratchWidth_ = 0, scratchHeight_ = 0;
+  std::uint64_t fromRuns_ = 0, shapesMade_ = 0;
+};
+
+}  // namespace qk
