@@ -1,6 +1,7 @@
 #include "graphview/wx/CairoDraw.h"
 
 #include <cairo.h>
+#include <pixman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -41,6 +42,14 @@ cairo_line_join_t joinOf(int join) {
     case wxJOIN_ROUND: return CAIRO_LINE_JOIN_ROUND;
     default: return CAIRO_LINE_JOIN_MITER;
   }
+}
+
+// The whole number the value is, or false.
+bool whole(double value, std::int64_t& result) {
+  const double rounded = std::round(value);
+  if (std::fabs(value - rounded) > 1e-9 || std::fabs(rounded) > 1e9) return false;
+  result = static_cast<std::int64_t>(rounded);
+  return true;
 }
 
 // The smaller of the device pixels one logical pixel spans along x and y.
@@ -84,6 +93,59 @@ void strokeLines(const CairoTarget& target, const CairoPen& pen, const std::int3
     cairo_stroke(cr);
     if (offset > 0) cairo_translate(cr, -offset, -offset);
   }
+}
+
+bool ImagePixels::read(cairo_t* context) {
+  cairo_surface_t* surface = cairo_get_target(context);
+  if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+  const cairo_format_t format = cairo_image_surface_get_format(surface);
+  if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
+  if (cairo_get_antialias(context) != CAIRO_ANTIALIAS_NONE || cairo_get_operator(context) != CAIRO_OPERATOR_OVER)
+    return false;
+  cairo_matrix_t matrix;
+  cairo_get_matrix(context, &matrix);
+  userScale = matrix.xx;
+  double scaleY = 1, offsetX = 0, offsetY = 0;
+  cairo_surface_get_device_scale(surface, &deviceScale, &scaleY);
+  cairo_surface_get_device_offset(surface, &offsetX, &offsetY);
+  if (matrix.xy != 0 || matrix.yx != 0 || matrix.xx != matrix.yy || matrix.xx <= 0 || deviceScale != scaleY ||
+      offsetX != 0 || offsetY != 0)
+    return false;
+  if (!whole(deviceScale * matrix.xx, scale) || scale < 1 || !whole(deviceScale * matrix.x0, shiftX) ||
+      !whole(deviceScale * matrix.y0, shiftY))
+    return false;
+  cairo_rectangle_list_t* rectangles = cairo_copy_clip_rectangle_list(context);
+  bool ok = rectangles->status == CAIRO_STATUS_SUCCESS;
+  width = cairo_image_surface_get_width(surface);
+  height = cairo_image_surface_get_height(surface);
+  alpha = format == CAIRO_FORMAT_ARGB32;
+  image.reset();
+  clip.clear();
+  for (int i = 0; ok && i < rectangles->num_rectangles; ++i) {
+    const cairo_rectangle_t& r = rectangles->rectangles[i];
+    std::int64_t left = 0, top = 0, right = 0, bottom = 0;
+    ok = whole(scale * r.x + shiftX, left) && whole(scale * r.y + shiftY, top) &&
+         whole(scale * (r.x + r.width) + shiftX, right) && whole(scale * (r.y + r.height) + shiftY, bottom);
+    Box box{static_cast<std::int32_t>(std::max<std::int64_t>(left, 0)),
+            static_cast<std::int32_t>(std::max<std::int64_t>(top, 0)),
+            static_cast<std::int32_t>(std::min<std::int64_t>(right, width)),
+            static_cast<std::int32_t>(std::min<std::int64_t>(bottom, height))};
+    if (ok && box.left < box.right && box.top < box.bottom) clip.push_back(box);
+  }
+  cairo_rectangle_list_destroy(rectangles);
+  if (!ok) return false;
+  cairo_surface_flush(surface);
+  pixels = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface));
+  stride = cairo_image_surface_get_stride(surface) / 4;
+  return pixels != nullptr;
+}
+
+pixman_image_t* ImagePixels::pixmanImage() {
+  if (image == nullptr && pixels != nullptr)
+    image.reset(pixman_image_create_bits(alpha ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8, width, height, pixels,
+                                         static_cast<int>(stride * 4)),
+                pixman_image_unref);
+  return image.get();
 }
 
 void fillRectangle(const CairoTarget& target, unsigned char red, unsigned char green, unsigned char blue,
@@ -188,6 +250,7 @@ TextPicture::TextPicture(const wxString& line, const wxFont& font, const wxColou
 TextPicture::TextPicture(TextPicture&& other) noexcept
     : surface_(std::exchange(other.surface_, nullptr)),
       pattern_(std::exchange(other.pattern_, nullptr)),
+      image_(std::exchange(other.image_, nullptr)),
       width_(other.width_),
       height_(other.height_) {}
 
@@ -196,6 +259,7 @@ TextPicture& TextPicture::operator=(TextPicture&& other) noexcept {
     release();
     surface_ = std::exchange(other.surface_, nullptr);
     pattern_ = std::exchange(other.pattern_, nullptr);
+    image_ = std::exchange(other.image_, nullptr);
     width_ = other.width_;
     height_ = other.height_;
   }
@@ -205,6 +269,8 @@ TextPicture& TextPicture::operator=(TextPicture&& other) noexcept {
 TextPicture::~TextPicture() { release(); }
 
 void TextPicture::release() {
+  if (image_ != nullptr) pixman_image_unref(image_);
+  image_ = nullptr;
   if (pattern_ != nullptr) cairo_pattern_destroy(pattern_);
   if (surface_ != nullptr) cairo_surface_destroy(surface_);
   pattern_ = nullptr;
@@ -231,6 +297,40 @@ void TextPicture::draw(const CairoTarget& target, double x, double y, double wid
   cairo_rectangle(cr, 0, 0, width_, height_);
   cairo_fill(cr);
   cairo_restore(cr);
+}
+
+bool TextPicture::drawInto(ImagePixels& target, std::int32_t x, std::int32_t y, std::int32_t width,
+                           std::int32_t height, std::int32_t clipX, std::int32_t clipY, std::int32_t clipWidth,
+                           std::int32_t clipHeight) const {
+  if (surface_ == nullptr || target.pixels == nullptr) return false;
+  const std::int64_t scale = target.scale;
+  // Only a picture drawn at its own size lands pixel for pixel.
+  if (width * scale != width_ || height * scale != height_) return false;
+  if (image_ == nullptr) {
+    cairo_surface_flush(surface_);
+    image_ = pixman_image_create_bits(PIXMAN_a8r8g8b8, width_, height_,
+                                      reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface_)),
+                                      cairo_image_surface_get_stride(surface_));
+  }
+  pixman_image_t* destination = target.pixmanImage();
+  if (image_ == nullptr || destination == nullptr) return false;
+  const std::int64_t left = scale * x + target.shiftX, top = scale * y + target.shiftY;
+  const std::int64_t clipLeft = std::max(left, scale * clipX + target.shiftX);
+  const std::int64_t clipTop = std::max(top, scale * clipY + target.shiftY);
+  const std::int64_t clipRight = std::min(left + width_, scale * (static_cast<std::int64_t>(clipX) + clipWidth) + target.shiftX);
+  const std::int64_t clipBottom =
+      std::min(top + height_, scale * (static_cast<std::int64_t>(clipY) + clipHeight) + target.shiftY);
+  for (const ImagePixels::Box& box : target.clip) {
+    const std::int64_t boxLeft = std::max<std::int64_t>(clipLeft, box.left), boxTop = std::max<std::int64_t>(clipTop, box.top);
+    const std::int64_t boxRight = std::min<std::int64_t>(clipRight, box.right);
+    const std::int64_t boxBottom = std::min<std::int64_t>(clipBottom, box.bottom);
+    if (boxLeft >= boxRight || boxTop >= boxBottom) continue;
+    pixman_image_composite32(PIXMAN_OP_OVER, image_, nullptr, destination, static_cast<std::int32_t>(boxLeft - left),
+                             static_cast<std::int32_t>(boxTop - top), 0, 0, static_cast<std::int32_t>(boxLeft),
+                             static_cast<std::int32_t>(boxTop), static_cast<std::int32_t>(boxRight - boxLeft),
+                             static_cast<std::int32_t>(boxBottom - boxTop));
+  }
+  return true;
 }
 
 }  // namespace qk

@@ -7,6 +7,8 @@
 // far more than the drawing of a short line or a small picture.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -18,6 +20,7 @@ class wxGraphicsContext;
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 typedef struct _cairo_pattern cairo_pattern_t;
+typedef union pixman_image pixman_image_t;
 
 namespace qk {
 
@@ -28,6 +31,31 @@ struct CairoTarget {
   // Null when the graphics context is not cairo's.
   static CairoTarget of(wxGraphicsContext* graphics);
   explicit operator bool() const { return context != nullptr; }
+};
+
+// The pixels of an image target that draws pixel for pixel: its image, the transform from user
+// units to its pixels (a whole scale and a whole shift, nothing turned) and its clip as boxes of
+// whole pixels. What is written into the pixels straight is what cairo would write there.
+struct ImagePixels {
+  struct Box {
+    std::int32_t left, top, right, bottom;  // right and bottom excluded
+  };
+  std::uint32_t* pixels = nullptr;
+  std::ptrdiff_t stride = 0;  // in pixels
+  double userScale = 1, deviceScale = 1;  // the transform's scale and the surface's
+  std::int64_t scale = 1, shiftX = 0, shiftY = 0;  // pixel = scale * user + shift
+  std::vector<Box> clip;
+  // The image for pixman, made at the first composite.
+  std::shared_ptr<pixman_image_t> image;
+  int width = 0, height = 0;
+  bool alpha = true;
+
+  // False when the context draws with smoothing or another operator than over, its transform
+  // turns or scales by a fraction of a pixel, its clip is no set of whole pixels, or its target
+  // is no 32-bit image. The image is flushed: cairo has written all it was asked to.
+  bool read(cairo_t* context);
+  // The pixman image of the pixels; null when none can be made.
+  pixman_image_t* pixmanImage();
 };
 
 // A solid pen: colour channels 0-255, width in logical pixels (0: one device pixel).
@@ -75,12 +103,20 @@ class TextPicture {
   // clipped to the rectangle (clipX, clipY, clipWidth, clipHeight).
   void draw(const CairoTarget& target, double x, double y, double width, double height, std::int32_t clipX,
             std::int32_t clipY, std::int32_t clipWidth, std::int32_t clipHeight) const;
+  // The same pixels composited straight into the target's image by pixman, without cairo's
+  // set-up for each picture, when the picture lands on whole pixels unstretched. False, with
+  // nothing drawn, otherwise. The caller marks the target's surface dirty before cairo reads
+  // it again.
+  bool drawInto(ImagePixels& target, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                std::int32_t clipX, std::int32_t clipY, std::int32_t clipWidth, std::int32_t clipHeight) const;
 
  private:
   void release();
 
   cairo_surface_t* surface_ = nullptr;
   cairo_pattern_t* pattern_ = nullptr;
+  // The picture for pixman, made at its first straight draw.
+  mutable pixman_image_t* image_ = nullptr;
   int width_ = 0, height_ = 0;
 };
 

@@ -7,6 +7,8 @@
 #include <wx/display.h>
 #include <wx/graphics.h>
 
+#include <cairo.h>
+
 #include "graphview/Icon.h"
 #include "graphview/wx/GdiBitmap.h"
 #include "graphview/wx/GdiIconImpl.h"
@@ -55,7 +57,7 @@ Size GdiDrawingTools::largestWindowSize() {
 }
 
 void GdiDrawingTools::init(wxDC* context, Size size) {
-  drawHeldLines();
+  settle();
   if (context == nullptr) throw std::runtime_error("GdiDrawingTools::init error: incorrect device context");
   Size wanted = size;
   const Size largest = largestWindowSize();
@@ -100,7 +102,7 @@ void GdiDrawingTools::init(wxDC* context, Size size) {
 }
 
 void GdiDrawingTools::releaseContexts() {
-  drawHeldLines();
+  settle();
   restorePen();
   restoreFont();
   if (memory_ != nullptr) memory_->SelectObject(wxNullBitmap);
@@ -113,20 +115,20 @@ void GdiDrawingTools::releaseContexts() {
 }
 
 void GdiDrawingTools::setViewportOrigin(std::int32_t x, std::int32_t y) {
-  drawHeldLines();
+  settle();
   if (screen_ != nullptr) screen_->SetDeviceOrigin(-x, -y);
   if (memoryBufferEnabled() && memory_ != nullptr) memory_->SetDeviceOrigin(-x, -y);
 }
 
 void GdiDrawingTools::syncViewportOrigin() {
-  drawHeldLines();
+  settle();
   if (!memoryBufferEnabled() || memory_ == nullptr || screen_ == nullptr) return;
   const wxPoint origin = screen_->GetDeviceOrigin();
   memory_->SetDeviceOrigin(origin.x, origin.y);
 }
 
 void GdiDrawingTools::clipTo(Rectangle r) {
-  drawHeldLines();
+  settle();
   if (current_ == nullptr) return;
   r = normalised(r);
   current_->SetClippingRegion(r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -140,7 +142,7 @@ void GdiDrawingTools::clipTo(Rectangle r) {
 }
 
 void GdiDrawingTools::unclip() {
-  drawHeldLines();
+  settle();
   if (current_ != nullptr) current_->DestroyClippingRegion();
   clipContext_ = nullptr;
 }
@@ -150,7 +152,7 @@ bool GdiDrawingTools::clippedAway(const Rectangle& box) const {
 }
 
 void GdiDrawingTools::scrollBuffer(std::int32_t dx, std::int32_t dy, Size size) {
-  drawHeldLines();
+  settle();
   if (memory_ == nullptr || !buffer_.IsOk()) return;
   const wxSize logical = buffer_.GetLogicalSize();
   const int width = static_cast<int>(std::min<std::int64_t>(size.width, logical.x));
@@ -178,12 +180,12 @@ void GdiDrawingTools::scrollBuffer(std::int32_t dx, std::int32_t dy, Size size) 
 }
 
 void GdiDrawingTools::useMemoryContext() {
-  drawHeldLines();
+  settle();
   if (memoryBufferEnabled() && memory_ != nullptr) current_ = memory_.get();
 }
 
 void GdiDrawingTools::useScreenContext() {
-  drawHeldLines();
+  settle();
   current_ = screen_;
 }
 
@@ -192,7 +194,7 @@ bool GdiDrawingTools::isMemoryContextCurrent() const { return memory_ != nullptr
 bool GdiDrawingTools::isScreenContextCurrent() const { return !isMemoryContextCurrent(); }
 
 void GdiDrawingTools::copy(wxDC* to, wxDC* from, Point source, Point destination, Size size, const char* error) {
-  drawHeldLines();
+  settle();
   if (screen_ == nullptr || screen_ == memory_.get()) throw std::runtime_error(error);
   if (to == nullptr || from == nullptr) return;
   to->Blit(destination.x, destination.y, static_cast<wxCoord>(size.width), static_cast<wxCoord>(size.height), from,
@@ -310,6 +312,23 @@ void GdiDrawingTools::endLines() {
 
 void GdiDrawingTools::drawHeldLines() {
   if (!heldLines_.empty()) heldLines_.draw(bufferCairo_);
+}
+
+void GdiDrawingTools::settle() {
+  drawHeldLines();
+  if (pixelsWritten_ && bufferCairo_) cairo_surface_mark_dirty(cairo_get_target(bufferCairo_.context));
+  pixelsWritten_ = false;
+  pixelsRead_ = false;
+  pixels_.image.reset();
+}
+
+ImagePixels* GdiDrawingTools::straightPixels() {
+  if (!bufferCairo_) return nullptr;
+  if (!pixelsRead_) {
+    pixelsUsable_ = pixels_.read(bufferCairo_.context);
+    pixelsRead_ = true;
+  }
+  return pixelsUsable_ ? &pixels_ : nullptr;
 }
 
 void GdiDrawingTools::paint(wxDC& dc, const Figure& f) {
@@ -486,7 +505,7 @@ void GdiDrawingTools::deselectBitmap(Bitmap* bitmap) {
 }
 
 void GdiDrawingTools::drawBitmapPart(Bitmap* bitmap, Point destination, Rectangle r) {
-  drawHeldLines();
+  settle();
   auto* gdi = dynamic_cast<GdiBitmap*>(bitmap);
   if (gdi == nullptr || current_ == nullptr || !gdi->bitmap().IsOk()) return;
   // Only the part inside the bitmap is copied.

@@ -198,6 +198,12 @@ class GdiDrawingTools : public DrawingTools {
   void paint(wxDC& dc, const Figure& figure);
   // Draws the held lines into the buffer.
   void drawHeldLines();
+  // Before the buffer's clip, origin or context changes, or cairo reads the buffer: the held
+  // lines drawn, the pixels written straight handed back to cairo and forgotten.
+  void settle();
+  // The buffer's pixels, to write into straight while nothing of the above changes; null when
+  // the buffer does not draw pixel for pixel.
+  ImagePixels* straightPixels();
 
   // XOR mode: shows the figure, or erases it when it is shown.
   void toggle(const Figure& figure);
@@ -226,6 +232,9 @@ class GdiDrawingTools : public DrawingTools {
   // Lines held for the buffer between beginLines and endLines.
   bool holdLines_ = false;
   LineRaster heldLines_;
+  // The buffer's pixels as last read, and whether anything was written into them straight.
+  ImagePixels pixels_;
+  bool pixelsRead_ = false, pixelsUsable_ = false, pixelsWritten_ = false;
   wxBitmap buffer_;
   // The buffer's pixels being moved pass through here.
   wxBitmap scratch_;

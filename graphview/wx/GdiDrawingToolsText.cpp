@@ -77,6 +77,13 @@ void GdiDrawingTools::drawTextLine(const std::wstring& text, const wxFont& font,
     // same labels again and again, and laying text out costs far more than copying it.
     const TextPicture* picture = labelPicture(text, font.IsOk() ? font : dc.GetFont(), shown, extent);
     if (picture != nullptr) {
+      ImagePixels* pixels = straightPixels();
+      if (pixels != nullptr && picture->drawInto(*pixels, x, r.top, static_cast<std::int32_t>(extent.width),
+                                                 static_cast<std::int32_t>(extent.height), r.left, r.top,
+                                                 r.right - r.left, r.bottom - r.top)) {
+        pixelsWritten_ = true;
+        return;
+      }
       picture->draw(buffer, x, r.top, static_cast<double>(extent.width), static_cast<double>(extent.height), r.left,
                     r.top, r.right - r.left, r.bottom - r.top);
       return;

@@ -15,71 +15,7 @@ namespace {
 // Scratch images larger than this are not made: such a line is stroked by cairo.
 constexpr std::int64_t maxScratchPixels = 1 << 20;
 
-// The whole number the value is, or false.
-bool whole(double value, std::int64_t& result) {
-  const double rounded = std::round(value);
-  if (std::fabs(value - rounded) > 1e-9 || std::fabs(rounded) > 1e9) return false;
-  result = static_cast<std::int64_t>(rounded);
-  return true;
-}
-
 }  // namespace
-
-// Pixels of the target: its image, the transform from user units to its pixels (a whole scale
-// and a whole shift) and its clip as boxes of whole pixels.
-struct LineRaster::Frame {
-  struct Box {
-    std::int32_t left, top, right, bottom;  // right and bottom excluded
-  };
-  std::uint32_t* pixels = nullptr;
-  std::ptrdiff_t stride = 0;  // in pixels
-  cairo_matrix_t matrix{};
-  double deviceScale = 1;
-  std::int64_t scale = 1, shiftX = 0, shiftY = 0;  // pixel = scale * user + shift
-  std::vector<Box> clip;
-  Box bounds{};
-
-  // False when the target is not drawn pixel for pixel in a way the runs can repeat.
-  bool read(cairo_t* context) {
-    cairo_surface_t* surface = cairo_get_target(context);
-    if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return false;
-    const cairo_format_t format = cairo_image_surface_get_format(surface);
-    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
-    if (cairo_get_antialias(context) != CAIRO_ANTIALIAS_NONE || cairo_get_operator(context) != CAIRO_OPERATOR_OVER)
-      return false;
-    cairo_get_matrix(context, &matrix);
-    double scaleY = 1, offsetX = 0, offsetY = 0;
-    cairo_surface_get_device_scale(surface, &deviceScale, &scaleY);
-    cairo_surface_get_device_offset(surface, &offsetX, &offsetY);
-    if (matrix.xy != 0 || matrix.yx != 0 || matrix.xx != matrix.yy || matrix.xx <= 0 || deviceScale != scaleY ||
-        offsetX != 0 || offsetY != 0)
-      return false;
-    if (!whole(deviceScale * matrix.xx, scale) || scale < 1 || !whole(deviceScale * matrix.x0, shiftX) ||
-        !whole(deviceScale * matrix.y0, shiftY))
-      return false;
-    cairo_rectangle_list_t* rectangles = cairo_copy_clip_rectangle_list(context);
-    bool ok = rectangles->status == CAIRO_STATUS_SUCCESS;
-    bounds = {0, 0, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)};
-    clip.clear();
-    for (int i = 0; ok && i < rectangles->num_rectangles; ++i) {
-      const cairo_rectangle_t& r = rectangles->rectangles[i];
-      std::int64_t left = 0, top = 0, right = 0, bottom = 0;
-      ok = whole(scale * r.x + shiftX, left) && whole(scale * r.y + shiftY, top) &&
-           whole(scale * (r.x + r.width) + shiftX, right) && whole(scale * (r.y + r.height) + shiftY, bottom);
-      Box box{static_cast<std::int32_t>(std::max<std::int64_t>(left, bounds.left)),
-              static_cast<std::int32_t>(std::max<std::int64_t>(top, bounds.top)),
-              static_cast<std::int32_t>(std::min<std::int64_t>(right, bounds.right)),
-              static_cast<std::int32_t>(std::min<std::int64_t>(bottom, bounds.bottom))};
-      if (ok && box.left < box.right && box.top < box.bottom) clip.push_back(box);
-    }
-    cairo_rectangle_list_destroy(rectangles);
-    if (!ok) return false;
-    cairo_surface_flush(surface);
-    pixels = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface));
-    stride = cairo_image_surface_get_stride(surface) / 4;
-    return pixels != nullptr;
-  }
-};
 
 bool LineRaster::ShapeKey::operator==(const ShapeKey& other) const {
   return dx == other.dx && dy == other.dy && width == other.width && cap == other.cap && join == other.join &&
@@ -110,7 +46,7 @@ void LineRaster::draw(const CairoTarget& target) {
     lines_.clear();
     return;
   }
-  Frame frame;
+  ImagePixels frame;
   const bool fast = frame.read(target.context);
   bool touched = false;
   for (const Line& line : lines_) {
@@ -119,7 +55,7 @@ void LineRaster::draw(const CairoTarget& target) {
     if (fast && line.pen.alpha == 255 && std::abs(static_cast<std::int64_t>(line.x2) - line.x1) < 16384 &&
         std::abs(static_cast<std::int64_t>(line.y2) - line.y1) < 16384) {
       shape = &shapeOf({line.x2 - line.x1, line.y2 - line.y1, line.pen.width, line.pen.cap, line.pen.join,
-                        frame.matrix.xx, frame.deviceScale, target.scale},
+                        frame.userScale, frame.deviceScale, target.scale},
                        frame);
       if (shape->stroked) shape = nullptr;
     }
@@ -146,7 +82,7 @@ void LineRaster::draw(const CairoTarget& target) {
   lines_.clear();
 }
 
-const LineRaster::Shape& LineRaster::shapeOf(const ShapeKey& key, const Frame& frame) {
+const LineRaster::Shape& LineRaster::shapeOf(const ShapeKey& key, const ImagePixels& frame) {
   const auto found = shapes_.find(key);
   if (found != shapes_.end()) return found->second;
   if (runs_.size() >= maxRuns || shapes_.size() >= (1u << 16)) {
@@ -216,7 +152,7 @@ const LineRaster::Shape& LineRaster::shapeOf(const ShapeKey& key, const Frame& f
   return shape;
 }
 
-void LineRaster::fill(const Frame& frame, const Shape& shape, std::int32_t shiftX, std::int32_t shiftY,
+void LineRaster::fill(const ImagePixels& frame, const Shape& shape, std::int32_t shiftX, std::int32_t shiftY,
                       std::uint32_t colour) {
   // The scratch image's origin lay `margin` pixels before the line's room; the runs are kept
   // relative to the room's corner, which here is at (shiftX, shiftY).
@@ -224,7 +160,7 @@ void LineRaster::fill(const Frame& frame, const Shape& shape, std::int32_t shift
   for (std::uint32_t i = 0; i < shape.count; ++i, ++run) {
     const std::int32_t y = run->y + shiftY;
     const std::int32_t left = run->x + shiftX, right = left + run->length;
-    for (const Frame::Box& box : frame.clip) {
+    for (const ImagePixels::Box& box : frame.clip) {
       if (y < box.top || y >= box.bottom) continue;
       const std::int32_t from = std::max(left, box.left), to = std::min(right, box.right);
       if (from >= to) continue;

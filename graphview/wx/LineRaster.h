@@ -59,11 +59,8 @@ class LineRaster {
     std::uint32_t first = 0, count = 0;
     bool stroked = false;  // too large for the scratch image: cairo strokes it
   };
-  // Where the target's pixels are: everything the fast way needs, read once per draw.
-  struct Frame;
-
-  const Shape& shapeOf(const ShapeKey& key, const Frame& frame);
-  void fill(const Frame& frame, const Shape& shape, std::int32_t shiftX, std::int32_t shiftY, std::uint32_t colour);
+  const Shape& shapeOf(const ShapeKey& key, const ImagePixels& frame);
+  void fill(const ImagePixels& frame, const Shape& shape, std::int32_t shiftX, std::int32_t shiftY, std::uint32_t colour);
 
   std::vector<Line> lines_;
   std::unordered_map<ShapeKey, Shape, ShapeKeyHash> shapes_;

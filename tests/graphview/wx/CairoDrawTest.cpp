@@ -148,6 +148,37 @@ TEST_P(CairoDrawing, SamePixelsAsTheToolkit) {
   EXPECT_EQ(firstDifference(toolkit.pixels(), direct.pixels()), "");
 }
 
+// Label pictures composited straight into the image leave the pixels cairo's drawing of them
+// leaves: in the label's clip and the context's, over the edges, and over other labels.
+TEST_P(CairoDrawing, PicturesStraightIntoTheImageAsCairoDrawsThem) {
+  const double scale = GetParam();
+  Canvas drawn(scale), straight(scale);
+  const wxFont font(wxFontInfo(7.5).FaceName("Tahoma"));
+  for (Canvas* canvas : {&drawn, &straight}) {
+    canvas->dc->SetBrush(wxBrush(wxColour(30, 140, 60)));
+    canvas->dc->DrawRectangle(60, 30, 50, 40);
+    canvas->dc->SetClippingRegion(0, 10, 230, 150);
+  }
+  const std::vector<std::pair<wxString, wxColour>> texts{
+      {"folder 1234", wxColour(80, 60, 60)}, {"5.24 GB (?)", wxColour(187, 74, 0)}, {"W.i.j", wxColour(230, 231, 233)}};
+  ImagePixels pixels;
+  ASSERT_TRUE(pixels.read(straight.target().context));
+  int y = -2;
+  for (int round = 0; round < 4; ++round)
+    for (const auto& [text, colour] : texts) {
+      const wxSize extent = drawn.dc->GetTextExtent(text);
+      const TextPicture picture(text, font, colour, static_cast<int>(std::ceil(extent.x * scale)),
+                                static_cast<int>(std::ceil(extent.y * scale)), scale);
+      const int x = -10 + 55 * round;  // the first cut at the image's left, the last at the clip's right
+      const int clipWidth = round == 1 ? extent.x / 2 : extent.x;  // some cut at their own right
+      picture.draw(drawn.target(), x, y, extent.x, extent.y, x, y, clipWidth, extent.y);
+      ASSERT_TRUE(picture.drawInto(pixels, x, y, extent.x, extent.y, x, y, clipWidth, extent.y));
+      EXPECT_FALSE(picture.drawInto(pixels, x, y, extent.x + 1, extent.y, x, y, clipWidth, extent.y)) << "stretched";
+      y += 9;
+    }
+  EXPECT_EQ(firstDifference(drawn.pixels(), straight.pixels()), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, CairoDrawing, ::testing::Values(1.0, 2.0));
 
 TEST(CairoPixels, MoveInPlace) {
