@@ -110,6 +110,22 @@ class DrawingTools {
   virtual void drawCircleSelectedPen(Point centre, std::int32_t radius) = 0;
   virtual void drawEllipseSelectedPen(Rectangle rectangle) = 0;
   virtual void drawTextSelectedFont(const std::wstring& text, Rectangle rectangle) = 0;
+  // What tools may keep of a text drawn through drawKeptTextSelectedFont, so the same text
+  // drawn again in the same font and colour needs no look-up: the tools' own, opaque to the
+  // caller, who keeps one per text. A new memo knows nothing.
+  struct TextMemo {
+    const void* kept = nullptr;
+    const void* font = nullptr;
+    std::uint64_t serial = 0;
+    std::uint32_t colour = 0;
+    double scale = 0;
+    Size extent;
+  };
+  // As drawTextSelectedFont, for a caller that draws the text at every paint.
+  virtual void drawKeptTextSelectedFont(const std::wstring& text, Rectangle rectangle, TextMemo& memo) {
+    (void)memo;
+    drawTextSelectedFont(text, rectangle);
+  }
   // (0, 0) and 0 without a current context.
   virtual Size getTextSizeSelectedFont(const std::wstring& text) = 0;
   virtual std::int32_t getTextWidthSelectedFont(const std::wstring& text) = 0;

@@ -174,6 +174,8 @@ struct FolderIconView::LaidOut final : qk::ViewLayout {
   Line lines[4];
   qk::Size extents[4];
   std::size_t count = 0;
+  // What the tools keep of each line drawn.
+  mutable qk::DrawingTools::TextMemo memos[4];
 };
 
 const FolderIconView::LaidOut* FolderIconView::keptLayout(qk::Vertex& vertex, qk::DrawingTools& tools,
@@ -260,7 +262,7 @@ void FolderIconView::drawLaidOut(qk::Vertex& vertex, qk::GraphView& view, qk::Ac
     if (tools->clippedAway({box.left - 1, box.top - 1, box.right + 1, box.bottom + 1})) continue;
     if (!fontSelected) tools->selectCachedFont(labelFace, fontSize_);
     fontSelected = true;
-    tools->drawTextSelectedFont(line.text, box);
+    tools->drawKeptTextSelectedFont(line.text, box, kept->memos[i]);
   }
   tools->deselectCachedFont();
 }

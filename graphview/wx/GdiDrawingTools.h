@@ -146,6 +146,9 @@ class GdiDrawingTools : public DrawingTools {
   void drawCircleSelectedPen(Point centre, std::int32_t radius) override;
   void drawEllipseSelectedPen(Rectangle rectangle) override;
   void drawTextSelectedFont(const std::wstring& text, Rectangle rectangle) override;
+  // Into the buffer, the memo keeps the text's picture and extent while the kept pictures
+  // stay where they are.
+  void drawKeptTextSelectedFont(const std::wstring& text, Rectangle rectangle, TextMemo& memo) override;
   Size getTextSizeSelectedFont(const std::wstring& text) override;
   std::int32_t getTextWidthSelectedFont(const std::wstring& text) override;
   void drawRectangleSelectedPen(Rectangle rectangle) override;
@@ -210,7 +213,7 @@ class GdiDrawingTools : public DrawingTools {
   // Draws a shown XOR figure in the colours a bitwise XOR gives over white, so a white pen
   // shows black on the diagram.
   void paintShown(const Figure& figure);
-  void drawTextLine(const std::wstring& text, const wxFont& font, Rectangle rectangle);
+  void drawTextLine(const std::wstring& text, const wxFont& font, Rectangle rectangle, TextMemo* memo = nullptr);
   Size measure(const std::wstring& text, const wxFont& font);
   // A number naming the font's description: fonts that describe the same face, size and style
   // share it.
@@ -278,6 +281,8 @@ class GdiDrawingTools : public DrawingTools {
   // Font descriptions by the font's shared data (each held, so its address is not reused),
   // and their numbers.
   std::unordered_map<const void*, std::pair<wxFont, std::uint32_t>> fontNumbers_;
+  // Raised when fontNumbers_ lets its fonts go, so a font's address may name another.
+  std::uint64_t fontTurns_ = 0;
   std::unordered_map<std::wstring, std::uint32_t> descriptionNumbers_;
   // Kept values in two generations: those used since the last turn, and those before it. A
   // value found in the older one moves to the newer; when the newer holds half of the limit
@@ -294,6 +299,7 @@ class GdiDrawingTools : public DrawingTools {
       if (older == older_.end()) return nullptr;
       Value value = std::move(older->second);
       older_.erase(older);
+      ++moves_;
       return &add(key, std::move(value), 1);
     }
     Value& add(const TextKey& key, Value value, std::size_t weight) {
@@ -301,14 +307,20 @@ class GdiDrawingTools : public DrawingTools {
         older_ = std::move(newer_);
         newer_.clear();
         weight_ = 0;
+        ++moves_;
       }
       weight_ += weight;
       return newer_.emplace(key, std::move(value)).first->second;
     }
 
+    // Raised whenever a value moves or goes: the addresses of values found before stay good
+    // while it stays the same.
+    std::uint64_t moves() const { return moves_; }
+
    private:
     std::size_t limit_;
     std::size_t weight_ = 0;
+    std::uint64_t moves_ = 1;
     std::unordered_map<TextKey, Value, TextKeyHash> newer_, older_;
   };
   // Extents of texts by font and text, at most maxExtents.

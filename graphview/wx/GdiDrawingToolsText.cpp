@@ -59,15 +59,22 @@ class ScopedClip {
 
 }  // namespace
 
-void GdiDrawingTools::drawTextLine(const std::wstring& text, const wxFont& font, Rectangle r) {
+void GdiDrawingTools::drawTextLine(const std::wstring& text, const wxFont& font, Rectangle r, TextMemo* memo) {
   drawHeldLines();
   if (current_ == nullptr) return;
   wxDC& dc = *current_;
   r = {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right), std::max(r.top, r.bottom)};
   const RgbColor shown = blend(penColor_);
-  const Size extent = measure(text, font);
-  const int x = r.left + (r.right - r.left - static_cast<std::int32_t>(extent.width)) / 2;
   const CairoTarget buffer = bufferTarget();
+  const wxFont& used = font.IsOk() ? font : dc.GetFont();
+  const std::uint32_t colour = static_cast<std::uint32_t>(shown.red) << 16 |
+                               static_cast<std::uint32_t>(shown.green) << 8 | shown.blue;
+  // The memo's picture while neither the kept pictures nor the fonts' numbers moved.
+  const std::uint64_t serial = labels_.moves() << 20 ^ fontTurns_;
+  const bool remembered = memo != nullptr && buffer && memo->kept != nullptr && memo->serial == serial &&
+                          memo->font == used.GetRefData() && memo->colour == colour && memo->scale == buffer.scale;
+  const Size extent = remembered ? memo->extent : measure(text, font);
+  const int x = r.left + (r.right - r.left - static_cast<std::int32_t>(extent.width)) / 2;
   if (buffer && extent.width > 0 && extent.height > 0) {
     const Rectangle drawn{std::max(x, r.left) - 1, r.top - 1,
                           std::min(x + static_cast<std::int32_t>(extent.width), r.right) + 1,
@@ -75,7 +82,10 @@ void GdiDrawingTools::drawTextLine(const std::wstring& text, const wxFont& font,
     if (clippedAway(drawn)) return;
     // Into the buffer, a label is drawn from its picture, laid out once: repaints show the
     // same labels again and again, and laying text out costs far more than copying it.
-    const TextPicture* picture = labelPicture(text, font.IsOk() ? font : dc.GetFont(), shown, extent);
+    const TextPicture* picture = remembered ? static_cast<const TextPicture*>(memo->kept)
+                                            : labelPicture(text, used, shown, extent);
+    if (memo != nullptr && !remembered && picture != nullptr)
+      *memo = {picture, used.GetRefData(), labels_.moves() << 20 ^ fontTurns_, colour, buffer.scale, extent};
     if (picture != nullptr) {
       ImagePixels* pixels = straightPixels();
       if (pixels != nullptr && picture->drawInto(*pixels, x, r.top, static_cast<std::int32_t>(extent.width),
@@ -114,7 +124,10 @@ std::uint32_t GdiDrawingTools::fontNumber(const wxFont& font) {
   const std::wstring description = font.GetNativeFontInfoDesc().ToStdWstring();
   const auto number =
       descriptionNumbers_.emplace(description, static_cast<std::uint32_t>(descriptionNumbers_.size())).first->second;
-  if (fontNumbers_.size() >= 256) fontNumbers_.clear();
+  if (fontNumbers_.size() >= 256) {
+    fontNumbers_.clear();
+    ++fontTurns_;
+  }
   fontNumbers_.emplace(shared, std::make_pair(font, number));
   return number;
 }
@@ -215,6 +228,10 @@ void GdiDrawingTools::deselectCachedFont() { restoreFont(); }
 
 void GdiDrawingTools::drawTextSelectedFont(const std::wstring& text, Rectangle rectangle) {
   drawTextLine(text, fontSelected_ ? selectedFont_ : wxNullFont, rectangle);
+}
+
+void GdiDrawingTools::drawKeptTextSelectedFont(const std::wstring& text, Rectangle rectangle, TextMemo& memo) {
+  drawTextLine(text, fontSelected_ ? selectedFont_ : wxNullFont, rectangle, &memo);
 }
 
 Size GdiDrawingTools::getTextSizeSelectedFont(const std::wstring& text) {

@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <stdexcept>
+#include <tuple>
+#include <vector>
 
 #include <wx/gdicmn.h>
 
@@ -338,6 +340,42 @@ TEST(HeldLines, SamePictureAsLinesDrawnAtOnce) {
     }
   EXPECT_EQ(differing, 0);
   EXPECT_GT(drawn, 3000);
+}
+
+// A text drawn with its memo, again and again while its colour, font and place change, leaves
+// the pixels of the same text drawn without one.
+TEST(KeptText, SamePixelsAsTextDrawnAfresh) {
+  auto draw = [](GdiDrawingTools& tools, bool kept) {
+    DrawingTools::TextMemo memo;
+    const std::vector<std::tuple<RgbColor, std::int32_t, std::int32_t>> steps{
+        {{0, 0, 0}, 75, 10}, {{0, 0, 0}, 75, 30}, {{190, 40, 40}, 75, 50}, {{190, 40, 40}, 90, 70},
+        {{0, 0, 0}, 75, 95}, {{0, 0, 0}, 75, 120}};
+    for (const auto& [colour, size, top] : steps) {
+      tools.setPenColor(colour);
+      tools.selectCachedFont(L"Sans", size);
+      if (kept) {
+        tools.drawKeptTextSelectedFont(L"folder 1234", {20, top, 180, top + 20}, memo);
+      } else {
+        tools.drawTextSelectedFont(L"folder 1234", {20, top, 180, top + 20});
+      }
+      tools.deselectCachedFont();
+    }
+    tools.copyFromMemoryToScreen({0, 0}, {0, 0}, {200, 200});
+  };
+  Screen afresh, kept;
+  GdiDrawingTools first, second;
+  first.enableMemoryBuffer();
+  second.enableMemoryBuffer();
+  first.init(&afresh.dc, {200, 200});
+  second.init(&kept.dc, {200, 200});
+  draw(first, false);
+  draw(second, true);
+  const wxImage a = afresh.image(), b = kept.image();
+  EXPECT_EQ(firstDifference(a, b), "");
+  int inked = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x) inked += !near(a, x, y, {255, 255, 255}, 0);
+  EXPECT_GT(inked, 300);
 }
 
 }  // namespace
