@@ -291,6 +291,16 @@ TEST(Viewport, OriginShiftsBufferAndCopies) {
   EXPECT_TRUE(near(picture, 125, 125, {255, 255, 255}));
 }
 
+// A screen with tools drawing into it through their buffer.
+struct BufferedScreen {
+  Screen screen;
+  GdiDrawingTools tools;
+  BufferedScreen() {
+    tools.enableMemoryBuffer();
+    tools.init(&screen.dc, {200, 200});
+  }
+};
+
 // Lines held between beginLines and endLines come out as drawn at once: under what is drawn
 // after them, over what was drawn before, in the clip and at the origin they were drawn with.
 TEST(HeldLines, SamePictureAsLinesDrawnAtOnce) {
@@ -323,15 +333,10 @@ TEST(HeldLines, SamePictureAsLinesDrawnAtOnce) {
     tools.setViewportOrigin(0, 0);
     tools.copyFromMemoryToScreen({0, 0}, {0, 0}, {200, 200});
   };
-  Screen atOnce, held;
-  GdiDrawingTools first, second;
-  first.enableMemoryBuffer();
-  second.enableMemoryBuffer();
-  first.init(&atOnce.dc, {200, 200});
-  second.init(&held.dc, {200, 200});
-  draw(first, false);
-  draw(second, true);
-  const wxImage a = atOnce.image(), b = held.image();
+  BufferedScreen atOnce, held;
+  draw(atOnce.tools, false);
+  draw(held.tools, true);
+  const wxImage a = atOnce.screen.image(), b = held.screen.image();
   int differing = 0, drawn = 0;
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 200; ++x) {
@@ -362,15 +367,10 @@ TEST(KeptText, SamePixelsAsTextDrawnAfresh) {
     }
     tools.copyFromMemoryToScreen({0, 0}, {0, 0}, {200, 200});
   };
-  Screen afresh, kept;
-  GdiDrawingTools first, second;
-  first.enableMemoryBuffer();
-  second.enableMemoryBuffer();
-  first.init(&afresh.dc, {200, 200});
-  second.init(&kept.dc, {200, 200});
-  draw(first, false);
-  draw(second, true);
-  const wxImage a = afresh.image(), b = kept.image();
+  BufferedScreen afresh, kept;
+  draw(afresh.tools, false);
+  draw(kept.tools, true);
+  const wxImage a = afresh.screen.image(), b = kept.screen.image();
   EXPECT_EQ(firstDifference(a, b), "");
   int inked = 0;
   for (int y = 0; y < 200; ++y)
