@@ -15,7 +15,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libwxgtk3.2-dev libboost-dev libboost-regex-dev libboost-date-time-dev
-  libtinyxml-dev libutfcpp-dev libabsl-dev libglib2.0-dev libglib2.0-bin libcairo2-dev libpixman-1-dev locales
+  libtinyxml-dev libutfcpp-dev libabsl-dev libglib2.0-dev libglib2.0-bin libcairo2-dev locales
   xvfb xauth imagemagick xdg-utils xdotool openbox
   gdu ncdu lld
 )

@@ -1,7 +1,6 @@
 #include "graphview/wx/CairoDraw.h"
 
 #include <cairo.h>
-#include <pixman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -119,7 +118,6 @@ bool ImagePixels::read(cairo_t* context) {
   width = cairo_image_surface_get_width(surface);
   height = cairo_image_surface_get_height(surface);
   alpha = format == CAIRO_FORMAT_ARGB32;
-  image.reset();
   clip.clear();
   for (int i = 0; ok && i < rectangles->num_rectangles; ++i) {
     const cairo_rectangle_t& r = rectangles->rectangles[i];
@@ -138,14 +136,6 @@ bool ImagePixels::read(cairo_t* context) {
   pixels = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface));
   stride = cairo_image_surface_get_stride(surface) / 4;
   return pixels != nullptr;
-}
-
-pixman_image_t* ImagePixels::pixmanImage() {
-  if (image == nullptr && pixels != nullptr)
-    image.reset(pixman_image_create_bits(alpha ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8, width, height, pixels,
-                                         static_cast<int>(stride * 4)),
-                pixman_image_unref);
-  return image.get();
 }
 
 void fillRectangle(const CairoTarget& target, unsigned char red, unsigned char green, unsigned char blue,
@@ -221,16 +211,15 @@ void throughStraightAlpha(cairo_surface_t* surface) {
 }  // namespace
 
 TextPicture::TextPicture(const wxString& line, const wxFont& font, const wxColour& colour, int width, int height,
-                         double scale)
-    : width_(width), height_(height) {
+                         double scale) {
   wxGraphicsRenderer* renderer = wxGraphicsRenderer::GetCairoRenderer();
-  if (renderer == nullptr || width <= 0 || height <= 0) return;
-  surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
-    release();
+  if (renderer == nullptr || width <= 0 || height <= 0 || width > 65535 || height > 65535) return;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
     return;
   }
-  cairo_t* cr = cairo_create(surface_);
+  cairo_t* cr = cairo_create(surface);
   {
     std::unique_ptr<wxGraphicsContext> graphics(renderer->CreateContextFromNativeContext(cr));
     if (graphics != nullptr) {
@@ -240,50 +229,31 @@ TextPicture::TextPicture(const wxString& line, const wxFont& font, const wxColou
     }
   }
   cairo_destroy(cr);
-  cairo_surface_flush(surface_);
+  cairo_surface_flush(surface);
   // Where alpha is 0 the straight image holds black, and so does the picture made from it.
-  throughStraightAlpha(surface_);
-  cairo_surface_mark_dirty(surface_);
-  pattern_ = cairo_pattern_create_for_surface(surface_);
+  throughStraightAlpha(surface);
+  runs_ = PixelRuns(reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface)),
+                    cairo_image_surface_get_stride(surface) / 4, width, height);
+  cairo_surface_destroy(surface);
+  made_ = true;
 }
 
-TextPicture::TextPicture(TextPicture&& other) noexcept
-    : surface_(std::exchange(other.surface_, nullptr)),
-      pattern_(std::exchange(other.pattern_, nullptr)),
-      image_(std::exchange(other.image_, nullptr)),
-      width_(other.width_),
-      height_(other.height_) {}
-
-TextPicture& TextPicture::operator=(TextPicture&& other) noexcept {
-  if (this != &other) {
-    release();
-    surface_ = std::exchange(other.surface_, nullptr);
-    pattern_ = std::exchange(other.pattern_, nullptr);
-    image_ = std::exchange(other.image_, nullptr);
-    width_ = other.width_;
-    height_ = other.height_;
-  }
-  return *this;
-}
-
-TextPicture::~TextPicture() { release(); }
-
-void TextPicture::release() {
-  if (image_ != nullptr) pixman_image_unref(image_);
-  image_ = nullptr;
-  if (pattern_ != nullptr) cairo_pattern_destroy(pattern_);
-  if (surface_ != nullptr) cairo_surface_destroy(surface_);
-  pattern_ = nullptr;
-  surface_ = nullptr;
-}
-
-std::size_t TextPicture::bytes() const {
-  return surface_ != nullptr ? static_cast<std::size_t>(cairo_image_surface_get_stride(surface_)) * height_ : 0;
-}
+std::size_t TextPicture::bytes() const { return runs_.bytes(); }
 
 void TextPicture::draw(const CairoTarget& target, double x, double y, double width, double height,
                        std::int32_t clipX, std::int32_t clipY, std::int32_t clipWidth, std::int32_t clipHeight) const {
-  if (pattern_ == nullptr) return;
+  if (!made_) return;
+  // The picture's image, made again from its runs for this draw.
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, runs_.width(), runs_.height());
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return;
+  }
+  cairo_surface_flush(surface);
+  runs_.copyInto(reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface)),
+                 cairo_image_surface_get_stride(surface) / 4);
+  cairo_surface_mark_dirty(surface);
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
   cairo_t* cr = target.context;
   cairo_save(cr);
   // A clip that holds the whole picture changes no pixel: it is left out.
@@ -292,44 +262,25 @@ void TextPicture::draw(const CairoTarget& target, double x, double y, double wid
     cairo_clip(cr);
   }
   cairo_translate(cr, x, y);
-  cairo_scale(cr, width / width_, height / height_);
-  cairo_set_source(cr, pattern_);
-  cairo_rectangle(cr, 0, 0, width_, height_);
+  cairo_scale(cr, width / runs_.width(), height / runs_.height());
+  cairo_set_source(cr, pattern);
+  cairo_rectangle(cr, 0, 0, runs_.width(), runs_.height());
   cairo_fill(cr);
   cairo_restore(cr);
+  cairo_pattern_destroy(pattern);
+  cairo_surface_destroy(surface);
 }
 
 bool TextPicture::drawInto(ImagePixels& target, std::int32_t x, std::int32_t y, std::int32_t width,
                            std::int32_t height, std::int32_t clipX, std::int32_t clipY, std::int32_t clipWidth,
                            std::int32_t clipHeight) const {
-  if (surface_ == nullptr || target.pixels == nullptr) return false;
+  if (!made_ || target.pixels == nullptr) return false;
   const std::int64_t scale = target.scale;
   // Only a picture drawn at its own size lands pixel for pixel.
-  if (width * scale != width_ || height * scale != height_) return false;
-  if (image_ == nullptr) {
-    cairo_surface_flush(surface_);
-    image_ = pixman_image_create_bits(PIXMAN_a8r8g8b8, width_, height_,
-                                      reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface_)),
-                                      cairo_image_surface_get_stride(surface_));
-  }
-  pixman_image_t* destination = target.pixmanImage();
-  if (image_ == nullptr || destination == nullptr) return false;
-  const std::int64_t left = scale * x + target.shiftX, top = scale * y + target.shiftY;
-  const std::int64_t clipLeft = std::max(left, scale * clipX + target.shiftX);
-  const std::int64_t clipTop = std::max(top, scale * clipY + target.shiftY);
-  const std::int64_t clipRight = std::min(left + width_, scale * (static_cast<std::int64_t>(clipX) + clipWidth) + target.shiftX);
-  const std::int64_t clipBottom =
-      std::min(top + height_, scale * (static_cast<std::int64_t>(clipY) + clipHeight) + target.shiftY);
-  for (const ImagePixels::Box& box : target.clip) {
-    const std::int64_t boxLeft = std::max<std::int64_t>(clipLeft, box.left), boxTop = std::max<std::int64_t>(clipTop, box.top);
-    const std::int64_t boxRight = std::min<std::int64_t>(clipRight, box.right);
-    const std::int64_t boxBottom = std::min<std::int64_t>(clipBottom, box.bottom);
-    if (boxLeft >= boxRight || boxTop >= boxBottom) continue;
-    pixman_image_composite32(PIXMAN_OP_OVER, image_, nullptr, destination, static_cast<std::int32_t>(boxLeft - left),
-                             static_cast<std::int32_t>(boxTop - top), 0, 0, static_cast<std::int32_t>(boxLeft),
-                             static_cast<std::int32_t>(boxTop), static_cast<std::int32_t>(boxRight - boxLeft),
-                             static_cast<std::int32_t>(boxBottom - boxTop));
-  }
+  if (width * scale != runs_.width() || height * scale != runs_.height()) return false;
+  runs_.over(target, scale * x + target.shiftX, scale * y + target.shiftY, scale * clipX + target.shiftX,
+             scale * clipY + target.shiftY, scale * (static_cast<std::int64_t>(clipX) + clipWidth) + target.shiftX,
+             scale * (static_cast<std::int64_t>(clipY) + clipHeight) + target.shiftY);
   return true;
 }
 

@@ -7,10 +7,11 @@
 // far more than the drawing of a short line or a small picture.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include <wx/string.h>
+
+#include "graphview/wx/PixelRuns.h"
 
 class wxBitmap;
 class wxColour;
@@ -20,7 +21,6 @@ class wxGraphicsContext;
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 typedef struct _cairo_pattern cairo_pattern_t;
-typedef union pixman_image pixman_image_t;
 
 namespace qk {
 
@@ -45,8 +45,6 @@ struct ImagePixels {
   double userScale = 1, deviceScale = 1;  // the transform's scale and the surface's
   std::int64_t scale = 1, shiftX = 0, shiftY = 0;  // pixel = scale * user + shift
   std::vector<Box> clip;
-  // The image for pixman, made at the first composite.
-  std::shared_ptr<pixman_image_t> image;
   int width = 0, height = 0;
   bool alpha = true;
 
@@ -54,8 +52,6 @@ struct ImagePixels {
   // turns or scales by a fraction of a pixel, its clip is no set of whole pixels, or its target
   // is no 32-bit image. The image is flushed: cairo has written all it was asked to.
   bool read(cairo_t* context);
-  // The pixman image of the pixels; null when none can be made.
-  pixman_image_t* pixmanImage();
 };
 
 // A solid pen: colour channels 0-255, width in logical pixels (0: one device pixel).
@@ -84,40 +80,33 @@ bool movePixels(const CairoTarget& target, std::int32_t dx, std::int32_t dy, std
 // A line of text as a premultiplied picture: made once for a font, colour and scale, then
 // drawn again and again. It holds the pixels the toolkit's picture of the same text holds
 // (drawn into an image with alpha, through an image with straight alpha, into a graphics
-// bitmap), without those images.
+// bitmap), without those images, as the runs of its pixels that show.
 class TextPicture {
  public:
   TextPicture() = default;
   // The text at (0, 0) of a transparent picture of width x height pixels, drawn at the scale.
   TextPicture(const wxString& line, const wxFont& font, const wxColour& colour, int width, int height, double scale);
-  TextPicture(TextPicture&& other) noexcept;
-  TextPicture& operator=(TextPicture&& other) noexcept;
+  TextPicture(TextPicture&& other) noexcept = default;
+  TextPicture& operator=(TextPicture&& other) noexcept = default;
   TextPicture(const TextPicture&) = delete;
   TextPicture& operator=(const TextPicture&) = delete;
-  ~TextPicture();
 
-  bool ok() const { return pattern_ != nullptr; }
-  // Bytes of pixels held.
+  bool ok() const { return made_; }
+  // Bytes held.
   std::size_t bytes() const;
   // Drawn with its top-left corner at (x, y), stretched to width x height logical pixels,
   // clipped to the rectangle (clipX, clipY, clipWidth, clipHeight).
   void draw(const CairoTarget& target, double x, double y, double width, double height, std::int32_t clipX,
             std::int32_t clipY, std::int32_t clipWidth, std::int32_t clipHeight) const;
-  // The same pixels composited straight into the target's image by pixman, without cairo's
-  // set-up for each picture, when the picture lands on whole pixels unstretched. False, with
-  // nothing drawn, otherwise. The caller marks the target's surface dirty before cairo reads
-  // it again.
+  // The same pixels composited straight into the target's image, without cairo's set-up for
+  // each picture, when the picture lands on whole pixels unstretched. False, with nothing
+  // drawn, otherwise. The caller marks the target's surface dirty before cairo reads it again.
   bool drawInto(ImagePixels& target, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                 std::int32_t clipX, std::int32_t clipY, std::int32_t clipWidth, std::int32_t clipHeight) const;
 
  private:
-  void release();
-
-  cairo_surface_t* surface_ = nullptr;
-  cairo_pattern_t* pattern_ = nullptr;
-  // The picture for pixman, made at its first straight draw.
-  mutable pixman_image_t* image_ = nullptr;
-  int width_ = 0, height_ = 0;
+  PixelRuns runs_;
+  bool made_ = false;
 };
 
 }  // namespace qk

@@ -319,7 +319,6 @@ void GdiDrawingTools::settle() {
   if (pixelsWritten_ && bufferCairo_) cairo_surface_mark_dirty(cairo_get_target(bufferCairo_.context));
   pixelsWritten_ = false;
   pixelsRead_ = false;
-  pixels_.image.reset();
 }
 
 ImagePixels* GdiDrawingTools::straightPixels() {

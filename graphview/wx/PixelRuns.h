@@ -1,0 +1,41 @@
+#pragma once
+// qk::PixelRuns: a premultiplied picture kept as the runs of its pixels that are not fully
+// transparent, composited over an image pixel for pixel as pixman composites the whole picture
+// (a transparent pixel changes nothing, so only the runs are visited). A label's picture is
+// mostly transparent around its glyphs: its runs take a fraction of its pixels' room and time.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace qk {
+
+struct ImagePixels;
+
+class PixelRuns {
+ public:
+  PixelRuns() = default;
+  // The runs of a width x height picture of premultiplied 32-bit pixels, `stride` pixels apart.
+  PixelRuns(const std::uint32_t* pixels, std::ptrdiff_t stride, int width, int height);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // Bytes held.
+  std::size_t bytes() const;
+  // The picture's pixels written into a transparent width x height image, `stride` apart.
+  void copyInto(std::uint32_t* pixels, std::ptrdiff_t stride) const;
+  // The picture over the image with its top-left corner at pixel (left, top), only inside the
+  // box (clipLeft, clipTop)-(clipRight, clipBottom) of pixels and the image's clip.
+  void over(ImagePixels& target, std::int64_t left, std::int64_t top, std::int64_t clipLeft, std::int64_t clipTop,
+            std::int64_t clipRight, std::int64_t clipBottom) const;
+
+ private:
+  struct Run {
+    std::uint16_t y, x, length;
+    std::uint32_t first;  // in pixels_
+  };
+  int width_ = 0, height_ = 0;
+  std::vector<Run> runs_;
+  std::vector<std::uint32_t> pixels_;
+};
+
+}  // namespace qk
