@@ -285,8 +285,9 @@ class GdiDrawingTools : public DrawingTools {
   std::uint64_t fontTurns_ = 0;
   std::unordered_map<std::wstring, std::uint32_t> descriptionNumbers_;
   // Kept values in two generations: those used since the last turn, and those before it. A
-  // value found in the older one moves to the newer; when the newer holds half of the limit
-  // (in the values' weights) it becomes the older, and what was not used since is let go.
+  // value found in the older one moves to the newer with its weight; when the newer holds half
+  // of the limit (in the values' weights) it becomes the older, and what was not used since is
+  // let go.
   template <class Value>
   class Generations {
    public:
@@ -294,13 +295,13 @@ class GdiDrawingTools : public DrawingTools {
     // The value of the key, null when neither generation holds it.
     Value* find(const TextKey& key) {
       const auto found = newer_.find(key);
-      if (found != newer_.end()) return &found->second;
+      if (found != newer_.end()) return &found->second.first;
       const auto older = older_.find(key);
       if (older == older_.end()) return nullptr;
-      Value value = std::move(older->second);
+      std::pair<Value, std::size_t> kept = std::move(older->second);
       older_.erase(older);
       ++moves_;
-      return &add(key, std::move(value), 1);
+      return &add(key, std::move(kept.first), kept.second);
     }
     Value& add(const TextKey& key, Value value, std::size_t weight) {
       if (weight_ + weight > limit_ / 2) {
@@ -310,9 +311,8 @@ class GdiDrawingTools : public DrawingTools {
         ++moves_;
       }
       weight_ += weight;
-      return newer_.emplace(key, std::move(value)).first->second;
+      return newer_.emplace(key, std::make_pair(std::move(value), weight)).first->second.first;
     }
-
     // Raised whenever a value moves or goes: the addresses of values found before stay good
     // while it stays the same.
     std::uint64_t moves() const { return moves_; }
@@ -321,13 +321,13 @@ class GdiDrawingTools : public DrawingTools {
     std::size_t limit_;
     std::size_t weight_ = 0;
     std::uint64_t moves_ = 1;
-    std::unordered_map<TextKey, Value, TextKeyHash> newer_, older_;
+    std::unordered_map<TextKey, std::pair<Value, std::size_t>, TextKeyHash> newer_, older_;
   };
   // Extents of texts by font and text, at most maxExtents.
   static constexpr std::size_t maxExtents = 600000;
   Generations<Size> extents_{maxExtents};
   // Label pictures, at most maxLabelBytes of them.
-  static constexpr std::size_t maxLabelBytes = std::size_t{96} << 20;
+  static constexpr std::size_t maxLabelBytes = std::size_t{256} << 20;
   Generations<TextPicture> labels_{maxLabelBytes};
   ImageCache imageCache_;
   Repaint repaint_;
