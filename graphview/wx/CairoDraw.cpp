@@ -153,6 +153,26 @@ void drawBitmap(const CairoTarget& target, const wxBitmap& bitmap, std::int32_t 
   cairo_restore(target.context);
 }
 
+PixelRuns bitmapRuns(const wxBitmap& bitmap, double scale) {
+  if (!bitmap.IsOk() || scale <= 0) return {};
+  const int width = static_cast<int>(std::ceil(bitmap.GetLogicalWidth() * scale));
+  const int height = static_cast<int>(std::ceil(bitmap.GetLogicalHeight() * scale));
+  if (width <= 0 || height <= 0 || width > 4096 || height > 4096) return {};
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  PixelRuns runs;
+  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+    cairo_surface_set_device_scale(surface, scale, scale);
+    cairo_t* cr = cairo_create(surface);
+    drawBitmap({cr, scale}, bitmap, 0, 0);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    runs = PixelRuns(reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface)),
+                     cairo_image_surface_get_stride(surface) / 4, width, height);
+  }
+  cairo_surface_destroy(surface);
+  return runs;
+}
+
 bool movePixels(const CairoTarget& target, std::int32_t dx, std::int32_t dy, std::int32_t width, std::int32_t height) {
   cairo_surface_t* surface = cairo_get_target(target.context);
   if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return false;

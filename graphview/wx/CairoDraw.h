@@ -72,6 +72,11 @@ void fillRectangle(const CairoTarget& target, unsigned char red, unsigned char g
 // A bitmap drawn at (x, y) through its mask or alpha, as the toolkit's memory context does.
 void drawBitmap(const CairoTarget& target, const wxBitmap& bitmap, std::int32_t x, std::int32_t y);
 
+// The pixels drawBitmap leaves when it draws the bitmap at (0, 0) of a transparent image of
+// the content scale, as runs: composited at whole pixels they give what drawBitmap gives there.
+// Empty when no image can be made.
+PixelRuns bitmapRuns(const wxBitmap& bitmap, double scale);
+
 // Moves the pixels of the target's image inside (0, 0)-(width, height) (logical pixels) by
 // (dx, dy) in place; what moves out is dropped, what is uncovered keeps its old pixels. False,
 // with nothing moved, when the target is not an image or the shift is no whole pixel count.

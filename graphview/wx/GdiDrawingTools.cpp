@@ -321,6 +321,18 @@ void GdiDrawingTools::settle() {
   pixelsRead_ = false;
 }
 
+bool GdiDrawingTools::drawRuns(const PixelRuns& runs, double scale, Point topLeft) {
+  if (!bufferTarget()) return false;
+  drawHeldLines();
+  ImagePixels* pixels = straightPixels();
+  if (pixels == nullptr || pixels->userScale != 1 || pixels->deviceScale != scale) return false;
+  constexpr std::int64_t far = std::int64_t{1} << 40;
+  runs.over(*pixels, pixels->scale * topLeft.x + pixels->shiftX, pixels->scale * topLeft.y + pixels->shiftY, -far,
+            -far, far, far);
+  pixelsWritten_ = true;
+  return true;
+}
+
 ImagePixels* GdiDrawingTools::straightPixels() {
   if (!bufferCairo_) return nullptr;
   if (!pixelsRead_) {

@@ -158,6 +158,10 @@ class GdiDrawingTools : public DrawingTools {
   wxDC* currentContext() const { return current_; }
   wxDC* screenContext() const { return screen_; }
   wxMemoryDC* memoryContext() const { return memory_.get(); }
+  // Composites runs made at the buffer's scale (bitmapRuns) into the buffer with their
+  // top-left corner at the point; false, with nothing drawn, when the buffer is not current or
+  // not drawn pixel for pixel at that scale.
+  bool drawRuns(const PixelRuns& runs, double scale, Point topLeft);
   // The buffer's cairo context while the buffer is the current context; empty otherwise.
   CairoTarget bufferTarget() const { return current_ != nullptr && current_ == memory_.get() ? bufferCairo_ : CairoTarget{}; }
   std::int32_t fontQuality() const { return fontQuality_; }

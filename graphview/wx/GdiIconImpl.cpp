@@ -21,6 +21,7 @@ bool GdiIconImpl::keep(const wxBitmap& bitmap) {
   if (!bitmap.IsOk()) return false;
   entries_[0] = bitmap;
   lastSized_ = {};
+  lastRuns_ = {};
   return true;
 }
 
@@ -61,6 +62,7 @@ void GdiIconImpl::buildVariants(RgbColor fadeColor) {
   const GdiIconMask mask(image);
   for (int i = 1; i < entryCount; ++i) entries_[i] = wxBitmap(makeFadedIcon(i, image, mask, fadeColor));
   lastSized_ = {};
+  lastRuns_ = {};
 }
 
 namespace {
@@ -217,6 +219,12 @@ void GdiIconImpl::draw(Point topLeft, Size size, DrawingTools& tools) {
   const wxBitmap drawn =
       sized(*icon, entryIndex, wxSize(static_cast<int>(size.width), static_cast<int>(size.height)), *gdi);
   if (const CairoTarget buffer = gdi->bufferTarget()) {
+    // Into the buffer, the bitmap's pixels are kept as runs and composited straight: a
+    // diagram draws thousands of icons at every paint.
+    LastRuns& last = lastRuns_[static_cast<std::size_t>(entryIndex)];
+    if (last.runs == nullptr || last.scale != buffer.scale || !last.bitmap.IsSameAs(drawn))
+      last = {drawn, buffer.scale, std::make_shared<const PixelRuns>(bitmapRuns(drawn, buffer.scale))};
+    if (last.runs->width() > 0 && gdi->drawRuns(*last.runs, buffer.scale, topLeft)) return;
     qk::drawBitmap(buffer, drawn, topLeft.x, topLeft.y);
   } else {
     gdi->currentContext()->DrawBitmap(drawn, topLeft.x, topLeft.y, true);

@@ -13,6 +13,7 @@
 // mask as the AND mask.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include <wx/image.h>
 
 #include "graphview/IconImpl.h"
+#include "graphview/wx/PixelRuns.h"
 
 namespace qk {
 
@@ -104,6 +106,13 @@ class GdiIconImpl : public IconImpl {
     wxBitmap bitmap;
   };
   mutable std::array<LastSized, entryCount> lastSized_;
+  // Each entry's last drawn bitmap (held, so it is not another's) as runs of pixels at a scale.
+  struct LastRuns {
+    wxBitmap bitmap;
+    double scale = 0;
+    std::shared_ptr<const PixelRuns> runs;
+  };
+  mutable std::array<LastRuns, entryCount> lastRuns_;
 };
 
 }  // namespace qk

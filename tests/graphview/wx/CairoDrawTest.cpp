@@ -3,6 +3,7 @@
 // pixels.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -176,6 +177,30 @@ TEST_P(CairoDrawing, PicturesStraightIntoTheImageAsCairoDrawsThem) {
       EXPECT_FALSE(picture.drawInto(pixels, x, y, extent.x + 1, extent.y, x, y, clipWidth, extent.y)) << "stretched";
       y += 9;
     }
+  EXPECT_EQ(firstDifference(drawn.pixels(), straight.pixels()), "");
+}
+
+// Bitmaps kept as runs and composited straight leave the pixels drawBitmap leaves: with soft
+// alpha and with a mask, over a fill, cut at the image's edges.
+TEST_P(CairoDrawing, BitmapRunsAsDrawBitmapDrawsThem) {
+  const double scale = GetParam();
+  Canvas drawn(scale), straight(scale);
+  const wxBitmap soft = alphaBitmap(), masked = maskedBitmap();
+  for (Canvas* canvas : {&drawn, &straight}) {
+    canvas->dc->SetBrush(wxBrush(wxColour(30, 140, 60)));
+    canvas->dc->DrawRectangle(140, 95, 50, 40);
+  }
+  const std::vector<std::pair<const wxBitmap*, wxPoint>> draws{
+      {&soft, {150, 100}}, {&masked, {170, 110}}, {&soft, {0, 2}}, {&masked, {240, 160}}, {&soft, {160, 104}}};
+  ImagePixels pixels;
+  ASSERT_TRUE(pixels.read(straight.target().context));
+  for (const auto& [bitmap, at] : draws) {
+    drawBitmap(drawn.target(), *bitmap, at.x, at.y);
+    const PixelRuns runs = bitmapRuns(*bitmap, scale);
+    ASSERT_GT(runs.width(), 0);
+    const auto s = static_cast<std::int64_t>(scale);
+    runs.over(pixels, s * at.x + pixels.shiftX, s * at.y + pixels.shiftY, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+  }
   EXPECT_EQ(firstDifference(drawn.pixels(), straight.pixels()), "");
 }
 
