@@ -61,6 +61,16 @@ void PixelRuns::over(ImagePixels& target, std::int64_t left, std::int64_t top, s
     const std::int64_t boxRight = std::min<std::int64_t>(clipRight, box.right);
     const std::int64_t boxBottom = std::min<std::int64_t>(clipBottom, box.bottom);
     if (boxLeft >= boxRight || boxTop >= boxBottom) continue;
+    std::uint32_t* const corner = target.pixels + top * target.stride + left;
+    if (boxLeft == left && boxTop == top && boxRight == left + width_ && boxBottom == top + height_) {
+      // The whole picture shows: every run as it is.
+      for (const Run& run : runs_) {
+        const std::uint32_t* source = pixels_.data() + run.first;
+        std::uint32_t* destination = corner + run.y * target.stride + run.x;
+        for (std::uint32_t i = 0; i < run.length; ++i) destination[i] = overPixel(source[i], destination[i]);
+      }
+      continue;
+    }
     for (const Run& run : runs_) {
       const std::int64_t y = top + run.y;
       if (y < boxTop || y >= boxBottom) continue;
