@@ -23,7 +23,8 @@ bool LineRaster::ShapeKey::operator==(const ShapeKey& other) const {
 }
 
 std::size_t LineRaster::ShapeKeyHash::operator()(const ShapeKey& key) const {
-  std::size_t hash = std::hash<std::int64_t>()(static_cast<std::int64_t>(key.dx) << 32 ^ static_cast<std::uint32_t>(key.dy));
+  std::size_t hash = std::hash<std::uint64_t>()(static_cast<std::uint64_t>(static_cast<std::uint32_t>(key.dx)) << 32 ^
+                                                 static_cast<std::uint32_t>(key.dy));
   auto mix = [&hash](std::size_t value) { hash ^= value + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2); };
   mix(static_cast<std::size_t>(key.width) << 8 ^ static_cast<std::size_t>(key.cap) << 4 ^ static_cast<std::size_t>(key.join));
   mix(std::hash<double>()(key.scale));
