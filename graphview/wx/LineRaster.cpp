@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -157,8 +158,14 @@ void LineRaster::fill(const ImagePixels& frame, const Shape& shape, std::int32_t
                       std::uint32_t colour) {
   // The scratch image's origin lay `margin` pixels before the line's room; the runs are kept
   // relative to the room's corner, which here is at (shiftX, shiftY).
-  const Run* run = runs_.data() + shape.first;
-  for (std::uint32_t i = 0; i < shape.count; ++i, ++run) {
+  // The runs go row by row: only the rows between the clip's top and bottom are looked at.
+  std::int32_t top = INT32_MAX, bottom = INT32_MIN;
+  for (const ImagePixels::Box& box : frame.clip) top = std::min(top, box.top), bottom = std::max(bottom, box.bottom);
+  const Run* const end = runs_.data() + shape.first + shape.count;
+  const Run* run = std::lower_bound(static_cast<const Run*>(runs_.data() + shape.first), end,
+                                    static_cast<std::int64_t>(top) - shiftY,
+                                    [](const Run& r, std::int64_t y) { return r.y < y; });
+  for (; run != end && run->y + shiftY < bottom; ++run) {
     const std::int32_t y = run->y + shiftY;
     const std::int32_t left = run->x + shiftX, right = left + run->length;
     for (const ImagePixels::Box& box : frame.clip) {

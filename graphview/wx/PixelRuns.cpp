@@ -71,9 +71,12 @@ void PixelRuns::over(ImagePixels& target, std::int64_t left, std::int64_t top, s
       }
       continue;
     }
-    for (const Run& run : runs_) {
+    // The runs go row by row: only the rows inside the box are looked at.
+    const auto first = std::lower_bound(runs_.begin(), runs_.end(), boxTop - top,
+                                        [](const Run& r, std::int64_t y) { return r.y < y; });
+    for (auto at = first; at != runs_.end() && top + at->y < boxBottom; ++at) {
+      const Run& run = *at;
       const std::int64_t y = top + run.y;
-      if (y < boxTop || y >= boxBottom) continue;
       const std::int64_t from = std::max<std::int64_t>(boxLeft, left + run.x);
       const std::int64_t to = std::min<std::int64_t>(boxRight, left + run.x + run.length);
       const std::uint32_t* source = pixels_.data() + run.first + (from - left - run.x);

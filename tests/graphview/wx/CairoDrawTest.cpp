@@ -20,26 +20,6 @@
 namespace qk::test {
 namespace {
 
-// A white bitmap at a scale, drawn into through a memory context without smoothing, as the
-// drawing tools' buffer is.
-struct Canvas {
-  wxBitmap bitmap;
-  std::unique_ptr<wxMemoryDC> dc;
-  explicit Canvas(double scale) {
-    bitmap.CreateWithDIPSize(wxSize(240, 160), scale);
-    dc = std::make_unique<wxMemoryDC>(bitmap);
-    dc->SetBackground(*wxWHITE_BRUSH);
-    dc->Clear();
-    dc->GetGraphicsContext()->SetAntialiasMode(wxANTIALIAS_NONE);
-    dc->SetDeviceOrigin(-7, -5);  // drawn at a scroll position, as the buffer is
-  }
-  CairoTarget target() const { return CairoTarget::of(dc->GetGraphicsContext()); }
-  wxImage pixels() {
-    dc->SelectObject(wxNullBitmap);
-    return bitmap.ConvertToImage();
-  }
-};
-
 struct Line {
   std::int32_t x1, y1, x2, y2;
   int width;
@@ -94,7 +74,7 @@ class CairoDrawing : public ::testing::TestWithParam<double> {};
 
 TEST_P(CairoDrawing, SamePixelsAsTheToolkit) {
   const double scale = GetParam();
-  Canvas toolkit(scale), direct(scale);
+  CairoCanvas toolkit(scale), direct(scale);
   ASSERT_TRUE(direct.target()) << "the memory context draws through cairo";
   const wxFont font(wxFontInfo(7.5).FaceName("Tahoma"));
   const std::vector<std::pair<wxString, wxColour>> texts{
@@ -153,9 +133,9 @@ TEST_P(CairoDrawing, SamePixelsAsTheToolkit) {
 // leaves: in the label's clip and the context's, over the edges, and over other labels.
 TEST_P(CairoDrawing, PicturesStraightIntoTheImageAsCairoDrawsThem) {
   const double scale = GetParam();
-  Canvas drawn(scale), straight(scale);
+  CairoCanvas drawn(scale), straight(scale);
   const wxFont font(wxFontInfo(7.5).FaceName("Tahoma"));
-  for (Canvas* canvas : {&drawn, &straight}) {
+  for (CairoCanvas* canvas : {&drawn, &straight}) {
     canvas->dc->SetBrush(wxBrush(wxColour(30, 140, 60)));
     canvas->dc->DrawRectangle(60, 30, 50, 40);
     canvas->dc->SetClippingRegion(0, 10, 230, 150);
@@ -184,9 +164,9 @@ TEST_P(CairoDrawing, PicturesStraightIntoTheImageAsCairoDrawsThem) {
 // alpha and with a mask, over a fill, cut at the image's edges.
 TEST_P(CairoDrawing, BitmapRunsAsDrawBitmapDrawsThem) {
   const double scale = GetParam();
-  Canvas drawn(scale), straight(scale);
+  CairoCanvas drawn(scale), straight(scale);
   const wxBitmap soft = alphaBitmap(), masked = maskedBitmap();
-  for (Canvas* canvas : {&drawn, &straight}) {
+  for (CairoCanvas* canvas : {&drawn, &straight}) {
     canvas->dc->SetBrush(wxBrush(wxColour(30, 140, 60)));
     canvas->dc->DrawRectangle(140, 95, 50, 40);
   }
@@ -208,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(Scales, CairoDrawing, ::testing::Values(1.0, 2.0));
 
 TEST(CairoPixels, MoveInPlace) {
   for (const double scale : {1.0, 2.0}) {
-    Canvas canvas(scale);
+    CairoCanvas canvas(scale);
     wxDC& dc = *canvas.dc;
     dc.SetDeviceOrigin(0, 0);
     dc.SetPen(*wxTRANSPARENT_PEN);

@@ -17,22 +17,9 @@
 namespace qk::test {
 namespace {
 
-struct Canvas {
-  wxBitmap bitmap;
-  std::unique_ptr<wxMemoryDC> dc;
-  Canvas(double scale, wxPoint origin) {
-    bitmap.CreateWithDIPSize(wxSize(300, 220), scale);
-    dc = std::make_unique<wxMemoryDC>(bitmap);
-    dc->SetBackground(*wxWHITE_BRUSH);
-    dc->Clear();
-    dc->GetGraphicsContext()->SetAntialiasMode(wxANTIALIAS_NONE);
-    dc->SetDeviceOrigin(origin.x, origin.y);
-  }
-  CairoTarget target() const { return CairoTarget::of(dc->GetGraphicsContext()); }
-  wxImage pixels() {
-    dc->SelectObject(wxNullBitmap);
-    return bitmap.ConvertToImage();
-  }
+// The canvas of the pixel tests, larger, at a given origin.
+struct LargeCanvas : CairoCanvas {
+  LargeCanvas(double scale, wxPoint origin) : CairoCanvas(scale, origin, wxSize(300, 220)) {}
 };
 
 struct Held {
@@ -70,7 +57,7 @@ TEST(LineRaster, SamePixelsAsStrokingEachLine) {
     for (const wxPoint origin : {wxPoint(0, 0), wxPoint(-7, -5), wxPoint(13, -22)})
       for (const bool clipped : {false, true})
         for (const unsigned seed : {1u, 2u}) {
-          Canvas stroked(scale, origin), drawn(scale, origin);
+          LargeCanvas stroked(scale, origin), drawn(scale, origin);
           if (clipped) {
             stroked.dc->SetClippingRegion(30, 25, 170, 120);
             drawn.dc->SetClippingRegion(30, 25, 170, 120);
@@ -97,7 +84,7 @@ TEST(LineRaster, SamePixelsAsStrokingEachLine) {
 
 // Where runs cannot repeat cairo's strokes (smoothing on), cairo strokes every line.
 TEST(LineRaster, SmoothedLinesAreStrokedByCairo) {
-  Canvas stroked(1.0, wxPoint(0, 0)), drawn(1.0, wxPoint(0, 0));
+  LargeCanvas stroked(1.0, wxPoint(0, 0)), drawn(1.0, wxPoint(0, 0));
   stroked.dc->GetGraphicsContext()->SetAntialiasMode(wxANTIALIAS_DEFAULT);
   drawn.dc->GetGraphicsContext()->SetAntialiasMode(wxANTIALIAS_DEFAULT);
   LineRaster raster;

@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
+#include <wx/graphics.h>
 #include <wx/image.h>
 #include <wx/imagpng.h>
 
 #include "graph/Geometry.h"
+#include "graphview/wx/CairoDraw.h"
 #include "support/GuiTestMain.h"
 
 
@@ -38,6 +41,26 @@ inline std::string firstDifference(const wxImage& a, const wxImage& b) {
         return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
   return "";
 }
+
+// A white bitmap of the size at a scale, drawn into through a memory context without smoothing
+// at a scroll position, as the drawing tools' buffer is.
+struct CairoCanvas {
+  wxBitmap bitmap;
+  std::unique_ptr<wxMemoryDC> dc;
+  explicit CairoCanvas(double scale, wxPoint origin = wxPoint(-7, -5), wxSize size = wxSize(240, 160)) {
+    bitmap.CreateWithDIPSize(size, scale);
+    dc = std::make_unique<wxMemoryDC>(bitmap);
+    dc->SetBackground(*wxWHITE_BRUSH);
+    dc->Clear();
+    dc->GetGraphicsContext()->SetAntialiasMode(wxANTIALIAS_NONE);
+    dc->SetDeviceOrigin(origin.x, origin.y);
+  }
+  CairoTarget target() const { return CairoTarget::of(dc->GetGraphicsContext()); }
+  wxImage pixels() {
+    dc->SelectObject(wxNullBitmap);
+    return bitmap.ConvertToImage();
+  }
+};
 
 // A white bitmap selected into a memory context: the "screen" the tools are bound to.
 struct Screen {
