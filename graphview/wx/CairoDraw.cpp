@@ -115,9 +115,7 @@ bool ImagePixels::read(cairo_t* context) {
     return false;
   cairo_rectangle_list_t* rectangles = cairo_copy_clip_rectangle_list(context);
   bool ok = rectangles->status == CAIRO_STATUS_SUCCESS;
-  width = cairo_image_surface_get_width(surface);
-  height = cairo_image_surface_get_height(surface);
-  alpha = format == CAIRO_FORMAT_ARGB32;
+  const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
   clip.clear();
   for (int i = 0; ok && i < rectangles->num_rectangles; ++i) {
     const cairo_rectangle_t& r = rectangles->rectangles[i];
@@ -255,14 +253,13 @@ TextPicture::TextPicture(const wxString& line, const wxFont& font, const wxColou
   runs_ = PixelRuns(reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface)),
                     cairo_image_surface_get_stride(surface) / 4, width, height);
   cairo_surface_destroy(surface);
-  made_ = true;
 }
 
 std::size_t TextPicture::bytes() const { return runs_.bytes(); }
 
 void TextPicture::draw(const CairoTarget& target, double x, double y, double width, double height,
                        std::int32_t clipX, std::int32_t clipY, std::int32_t clipWidth, std::int32_t clipHeight) const {
-  if (!made_) return;
+  if (!ok()) return;
   // The picture's image, made again from its runs for this draw.
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, runs_.width(), runs_.height());
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
@@ -294,7 +291,7 @@ void TextPicture::draw(const CairoTarget& target, double x, double y, double wid
 bool TextPicture::drawInto(ImagePixels& target, std::int32_t x, std::int32_t y, std::int32_t width,
                            std::int32_t height, std::int32_t clipX, std::int32_t clipY, std::int32_t clipWidth,
                            std::int32_t clipHeight) const {
-  if (!made_ || target.pixels == nullptr) return false;
+  if (!ok() || target.pixels == nullptr) return false;
   const std::int64_t scale = target.scale;
   // Only a picture drawn at its own size lands pixel for pixel.
   if (width * scale != runs_.width() || height * scale != runs_.height()) return false;

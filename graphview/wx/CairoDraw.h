@@ -45,8 +45,6 @@ struct ImagePixels {
   double userScale = 1, deviceScale = 1;  // the transform's scale and the surface's
   std::int64_t scale = 1, shiftX = 0, shiftY = 0;  // pixel = scale * user + shift
   std::vector<Box> clip;
-  int width = 0, height = 0;
-  bool alpha = true;
 
   // False when the context draws with smoothing or another operator than over, its transform
   // turns or scales by a fraction of a pixel, its clip is no set of whole pixels, or its target
@@ -96,7 +94,7 @@ class TextPicture {
   TextPicture(const TextPicture&) = delete;
   TextPicture& operator=(const TextPicture&) = delete;
 
-  bool ok() const { return made_; }
+  bool ok() const { return runs_.width() > 0; }
   // Bytes held.
   std::size_t bytes() const;
   // Drawn with its top-left corner at (x, y), stretched to width x height logical pixels,
@@ -111,7 +109,6 @@ class TextPicture {
 
  private:
   PixelRuns runs_;
-  bool made_ = false;
 };
 
 }  // namespace qk

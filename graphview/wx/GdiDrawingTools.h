@@ -218,6 +218,8 @@ class GdiDrawingTools : public DrawingTools {
   // shows black on the diagram.
   void paintShown(const Figure& figure);
   void drawTextLine(const std::wstring& text, const wxFont& font, Rectangle rectangle, TextMemo* memo = nullptr);
+  // Changes whenever a memo's picture may have moved or its font's address name another font.
+  std::uint64_t memoSerial() const { return labels_.moves() << 20 ^ fontTurns_; }
   Size measure(const std::wstring& text, const wxFont& font);
   // A number naming the font's description: fonts that describe the same face, size and style
   // share it.

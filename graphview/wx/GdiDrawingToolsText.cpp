@@ -70,8 +70,7 @@ void GdiDrawingTools::drawTextLine(const std::wstring& text, const wxFont& font,
   const std::uint32_t colour = static_cast<std::uint32_t>(shown.red) << 16 |
                                static_cast<std::uint32_t>(shown.green) << 8 | shown.blue;
   // The memo's picture while neither the kept pictures nor the fonts' numbers moved.
-  const std::uint64_t serial = labels_.moves() << 20 ^ fontTurns_;
-  const bool remembered = memo != nullptr && buffer && memo->kept != nullptr && memo->serial == serial &&
+  const bool remembered = memo != nullptr && buffer && memo->kept != nullptr && memo->serial == memoSerial() &&
                           memo->font == used.GetRefData() && memo->colour == colour && memo->scale == buffer.scale;
   const Size extent = remembered ? memo->extent : measure(text, font);
   const int x = r.left + (r.right - r.left - static_cast<std::int32_t>(extent.width)) / 2;
@@ -85,7 +84,7 @@ void GdiDrawingTools::drawTextLine(const std::wstring& text, const wxFont& font,
     const TextPicture* picture = remembered ? static_cast<const TextPicture*>(memo->kept)
                                             : labelPicture(text, used, shown, extent);
     if (memo != nullptr && !remembered && picture != nullptr)
-      *memo = {picture, used.GetRefData(), labels_.moves() << 20 ^ fontTurns_, colour, buffer.scale, extent};
+      *memo = {picture, used.GetRefData(), memoSerial(), colour, buffer.scale, extent};
     if (picture != nullptr) {
       ImagePixels* pixels = straightPixels();
       if (pixels != nullptr && picture->drawInto(*pixels, x, r.top, static_cast<std::int32_t>(extent.width),

@@ -222,9 +222,9 @@ void GdiIconImpl::draw(Point topLeft, Size size, DrawingTools& tools) {
     // Into the buffer, the bitmap's pixels are kept as runs and composited straight: a
     // diagram draws thousands of icons at every paint.
     LastRuns& last = lastRuns_[static_cast<std::size_t>(entryIndex)];
-    if (last.runs == nullptr || last.scale != buffer.scale || !last.bitmap.IsSameAs(drawn))
-      last = {drawn, buffer.scale, std::make_shared<const PixelRuns>(bitmapRuns(drawn, buffer.scale))};
-    if (last.runs->width() > 0 && gdi->drawRuns(*last.runs, buffer.scale, topLeft)) return;
+    if (!last.bitmap.IsOk() || last.scale != buffer.scale || !last.bitmap.IsSameAs(drawn))
+      last = {drawn, buffer.scale, bitmapRuns(drawn, buffer.scale)};
+    if (last.runs.width() > 0 && gdi->drawRuns(last.runs, buffer.scale, topLeft)) return;
     qk::drawBitmap(buffer, drawn, topLeft.x, topLeft.y);
   } else {
     gdi->currentContext()->DrawBitmap(drawn, topLeft.x, topLeft.y, true);

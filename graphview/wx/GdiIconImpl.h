@@ -13,7 +13,6 @@
 // mask as the AND mask.
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -110,7 +109,7 @@ class GdiIconImpl : public IconImpl {
   struct LastRuns {
     wxBitmap bitmap;
     double scale = 0;
-    std::shared_ptr<const PixelRuns> runs;
+    PixelRuns runs;
   };
   mutable std::array<LastRuns, entryCount> lastRuns_;
 };
