@@ -116,6 +116,7 @@ class DrawingTools {
   struct TextMemo {
     const void* kept = nullptr;
     const void* font = nullptr;
+    std::uint64_t fonts = 0;
     std::uint64_t serial = 0;
     std::uint32_t colour = 0;
     double scale = 0;

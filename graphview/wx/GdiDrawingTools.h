@@ -218,8 +218,8 @@ class GdiDrawingTools : public DrawingTools {
   // shows black on the diagram.
   void paintShown(const Figure& figure);
   void drawTextLine(const std::wstring& text, const wxFont& font, Rectangle rectangle, TextMemo* memo = nullptr);
-  // Changes whenever a memo's picture may have moved or its font's address name another font.
-  std::uint64_t memoSerial() const { return labels_.moves() << 20 ^ fontTurns_; }
+  // Changes whenever a memo's picture may have gone or its font's address name another font.
+  std::uint64_t memoSerial() const { return labels_.turns() << 20 ^ fontTurns_; }
   Size measure(const std::wstring& text, const wxFont& font);
   // A number naming the font's description: fonts that describe the same face, size and style
   // share it.
@@ -293,7 +293,7 @@ class GdiDrawingTools : public DrawingTools {
   // Kept values in two generations: those used since the last turn, and those before it. A
   // value found in the older one moves to the newer with its weight; when the newer holds half
   // of the limit (in the values' weights) it becomes the older, and what was not used since is
-  // let go.
+  // let go. What a value points to stays where it is until a turn lets it go.
   template <class Value>
   class Generations {
    public:
@@ -306,7 +306,6 @@ class GdiDrawingTools : public DrawingTools {
       if (older == older_.end()) return nullptr;
       std::pair<Value, std::size_t> kept = std::move(older->second);
       older_.erase(older);
-      ++moves_;
       return &add(key, std::move(kept.first), kept.second);
     }
     Value& add(const TextKey& key, Value value, std::size_t weight) {
@@ -314,19 +313,19 @@ class GdiDrawingTools : public DrawingTools {
         older_ = std::move(newer_);
         newer_.clear();
         weight_ = 0;
-        ++moves_;
+        ++turns_;
       }
       weight_ += weight;
       return newer_.emplace(key, std::make_pair(std::move(value), weight)).first->second.first;
     }
-    // Raised whenever a value moves or goes: the addresses of values found before stay good
-    // while it stays the same.
-    std::uint64_t moves() const { return moves_; }
+    // Raised whenever values are let go: what values found before point to stays good while it
+    // stays the same.
+    std::uint64_t turns() const { return turns_; }
 
    private:
     std::size_t limit_;
     std::size_t weight_ = 0;
-    std::uint64_t moves_ = 1;
+    std::uint64_t turns_ = 1;
     std::unordered_map<TextKey, std::pair<Value, std::size_t>, TextKeyHash> newer_, older_;
   };
   // Extents of texts by font and text, at most maxExtents.
@@ -334,7 +333,7 @@ class GdiDrawingTools : public DrawingTools {
   Generations<Size> extents_{maxExtents};
   // Label pictures, at most maxLabelBytes of them.
   static constexpr std::size_t maxLabelBytes = std::size_t{256} << 20;
-  Generations<TextPicture> labels_{maxLabelBytes};
+  Generations<std::unique_ptr<TextPicture>> labels_{maxLabelBytes};
   ImageCache imageCache_;
   Repaint repaint_;
   std::vector<Figure> shown_;

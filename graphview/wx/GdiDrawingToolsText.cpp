@@ -69,10 +69,13 @@ void GdiDrawingTools::drawTextLine(const std::wstring& text, const wxFont& font,
   const wxFont& used = font.IsOk() ? font : dc.GetFont();
   const std::uint32_t colour = static_cast<std::uint32_t>(shown.red) << 16 |
                                static_cast<std::uint32_t>(shown.green) << 8 | shown.blue;
-  // The memo's picture while neither the kept pictures nor the fonts' numbers moved.
-  const bool remembered = memo != nullptr && buffer && memo->kept != nullptr && memo->serial == memoSerial() &&
-                          memo->font == used.GetRefData() && memo->colour == colour && memo->scale == buffer.scale;
-  const Size extent = remembered ? memo->extent : measure(text, font);
+  // The memo's extent while its font is the same, whatever the colour; its picture while
+  // also no kept picture was let go and the colour and scale are the same.
+  const bool sameFont = memo != nullptr && memo->font != nullptr && memo->font == used.GetRefData() &&
+                        memo->fonts == fontTurns_;
+  const bool remembered = sameFont && buffer && memo->kept != nullptr && memo->serial == memoSerial() &&
+                          memo->colour == colour && memo->scale == buffer.scale;
+  const Size extent = sameFont ? memo->extent : measure(text, font);
   const int x = r.left + (r.right - r.left - static_cast<std::int32_t>(extent.width)) / 2;
   if (buffer && extent.width > 0 && extent.height > 0) {
     const Rectangle drawn{std::max(x, r.left) - 1, r.top - 1,
@@ -84,7 +87,7 @@ void GdiDrawingTools::drawTextLine(const std::wstring& text, const wxFont& font,
     const TextPicture* picture = remembered ? static_cast<const TextPicture*>(memo->kept)
                                             : labelPicture(text, used, shown, extent);
     if (memo != nullptr && !remembered && picture != nullptr)
-      *memo = {picture, used.GetRefData(), memoSerial(), colour, buffer.scale, extent};
+      *memo = {picture, used.GetRefData(), fontTurns_, memoSerial(), colour, buffer.scale, extent};
     if (picture != nullptr) {
       ImagePixels* pixels = straightPixels();
       if (pixels != nullptr && picture->drawInto(*pixels, x, r.top, static_cast<std::int32_t>(extent.width),
@@ -138,15 +141,16 @@ const TextPicture* GdiDrawingTools::labelPicture(const std::wstring& text, const
                   colour.blue;
   probe_.scale = bufferCairo_.scale;
   probe_.text.assign(text);
-  if (TextPicture* found = labels_.find(probe_)) return found;
+  if (std::unique_ptr<TextPicture>* found = labels_.find(probe_)) return found->get();
   // The text on a transparent picture of the label's pixels at the buffer's scale.
   const double scale = bufferCairo_.scale;
-  TextPicture picture(oneLine(text), font, wxColour(colour.red, colour.green, colour.blue),
-                      static_cast<int>(std::ceil(static_cast<double>(extent.width) * scale)),
-                      static_cast<int>(std::ceil(static_cast<double>(extent.height) * scale)), scale);
-  if (!picture.ok()) return nullptr;
-  const std::size_t bytes = picture.bytes() + sizeof(TextKey) + text.size() * sizeof(wchar_t) + 64;
-  return &labels_.add(probe_, std::move(picture), bytes);
+  auto picture = std::make_unique<TextPicture>(oneLine(text), font, wxColour(colour.red, colour.green, colour.blue),
+                                               static_cast<int>(std::ceil(static_cast<double>(extent.width) * scale)),
+                                               static_cast<int>(std::ceil(static_cast<double>(extent.height) * scale)),
+                                               scale);
+  if (!picture->ok()) return nullptr;
+  const std::size_t bytes = picture->bytes() + sizeof(TextPicture) + sizeof(TextKey) + text.size() * sizeof(wchar_t) + 64;
+  return labels_.add(probe_, std::move(picture), bytes).get();
 }
 
 Size GdiDrawingTools::measure(const std::wstring& text, const wxFont& font) {

@@ -21,6 +21,9 @@ inline std::uint32_t overPixel(std::uint32_t source, std::uint32_t destination) 
   return source + (redBlue | alphaGreen);
 }
 
+// The longest gap of transparent pixels a run goes on over.
+constexpr int maxGap = 4;
+
 }  // namespace
 
 PixelRuns::PixelRuns(const std::uint32_t* pixels, std::ptrdiff_t stride, int width, int height)
@@ -32,8 +35,12 @@ PixelRuns::PixelRuns(const std::uint32_t* pixels, std::ptrdiff_t stride, int wid
         ++x;
         continue;
       }
+      // A run goes on over gaps of a few transparent pixels: compositing one changes nothing, and
+      // fewer, longer runs are faster to go through than many short ones.
       const int from = x;
-      while (x < width_ && row[x] != 0) ++x;
+      for (int end = x; end < width_ && end - x <= maxGap;) {
+        if (row[end++] != 0) x = end;
+      }
       runs_.push_back({static_cast<std::uint16_t>(y), static_cast<std::uint16_t>(from),
                        static_cast<std::uint16_t>(x - from), static_cast<std::uint32_t>(pixels_.size())});
       pixels_.insert(pixels_.end(), row + from, row + x);
@@ -52,6 +59,36 @@ void PixelRuns::copyInto(std::uint32_t* pixels, std::ptrdiff_t stride) const {
     std::copy_n(pixels_.data() + run.first, run.length, pixels + run.y * stride + run.x);
 }
 
+namespace {
+
+// The runs [first, last) of a picture with its top-left corner at `corner`, over the image
+// inside the box, or whole when `whole`. Made for the processor's widest vectors where it has
+// them: most of a diagram's repaint is spent here.
+#if defined(__x86_64__) && defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void runsOver(const PixelRuns::Run* first, const PixelRuns::Run* last, const std::uint32_t* pixels,
+              std::uint32_t* corner, std::ptrdiff_t stride, bool whole, std::int64_t boxLeft, std::int64_t boxBottom,
+              std::int64_t boxRight) {
+  if (whole) {
+    for (; first != last; ++first) {
+      const std::uint32_t* source = pixels + first->first;
+      std::uint32_t* destination = corner + first->y * stride + first->x;
+      for (std::uint32_t i = 0; i < first->length; ++i) destination[i] = overPixel(source[i], destination[i]);
+    }
+    return;
+  }
+  for (; first != last && first->y < boxBottom; ++first) {
+    const std::int64_t from = std::max<std::int64_t>(boxLeft, first->x);
+    const std::int64_t to = std::min<std::int64_t>(boxRight, first->x + first->length);
+    const std::uint32_t* source = pixels + first->first + (from - first->x);
+    std::uint32_t* destination = corner + first->y * stride + from;
+    for (std::int64_t x = from; x < to; ++x, ++source, ++destination) *destination = overPixel(*source, *destination);
+  }
+}
+
+}  // namespace
+
 void PixelRuns::over(ImagePixels& target, std::int64_t left, std::int64_t top, std::int64_t clipLeft,
                      std::int64_t clipTop, std::int64_t clipRight, std::int64_t clipBottom) const {
   clipLeft = std::max(clipLeft, left), clipTop = std::max(clipTop, top);
@@ -62,27 +99,17 @@ void PixelRuns::over(ImagePixels& target, std::int64_t left, std::int64_t top, s
     const std::int64_t boxBottom = std::min<std::int64_t>(clipBottom, box.bottom);
     if (boxLeft >= boxRight || boxTop >= boxBottom) continue;
     std::uint32_t* const corner = target.pixels + top * target.stride + left;
+    const Run* const end = runs_.data() + runs_.size();
     if (boxLeft == left && boxTop == top && boxRight == left + width_ && boxBottom == top + height_) {
       // The whole picture shows: every run as it is.
-      for (const Run& run : runs_) {
-        const std::uint32_t* source = pixels_.data() + run.first;
-        std::uint32_t* destination = corner + run.y * target.stride + run.x;
-        for (std::uint32_t i = 0; i < run.length; ++i) destination[i] = overPixel(source[i], destination[i]);
-      }
+      runsOver(runs_.data(), end, pixels_.data(), corner, target.stride, true, 0, 0, 0);
       continue;
     }
     // The runs go row by row: only the rows inside the box are looked at.
-    const auto first = std::lower_bound(runs_.begin(), runs_.end(), boxTop - top,
-                                        [](const Run& r, std::int64_t y) { return r.y < y; });
-    for (auto at = first; at != runs_.end() && top + at->y < boxBottom; ++at) {
-      const Run& run = *at;
-      const std::int64_t y = top + run.y;
-      const std::int64_t from = std::max<std::int64_t>(boxLeft, left + run.x);
-      const std::int64_t to = std::min<std::int64_t>(boxRight, left + run.x + run.length);
-      const std::uint32_t* source = pixels_.data() + run.first + (from - left - run.x);
-      std::uint32_t* destination = target.pixels + y * target.stride + from;
-      for (std::int64_t x = from; x < to; ++x, ++source, ++destination) *destination = overPixel(*source, *destination);
-    }
+    const Run* const first = std::lower_bound(runs_.data(), end, boxTop - top,
+                                              [](const Run& r, std::int64_t y) { return r.y < y; });
+    runsOver(first, end, pixels_.data(), corner, target.stride, false, boxLeft - left, boxBottom - top,
+             boxRight - left);
   }
 }
 

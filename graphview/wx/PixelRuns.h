@@ -28,11 +28,13 @@ class PixelRuns {
   void over(ImagePixels& target, std::int64_t left, std::int64_t top, std::int64_t clipLeft, std::int64_t clipTop,
             std::int64_t clipRight, std::int64_t clipBottom) const;
 
- private:
+  // A row's pixels from x, length of them, from pixels_[first] on.
   struct Run {
     std::uint16_t y, x, length;
-    std::uint32_t first;  // in pixels_
+    std::uint32_t first;
   };
+
+ private:
   int width_ = 0, height_ = 0;
   std::vector<Run> runs_;
   std::vector<std::uint32_t> pixels_;
