@@ -255,6 +255,15 @@ TextPicture::TextPicture(const wxString& line, const wxFont& font, const wxColou
   cairo_surface_destroy(surface);
 }
 
+TextPicture::TextPicture(const Coverage& coverage, const wxColour& colour)
+    : runs_(coverage.tinted(static_cast<std::uint32_t>(colour.Red()) << 16 |
+                            static_cast<std::uint32_t>(colour.Green()) << 8 | colour.Blue())) {}
+
+std::unique_ptr<Coverage> TextPicture::coverage() const {
+  if (!ok() || !runs_.white()) return nullptr;
+  return std::make_unique<Coverage>(runs_);
+}
+
 std::size_t TextPicture::bytes() const { return runs_.bytes(); }
 
 void TextPicture::draw(const CairoTarget& target, double x, double y, double width, double height,

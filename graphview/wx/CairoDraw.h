@@ -7,6 +7,7 @@
 // far more than the drawing of a short line or a small picture.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <wx/string.h>
@@ -89,12 +90,17 @@ class TextPicture {
   TextPicture() = default;
   // The text at (0, 0) of a transparent picture of width x height pixels, drawn at the scale.
   TextPicture(const wxString& line, const wxFont& font, const wxColour& colour, int width, int height, double scale);
+  // The text of a coverage in an opaque colour: the pixels the text drawn in that colour holds.
+  TextPicture(const Coverage& coverage, const wxColour& colour);
   TextPicture(TextPicture&& other) noexcept = default;
   TextPicture& operator=(TextPicture&& other) noexcept = default;
   TextPicture(const TextPicture&) = delete;
   TextPicture& operator=(const TextPicture&) = delete;
 
   bool ok() const { return runs_.width() > 0; }
+  // The picture's coverage, when it is its text drawn in white in plain glyphs (no colour
+  // glyph); null otherwise.
+  std::unique_ptr<Coverage> coverage() const;
   // Bytes held.
   std::size_t bytes() const;
   // Drawn with its top-left corner at (x, y), stretched to width x height logical pixels,

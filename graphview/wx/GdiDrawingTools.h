@@ -334,6 +334,10 @@ class GdiDrawingTools : public DrawingTools {
   // Label pictures, at most maxLabelBytes of them.
   static constexpr std::size_t maxLabelBytes = std::size_t{256} << 20;
   Generations<std::unique_ptr<TextPicture>> labels_{maxLabelBytes};
+  // The labels' coverages by font and text (null for text with colour glyphs), at most
+  // maxCoverageBytes of them.
+  static constexpr std::size_t maxCoverageBytes = std::size_t{64} << 20;
+  Generations<std::unique_ptr<Coverage>> coverages_{maxCoverageBytes};
   ImageCache imageCache_;
   Repaint repaint_;
   std::vector<Figure> shown_;

@@ -142,12 +142,25 @@ const TextPicture* GdiDrawingTools::labelPicture(const std::wstring& text, const
   probe_.scale = bufferCairo_.scale;
   probe_.text.assign(text);
   if (std::unique_ptr<TextPicture>* found = labels_.find(probe_)) return found->get();
-  // The text on a transparent picture of the label's pixels at the buffer's scale.
+  const std::uint32_t key = probe_.colour;
+  const wxColour shown(colour.red, colour.green, colour.blue);
   const double scale = bufferCairo_.scale;
-  auto picture = std::make_unique<TextPicture>(oneLine(text), font, wxColour(colour.red, colour.green, colour.blue),
-                                               static_cast<int>(std::ceil(static_cast<double>(extent.width) * scale)),
-                                               static_cast<int>(std::ceil(static_cast<double>(extent.height) * scale)),
-                                               scale);
+  const int width = static_cast<int>(std::ceil(static_cast<double>(extent.width) * scale));
+  const int height = static_cast<int>(std::ceil(static_cast<double>(extent.height) * scale));
+  // A selection fades most of a diagram's labels into new colours: each text is drawn once, in
+  // white, and each colour is its coverage tinted, which takes a fraction of the drawing. Text
+  // with colour glyphs has no coverage and is drawn in each colour.
+  probe_.colour = 0;
+  std::unique_ptr<Coverage>* coverage = coverages_.find(probe_);
+  if (coverage == nullptr) {
+    std::unique_ptr<Coverage> made = TextPicture(oneLine(text), font, *wxWHITE, width, height, scale).coverage();
+    const std::size_t bytes =
+        (made != nullptr ? made->bytes() : 0) + sizeof(Coverage) + sizeof(TextKey) + text.size() * sizeof(wchar_t) + 64;
+    coverage = &coverages_.add(probe_, std::move(made), bytes);
+  }
+  probe_.colour = key;
+  auto picture = *coverage != nullptr ? std::make_unique<TextPicture>(**coverage, shown)
+                                      : std::make_unique<TextPicture>(oneLine(text), font, shown, width, height, scale);
   if (!picture->ok()) return nullptr;
   const std::size_t bytes = picture->bytes() + sizeof(TextPicture) + sizeof(TextKey) + text.size() * sizeof(wchar_t) + 64;
   return labels_.add(probe_, std::move(picture), bytes).get();

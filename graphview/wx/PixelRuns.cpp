@@ -50,6 +50,13 @@ PixelRuns::PixelRuns(const std::uint32_t* pixels, std::ptrdiff_t stride, int wid
   pixels_.shrink_to_fit();
 }
 
+bool PixelRuns::white() const {
+  return std::all_of(pixels_.begin(), pixels_.end(), [](std::uint32_t pixel) {
+    const std::uint32_t alpha = pixel >> 24;
+    return pixel == (alpha << 24 | alpha << 16 | alpha << 8 | alpha);
+  });
+}
+
 std::size_t PixelRuns::bytes() const {
   return runs_.capacity() * sizeof(Run) + pixels_.capacity() * sizeof(std::uint32_t);
 }
@@ -111,6 +118,53 @@ void PixelRuns::over(ImagePixels& target, std::int64_t left, std::int64_t top, s
     runsOver(first, end, pixels_.data(), corner, target.stride, false, boxLeft - left, boxBottom - top,
              boxRight - left);
   }
+}
+
+namespace {
+
+// A premultiplied channel through straight alpha and back, both rounded down, by channel and
+// alpha: made once, as the toolkit's round trip divides.
+struct StraightAndBack {
+  std::uint8_t value[256][256];
+  StraightAndBack() {
+    for (std::uint32_t alpha = 0; alpha < 256; ++alpha)
+      for (std::uint32_t channel = 0; channel < 256; ++channel)
+        value[alpha][channel] = static_cast<std::uint8_t>(
+            alpha == 0 || alpha == 255 ? channel : alpha * ((channel * 255 / alpha) & 0xFF) / 255);
+  }
+};
+
+}  // namespace
+
+Coverage::Coverage(const PixelRuns& white) : width_(white.width_), height_(white.height_), runs_(white.runs_) {
+  alpha_.reserve(white.pixels_.size());
+  for (const std::uint32_t pixel : white.pixels_) alpha_.push_back(static_cast<std::uint8_t>(pixel >> 24));
+}
+
+PixelRuns Coverage::tinted(std::uint32_t colour) const {
+  static const StraightAndBack straightAndBack;
+  // The pixel of each coverage (t = c * a + 128, (t + t / 256) / 256 as pixman rounds).
+  std::uint32_t byCoverage[256];
+  byCoverage[0] = 0;
+  for (std::uint32_t alpha = 1; alpha < 256; ++alpha) {
+    auto channel = [alpha](std::uint32_t value) -> std::uint32_t {
+      const std::uint32_t t = value * alpha + 128;
+      return straightAndBack.value[alpha][(t + (t >> 8)) >> 8];
+    };
+    byCoverage[alpha] = alpha << 24 | channel(colour >> 16 & 0xFF) << 16 | channel(colour >> 8 & 0xFF) << 8 |
+                        channel(colour & 0xFF);
+  }
+  PixelRuns picture;
+  picture.width_ = width_, picture.height_ = height_;
+  picture.runs_ = runs_;
+  picture.pixels_.resize(alpha_.size());
+  std::transform(alpha_.begin(), alpha_.end(), picture.pixels_.begin(),
+                 [&byCoverage](std::uint8_t alpha) { return byCoverage[alpha]; });
+  return picture;
+}
+
+std::size_t Coverage::bytes() const {
+  return runs_.capacity() * sizeof(PixelRuns::Run) + alpha_.capacity();
 }
 
 }  // namespace qk

@@ -21,6 +21,8 @@ class PixelRuns {
   int height() const { return height_; }
   // Bytes held.
   std::size_t bytes() const;
+  // Whether every pixel is a grey as light as it is opaque (white, premultiplied): a coverage.
+  bool white() const;
   // The picture's pixels written into a transparent width x height image, `stride` apart.
   void copyInto(std::uint32_t* pixels, std::ptrdiff_t stride) const;
   // The picture over the image with its top-left corner at pixel (left, top), only inside the
@@ -35,9 +37,28 @@ class PixelRuns {
   };
 
  private:
+  friend class Coverage;
   int width_ = 0, height_ = 0;
   std::vector<Run> runs_;
   std::vector<std::uint32_t> pixels_;
+};
+
+// A white picture's alpha alone, in a quarter of its room: how much of each pixel a text's
+// glyphs cover, made into pictures of the text in any opaque colour without drawing it again.
+class Coverage {
+ public:
+  // `white` is a coverage (PixelRuns::white).
+  explicit Coverage(const PixelRuns& white);
+  // The picture in the colour (0xRRGGBB): each channel the colour's times the coverage, as
+  // cairo composites a colour through a mask onto a transparent image, then through straight
+  // alpha and back as the toolkit keeps pictures (see TextPicture).
+  PixelRuns tinted(std::uint32_t colour) const;
+  std::size_t bytes() const;
+
+ private:
+  int width_ = 0, height_ = 0;
+  std::vector<PixelRuns::Run> runs_;
+  std::vector<std::uint8_t> alpha_;
 };
 
 }  // namespace qk

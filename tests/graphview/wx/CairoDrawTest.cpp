@@ -160,6 +160,47 @@ TEST_P(CairoDrawing, PicturesStraightIntoTheImageAsCairoDrawsThem) {
   EXPECT_EQ(firstDifference(drawn.pixels(), straight.pixels()), "");
 }
 
+// A text drawn once in white and tinted from its coverage holds the pixels of the text drawn in the colour: over
+// white and over black (so alpha too), for overlapping glyphs, bold and italic faces and colours
+// spread over the cube.
+TEST_P(CairoDrawing, TintedPicturesAsTheTextDrawnInItsColour) {
+  const double scale = GetParam();
+  CairoCanvas drawn(scale), tinted(scale);
+  for (CairoCanvas* canvas : {&drawn, &tinted}) {
+    canvas->dc->SetBrush(*wxBLACK_BRUSH);
+    canvas->dc->DrawRectangle(0, 80, 240, 80);
+  }
+  ImagePixels drawnPixels, tintedPixels;
+  ASSERT_TRUE(drawnPixels.read(drawn.target().context));
+  ASSERT_TRUE(tintedPixels.read(tinted.target().context));
+  const wxFont plain(wxFontInfo(7.5).FaceName("Tahoma"));
+  const std::vector<wxFont> fonts{plain, wxFont(plain).Bold(), wxFont(wxFontInfo(11).Italic())};
+  const std::vector<wxString> texts{"folder 1234", "5.24 GB (?)", "AVAWffi//\\", "W.i.j"};
+  unsigned seed = 7;
+  int placed = 0;
+  for (const wxFont& font : fonts)
+    for (const wxString& text : texts) {
+      const wxSize extent = drawn.dc->GetTextExtent(text);
+      const int width = static_cast<int>(std::ceil(extent.x * scale)), height = static_cast<int>(std::ceil(extent.y * scale));
+      const std::unique_ptr<Coverage> coverage = TextPicture(text, font, *wxWHITE, width, height, scale).coverage();
+      ASSERT_NE(coverage, nullptr) << text;
+      for (int round = 0; round < 4; ++round, ++placed) {
+        seed = seed * 1103515245u + 12345u;
+        const wxColour colour(seed >> 8 & 0xFF, seed >> 16 & 0xFF, round == 0 ? 0 : seed >> 24 & 0xFF);
+        const int x = 4 + placed % 3 * 78, y = 2 + placed / 3 % 16 * 9;
+        ASSERT_TRUE(TextPicture(text, font, colour, width, height, scale)
+                        .drawInto(drawnPixels, x, y, extent.x, extent.y, x, y, extent.x, extent.y));
+        ASSERT_TRUE(TextPicture(*coverage, colour).drawInto(tintedPixels, x, y, extent.x, extent.y, x, y, extent.x, extent.y));
+        // The same again a row lower, over the other background.
+        ASSERT_TRUE(TextPicture(text, font, colour, width, height, scale)
+                        .drawInto(drawnPixels, x, y + 80, extent.x, extent.y, x, y + 80, extent.x, extent.y));
+        ASSERT_TRUE(
+            TextPicture(*coverage, colour).drawInto(tintedPixels, x, y + 80, extent.x, extent.y, x, y + 80, extent.x, extent.y));
+      }
+    }
+  EXPECT_EQ(firstDifference(drawn.pixels(), tinted.pixels()), "");
+}
+
 // Bitmaps kept as runs and composited straight leave the pixels drawBitmap leaves: with soft
 // alpha and with a mask, over a fill, cut at the image's edges.
 TEST_P(CairoDrawing, BitmapRunsAsDrawBitmapDrawsThem) {
