@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 
@@ -131,6 +132,8 @@ void DrawIndex::build(std::vector<VertexItem> vertices, std::vector<bool> vertex
     rank_[i] = static_cast<std::uint32_t>(i);
     vertices_[i].entry->drawSlot = static_cast<std::uint32_t>(i);
   }
+  byRank_ = rank_;
+  ranksDistinct_ = true;
   vertexStamps_.assign(vertices_.size(), 0);
   edgeStamps_.assign(edges_.size(), 0);
   stamp_ = 0;
@@ -141,7 +144,40 @@ void DrawIndex::setOrder(const std::vector<ViewEntry*>& order) {
     const std::uint32_t slot = order[i]->drawSlot;
     if (slot < rank_.size() && vertices_[slot].entry == order[i]) rank_[slot] = static_cast<std::uint32_t>(i);
   }
+  // The item at each rank, while no two items share one.
+  byRank_.assign(rank_.size(), UINT32_MAX);
+  ranksDistinct_ = true;
+  for (std::size_t i = 0; i < rank_.size() && ranksDistinct_; ++i) {
+    ranksDistinct_ = rank_[i] < byRank_.size() && byRank_[rank_[i]] == UINT32_MAX;
+    if (ranksDistinct_) byRank_[rank_[i]] = static_cast<std::uint32_t>(i);
+  }
 }
+
+namespace {
+
+// The hits ordered by their keys, distinct numbers below `keys`: sorted when they are few, else
+// read back from a bit per key, a pass over keys / 64 words instead of a sort (a strip's paint
+// meets thousands of items).
+template <class Key, class Item>
+void orderHits(std::vector<std::uint32_t>& hits, std::size_t keys, std::vector<std::uint64_t>& bits, Key key,
+               Item item) {
+  if (hits.size() < 2) return;
+  if (hits.size() * 32 < keys) {
+    std::sort(hits.begin(), hits.end(), [&key](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+    return;
+  }
+  bits.assign((keys + 63) / 64, 0);
+  for (const std::uint32_t hit : hits) {
+    const std::uint32_t k = key(hit);
+    bits[k >> 6] |= std::uint64_t{1} << (k & 63);
+  }
+  std::size_t n = 0;
+  for (std::size_t word = 0; word < bits.size(); ++word)
+    for (std::uint64_t set = bits[word]; set != 0; set &= set - 1)
+      hits[n++] = item(static_cast<std::uint32_t>(word * 64 + static_cast<std::size_t>(__builtin_ctzll(set))));
+}
+
+}  // namespace
 
 void DrawIndex::collect(const Grid& grid, const Rectangle& area, std::vector<std::uint32_t>& stamps,
                         std::vector<std::uint32_t>& out) {
@@ -171,8 +207,13 @@ void DrawIndex::query(const Rectangle& area, std::vector<std::uint32_t>& vertice
   }
   collect(vertexGrid_, area, vertexStamps_, vertices);
   collect(edgeGrid_, area, edgeStamps_, edges);
-  std::sort(vertices.begin(), vertices.end(), [this](std::uint32_t a, std::uint32_t b) { return rank_[a] < rank_[b]; });
-  std::sort(edges.begin(), edges.end());
+  auto rank = [this](std::uint32_t i) { return rank_[i]; };
+  if (ranksDistinct_)
+    orderHits(vertices, rank_.size(), bits_, rank, [this](std::uint32_t k) { return byRank_[k]; });
+  else
+    std::sort(vertices.begin(), vertices.end(), [&rank](std::uint32_t a, std::uint32_t b) { return rank(a) < rank(b); });
+  auto same = [](std::uint32_t i) { return i; };
+  orderHits(edges, edges_.size(), bits_, same, same);
 }
 
 }  // namespace qk

@@ -75,6 +75,10 @@ class DrawIndex {
   std::vector<EdgeItem> edges_;
   std::vector<std::unique_ptr<ViewLayout>> vertexLayouts_, edgeLayouts_;
   std::vector<std::uint32_t> rank_;
+  // The item of each rank, while ranksDistinct_; a query's bits, kept between queries.
+  std::vector<std::uint32_t> byRank_;
+  bool ranksDistinct_ = true;
+  std::vector<std::uint64_t> bits_;
   Grid vertexGrid_, edgeGrid_;
   std::vector<std::uint32_t> vertexStamps_, edgeStamps_;
   std::uint32_t stamp_ = 0;

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
+#include <typeinfo>
 
 #include "framework/TextConversion.h"
 #include "graphview/DotView.h"
@@ -215,7 +216,9 @@ void StraightEdgeView::drawLaidOut(Edge& edge, GraphView& view, ActualProperties
   Placed<Name>* name = nameOf(edge, view, values);
   auto* weight = weightOf(edge, view, values);
   const std::int32_t parallel = parallelIndex(values);
-  auto* kept = dynamic_cast<StraightEdgeLayout*>(layout.get());
+  auto* kept = layout != nullptr && typeid(*layout) == typeid(StraightEdgeLayout)
+                   ? static_cast<StraightEdgeLayout*>(layout.get())
+                   : nullptr;
   if (kept == nullptr || !samePoint(kept->first, first) || !samePoint(kept->second, second) ||
       kept->parallel != parallel) {
     auto made = std::make_unique<StraightEdgeLayout>();

@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
     Draw, DrawIndexQueries,
     ::testing::Values(QueryCase{"Empty", 0, 0, 1000}, QueryCase{"One", 1, 0, 10},
                       QueryCase{"Sparse", 40, 30, 20000}, QueryCase{"Dense", 5000, 4999, 6000},
-                      QueryCase{"LongEdges", 300, 2000, 40000}),
+                      QueryCase{"LongEdges", 300, 2000, 40000}, QueryCase{"Crowded", 3000, 3000, 1500}),
     [](const ::testing::TestParamInfo<QueryCase>& info) { return std::string(info.param.name); });
 
 // A long straight edge is listed only near its line; the same edge as a shape is listed over
