@@ -9,12 +9,6 @@
 namespace qk {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool poolEnabled = false;
-#else
-constexpr bool poolEnabled = true;
-#endif
-
 constexpr std::size_t granule = 8;
 constexpr std::size_t classCount = SmallObjectPool::maxPooledSize / granule;
 // Slabs double from the first size up to the large size, so a process with few objects
@@ -228,13 +222,13 @@ void deallocateBlock(void* block, std::size_t index) noexcept {
 }  // namespace
 
 void* SmallObjectPool::allocate(std::size_t size) {
-  if (!poolEnabled || size == 0 || size > maxPooledSize) return ::operator new(size);
+  if (!poolsInUse || size == 0 || size > maxPooledSize) return ::operator new(size);
   return allocateBlock(classIndex(size));
 }
 
 void SmallObjectPool::deallocate(void* block, std::size_t size) noexcept {
   if (block == nullptr) return;
-  if (!poolEnabled || size == 0 || size > maxPooledSize) {
+  if (!poolsInUse || size == 0 || size > maxPooledSize) {
     ::operator delete(block);
     return;
   }

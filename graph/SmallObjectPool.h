@@ -10,6 +10,8 @@
 // Sanitizer builds bypass the pool so that use-after-free and double frees stay visible.
 #include <cstddef>
 
+#include "graph/BlockAllocator.h"
+
 namespace qk {
 
 class SmallObjectPool {
@@ -27,21 +29,6 @@ class SmallObjectPool {
 
 // A standard allocator over the pool, for the pointer lists of property sets.
 template <class T>
-class PoolAllocator {
- public:
-  using value_type = T;
-
-  PoolAllocator() noexcept = default;
-  template <class U>
-  PoolAllocator(const PoolAllocator<U>&) noexcept {}
-
-  T* allocate(std::size_t n) { return static_cast<T*>(SmallObjectPool::allocate(n * sizeof(T))); }
-  void deallocate(T* block, std::size_t n) noexcept { SmallObjectPool::deallocate(block, n * sizeof(T)); }
-
-  template <class U>
-  bool operator==(const PoolAllocator<U>&) const noexcept { return true; }
-  template <class U>
-  bool operator!=(const PoolAllocator<U>&) const noexcept { return false; }
-};
+using PoolAllocator = BlockAllocator<T, SmallObjectPool>;
 
 }  // namespace qk

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "graphview/wx/PictureMemory.h"
+
 namespace qk {
 
 struct ImagePixels;
@@ -39,8 +41,8 @@ class PixelRuns {
  private:
   friend class Coverage;
   int width_ = 0, height_ = 0;
-  std::vector<Run> runs_;
-  std::vector<std::uint32_t> pixels_;
+  std::vector<Run, PictureAllocator<Run>> runs_;
+  std::vector<std::uint32_t, PictureAllocator<std::uint32_t>> pixels_;
 };
 
 // A white picture's alpha alone, in a quarter of its room: how much of each pixel a text's
@@ -57,8 +59,8 @@ class Coverage {
 
  private:
   int width_ = 0, height_ = 0;
-  std::vector<PixelRuns::Run> runs_;
-  std::vector<std::uint8_t> alpha_;
+  std::vector<PixelRuns::Run, PictureAllocator<PixelRuns::Run>> runs_;
+  std::vector<std::uint8_t, PictureAllocator<std::uint8_t>> alpha_;
 };
 
 }  // namespace qk
