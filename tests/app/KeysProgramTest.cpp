@@ -136,14 +136,24 @@ class KeysProgramTest : public ::testing::Test {
       std::ofstream(root_ / file).put('x');
       fs::resize_file(root_ / file, 120u << 20);
     }
-    manager_ = fork();
-    if (manager_ == 0) {
-      if (freopen("/dev/null", "w", stderr) == nullptr) _exit(127);
-      execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    // The window manager has taken the screen once it answers for the desktops.
-    ASSERT_TRUE(::waitFor([] { return std::system("xdotool get_num_desktops >/dev/null 2>&1") == 0; }, 30s))
+    auto startManager = [this] {
+      manager_ = fork();
+      if (manager_ == 0) {
+        if (freopen("/dev/null", "w", stderr) == nullptr) _exit(127);
+        execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+    };
+    startManager();
+    // The window manager has taken the screen once it answers for the desktops. On a loaded
+    // machine the display may turn its first connection away (the window manager then ends at
+    // once): it is started again.
+    ASSERT_TRUE(::waitFor(
+        [&] {
+          if (manager_ > 0 && waitpid(manager_, nullptr, WNOHANG) == manager_) startManager();
+          return std::system("xdotool get_num_desktops >/dev/null 2>&1") == 0;
+        },
+        30s))
         << "openbox did not start";
   }
   void TearDown() override {
