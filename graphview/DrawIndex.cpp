@@ -155,14 +155,14 @@ void DrawIndex::setOrder(const std::vector<ViewEntry*>& order) {
 
 namespace {
 
-// The hits ordered by their keys, distinct numbers below `keys`: sorted when they are few, else
-// read back from a bit per key, a pass over keys / 64 words instead of a sort (a strip's paint
-// meets thousands of items).
+// The hits ordered by their keys, numbers below `keys`: sorted when they are few or the keys
+// not `distinct`, else read back from a bit per key, a pass over keys / 64 words instead of a
+// sort (a strip's paint meets thousands of items).
 template <class Key, class Item>
-void orderHits(std::vector<std::uint32_t>& hits, std::size_t keys, std::vector<std::uint64_t>& bits, Key key,
-               Item item) {
+void orderHits(std::vector<std::uint32_t>& hits, std::size_t keys, bool distinct, std::vector<std::uint64_t>& bits,
+               Key key, Item item) {
   if (hits.size() < 2) return;
-  if (hits.size() * 32 < keys) {
+  if (!distinct || hits.size() * 32 < keys) {
     std::sort(hits.begin(), hits.end(), [&key](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
     return;
   }
@@ -207,13 +207,10 @@ void DrawIndex::query(const Rectangle& area, std::vector<std::uint32_t>& vertice
   }
   collect(vertexGrid_, area, vertexStamps_, vertices);
   collect(edgeGrid_, area, edgeStamps_, edges);
-  auto rank = [this](std::uint32_t i) { return rank_[i]; };
-  if (ranksDistinct_)
-    orderHits(vertices, rank_.size(), bits_, rank, [this](std::uint32_t k) { return byRank_[k]; });
-  else
-    std::sort(vertices.begin(), vertices.end(), [&rank](std::uint32_t a, std::uint32_t b) { return rank(a) < rank(b); });
+  orderHits(vertices, rank_.size(), ranksDistinct_, bits_, [this](std::uint32_t i) { return rank_[i]; },
+            [this](std::uint32_t k) { return byRank_[k]; });
   auto same = [](std::uint32_t i) { return i; };
-  orderHits(edges, edges_.size(), bits_, same, same);
+  orderHits(edges, edges_.size(), true, bits_, same, same);
 }
 
 }  // namespace qk

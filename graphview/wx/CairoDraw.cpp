@@ -201,8 +201,8 @@ bool movePixels(const CairoTarget& target, std::int32_t dx, std::int32_t dy, std
 
 namespace {
 
-// The straight-alpha image the toolkit keeps between drawing a picture and using it, and back:
-// each channel divided by alpha and multiplied again, both rounded down.
+// The straight-alpha image the toolkit keeps between drawing a picture and using it, and back
+// (straightAndBack for each channel).
 void throughStraightAlpha(cairo_surface_t* surface) {
   unsigned char* data = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
@@ -217,10 +217,7 @@ void throughStraightAlpha(cairo_surface_t* surface) {
         continue;
       }
       if (a == 255) continue;
-      auto channel = [a](std::uint32_t premultiplied) {
-        const std::uint32_t straight = (premultiplied & 0xFF) * 0xFF / a;
-        return (a * (straight & 0xFF)) / 255;
-      };
+      auto channel = [a](std::uint32_t premultiplied) -> std::uint32_t { return straightAndBack(a, premultiplied); };
       *pixel = a << 24 | channel(argb >> 16) << 16 | channel(argb >> 8) << 8 | channel(argb);
     }
   }

@@ -120,21 +120,19 @@ void PixelRuns::over(ImagePixels& target, std::int64_t left, std::int64_t top, s
   }
 }
 
-namespace {
-
-// A premultiplied channel through straight alpha and back, both rounded down, by channel and
-// alpha: made once, as the toolkit's round trip divides.
-struct StraightAndBack {
-  std::uint8_t value[256][256];
-  StraightAndBack() {
-    for (std::uint32_t alpha = 0; alpha < 256; ++alpha)
-      for (std::uint32_t channel = 0; channel < 256; ++channel)
-        value[alpha][channel] = static_cast<std::uint8_t>(
-            alpha == 0 || alpha == 255 ? channel : alpha * ((channel * 255 / alpha) & 0xFF) / 255);
-  }
-};
-
-}  // namespace
+std::uint8_t straightAndBack(std::uint32_t alpha, std::uint32_t channel) {
+  // Every answer made once: the round trip divides, and pictures take it for each channel.
+  struct Table {
+    std::uint8_t value[256][256];
+    Table() {
+      for (std::uint32_t a = 0; a < 256; ++a)
+        for (std::uint32_t c = 0; c < 256; ++c)
+          value[a][c] = static_cast<std::uint8_t>(a == 0 || a == 255 ? c : a * ((c * 255 / a) & 0xFF) / 255);
+    }
+  };
+  static const Table table;
+  return table.value[alpha & 0xFF][channel & 0xFF];
+}
 
 Coverage::Coverage(const PixelRuns& white) : width_(white.width_), height_(white.height_), runs_(white.runs_) {
   alpha_.reserve(white.pixels_.size());
@@ -142,14 +140,13 @@ Coverage::Coverage(const PixelRuns& white) : width_(white.width_), height_(white
 }
 
 PixelRuns Coverage::tinted(std::uint32_t colour) const {
-  static const StraightAndBack straightAndBack;
   // The pixel of each coverage (t = c * a + 128, (t + t / 256) / 256 as pixman rounds).
   std::uint32_t byCoverage[256];
   byCoverage[0] = 0;
   for (std::uint32_t alpha = 1; alpha < 256; ++alpha) {
     auto channel = [alpha](std::uint32_t value) -> std::uint32_t {
       const std::uint32_t t = value * alpha + 128;
-      return straightAndBack.value[alpha][(t + (t >> 8)) >> 8];
+      return straightAndBack(alpha, (t + (t >> 8)) >> 8);
     };
     byCoverage[alpha] = alpha << 24 | channel(colour >> 16 & 0xFF) << 16 | channel(colour >> 8 & 0xFF) << 8 |
                         channel(colour & 0xFF);

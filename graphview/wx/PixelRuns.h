@@ -45,6 +45,10 @@ class PixelRuns {
   std::vector<std::uint32_t, PictureAllocator<std::uint32_t>> pixels_;
 };
 
+// A premultiplied channel of a pixel with the alpha, as the toolkit keeps pictures: through
+// straight alpha and back, divided by alpha and multiplied again, both rounded down.
+std::uint8_t straightAndBack(std::uint32_t alpha, std::uint32_t channel);
+
 // A white picture's alpha alone, in a quarter of its room: how much of each pixel a text's
 // glyphs cover, made into pictures of the text in any opaque colour without drawing it again.
 class Coverage {
