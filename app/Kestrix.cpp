@@ -266,7 +266,8 @@ void Kestrix::runStartupLoad() {
   initDialog->Update();
   initDialog->Refresh(true);
   Yield(true);
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  // The last text stays up 150 ms before the main window shows; the window is built meanwhile.
+  openingShownAt_ = std::chrono::steady_clock::now();
 }
 
 wxRect Kestrix::mainWindowRect(const wxSize& screen, int x, int y, int w, int h) {
@@ -299,6 +300,7 @@ void Kestrix::createMainFrame(bool verbose, bool defaultLayout) {
   }
   // The frame is not shown yet: raising it here would show it beside the loading dialog.
   Yield(true);
+  std::this_thread::sleep_until(openingShownAt_ + std::chrono::milliseconds(150));
   closeLoadingDialog();
   logGrayLine(globalData.spaceStore().cachedDataText);
   // Damaged files were said on standard error when found; the log says them once it shows.

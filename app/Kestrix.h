@@ -95,6 +95,8 @@ class Kestrix : public Application {
 
   bool frameShown_ = false;
   bool closeRequested_ = false;
+  // When the loading dialog began to say "Opening main window".
+  std::chrono::steady_clock::time_point openingShownAt_;
   wxTimer closeTimer_;
   wxTimer signalTimer_;  // looks for a stop signal every 100 ms
 };

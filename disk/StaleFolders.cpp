@@ -1,9 +1,13 @@
 #include "disk/StaleFolders.h"
 
+#include <mutex>
+#include <vector>
+
 #include "graph/ActualProperties.h"
 #include "graph/Children.h"
 #include "graph/FileSystemProperties.h"
 #include "graph/Graph.h"
+#include "graph/RecordChunks.h"
 
 namespace {
 
@@ -50,8 +54,18 @@ void StaleFolders::forgetSubtree(qk::Graph& graph, qk::Vertex* folder) {
 
 void StaleFolders::rebuild(const qk::Graph& graph, std::uint64_t upToDateIndex) {
   folders_.clear();
-  for (const auto& member : graph.vertexMap())
-    if (!upToDateOf(member.first, upToDateIndex)) folders_.insert(member.first);
+  // Each folder's flag lies behind two pointers: a million of them are read in shares of the
+  // map's slots on several threads, and the stale ones gathered here.
+  const qk::VertexMap& members = graph.vertexMap();
+  std::mutex gathered;
+  qk::runInRanges(members.capacity(), [&](std::size_t slotsBegin, std::size_t slotsEnd) {
+    std::vector<qk::Vertex*> stale;
+    members.forEachIn(slotsBegin, slotsEnd, [&](const qk::VertexMap::value_type& member) {
+      if (!upToDateOf(member.first, upToDateIndex)) stale.push_back(member.first);
+    });
+    std::lock_guard<std::mutex> lock(gathered);
+    folders_.insert(stale.begin(), stale.end());
+  });
 }
 
 std::vector<qk::Vertex*> StaleFolders::current(const qk::Graph& graph, std::uint64_t upToDateIndex) {

@@ -1,9 +1,14 @@
 #include "graph/FindRoots.h"
 
+#include <algorithm>
+#include <mutex>
+#include <utility>
+
 #include "graph/ActualProperties.h"
 #include "graph/DepthFirstVertexSearchVisitor.h"
 #include "graph/Graph.h"
 #include "graph/NamedProperties.h"
+#include "graph/RecordChunks.h"
 
 namespace qk {
 namespace {
@@ -33,23 +38,42 @@ bool hasInEdge(Vertex* vertex, const EdgeList& incident) {
 bool findRoots(Graph* graph, std::vector<Vertex*>& roots) {
   if (!roots.empty()) return true;
   graph->updateIncidenceLists(true);
+  // The members without in-edges, in map order: found in shares of the map's slots on the
+  // reader's threads (a million folders' lists and edges are read once each), then joined.
+  struct Candidate {
+    Vertex* vertex;
+    const VertexRecord* record;
+  };
+  const VertexMap& members = graph->vertexMap();
+  std::mutex sharesMutex;
+  std::vector<std::pair<std::size_t, std::vector<Candidate>>> found;
+  runInRanges(members.capacity(), [&](std::size_t slotsBegin, std::size_t slotsEnd) {
+    std::vector<Candidate> mine;
+    members.forEachIn(slotsBegin, slotsEnd, [&](const VertexMap::value_type& member) {
+      if (member.second.incidentEdges.empty() || !hasInEdge(member.first, member.second.incidentEdges))
+        mine.push_back({member.first, &member.second});
+    });
+    std::lock_guard<std::mutex> lock(sharesMutex);
+    found.emplace_back(slotsBegin, std::move(mine));
+  });
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<Vertex*> isolated;
   PredicateFunc isKnownRoot(&roots);
-  for (const auto& member : graph->vertexMap()) {
-    Vertex* vertex = member.first;
-    const EdgeList& incident = member.second.incidentEdges;
-    if (incident.empty()) {
-      isolated.push_back(vertex);
-      continue;
+  for (const auto& share : found) {
+    for (const Candidate& candidate : share.second) {
+      Vertex* vertex = candidate.vertex;
+      if (candidate.record->incidentEdges.empty()) {
+        isolated.push_back(vertex);
+        continue;
+      }
+      if (!roots.empty()) {
+        // One known root in reach is enough, so the search stops at the first.
+        std::uint64_t index = candidate.record->properties->indexOf(prototypeOf<_V1>());
+        DepthFirstVertexSearchVisitor search(graph, vertex, index, &isKnownRoot, 1);
+        if (search.first() != nullptr) continue;
+      }
+      roots.push_back(vertex);
     }
-    if (hasInEdge(vertex, incident)) continue;
-    if (!roots.empty()) {
-      // One known root in reach is enough, so the search stops at the first.
-      std::uint64_t index = member.second.properties->indexOf(prototypeOf<_V1>());
-      DepthFirstVertexSearchVisitor search(graph, vertex, index, &isKnownRoot, 1);
-      if (search.first() != nullptr) continue;
-    }
-    roots.push_back(vertex);
   }
   roots.insert(roots.end(), isolated.begin(), isolated.end());
   return true;

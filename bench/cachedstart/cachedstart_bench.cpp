@@ -4,7 +4,7 @@
 //   cachedstart_bench [FOLDERS] [--work DIR] [--rounds N] [--program PATH]
 //
 // FOLDERS folders (default 1,000,000, eight children each, breadth first) are made below
-// DIR/tree and scanned once into a cache file DIR/space.qk, both by scan_bench and kept for
+// DIR/tree and scanned once into a cache file DIR/cache.qk, both by scan_bench and kept for
 // later runs (DIR defaults to /tmp/kestrix-cachedstart-FOLDERS). Each round starts the program
 // twice on a fresh account: with no drive, and with the tree as drive C: and the cache in the
 // account's data folder. Each run waits for the main window and then until the program is idle
@@ -128,19 +128,27 @@ fs::path freshAccount(const fs::path& cache) {
   return root;
 }
 
-// The tree and its cache, made once by scan_bench and kept in `work`.
+// The tree and its cache, made once by scan_bench and kept in `work`. The cache holds the
+// subtree sizes, as the program saves it after its first run; a tree kept with a cache from
+// before (space.qk, without them) is scanned again, not made again.
 bool prepare(const fs::path& work, std::uint64_t folders) {
-  if (fs::exists(work / "space.qk")) return true;
-  fs::remove_all(work);
-  fs::create_directories(work);
+  const fs::path cache = work / "cache.qk";
+  if (fs::exists(cache)) return true;
   const std::string tree = (work / "tree").string();
-  const std::string make = std::string(SCAN_BENCH_PATH) + " --make-tree " + tree + " " + std::to_string(folders) + " 0";
-  const std::string scan = "KESTRIX_DRIVES=C=" + tree + " " + SCAN_BENCH_PATH + " --depth 1000000 --save " +
-                           (work / "space_.qk").string();
   std::printf("making the tree and its cache in %s\n", work.c_str());
   std::fflush(stdout);
-  if (std::system(make.c_str()) != 0 || std::system(scan.c_str()) != 0) return false;
-  fs::rename(work / "space_.qk", work / "space.qk");
+  if (!fs::exists(work / "space.qk")) {
+    fs::remove_all(work);
+    fs::create_directories(work);
+    const std::string make =
+        std::string(SCAN_BENCH_PATH) + " --make-tree " + tree + " " + std::to_string(folders) + " 0";
+    if (std::system(make.c_str()) != 0) return false;
+  }
+  const std::string scan = "KESTRIX_DRIVES=C=" + tree + " " + SCAN_BENCH_PATH + " --depth 1000000 --save " +
+                           (work / "cache_.qk").string();
+  if (std::system(scan.c_str()) != 0) return false;
+  fs::rename(work / "cache_.qk", cache);
+  fs::remove(work / "space.qk");
   return true;
 }
 
@@ -268,7 +276,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("%s\n%llu folders below %s, cache %.1f MB\n", program, static_cast<unsigned long long>(folders),
-              (work / "tree").c_str(), static_cast<double>(fs::file_size(work / "space.qk")) / 1e6);
+              (work / "tree").c_str(), static_cast<double>(fs::file_size(work / "cache.qk")) / 1e6);
   std::vector<Peer> present;
   for (const Peer& peer : peers()) {
     // The exports are made before the rounds: ncdu's browser is timed on its export first.
@@ -284,7 +292,7 @@ int main(int argc, char** argv) {
     std::printf("round %d, load average %s\n", round + 1, loadAverage().c_str());
     RunFigures empty, cached;
     for (bool withDrive : {false, true}) {
-      const fs::path account = freshAccount(withDrive ? work / "space.qk" : fs::path());
+      const fs::path account = freshAccount(withDrive ? work / "cache.qk" : fs::path());
       {
         CacheWatch watch(account / "data/Brelvox/Kestrix");
         RunFigures& figures = withDrive ? cached : empty;

@@ -12,7 +12,8 @@
 //                                                 depth, then from depth N the update scans
 //                                                 until every folder is up to date (subtree
 //                                                 sizes computed); the last store's space
-//                                                 saved to FILE (text form); with --full, N
+//                                                 saved to FILE (text form, its subtree sizes
+//                                                 added up as the program saves them); with --full, N
 //                                                 folders (default 500) are then touched on
 //                                                 disk, marked and read again by the update
 //                                                 scan
@@ -71,6 +72,7 @@
 #include "graph/Graph.h"
 #include "graph/Space.h"
 #include "graph/StringProperties.h"
+#include "graph/SubtreeSizeCalculator.h"
 #include "platform/drives/Paths.h"
 #include "bench/support/ToolRounds.h"
 
@@ -262,6 +264,13 @@ std::unique_ptr<Store> runPhase(const char* phase, int depth, ThreadPool& pool, 
   std::printf("memory: %llu bytes resident, %llu bytes per folder\n", static_cast<unsigned long long>(after),
               static_cast<unsigned long long>(figures.folders ? (after - std::min(after, before)) / figures.folders : 0));
   if (saveFile != nullptr) {
+    // Saved as the program leaves it after its first scan: the update scan that follows
+    // finds nothing to read and adds the subtree sizes up, and the exit saves them.
+    for (DriveRecord* record : store.data().drives().driveRecords()) {
+      if (record->graph == nullptr || record->rootVertex == nullptr) continue;
+      record->graph->updateIncidenceLists(true);
+      filesy::SubtreeSizeCalculator(record->graph, record->rootVertex).run();
+    }
     // The space's text form, as the cache file is written.
     const auto saveStart = Clock::now();
     store.data().spaceStore().space->save(std::string(saveFile));

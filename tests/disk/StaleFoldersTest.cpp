@@ -10,6 +10,7 @@
 #include "StoreFixture.h"
 #include "disk/ChangeIntake.h"
 #include "graph/FileSystemProperties.h"
+#include "graph/RecordChunks.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -105,11 +106,17 @@ class StaleFoldersTest : public ::testing::TestWithParam<SetCase> {
         FolderScan::setReadFaultHookForTests(
             [](const std::wstring& search) -> DWORD { return search == deniedSearch ? ERROR_ACCESS_DENIED : 0; });
         break;
-      case Op::reload:
+      case Op::reload: {
         data_->spaceStore().save();
         stop();
+        // Read with the sections and the folders' map split between three threads, as a
+        // large cache is read.
+        const qk::RecordChunking kept = qk::recordChunking;
+        qk::recordChunking = qk::RecordChunking{64, 0, 3};
         start();
+        qk::recordChunking = kept;
         break;
+      }
       case Op::rescan:
         stop();
         std::filesystem::remove_all(appDataDir_.path() + "/Brelvox");

@@ -146,6 +146,33 @@ TEST(FindRoots, TwoTreesAndAnIsolatedVertex) {
   EXPECT_EQ(f.names(given), "v3") << "a non-empty vector is left alone";
 }
 
+// With the map's slots shared between three threads, the same roots in the same order.
+TEST(FindRoots, TheSameWithTheMapSplitBetweenThreads) {
+  // Trees of one to four vertices, a component with two vertices without in-edges, and
+  // isolated vertices among them.
+  FolderGraph f;
+  std::vector<std::pair<int, int>> edges;
+  int next = 0;
+  for (int tree = 0; tree < 30; ++tree) {
+    const int size = tree % 5;
+    for (int i = 1; i < size; ++i) edges.emplace_back(next, next + i);
+    next += std::max(size, 1);
+  }
+  edges.emplace_back(next, next + 2);
+  edges.emplace_back(next + 1, next + 2);
+  f.build(next + 3, edges);
+  for (Vertex* vertex : f.v) f.graph->addVertex(vertex);
+  std::vector<Vertex*> serial;
+  findRoots(f.graph, serial);
+  const RecordChunking kept = recordChunking;
+  recordChunking = RecordChunking{64, 0, 3};
+  std::vector<Vertex*> shared;
+  findRoots(f.graph, shared);
+  recordChunking = kept;
+  EXPECT_EQ(f.names(shared), f.names(serial));
+  EXPECT_EQ(serial.size(), 30u + 1u);
+}
+
 TEST(FindRoots, OneRootPerComponentTheFirstInMapOrder) {
   // v0 -> v2 <- v1: two vertices without in-edges in one component.
   FolderGraph f;
