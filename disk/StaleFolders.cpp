@@ -60,8 +60,8 @@ void StaleFolders::rebuild(const qk::Graph& graph, std::uint64_t upToDateIndex) 
   std::mutex gathered;
   qk::runInRanges(members.capacity(), [&](std::size_t slotsBegin, std::size_t slotsEnd) {
     std::vector<qk::Vertex*> stale;
-    members.forEachIn(slotsBegin, slotsEnd, [&](const qk::VertexMap::value_type& member) {
-      if (!upToDateOf(member.first, upToDateIndex)) stale.push_back(member.first);
+    members.forEachInSlots(slotsBegin, slotsEnd, [&](qk::Vertex* folder, const qk::VertexRecord&) {
+      if (!upToDateOf(folder, upToDateIndex)) stale.push_back(folder);
     });
     std::lock_guard<std::mutex> lock(gathered);
     folders_.insert(stale.begin(), stale.end());

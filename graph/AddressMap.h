@@ -102,14 +102,6 @@ class AddressMap {
   const_iterator begin() const { return first<const value_type>(slots_); }
   const_iterator end() const { return const_iterator(slots_ + capacity_, slots_ + capacity_); }
 
-  // Calls f(entry) for the entries of slots [from, to), in slot order: a share of the map
-  // for one of several threads.
-  template <class F>
-  void forEachIn(size_type from, size_type to, F f) const {
-    for (const Slot* slot = slots_ + from; slot != slots_ + to; ++slot)
-      if (slot->first != nullptr) f(*slot);
-  }
-
   iterator find(Key* key) { return iteratorAt(lookup(key)); }
   const_iterator find(Key* key) const { return iteratorAt(lookup(key)); }
   size_type count(Key* key) const { return lookup(key) == capacity_ ? 0 : 1; }
@@ -198,6 +190,11 @@ class AddressMap {
   void forEachInSlots(size_type begin, size_type end, F f) {
     for (size_type slot = begin; slot < end && slot < capacity_; ++slot)
       if (slots_[slot].first != nullptr) f(slots_[slot].first, slots_[slot].second);
+  }
+  template <class F>
+  void forEachInSlots(size_type begin, size_type end, F f) const {
+    for (size_type slot = begin; slot < end && slot < capacity_; ++slot)
+      if (slots_[slot].first != nullptr) f(slots_[slot].first, static_cast<const Value&>(slots_[slot].second));
   }
 
   // Room for `count` entries without growing.

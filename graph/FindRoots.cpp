@@ -49,9 +49,8 @@ bool findRoots(Graph* graph, std::vector<Vertex*>& roots) {
   std::vector<std::pair<std::size_t, std::vector<Candidate>>> found;
   runInRanges(members.capacity(), [&](std::size_t slotsBegin, std::size_t slotsEnd) {
     std::vector<Candidate> mine;
-    members.forEachIn(slotsBegin, slotsEnd, [&](const VertexMap::value_type& member) {
-      if (member.second.incidentEdges.empty() || !hasInEdge(member.first, member.second.incidentEdges))
-        mine.push_back({member.first, &member.second});
+    members.forEachInSlots(slotsBegin, slotsEnd, [&](Vertex* vertex, const VertexRecord& record) {
+      if (record.incidentEdges.empty() || !hasInEdge(vertex, record.incidentEdges)) mine.push_back({vertex, &record});
     });
     std::lock_guard<std::mutex> lock(sharesMutex);
     found.emplace_back(slotsBegin, std::move(mine));
