@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
-#include <typeinfo>
 
 #include "framework/SizeText.h"
 #include "graph/ActualProperties.h"
@@ -195,10 +194,7 @@ const FolderIconView::LaidOut* FolderIconView::keptLayout(qk::Vertex& vertex, qk
   if (name == nullptr || size == nullptr || subtreeSize == nullptr || fileCount == nullptr || upToDate == nullptr ||
       subtreeUpToDate == nullptr)
     return nullptr;
-  // The kept layout is this view's (its class is final) or another view's: its class is
-  // compared, not searched, at every paint.
-  const auto* kept =
-      layout != nullptr && typeid(*layout) == typeid(LaidOut) ? static_cast<const LaidOut*>(layout.get()) : nullptr;
+  const LaidOut* kept = qk::keptLayoutAs<LaidOut>(layout.get());
   const FolderDisplayOptions& options = FolderDisplayOptions::current();
   if (kept != nullptr && kept->source.tools == &tools && kept->source.size == size->get() &&
       kept->source.subtreeSize == subtreeSize->get() && kept->source.fileCount == fileCount->get() &&

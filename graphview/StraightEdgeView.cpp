@@ -9,7 +9,6 @@
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
-#include <typeinfo>
 
 #include "framework/TextConversion.h"
 #include "graphview/DotView.h"
@@ -216,9 +215,7 @@ void StraightEdgeView::drawLaidOut(Edge& edge, GraphView& view, ActualProperties
   Placed<Name>* name = nameOf(edge, view, values);
   auto* weight = weightOf(edge, view, values);
   const std::int32_t parallel = parallelIndex(values);
-  auto* kept = layout != nullptr && typeid(*layout) == typeid(StraightEdgeLayout)
-                   ? static_cast<StraightEdgeLayout*>(layout.get())
-                   : nullptr;
+  auto* kept = keptLayoutAs<StraightEdgeLayout>(layout.get());
   if (kept == nullptr || !samePoint(kept->first, first) || !samePoint(kept->second, second) ||
       kept->parallel != parallel) {
     auto made = std::make_unique<StraightEdgeLayout>();

@@ -4,6 +4,7 @@
 // owned by the view factories; holders only count their uses.
 #include <atomic>
 #include <cstdint>
+#include <typeinfo>
 
 namespace qk {
 
@@ -16,6 +17,13 @@ class Contour;
 struct ViewLayout {
   virtual ~ViewLayout() = default;
 };
+
+// The kept layout as the view's own final class L, or null when it is another view's (or
+// none): the class is compared, not searched, at every paint.
+template <class L>
+L* keptLayoutAs(ViewLayout* layout) {
+  return layout != nullptr && typeid(*layout) == typeid(L) ? static_cast<L*>(layout) : nullptr;
+}
 
 class View {
  public:
