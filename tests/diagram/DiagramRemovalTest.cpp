@@ -2,8 +2,10 @@
 // subgraph, the folder sets and lists, currentFolder and the renderer's entries. A page
 // stand-in forwards the scan's calls to the canvas, as the drive page does.
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include <wx/dcmemory.h>
 
@@ -161,7 +163,9 @@ TEST_F(RemovalTest, UpdateScanRemovesShownFoldersWhileTheDiagramRebuildsAndDraws
     for (int passes = 0; !c_->updateScan.isIdle() || passes == 0; ++passes) {
       if (round % 2 == 0) canvas_->buildSubgraph(-1, -1, -1);
       draw();
-      std::this_thread::yield();
+      // A pause, not a yield: the scan waits for the diagram's lock, which a thread that takes
+      // it again at once may keep from it for good.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_EQ(c_->updateScan.wait(10000), 0);
     ASSERT_FALSE(c_->updateScan.failed.load());
