@@ -77,6 +77,7 @@ void DiagramPainter::paint(wxDC& dc) {
   }
   const wxPoint start = canvas_.CalcUnscrolledPosition(wxPoint(0, 0));
   if (!bufferKept_ || tools.bufferSerial() != bufferSerial_ || client != bufferClient_) {
+    tools.resetAreaShift();
     stale_ = wxRegion(window);
   } else if (start != bufferStart_) {
     // Scrolled: the picture's pixels move with it, and only what comes into view is drawn.

@@ -252,9 +252,11 @@ void benchPaint(BenchHost& host, GlobalData& data, int folders, int branching, i
     }
     const wxPoint moved = view->CalcUnscrolledPosition(wxPoint(0, 0));
     std::printf("  selection and fading %.2f ms, full repaint %.2f ms (goal %s), wheel notch %.2f ms (goal 8; "
-                "now %d px from the start), medians of %d; load %s\n",
+                "now %d px from the start), medians of %d (best: repaint %.2f ms, notch %.2f ms); load %s\n",
                 median(fadings), median(repaints), folders <= 5000 ? "16" : folders <= 50000 ? "33" : "-",
-                median(notches), std::abs(moved.y - start.y), rounds, loadAverage().c_str());
+                median(notches), std::abs(moved.y - start.y), rounds,
+                *std::min_element(repaints.begin(), repaints.end()), *std::min_element(notches.begin(), notches.end()),
+                loadAverage().c_str());
     view->Destroy();
   }
   frame->Destroy();

@@ -171,20 +171,29 @@ PixelRuns bitmapRuns(const wxBitmap& bitmap, double scale) {
   return runs;
 }
 
-bool movePixels(const CairoTarget& target, std::int32_t dx, std::int32_t dy, std::int32_t width, std::int32_t height) {
+namespace {
+
+// The image under the target when its pixels can be moved in place, with the whole number of
+// image pixels per logical pixel; null otherwise.
+cairo_surface_t* movableImage(const CairoTarget& target, std::int32_t& factor) {
   cairo_surface_t* surface = cairo_get_target(target.context);
-  if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+  if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
   const cairo_format_t format = cairo_image_surface_get_format(surface);
-  if (format != CAIRO_FORMAT_RGB24 && format != CAIRO_FORMAT_ARGB32) return false;
+  if (format != CAIRO_FORMAT_RGB24 && format != CAIRO_FORMAT_ARGB32) return nullptr;
   const double scale = target.scale;
-  if (scale != std::floor(scale) || scale < 1) return false;
-  const auto factor = static_cast<std::int32_t>(scale);
-  dx *= factor, dy *= factor;
-  width = std::min(width * factor, cairo_image_surface_get_width(surface));
-  height = std::min(height * factor, cairo_image_surface_get_height(surface));
-  const std::int32_t movedWidth = width - std::abs(dx), movedHeight = height - std::abs(dy);
-  if (movedWidth <= 0 || movedHeight <= 0) return true;
-  const std::int32_t sourceX = std::max(0, -dx), sourceY = std::max(0, -dy);
+  if (scale != std::floor(scale) || scale < 1) return nullptr;
+  factor = static_cast<std::int32_t>(scale);
+  return surface;
+}
+
+// Moves the image pixels of (x, y)-(x + width, y + height), which lies in the image, by
+// (dx, dy); the rectangle less what leaves `bounds` is what moves.
+void moveImagePixels(cairo_surface_t* surface, std::int32_t x, std::int32_t y, std::int32_t width,
+                     std::int32_t height, std::int32_t dx, std::int32_t dy, const Rectangle& bounds) {
+  const std::int32_t left = std::max(x, bounds.left - dx), top = std::max(y, bounds.top - dy);
+  const std::int32_t right = std::min(x + width, bounds.right - dx), bottom = std::min(y + height, bounds.bottom - dy);
+  const std::int32_t movedWidth = right - left, movedHeight = bottom - top;
+  if (movedWidth <= 0 || movedHeight <= 0) return;
   cairo_surface_flush(surface);
   unsigned char* data = cairo_image_surface_get_data(surface);
   const std::ptrdiff_t stride = cairo_image_surface_get_stride(surface);
@@ -192,10 +201,38 @@ bool movePixels(const CairoTarget& target, std::int32_t dx, std::int32_t dy, std
   // Rows moving down are taken from the bottom up, so none is overwritten before it moves.
   for (std::int32_t i = 0; i < movedHeight; ++i) {
     const std::int32_t row = dy > 0 ? movedHeight - 1 - i : i;
-    unsigned char* from = data + (sourceY + row) * stride + static_cast<std::ptrdiff_t>(sourceX) * 4;
+    unsigned char* from = data + (top + row) * stride + static_cast<std::ptrdiff_t>(left) * 4;
     std::memmove(from + dy * stride + static_cast<std::ptrdiff_t>(dx) * 4, from, bytes);
   }
-  cairo_surface_mark_dirty_rectangle(surface, sourceX + dx, sourceY + dy, movedWidth, movedHeight);
+  cairo_surface_mark_dirty_rectangle(surface, left + dx, top + dy, movedWidth, movedHeight);
+}
+
+}  // namespace
+
+bool movePixels(const CairoTarget& target, std::int32_t dx, std::int32_t dy, std::int32_t width, std::int32_t height) {
+  std::int32_t factor = 1;
+  cairo_surface_t* surface = movableImage(target, factor);
+  if (surface == nullptr) return false;
+  width = std::min(width * factor, cairo_image_surface_get_width(surface));
+  height = std::min(height * factor, cairo_image_surface_get_height(surface));
+  if (width <= 0 || height <= 0) return true;
+  moveImagePixels(surface, 0, 0, width, height, dx * factor, dy * factor, {0, 0, width, height});
+  return true;
+}
+
+bool movesPixels(const CairoTarget& target) {
+  std::int32_t factor = 1;
+  return movableImage(target, factor) != nullptr;
+}
+
+bool moveArea(const CairoTarget& target, const Rectangle& area, std::int32_t dx, std::int32_t dy) {
+  std::int32_t factor = 1;
+  cairo_surface_t* surface = movableImage(target, factor);
+  if (surface == nullptr) return false;
+  const Rectangle image{0, 0, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)};
+  const std::int32_t left = std::max(area.left * factor, 0), top = std::max(area.top * factor, 0);
+  const std::int32_t right = std::min(area.right * factor, image.right), bottom = std::min(area.bottom * factor, image.bottom);
+  if (right > left && bottom > top) moveImagePixels(surface, left, top, right - left, bottom - top, dx * factor, dy * factor, image);
   return true;
 }
 

@@ -12,6 +12,7 @@
 
 #include <wx/string.h>
 
+#include "graph/Geometry.h"
 #include "graphview/wx/PixelRuns.h"
 
 class wxBitmap;
@@ -80,6 +81,11 @@ PixelRuns bitmapRuns(const wxBitmap& bitmap, double scale);
 // (dx, dy) in place; what moves out is dropped, what is uncovered keeps its old pixels. False,
 // with nothing moved, when the target is not an image or the shift is no whole pixel count.
 bool movePixels(const CairoTarget& target, std::int32_t dx, std::int32_t dy, std::int32_t width, std::int32_t height);
+// Whether movePixels and moveArea move the target's pixels.
+bool movesPixels(const CairoTarget& target);
+// Moves the pixels of the area (logical pixels) by (dx, dy) in place, within the whole image:
+// only what leaves the image is dropped. False as movePixels.
+bool moveArea(const CairoTarget& target, const Rectangle& area, std::int32_t dx, std::int32_t dy);
 
 // A line of text as a premultiplied picture: made once for a font, colour and scale, then
 // drawn again and again. It holds the pixels the toolkit's picture of the same text holds

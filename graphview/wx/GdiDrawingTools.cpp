@@ -109,6 +109,7 @@ void GdiDrawingTools::releaseContexts() {
   memory_.reset();
   bufferCairo_ = {};
   buffer_ = wxNullBitmap;
+  areaShift_ = wxPoint(0, 0);
   current_ = nullptr;
   screen_ = nullptr;
   setInitialized(false);
@@ -117,14 +118,14 @@ void GdiDrawingTools::releaseContexts() {
 void GdiDrawingTools::setViewportOrigin(std::int32_t x, std::int32_t y) {
   settle();
   if (screen_ != nullptr) screen_->SetDeviceOrigin(-x, -y);
-  if (memoryBufferEnabled() && memory_ != nullptr) memory_->SetDeviceOrigin(-x, -y);
+  if (memoryBufferEnabled() && memory_ != nullptr) memory_->SetDeviceOrigin(areaShift_.x - x, areaShift_.y - y);
 }
 
 void GdiDrawingTools::syncViewportOrigin() {
   settle();
   if (!memoryBufferEnabled() || memory_ == nullptr || screen_ == nullptr) return;
   const wxPoint origin = screen_->GetDeviceOrigin();
-  memory_->SetDeviceOrigin(origin.x, origin.y);
+  memory_->SetDeviceOrigin(origin.x + areaShift_.x, origin.y + areaShift_.y);
 }
 
 void GdiDrawingTools::clipTo(Rectangle r) {
@@ -161,8 +162,22 @@ void GdiDrawingTools::scrollBuffer(std::int32_t dx, std::int32_t dy, Size size) 
   const int sourceX = std::max(0, -dx), sourceY = std::max(0, -dy);
   const int movedWidth = width - std::abs(dx), movedHeight = height - std::abs(dy);
   if (movedWidth <= 0 || movedHeight <= 0) return;
-  // In place in the buffer's image when it is one: a single pass over the moved rows.
-  if (bufferCairo_ && movePixels(bufferCairo_, dx, dy, width, height)) return;
+  if (bufferCairo_ && movesPixels(bufferCairo_)) {
+    // The area moves over the buffer's pixels while the buffer has room around it, so most
+    // scrolls move no pixel; at the buffer's edge the area's pixels go back to its middle.
+    const wxPoint wanted(areaShift_.x - dx, areaShift_.y - dy);
+    const bool fits = wanted.x >= 0 && wanted.y >= 0 && wanted.x + size.width <= logical.x &&
+                      wanted.y + size.height <= logical.y;
+    const wxPoint shift = fits ? wanted : wxPoint(std::max(0, (logical.x - width) / 2), std::max(0, (logical.y - height) / 2));
+    ++(fits ? areaScrolls_ : pixelMoves_);
+    if (!fits)
+      moveArea(bufferCairo_, {areaShift_.x, areaShift_.y, areaShift_.x + width, areaShift_.y + height},
+               shift.x + dx - areaShift_.x, shift.y + dy - areaShift_.y);
+    const wxPoint origin = memory_->GetDeviceOrigin();
+    memory_->SetDeviceOrigin(origin.x + shift.x - areaShift_.x, origin.y + shift.y - areaShift_.y);
+    areaShift_ = shift;
+    return;
+  }
   if (!scratch_.IsOk() || scratch_.GetSize() != buffer_.GetSize() ||
       scratch_.GetScaleFactor() != buffer_.GetScaleFactor()) {
     scratch_ = wxBitmap();
@@ -177,6 +192,16 @@ void GdiDrawingTools::scrollBuffer(std::int32_t dx, std::int32_t dy, Size size) 
     memory_->Blit(sourceX + dx, sourceY + dy, movedWidth, movedHeight, &scratch, 0, 0);
   }
   memory_->SetDeviceOrigin(origin.x, origin.y);
+}
+
+void GdiDrawingTools::resetAreaShift() {
+  settle();
+  if (areaShift_ == wxPoint(0, 0)) return;
+  if (memory_ != nullptr) {
+    const wxPoint origin = memory_->GetDeviceOrigin();
+    memory_->SetDeviceOrigin(origin.x - areaShift_.x, origin.y - areaShift_.y);
+  }
+  areaShift_ = wxPoint(0, 0);
 }
 
 void GdiDrawingTools::useMemoryContext() {

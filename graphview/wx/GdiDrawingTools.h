@@ -80,10 +80,18 @@ class GdiDrawingTools : public DrawingTools {
   // is read, moved or let go, and at endLines.
   void beginLines() override { holdLines_ = true; }
   void endLines() override;
-  // Moves the buffer's pixels inside (0, 0)-size by (dx, dy) device pixels; what moves out
-  // of that area is dropped, what it leaves uncovered keeps old pixels for the caller to
-  // paint. Nothing without a buffer.
+  // Moves the pixels of the area the window shows (size) by (dx, dy) device pixels; what
+  // moves out of the area is dropped, what it leaves uncovered keeps old pixels for the
+  // caller to paint. Where the buffer's image has room, the area moves over its pixels
+  // instead (the buffer's viewport origin follows). Nothing without a buffer.
   void scrollBuffer(std::int32_t dx, std::int32_t dy, Size size);
+  // Puts the area the window shows back at the buffer's top left, its pixels left behind:
+  // for a caller about to draw the whole area, whose size may have changed.
+  void resetAreaShift();
+  // Scrolls that moved the area over the buffer, and those that moved its pixels, since the
+  // start.
+  std::uint64_t areaScrolls() const { return areaScrolls_; }
+  std::uint64_t pixelMoves() const { return pixelMoves_; }
   // Raised each time a new buffer is made: a caller that keeps pixels in the buffer compares
   // it to know they are still there.
   std::uint64_t bufferSerial() const { return bufferSerial_; }
@@ -248,6 +256,9 @@ class GdiDrawingTools : public DrawingTools {
   // The buffer's pixels being moved pass through here.
   wxBitmap scratch_;
   std::uint64_t bufferSerial_ = 0;
+  // Where the area the window shows lies in the buffer (logical pixels): scrolls move it.
+  wxPoint areaShift_{0, 0};
+  std::uint64_t areaScrolls_ = 0, pixelMoves_ = 0;
   RgbColor penColor_, brushColor_, fadeColor_;
   std::int32_t fontQuality_ = 0;
   std::int32_t charSet_ = 1;  // the default character set

@@ -90,20 +90,24 @@ TEST_F(DiagramPaintTest, ScrolledAndRegionPaintsEqualAWholeRepaint) {
     view.subgraph()->updateIncidenceLists(true);
     renderer.fading().applyFading();
   }
+  // The first picture far from the top left: the walk back moves the buffer's pixels.
+  view.Scroll(80, 60);
   view.Refresh();
   windowPixels(view);
   // A selected folder moved by the mouse's way (the renderer's notice repaints it).
   renderer.selection().moveSelection(7, 3);
+  windowPixels(view);
   // The walk: scrolls to places (units of 4 pixels), wheel notches, and region repaints.
   struct Step {
     int x, y, notches;
     wxRect region;
   };
-  const std::vector<Step> steps{{0, 0, 0, {}},          {3, 1, 0, {}},
+  const std::vector<Step> steps{{40, 30, 0, {}},        {0, 0, 0, {}},          {3, 1, 0, {}},
                                 {3, 1, 2, {}},          {40, 30, 0, {}},
                                 {40, 30, 0, {10, 20, 150, 90}}, {41, 28, 0, {}},
                                 {38, 33, 1, {}},        {0, 2, 0, {200, 0, 30, 320}},
-                                {90, 75, 0, {}}};
+                                {90, 75, 0, {}},        {0, 0, 70, {}},
+                                {150, 0, 0, {}},        {0, 140, 0, {}}};
   std::vector<wxPoint> starts;
   std::vector<wxImage> walked;
   for (const Step& step : steps) {
@@ -117,13 +121,17 @@ TEST_F(DiagramPaintTest, ScrolledAndRegionPaintsEqualAWholeRepaint) {
     walked.push_back(windowPixels(view));
     starts.push_back(view.GetViewStart());
   }
-  EXPECT_NE(starts[2], starts[1]) << "the wheel scrolls";
+  EXPECT_NE(starts[3], starts[2]) << "the wheel scrolls";
+  // Most scrolls moved the window's area over the buffer; the long ones moved its pixels back.
+  const qk::GdiDrawingTools& tools = *renderer.getDrawingTools();
+  EXPECT_GT(tools.areaScrolls(), tools.pixelMoves());
+  EXPECT_GT(tools.pixelMoves(), 0u);
   for (std::size_t i = 0; i < steps.size(); ++i) {
     view.Scroll(starts[i]);
     view.Refresh();
     const wxImage whole = windowPixels(view);
     EXPECT_EQ(difference(walked[i], whole), "") << "step " << i << " at (" << starts[i].x << ", " << starts[i].y << ")";
-    if (i == 3) qk::test::saveScreenshot(whole, "diagram-crossing-edge.png");
+    if (i == 4) qk::test::saveScreenshot(whole, "diagram-crossing-edge.png");
   }
 }
 
