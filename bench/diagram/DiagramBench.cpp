@@ -4,11 +4,13 @@
 // deleting 200 (the shell's delete answered 0 at once, so only the program's work is timed).
 // With --notebook P: the disk notebook over P drives of N folders each instead. With --paint R:
 // the canvas's paints over N named folders, all shown, B children per folder (default 3, a
-// deep diagram larger than the window), R rounds (benchPaint); with --dump DIR the window's
+// deep diagram larger than the window), R rounds of repaints and as many wheel notches, or
+// --notches K of them (benchPaint); with --dump DIR the window's
 // pixels after the first paint, each repaint and each notch are written there as PNG files,
 // so that two builds' pictures can be compared.
 // Runs under an X display (the canvas is a window):
-//   diagram_bench --folders N --depth D --width W [--notebook P] [--paint R [--branching B] [--dump DIR]]
+//   diagram_bench --folders N --depth D --width W [--notebook P]
+//                 [--paint R [--notches K] [--branching B] [--dump DIR]]
 #include <unistd.h>
 
 #include <algorithm>
@@ -169,7 +171,8 @@ bool meets(const qk::Rectangle& a, const qk::Rectangle& b) {
 // view centred on the root. Times the full repaint after a change of selection and fading (the
 // picture drawn anew from the folders, icons and label extents kept), and one wheel notch
 // (12 px) from the event's dispatch to its painted end, the server synced after each.
-void benchPaint(BenchHost& host, GlobalData& data, int folders, int branching, int rounds, const std::string& dump) {
+void benchPaint(BenchHost& host, GlobalData& data, int folders, int branching, int rounds, int notchRounds,
+                const std::string& dump) {
   DriveRecord record;
   record.root = L"C:\\";
   data.scans().createDiskGraph(record);
@@ -239,7 +242,7 @@ void benchPaint(BenchHost& host, GlobalData& data, int folders, int branching, i
       }));
       save("repaint");
     }
-    for (int round = 0; round < rounds; ++round) {
+    for (int round = 0; round < notchRounds; ++round) {
       notches.push_back(milliseconds([&] {
         // A notch as the toolkit delivers it: the scroll bar moved by three lines of 4 px.
         const int line = view->GetViewStart().y + (round % 2 == 0 ? 3 : -3);
@@ -252,9 +255,9 @@ void benchPaint(BenchHost& host, GlobalData& data, int folders, int branching, i
     }
     const wxPoint moved = view->CalcUnscrolledPosition(wxPoint(0, 0));
     std::printf("  selection and fading %.2f ms, full repaint %.2f ms (goal %s), wheel notch %.2f ms (goal 8; "
-                "now %d px from the start), medians of %d (best: repaint %.2f ms, notch %.2f ms); load %s\n",
+                "now %d px from the start), medians of %d and %d (best: repaint %.2f ms, notch %.2f ms); load %s\n",
                 median(fadings), median(repaints), folders <= 5000 ? "16" : folders <= 50000 ? "33" : "-",
-                median(notches), std::abs(moved.y - start.y), rounds,
+                median(notches), std::abs(moved.y - start.y), rounds, notchRounds,
                 *std::min_element(repaints.begin(), repaints.end()), *std::min_element(notches.begin(), notches.end()),
                 loadAverage().c_str());
     view->Destroy();
@@ -266,7 +269,7 @@ void benchPaint(BenchHost& host, GlobalData& data, int folders, int branching, i
 }  // namespace
 
 int main(int argc, char** argv) {
-  int folders = 1000000, depth = 3, width = 20, notebook = 0, paint = 0, branching = 3;
+  int folders = 1000000, depth = 3, width = 20, notebook = 0, paint = 0, branching = 3, notches = 0;
   std::string dump;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--folders") == 0) folders = std::atoi(argv[i + 1]);
@@ -274,6 +277,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--width") == 0) width = std::atoi(argv[i + 1]);
     if (std::strcmp(argv[i], "--notebook") == 0) notebook = std::atoi(argv[i + 1]);
     if (std::strcmp(argv[i], "--paint") == 0) paint = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--notches") == 0) notches = std::atoi(argv[i + 1]);
     if (std::strcmp(argv[i], "--branching") == 0) branching = std::atoi(argv[i + 1]);
     if (std::strcmp(argv[i], "--dump") == 0) dump = argv[i + 1];
   }
@@ -288,7 +292,7 @@ int main(int argc, char** argv) {
     host.attach(data);
     if (paint > 0) {
       wxInitAllImageHandlers();
-      benchPaint(host, data, folders, branching, paint, dump);
+      benchPaint(host, data, folders, branching, paint, notches > 0 ? notches : paint, dump);
     } else if (notebook > 0) {
       benchNotebook(host, data, notebook, folders);
     } else {
