@@ -231,8 +231,10 @@ bool moveArea(const CairoTarget& target, const Rectangle& area, std::int32_t dx,
   if (surface == nullptr) return false;
   const Rectangle image{0, 0, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)};
   const std::int32_t left = std::max(area.left * factor, 0), top = std::max(area.top * factor, 0);
-  const std::int32_t right = std::min(area.right * factor, image.right), bottom = std::min(area.bottom * factor, image.bottom);
-  if (right > left && bottom > top) moveImagePixels(surface, left, top, right - left, bottom - top, dx * factor, dy * factor, image);
+  const std::int32_t right = std::min(area.right * factor, image.right);
+  const std::int32_t bottom = std::min(area.bottom * factor, image.bottom);
+  if (right > left && bottom > top)
+    moveImagePixels(surface, left, top, right - left, bottom - top, dx * factor, dy * factor, image);
   return true;
 }
 

@@ -168,7 +168,8 @@ void GdiDrawingTools::scrollBuffer(std::int32_t dx, std::int32_t dy, Size size) 
     const wxPoint wanted(areaShift_.x - dx, areaShift_.y - dy);
     const bool fits = wanted.x >= 0 && wanted.y >= 0 && wanted.x + size.width <= logical.x &&
                       wanted.y + size.height <= logical.y;
-    const wxPoint shift = fits ? wanted : wxPoint(std::max(0, (logical.x - width) / 2), std::max(0, (logical.y - height) / 2));
+    const wxPoint middle(std::max(0, (logical.x - width) / 2), std::max(0, (logical.y - height) / 2));
+    const wxPoint shift = fits ? wanted : middle;
     ++(fits ? areaScrolls_ : pixelMoves_);
     if (!fits)
       moveArea(bufferCairo_, {areaShift_.x, areaShift_.y, areaShift_.x + width, areaShift_.y + height},
