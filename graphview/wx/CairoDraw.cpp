@@ -186,12 +186,12 @@ cairo_surface_t* movableImage(const CairoTarget& target, std::int32_t& factor) {
   return surface;
 }
 
-// Moves the image pixels of (x, y)-(x + width, y + height), which lies in the image, by
-// (dx, dy); the rectangle less what leaves `bounds` is what moves.
-void moveImagePixels(cairo_surface_t* surface, std::int32_t x, std::int32_t y, std::int32_t width,
-                     std::int32_t height, std::int32_t dx, std::int32_t dy, const Rectangle& bounds) {
-  const std::int32_t left = std::max(x, bounds.left - dx), top = std::max(y, bounds.top - dy);
-  const std::int32_t right = std::min(x + width, bounds.right - dx), bottom = std::min(y + height, bounds.bottom - dy);
+// Moves the image pixels of `area`, which lies in the image, by (dx, dy); what would leave
+// the image stays behind.
+void moveImagePixels(cairo_surface_t* surface, const Rectangle& area, std::int32_t dx, std::int32_t dy) {
+  const std::int32_t left = std::max(area.left, -dx), top = std::max(area.top, -dy);
+  const std::int32_t right = std::min(area.right, cairo_image_surface_get_width(surface) - dx);
+  const std::int32_t bottom = std::min(area.bottom, cairo_image_surface_get_height(surface) - dy);
   const std::int32_t movedWidth = right - left, movedHeight = bottom - top;
   if (movedWidth <= 0 || movedHeight <= 0) return;
   cairo_surface_flush(surface);
@@ -209,17 +209,6 @@ void moveImagePixels(cairo_surface_t* surface, std::int32_t x, std::int32_t y, s
 
 }  // namespace
 
-bool movePixels(const CairoTarget& target, std::int32_t dx, std::int32_t dy, std::int32_t width, std::int32_t height) {
-  std::int32_t factor = 1;
-  cairo_surface_t* surface = movableImage(target, factor);
-  if (surface == nullptr) return false;
-  width = std::min(width * factor, cairo_image_surface_get_width(surface));
-  height = std::min(height * factor, cairo_image_surface_get_height(surface));
-  if (width <= 0 || height <= 0) return true;
-  moveImagePixels(surface, 0, 0, width, height, dx * factor, dy * factor, {0, 0, width, height});
-  return true;
-}
-
 bool movesPixels(const CairoTarget& target) {
   std::int32_t factor = 1;
   return movableImage(target, factor) != nullptr;
@@ -229,12 +218,11 @@ bool moveArea(const CairoTarget& target, const Rectangle& area, std::int32_t dx,
   std::int32_t factor = 1;
   cairo_surface_t* surface = movableImage(target, factor);
   if (surface == nullptr) return false;
-  const Rectangle image{0, 0, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)};
-  const std::int32_t left = std::max(area.left * factor, 0), top = std::max(area.top * factor, 0);
-  const std::int32_t right = std::min(area.right * factor, image.right);
-  const std::int32_t bottom = std::min(area.bottom * factor, image.bottom);
-  if (right > left && bottom > top)
-    moveImagePixels(surface, left, top, right - left, bottom - top, dx * factor, dy * factor, image);
+  const Rectangle inImage{std::max(area.left * factor, 0), std::max(area.top * factor, 0),
+                         std::min(area.right * factor, cairo_image_surface_get_width(surface)),
+                         std::min(area.bottom * factor, cairo_image_surface_get_height(surface))};
+  if (inImage.right > inImage.left && inImage.bottom > inImage.top)
+    moveImagePixels(surface, inImage, dx * factor, dy * factor);
   return true;
 }
 

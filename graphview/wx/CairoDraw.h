@@ -77,14 +77,12 @@ void drawBitmap(const CairoTarget& target, const wxBitmap& bitmap, std::int32_t 
 // Empty when no image can be made.
 PixelRuns bitmapRuns(const wxBitmap& bitmap, double scale);
 
-// Moves the pixels of the target's image inside (0, 0)-(width, height) (logical pixels) by
-// (dx, dy) in place; what moves out is dropped, what is uncovered keeps its old pixels. False,
-// with nothing moved, when the target is not an image or the shift is no whole pixel count.
-bool movePixels(const CairoTarget& target, std::int32_t dx, std::int32_t dy, std::int32_t width, std::int32_t height);
-// Whether movePixels and moveArea move the target's pixels.
+// Whether moveArea moves the target's pixels: the target is an image and its scale a whole
+// number of pixels.
 bool movesPixels(const CairoTarget& target);
 // Moves the pixels of the area (logical pixels) by (dx, dy) in place, within the whole image:
-// only what leaves the image is dropped. False as movePixels.
+// only what would leave the image stays behind, what is uncovered keeps its old pixels. False,
+// with nothing moved, where movesPixels is false.
 bool moveArea(const CairoTarget& target, const Rectangle& area, std::int32_t dx, std::int32_t dy);
 
 // A line of text as a premultiplied picture: made once for a font, colour and scale, then

@@ -235,7 +235,7 @@ TEST(CairoPixels, MoveInPlace) {
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(*wxRED_BRUSH);
     dc.DrawRectangle(30, 30, 10, 10);
-    ASSERT_TRUE(movePixels(canvas.target(), 12, -5, 200, 150));
+    ASSERT_TRUE(moveArea(canvas.target(), {0, 0, 200, 150}, 12, -5));
     dc.SetBrush(*wxBLUE_BRUSH);
     dc.DrawRectangle(0, 0, 3, 3);  // the context still draws after the move
     const wxImage moved = canvas.pixels();
@@ -246,7 +246,7 @@ TEST(CairoPixels, MoveInPlace) {
     EXPECT_FALSE(red(41, 25)) << scale;
     EXPECT_FALSE(red(42, 35)) << scale;
     EXPECT_EQ(moved.GetBlue(s, s), 255) << scale;
-    // Outside the moved area nothing changed: the column at 200 and beyond stays white.
+    // The area's white columns moved beyond it: the column at 205 stays white.
     EXPECT_EQ(moved.GetGreen(205 * s, 30 * s), 255) << scale;
   }
 }
