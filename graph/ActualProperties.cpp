@@ -7,27 +7,24 @@
 #include <typeinfo>
 
 #include "graph/PropertyText.h"
+#include "graph/SmallObjectPool.h"
 
 namespace qk {
 
-namespace {
-
 // Never destroyed: elements may still end while static objects are torn down.
-ActualProperties* sharedEmptySet() {
+ActualProperties* ActualProperties::sharedEmpty() {
   static ActualProperties* const empty = new ActualProperties(FormalProperties());
   return empty;
 }
 
-}  // namespace
-
 ActualProperties::ActualProperties(const FormalProperties& formal) { properties.cloneFrom(formal.properties); }
 
 ActualProperties::Owned ActualProperties::create(const FormalProperties& formal) {
-  return Owned(formal.properties.empty() ? sharedEmptySet() : new ActualProperties(formal));
+  return Owned(formal.properties.empty() ? sharedEmpty() : new ActualProperties(formal));
 }
 
 void ActualProperties::release(ActualProperties* values) noexcept {
-  if (values != sharedEmptySet()) delete values;
+  if (values != sharedEmpty()) delete values;
 }
 
 std::ostream& ActualProperties::writeText(std::ostream& out) const {
@@ -54,6 +51,12 @@ void ActualProperties::readValues(std::istream& in, std::uint64_t count) {
     properties[static_cast<std::size_t>(i)]->readText(in, ',');
   }
   expectToken(in, "#", '\n');
+}
+
+void* ActualProperties::operator new(std::size_t size) { return SmallObjectPool::allocate(size); }
+
+void ActualProperties::operator delete(void* block, std::size_t size) noexcept {
+  SmallObjectPool::deallocate(block, size);
 }
 
 PropertyRef ActualProperties::find(const Property& sample) const {

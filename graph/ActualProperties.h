@@ -3,6 +3,9 @@
 // set in the same order; a value is reached by the index of its property in that set. The
 // values lie in one block (see qk::PropertyList).
 //
+// A set is not itself a formal set: it has no virtual functions, so each set costs its list
+// alone (16 bytes) beside its block of values, which matters with two sets per folder.
+//
 // Text form (PropertyValueListText): the count, then ,<value> per value, then ,#
 // (no line end): 3,Data,50,50,#
 // XML form: attribute "PropertyCount" and one child element per value, named by the
@@ -15,10 +18,12 @@
 
 namespace qk {
 
-class ActualProperties : public FormalProperties {
+class ActualProperties {
  public:
   // Clones every property of the formal set, in order (values start as the prototypes').
   explicit ActualProperties(const FormalProperties& formal);
+  ActualProperties(const ActualProperties&) = delete;
+  ActualProperties& operator=(const ActualProperties&) = delete;
 
   // Ends a set from create(): deletes it unless it is the shared empty set.
   static void release(ActualProperties* values) noexcept;
@@ -30,9 +35,15 @@ class ActualProperties : public FormalProperties {
   // properties (each edge of a disk graph, at two levels) gets the one shared empty set
   // instead of a set of its own; it has nothing to change, and only release() ends it.
   static Owned create(const FormalProperties& formal);
+  // That shared empty set.
+  static ActualProperties* sharedEmpty();
 
-  std::ostream& writeText(std::ostream& out) const override;
-  void writeXml(TiXmlElement& element) const override;
+  std::uint64_t count() const { return properties.size(); }
+  // As qk::FormalProperties::indexOf.
+  std::uint64_t indexOf(const Property& sample) const { return indexOfExactClass(properties, sample); }
+
+  std::ostream& writeText(std::ostream& out) const;
+  void writeXml(TiXmlElement& element) const;
 
   // Reads `count` values (a count the caller has read, with its own error text), each with
   // a "," delimiter, then the token "#" up to the line end. A count beyond the set's size
@@ -49,6 +60,13 @@ class ActualProperties : public FormalProperties {
   Placed<P>& at(std::uint64_t index) const {
     return properties.at<P>(static_cast<std::size_t>(index));
   }
+
+  // Sets come from the small-object pool.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size) noexcept;
+
+  // The values, in the formal set's order; owned by the set.
+  PropertyList properties;
 };
 
 }  // namespace qk

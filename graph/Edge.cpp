@@ -14,7 +14,7 @@ namespace qk {
 
 void Edge::accept(Visitor& visitor) { visitor.visitEdge(this); }
 
-Edge::~Edge() { ActualProperties::release(ownProperties_); }
+ActualProperties* Edge::ownProperties() const { return ActualProperties::sharedEmpty(); }
 
 void Edge::writeText(std::ostream& out) const {
   writeDecimal(out, id_);
@@ -23,7 +23,7 @@ void Edge::writeText(std::ostream& out) const {
   out.put(',');
   writeDecimal(out, second_->id());
   out.put(',');
-  ownProperties_->writeText(out);
+  ownProperties()->writeText(out);
 }
 
 void Edge::writeXml(TiXmlNode& parent) const {
@@ -32,7 +32,7 @@ void Edge::writeXml(TiXmlNode& parent) const {
   element->SetAttribute("Id", xmlInt(id_));
   element->SetAttribute("FirstVertexId", xmlInt(first_->id()));
   element->SetAttribute("SecondVertexId", xmlInt(second_->id()));
-  ownProperties_->writeXml(*element);
+  ownProperties()->writeXml(*element);
 }
 
 void* Edge::operator new(std::size_t size) { return SmallObjectPool::allocate(size); }

@@ -24,7 +24,7 @@ class Edge : public Element {
   // Calls visitor.visitEdge(this).
   virtual void accept(Visitor& visitor);
   // Deletes the own properties (never the endpoints).
-  ~Edge() override;
+  ~Edge() override = default;
   // The edge record: identifier, first and second vertex identifiers, then the own values
   // as a value list ("3,0,5,1,0,#"); no line end.
   virtual void writeText(std::ostream& out) const;
@@ -35,21 +35,23 @@ class Edge : public Element {
   Vertex* first() const { return first_; }
   Vertex* second() const { return second_; }
   std::uint64_t id() const { return id_; }
-  ActualProperties* ownProperties() const { return ownProperties_; }
+  // The own values. An edge of a kind without properties (every edge of a disk graph)
+  // keeps no pointer and answers the one shared empty set.
+  virtual ActualProperties* ownProperties() const;
 
   static void* operator new(std::size_t size);
   static void operator delete(void* block, std::size_t size) noexcept;
 
+ protected:
+  // An edge with the shared empty set of values; the endpoints are not owned.
+  Edge(Vertex* first, Vertex* second, std::uint64_t id) : first_(first), second_(second), id_(id) {}
+
  private:
   friend class EdgeFactory;
-  // Takes ownership of the properties; the endpoints are not owned.
-  Edge(Vertex* first, Vertex* second, std::uint64_t id, ActualProperties* ownProperties)
-      : first_(first), second_(second), id_(id), ownProperties_(ownProperties) {}
 
   Vertex* first_;
   Vertex* second_;
   std::uint64_t id_;
-  ActualProperties* ownProperties_;
 };
 
 // Orders edges by increasing identifier (the order of every incident-edge list).

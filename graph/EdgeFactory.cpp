@@ -27,8 +27,25 @@ Edge* EdgeFactory::createEdgeUnlocked(Vertex* first, Vertex* second, ActualPrope
   return adoptEdgeUnlocked(makeEdge(first, second, std::move(properties)));
 }
 
+namespace {
+
+// An edge with values of its own; the plain edge keeps no pointer for the shared empty set.
+class ValuedEdge final : public Edge {
+ public:
+  ValuedEdge(Vertex* first, Vertex* second, ActualProperties* ownProperties)
+      : Edge(first, second, 0), ownProperties_(ownProperties) {}
+  ~ValuedEdge() override { ActualProperties::release(ownProperties_); }
+  ActualProperties* ownProperties() const override { return ownProperties_; }
+
+ private:
+  ActualProperties* ownProperties_;
+};
+
+}  // namespace
+
 std::unique_ptr<Edge> EdgeFactory::makeEdge(Vertex* first, Vertex* second, ActualProperties::Owned properties) {
-  std::unique_ptr<Edge> edge(new Edge(first, second, 0, properties.get()));
+  if (properties.get() == ActualProperties::sharedEmpty()) return std::unique_ptr<Edge>(new Edge(first, second, 0));
+  std::unique_ptr<Edge> edge(new ValuedEdge(first, second, properties.get()));
   properties.release();
   return edge;
 }

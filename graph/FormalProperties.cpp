@@ -51,12 +51,14 @@ const PrototypeEntry* genericPrimitive(const std::string& name) {
 
 std::uint64_t FormalProperties::count() const { return properties.size(); }
 
-std::uint64_t FormalProperties::indexOf(const Property& sample) const {
+std::uint64_t indexOfExactClass(const PropertyList& list, const Property& sample) {
   const std::type_info& wanted = typeid(sample);
-  for (std::size_t i = 0; i < properties.size(); ++i)
-    if (properties[i].type() == wanted) return i;
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (list[i].type() == wanted) return i;
   return noPropertyIndex;
 }
+
+std::uint64_t FormalProperties::indexOf(const Property& sample) const { return indexOfExactClass(properties, sample); }
 
 void FormalProperties::clear() { properties.clear(); }
 

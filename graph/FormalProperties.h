@@ -36,6 +36,10 @@ constexpr PrototypeEntry prototypeEntry() {
   return {&P::className, [] () -> const Property& { return prototypeOf<P>(); }};
 }
 
+// The position of the first entry whose class is exactly the sample's class (a subclass
+// does not match); noPropertyIndex when there is none. The sample's value is ignored.
+std::uint64_t indexOfExactClass(const PropertyList& list, const Property& sample);
+
 class FormalProperties {
  public:
   FormalProperties() = default;

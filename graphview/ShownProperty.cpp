@@ -8,14 +8,15 @@
 
 namespace qk {
 
-PropertyRef propertyAt(const FormalProperties& values, std::uint64_t index) {
-  if (index >= values.properties.size()) throw std::logic_error("Property does not exist");
-  return values.properties[static_cast<std::size_t>(index)];
+PropertyRef propertyAt(const PropertyList& values, std::uint64_t index) {
+  if (index >= values.size()) throw std::logic_error("Property does not exist");
+  return values[static_cast<std::size_t>(index)];
 }
 
 namespace {
 
-std::uint64_t shownIndexIn(const FormalProperties* set, const Property& sample) {
+template <class Set>
+std::uint64_t shownIndexIn(const Set* set, const Property& sample) {
   return set == nullptr ? noPropertyIndex : set->indexOf(sample);
 }
 

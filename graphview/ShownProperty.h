@@ -15,11 +15,18 @@ class Edge;
 class Graph;
 class Vertex;
 
-// The number of properties in a formal set; 0 for none.
-inline std::uint64_t countOf(const FormalProperties* set) { return set == nullptr ? 0 : set->count(); }
+// The number of properties in a formal or an actual set; 0 for none.
+template <class Set>
+std::uint64_t countOf(const Set* set) {
+  return set == nullptr ? 0 : set->count();
+}
 
-// The value at `index`; std::logic_error "Property does not exist" beyond the set's end.
-PropertyRef propertyAt(const FormalProperties& values, std::uint64_t index);
+// The value at `index`; std::logic_error "Property does not exist" beyond the list's end.
+PropertyRef propertyAt(const PropertyList& values, std::uint64_t index);
+template <class Set>
+PropertyRef propertyAt(const Set& values, std::uint64_t index) {
+  return propertyAt(values.properties, index);
+}
 
 struct ShownIndices {
   std::uint64_t own = noPropertyIndex;

@@ -45,9 +45,10 @@ TEST(PropertyList, ClonesKeepClassesAndValuesAndSurviveChanges) {
     for (std::size_t i = 0; i < formal.count(); ++i)
       EXPECT_EQ(values->properties[i].type(), formal.properties[i].type()) << c.what << " " << i;
     values->at<Name>(0).set(L"b");
-    ActualProperties copy(static_cast<const FormalProperties&>(*values));  // a clone of the values
+    ActualProperties copy(formal);
+    copy.properties.cloneFrom(values->properties);  // a clone of the values
     EXPECT_EQ(setText(copy), setText(*values)) << c.what;
-    values->addProperty(prototypeOf<Y>());
+    values->properties.push_back(prototypeOf<Y>().clone());
     EXPECT_EQ(values->at<Name>(0).get(), L"b") << c.what;
     EXPECT_EQ(values->count(), formal.count() + 1) << c.what;
     delete values->properties.back().object();
@@ -153,7 +154,7 @@ TEST(PropertyList, PlacedValuesKeepEveryOperation) {
   };
   ActualProperties placed(formal);
   ActualProperties separate(formal);
-  separate.addProperty(X());  // adding moves the values to objects of their own
+  separate.properties.push_back(X().clone());  // adding moves the values to objects of their own
   delete separate.properties.back().object();
   separate.properties.pop_back();
   ASSERT_EQ(placed.properties[0].object(), nullptr);
