@@ -25,12 +25,21 @@
 
 namespace qk {
 
+// An entry of an AddressMap: the key and its value. An empty value class takes no room, so
+// a map of keys alone has slots of one address.
+template <class Key, class Value>
+struct AddressEntry {
+  AddressEntry(Key* key, Value&& value) : first(key), second(std::move(value)) {}
+  Key* const first;
+  [[no_unique_address]] Value second;
+};
+
 template <class Key, class Value>
 class AddressMap {
  public:
   using key_type = Key*;
   using mapped_type = Value;
-  using value_type = std::pair<Key* const, Value>;
+  using value_type = AddressEntry<Key, Value>;
   using size_type = std::size_t;
 
   template <class Entry>

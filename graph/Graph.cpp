@@ -23,7 +23,7 @@ Graph::~Graph() {
   clearComponents();
   for (SpanningTree* tree : spanningTrees_) delete tree;
   if (!sharesParentProperties_) {
-    for (auto& member : edges_) ActualProperties::release(member.second);
+    edges_.forEachKeptValues(ActualProperties::release);
     for (auto& member : vertices_) ActualProperties::release(member.second.properties);
     ActualProperties::release(graphProperties_);
   }
@@ -72,14 +72,12 @@ ActualProperties* Graph::insertMemberEdge(Edge* edge, ActualProperties::Owned& v
   VertexRecord* second = &insertMemberVertex(edge->second());
   // Inserting into an open-addressing table may move the records already there.
   if (vertices_.size() != order) first = findRecord(edge->first());
-  auto [member, inserted] = edges_.try_emplace(edge, nullptr);
-  if (!inserted) return member->second;
-  try {
-    member->second = values ? values.release() : ActualProperties::create(*graphEdgeFormal_).release();
-  } catch (...) {
-    edges_.erase(member);
-    throw;
-  }
+  if (ActualProperties* known = edges_.find(edge)) return known;
+  ActualProperties::Owned fresh;
+  if (!values) fresh = ActualProperties::create(*graphEdgeFormal_);
+  ActualProperties* const added = values ? values.get() : fresh.get();
+  edges_.insert(edge, added);
+  (values ? values : fresh).release();
   noteEdgeAdded(edge);
   clearComponents();
   if (appendingIncidence_) {
@@ -87,15 +85,13 @@ ActualProperties* Graph::insertMemberEdge(Edge* edge, ActualProperties::Owned& v
     second->incidentEdges.countOne();
     countedEnds_.push_back({edge, first, second});
   }
-  return member->second;
+  return added;
 }
 
 void Graph::removeEdge(Edge* edge) {
-  auto member = edges_.find(edge);
-  if (member == edges_.end()) return;
+  if (edges_.count(edge) == 0) return;
   noteEdgeRemoved(edge);
-  releaseMemberProperties(member->second);
-  edges_.erase(member);
+  releaseMemberProperties(edges_.erase(edge));
   incidenceDirty_ = true;
   clearComponents();
 }
@@ -166,7 +162,7 @@ bool Graph::collectSubtree(Vertex* vertex, std::vector<Vertex*>& vertices,
       if (edge->first()->id() != current->id()) continue;
       if (edge->second()->id() == vertex->id()) return false;
       edges.push_back(edge);
-      edgeProperties.push_back(edges_.count(edge) != 0 ? edges_.find(edge)->second : nullptr);
+      edgeProperties.push_back(edges_.find(edge));
       pending.push_back(edge->second());
     }
   }
@@ -224,11 +220,9 @@ void Graph::removeSubtree(Vertex* vertex) {
 
 void Graph::eraseCollected(const std::vector<Vertex*>& vertices, const std::vector<Edge*>& edges) {
   for (Edge* edge : edges) {
-    auto member = edges_.find(edge);
-    if (member == edges_.end()) continue;
+    if (edges_.count(edge) == 0) continue;
     noteEdgeRemoved(edge);
-    releaseMemberProperties(member->second);
-    edges_.erase(member);
+    releaseMemberProperties(edges_.erase(edge));
   }
   for (Vertex* vertex : vertices) {
     auto member = vertices_.find(vertex);
@@ -242,7 +236,7 @@ void Graph::eraseCollected(const std::vector<Vertex*>& vertices, const std::vect
 
 void Graph::clear() {
   if (!sharesParentProperties_) {
-    for (auto& member : edges_) ActualProperties::release(member.second);
+    edges_.forEachKeptValues(ActualProperties::release);
     for (auto& member : vertices_) ActualProperties::release(member.second.properties);
   }
   edges_.clear();
@@ -264,9 +258,9 @@ ActualProperties* Graph::vertexProperties(Vertex* vertex) const {
 }
 
 ActualProperties* Graph::edgeProperties(Edge* edge) const {
-  auto member = edges_.find(edge);
-  if (member == edges_.end()) throw std::runtime_error("Edge properties not found");
-  return member->second;
+  ActualProperties* values = edges_.find(edge);
+  if (values == nullptr) throw std::runtime_error("Edge properties not found");
+  return values;
 }
 
 VertexRecord& Graph::memberRecord(Vertex* vertex) {

@@ -21,6 +21,7 @@
 
 #include "graph/ActualProperties.h"
 #include "graph/AddressMap.h"
+#include "graph/MemberEdgeMap.h"
 #include "graph/Edge.h"
 #include "graph/EdgeList.h"
 #include "graph/LargeBlockAllocator.h"
@@ -50,7 +51,7 @@ struct VertexRecord {
 // The member maps, keyed by the element's address: a vertex's record, an edge's graph-level
 // values.
 using VertexMap = AddressMap<Vertex, VertexRecord>;
-using EdgeMap = AddressMap<Edge, ActualProperties*>;
+using EdgeMap = MemberEdgeMap;
 
 class Graph : public Vertex, public Subject {
  public:

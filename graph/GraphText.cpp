@@ -188,6 +188,7 @@ void Graph::readNewEdges(std::istream& in, Space& space) {
           std::vector<std::uint32_t> parents(noteParents ? vertices_.capacity() : 0, noParent);
           const bool oneParentEach = countEnds(together, parents);
           incidenceDirty_ = true;
+          if (!graphEdgeFormal_->properties.empty()) edges_.reserveValues(edges_.size() + together);
           edges_.insertDistinct(
               lines.data(), together, [](const MemberLine<Edge>& line) { return line.element; },
               [this](MemberLine<Edge>& line) {
@@ -251,27 +252,31 @@ std::vector<Graph::CountedEnds, LargeBlockAllocator<Graph::CountedEnds>> Graph::
 
 namespace {
 
-// A member map's value: its graph-level values.
-const ActualProperties* valuesOf(const VertexRecord& record) { return record.properties; }
-const ActualProperties* valuesOf(const ActualProperties* values) { return values; }
+// A member's graph-level values.
+const ActualProperties* valuesOf(const VertexMap&, const VertexMap::value_type& member) {
+  return member.second.properties;
+}
+const ActualProperties* valuesOf(const EdgeMap& map, const EdgeMap::const_iterator::value_type& member) {
+  return map.valuesOf(member.first);
+}
 
 // Pieces that write '\n', the member's identifier, ',' and its values, for every member of
 // `map` in its order, at most `records` members a piece.
 template <class Map>
 void memberLinePieces(const Map& map, std::vector<std::function<void(std::ostream&)>>& pieces, std::size_t records) {
-  auto members = std::make_shared<std::vector<const typename Map::value_type*>>();
+  auto members = std::make_shared<std::vector<const typename Map::const_iterator::value_type*>>();
   members->reserve(map.size());
   for (const auto& member : map) members->push_back(&member);
   records = std::max<std::size_t>(records, 1);
   for (std::size_t first = 0; first < members->size(); first += records) {
     const std::size_t last = std::min(members->size(), first + records);
-    pieces.push_back([members, first, last](std::ostream& out) {
+    pieces.push_back([&map, members, first, last](std::ostream& out) {
       for (std::size_t i = first; i < last; ++i) {
         const auto& member = *(*members)[i];
         out.put('\n');
         writeDecimal(out, member.first->id());
         out.put(',');
-        valuesOf(member.second)->writeText(out);
+        valuesOf(map, member)->writeText(out);
       }
     });
   }

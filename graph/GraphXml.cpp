@@ -44,7 +44,7 @@ void writeMembers(TiXmlElement& graph, const char* listName, const char* memberN
     element->SetAttribute("Id", xmlInt(member.first->id()));
     const ActualProperties* values = nullptr;
     if constexpr (std::is_same_v<Members, VertexMap>) values = member.second.properties;
-    else values = member.second;
+    else values = members.valuesOf(member.first);
     values->writeXml(*element);
   }
 }

@@ -32,7 +32,7 @@ bool Subgraph::addEdgeIfAbsent(Edge* edge) {
   bool firstAdded = addVertexIfAbsent(edge->first());
   bool secondAdded = addVertexIfAbsent(edge->second());
   if (edges_.count(edge) != 0) return firstAdded || secondAdded;
-  edges_.emplace(edge, parent_->edgeProperties(edge));
+  edges_.insert(edge, parent_->edgeProperties(edge));
   noteEdgeAdded(edge);
   clearComponents();
   return true;

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "graph/EdgeList.h"
+#include "graph/FormalProperties.h"
+#include "graph/MemberEdgeMap.h"
+#include "graph/NamedProperties.h"
 
 namespace {
 
@@ -147,3 +150,53 @@ TEST(AddressMap, ValuesOwningMemoryMoveWithTheirEntries) {
 }
 
 }  // namespace
+
+// A graph's member edges: edges with values of their own and edges with the shared empty
+// set, mixed, inserted and erased at random against a standard map. Only the own values are
+// kept beside the edges; the map of edges holds one address a slot.
+TEST(MemberEdgeMap, AgreesWithAStandardMapAndKeepsOnlyOwnValues) {
+  static_assert(sizeof(qk::AddressEntry<qk::Edge, qk::MemberEdgeMap::NoValue>) == sizeof(void*));
+  qk::FormalProperties formal;
+  formal.addProperty(qk::prototypeOf<qk::Weight>());
+  constexpr std::size_t edgeCount = 3000;
+  std::vector<Keyed> storage(edgeCount);
+  auto edgeAt = [&](std::size_t i) { return reinterpret_cast<qk::Edge*>(&storage[i]); };
+  std::vector<qk::ActualProperties::Owned> own;
+  for (std::size_t i = 0; i < edgeCount; ++i)
+    own.push_back(i % 3 == 0 ? qk::ActualProperties::create(formal) : qk::ActualProperties::create(qk::FormalProperties()));
+  qk::MemberEdgeMap map;
+  std::unordered_map<qk::Edge*, qk::ActualProperties*> expected;
+  std::mt19937_64 random(7);
+  for (int step = 0; step < 20000; ++step) {
+    const std::size_t i = random() % edgeCount;
+    qk::Edge* edge = edgeAt(i);
+    const bool member = expected.count(edge) != 0;
+    if (random() % 2 == 0) {
+      if (!member) {
+        map.insert(edge, own[i].get());
+        expected.emplace(edge, own[i].get());
+      }
+    } else {
+      ASSERT_EQ(map.erase(edge), member ? own[i].get() : nullptr) << step;
+      expected.erase(edge);
+    }
+    const std::size_t probe = random() % edgeCount;
+    ASSERT_EQ(map.find(edgeAt(probe)), expected.count(edgeAt(probe)) != 0 ? own[probe].get() : nullptr) << step;
+  }
+  ASSERT_EQ(map.size(), expected.size());
+  std::size_t walked = 0;
+  for (const auto& entry : map) {
+    ASSERT_EQ(expected.count(entry.first), 1u);
+    EXPECT_EQ(map.valuesOf(entry.first), expected[entry.first]);
+    ++walked;
+  }
+  EXPECT_EQ(walked, expected.size());
+  std::size_t kept = 0;
+  map.forEachKeptValues([&](qk::ActualProperties* values) {
+    EXPECT_NE(values, qk::ActualProperties::sharedEmpty());
+    ++kept;
+  });
+  EXPECT_EQ(kept, static_cast<std::size_t>(std::count_if(expected.begin(), expected.end(), [](const auto& entry) {
+              return entry.second != qk::ActualProperties::sharedEmpty();
+            })));
+}
