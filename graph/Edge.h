@@ -23,7 +23,7 @@ class Edge : public Element {
 
   // Calls visitor.visitEdge(this).
   virtual void accept(Visitor& visitor);
-  // Deletes the own properties (never the endpoints).
+  // An edge with values of its own deletes them; never the endpoints.
   ~Edge() override = default;
   // The edge record: identifier, first and second vertex identifiers, then the own values
   // as a value list ("3,0,5,1,0,#"); no line end.

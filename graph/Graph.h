@@ -21,11 +21,11 @@
 
 #include "graph/ActualProperties.h"
 #include "graph/AddressMap.h"
-#include "graph/MemberEdgeMap.h"
 #include "graph/Edge.h"
 #include "graph/EdgeList.h"
 #include "graph/LargeBlockAllocator.h"
 #include "graph/MemberChangeLog.h"
+#include "graph/MemberEdgeMap.h"
 #include "graph/PointerHash.h"
 #include "graph/SmallObjectPool.h"
 #include "graph/Subject.h"
