@@ -125,17 +125,32 @@ run_tests() {
   return "$status"
 }
 
+# The tests under ThreadSanitizer. Its reports go to files, also those of the programs the tests
+# start (whose standard error the tests keep in their own temporary folders), and are printed
+# at the end.
+run_tsan_tests() {
+  local reports="$PWD/build/tsan/tsan-reports" status=0 report
+  rm -rf "$reports"
+  mkdir -p "$reports"
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tools/tsan.supp log_path=$reports/report" \
+    run_tests tsan "$@" || status=$?
+  for report in "$reports"/report*; do
+    [ -e "$report" ] || continue
+    echo "== ThreadSanitizer report $report"
+    cat "$report"
+  done
+  return "$status"
+}
+
 case "${1:-test}" in
   deps) install_deps ;;
   test) install_deps; build default; run_tests default ;;
   asan) install_deps; build asan
         ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0" \
         UBSAN_OPTIONS=print_stacktrace=1 run_tests asan ;;
-  tsan) install_deps; build tsan
-        TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tools/tsan.supp" run_tests tsan ;;
+  tsan) install_deps; build tsan; run_tsan_tests ;;
   tsan-threaded) install_deps; build tsan "${TSAN_THREADED[@]}"
-        TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tools/tsan.supp" \
-          run_tests tsan -R "^($(IFS='|'; echo "${TSAN_THREADED[*]}"))\$" ;;
+        run_tsan_tests -R "^($(IFS='|'; echo "${TSAN_THREADED[*]}"))\$" ;;
   fuzz) install_deps; install_fuzz_deps; build fuzz; run_fuzzers "${2:-60}" ;;
   gui)  install_deps; build default "${GUI_TARGETS[@]}"; exec ./build/default/programs/Kestrix64 "${@:2}" ;;
   *) echo "usage: tools/dev.sh test|asan|tsan|tsan-threaded|fuzz [SECONDS]|gui|deps" >&2; exit 2 ;;
