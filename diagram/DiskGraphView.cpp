@@ -71,6 +71,12 @@ DiskGraphView::DiskGraphView(DiagramHost& host, DriveRecord* driveRecord, int de
   renderer_->getDefaultVertexView()->setContour(new FolderIconContour(32));
   renderer_->getDefaultVertexView()->release();
   renderer_->setDefaultEdgeView(qk::EdgeViewFactory::instance()->acquireStraightEdgeView(qk::DotView::Gray));
+  auto styleChanged = [this](wxEvent& event) {
+    defaultAttributesKept_ = false;
+    event.Skip();
+  };
+  Bind(wxEVT_SYS_COLOUR_CHANGED, styleChanged);
+  Bind(wxEVT_DPI_CHANGED, styleChanged);
   Bind(wxEVT_CONTEXT_MENU, &DiagramMenus::onContextMenu, &menus_);
   Bind(wxEVT_MENU, &DiagramFolderOps::hideCurrentFolder, &folderOps_, DiagramMenus::hideFolder);
   Bind(wxEVT_MENU, &DiagramFolderOps::onRecycleCurrentFolder, &folderOps_, DiagramMenus::recycleFolder);

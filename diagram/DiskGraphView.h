@@ -101,6 +101,10 @@ class DiskGraphView : public wxScrolledWindow {
   // DiagramPainter::markStale, then the window's refresh; the renderer's own notices refresh
   // without erasing.
   void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
+  // The toolkit's style asked once, not at every paint: each paint context takes the window's
+  // font and colours, and without own ones those come from a style query. Asked again after
+  // the theme or the resolution changes.
+  wxVisualAttributes GetDefaultAttributes() const override;
   // Draws the whole diagram on a printer's (or preview's) context with the print icons, no
   // overlay and no fading.
   virtual void drawOnDC(wxDC& dc);
@@ -165,6 +169,8 @@ class DiskGraphView : public wxScrolledWindow {
   DiagramFolderOps folderOps_;
   DiagramMenus menus_;
   DiagramPainter painter_;
+  mutable wxVisualAttributes defaultAttributes_;
+  mutable bool defaultAttributesKept_ = false;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -134,6 +134,14 @@ void DiskGraphView::Refresh(bool eraseBackground, const wxRect* rect) {
   wxScrolledWindow::Refresh(eraseBackground, rect);
 }
 
+wxVisualAttributes DiskGraphView::GetDefaultAttributes() const {
+  if (!defaultAttributesKept_) {
+    defaultAttributes_ = wxScrolledWindow::GetDefaultAttributes();
+    defaultAttributesKept_ = true;
+  }
+  return defaultAttributes_;
+}
+
 void DiskGraphView::onPaint(wxPaintEvent&) {
   wxPaintDC dc(this);
   painter_.paint(dc);

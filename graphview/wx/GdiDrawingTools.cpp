@@ -373,18 +373,7 @@ void GdiDrawingTools::paint(wxDC& dc, const Figure& f) {
   // Held lines go first, so figures stay in the order they were drawn.
   if (!buffer || f.shape != Shape::line) drawHeldLines();
   if (buffer && f.shape == Shape::line) {
-    // A line lies within its pen's width of its ends' box.
-    const std::int32_t reach = f.pen.width + 2;
-    if (f.pen.none || clippedAway({std::min(f.a, f.c) - reach, std::min(f.b, f.d) - reach,
-                                   std::max(f.a, f.c) + reach + 1, std::max(f.b, f.d) + reach + 1}))
-      return;
-    const CairoPen pen{f.pen.colour.red, f.pen.colour.green, f.pen.colour.blue, 255, f.pen.width, f.pen.cap, f.pen.join};
-    if (holdLines_) {
-      heldLines_.hold(pen, f.a, f.b, f.c, f.d);
-      return;
-    }
-    const std::int32_t ends[4] = {f.a, f.b, f.c, f.d};
-    strokeLines(buffer, pen, ends, 1);
+    bufferLine(buffer, f.pen, f.a, f.b, f.c, f.d);
     return;
   }
   if (buffer && f.shape == Shape::rectangle && f.pen.none) {
@@ -420,6 +409,22 @@ void GdiDrawingTools::paint(wxDC& dc, const Figure& f) {
       break;
     }
   }
+}
+
+void GdiDrawingTools::bufferLine(const CairoTarget& buffer, const Paint& pen, std::int32_t a, std::int32_t b,
+                                 std::int32_t c, std::int32_t d) {
+  // A line lies within its pen's width of its ends' box.
+  const std::int32_t reach = pen.width + 2;
+  if (pen.none || clippedAway({std::min(a, c) - reach, std::min(b, d) - reach, std::max(a, c) + reach + 1,
+                               std::max(b, d) + reach + 1}))
+    return;
+  const CairoPen cairoPen{pen.colour.red, pen.colour.green, pen.colour.blue, 255, pen.width, pen.cap, pen.join};
+  if (holdLines_) {
+    heldLines_.hold(cairoPen, a, b, c, d);
+    return;
+  }
+  const std::int32_t ends[4] = {a, b, c, d};
+  strokeLines(buffer, cairoPen, ends, 1);
 }
 
 namespace {
@@ -505,7 +510,12 @@ void GdiDrawingTools::fillCircle(Point centre, std::int32_t radius) {
 void GdiDrawingTools::fillEllipse(Rectangle r) { fill(Shape::ellipse, r.left, r.top, r.right, r.bottom); }
 
 void GdiDrawingTools::lineToSelectedPen(Point point) {
-  outline(Shape::line, currentPoint_.x, currentPoint_.y, point.x, point.y, selectedPen());
+  // A diagram's edges are most of its lines: into the buffer while lines are held, they are
+  // held at once, as render would hold them.
+  if (holdLines_ && penSelected_ && current_ != nullptr && current_ == memory_.get() && bufferCairo_)
+    bufferLine(bufferCairo_, selectedPen_, currentPoint_.x, currentPoint_.y, point.x, point.y);
+  else
+    outline(Shape::line, currentPoint_.x, currentPoint_.y, point.x, point.y, selectedPen());
   currentPoint_ = point;
 }
 

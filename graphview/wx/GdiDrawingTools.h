@@ -211,6 +211,10 @@ class GdiDrawingTools : public DrawingTools {
   // Draws the figure on the current context by the raster mode.
   void render(const Figure& figure);
   void paint(wxDC& dc, const Figure& figure);
+  // A line into the back buffer: left out when it lies outside the clip, held while lines are
+  // held, stroked otherwise.
+  void bufferLine(const CairoTarget& buffer, const Paint& pen, std::int32_t a, std::int32_t b, std::int32_t c,
+                  std::int32_t d);
   // Draws the held lines into the buffer.
   void drawHeldLines();
   // Before the buffer's clip, origin or context changes, or cairo reads the buffer: the held

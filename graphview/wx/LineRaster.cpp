@@ -50,13 +50,23 @@ void LineRaster::draw(const CairoTarget& target) {
   }
   ImagePixels frame;
   const bool fast = frame.read(target.context);
+  if (fast && (frame.userScale != memoScale_ || frame.deviceScale != memoDeviceScale_ ||
+               target.scale != memoContentScale_)) {
+    memoScale_ = frame.userScale;
+    memoDeviceScale_ = frame.deviceScale;
+    memoContentScale_ = target.scale;
+    ++memoEpoch_;
+  }
+  // The runs go row by row: only the rows between the clip's top and bottom are looked at.
+  std::int32_t top = INT32_MAX, bottom = INT32_MIN;
+  for (const ImagePixels::Box& box : frame.clip) top = std::min(top, box.top), bottom = std::max(bottom, box.bottom);
   bool touched = false;
   for (const Line& line : lines_) {
     const std::int32_t ends[4] = {line.x1, line.y1, line.x2, line.y2};
     const Shape* shape = nullptr;
     if (fast && line.pen.alpha == 255 && std::abs(static_cast<std::int64_t>(line.x2) - line.x1) < 16384 &&
         std::abs(static_cast<std::int64_t>(line.y2) - line.y1) < 16384) {
-      shape = &shapeOf({line.x2 - line.x1, line.y2 - line.y1, line.pen.width, line.pen.cap, line.pen.join,
+      shape = &memoShapeOf({line.x2 - line.x1, line.y2 - line.y1, line.pen.width, line.pen.cap, line.pen.join,
                         frame.userScale, frame.deviceScale, target.scale},
                        frame);
       if (shape->stroked) shape = nullptr;
@@ -76,12 +86,27 @@ void LineRaster::draw(const CairoTarget& target) {
     const std::int32_t shiftY = static_cast<std::int32_t>(frame.scale * (line.y1 - startY) + frame.shiftY);
     const std::uint32_t colour = 0xFF000000u | static_cast<std::uint32_t>(line.pen.red) << 16 |
                                  static_cast<std::uint32_t>(line.pen.green) << 8 | line.pen.blue;
-    fill(frame, *shape, shiftX, shiftY, colour);
+    fill(frame, top, bottom, *shape, shiftX, shiftY, colour);
     touched = true;
     ++fromRuns_;
   }
   if (touched) cairo_surface_mark_dirty(cairo_get_target(target.context));
   lines_.clear();
+}
+
+const LineRaster::Shape& LineRaster::memoShapeOf(const ShapeKey& key, const ImagePixels& frame) {
+  // The key's scales are the draw's, which the memo's epoch stands for.
+  const std::uint32_t hash = (static_cast<std::uint32_t>(key.dx) * 0x9E3779B1u) ^
+                             (static_cast<std::uint32_t>(key.dy) * 0x85EBCA77u) ^
+                             (static_cast<std::uint32_t>(key.width) * 0xC2B2AE3Du) ^
+                             static_cast<std::uint32_t>(key.cap << 4 ^ key.join);
+  Memo& slot = memo_[(hash ^ hash >> 15) % memoSlots];
+  if (slot.epoch == memoEpoch_ && slot.dx == key.dx && slot.dy == key.dy && slot.width == key.width &&
+      slot.cap == key.cap && slot.join == key.join)
+    return *slot.shape;
+  const Shape& shape = shapeOf(key, frame);
+  slot = {key.dx, key.dy, key.width, key.cap, key.join, memoEpoch_, &shape};
+  return shape;
 }
 
 const LineRaster::Shape& LineRaster::shapeOf(const ShapeKey& key, const ImagePixels& frame) {
@@ -90,6 +115,7 @@ const LineRaster::Shape& LineRaster::shapeOf(const ShapeKey& key, const ImagePix
   if (runs_.size() >= maxRuns || shapes_.size() >= (1u << 16)) {
     shapes_.clear();
     runs_.clear();
+    ++memoEpoch_;  // its slots point into the map
   }
   Shape& shape = shapes_[key];
   // The line from (startX, startY) user units, at a margin that holds its pen and caps, drawn
@@ -154,13 +180,11 @@ const LineRaster::Shape& LineRaster::shapeOf(const ShapeKey& key, const ImagePix
   return shape;
 }
 
-void LineRaster::fill(const ImagePixels& frame, const Shape& shape, std::int32_t shiftX, std::int32_t shiftY,
-                      std::uint32_t colour) {
+void LineRaster::fill(const ImagePixels& frame, std::int32_t top, std::int32_t bottom, const Shape& shape,
+                      std::int32_t shiftX, std::int32_t shiftY, std::uint32_t colour) {
   // The scratch image's origin lay `margin` pixels before the line's room; the runs are kept
-  // relative to the room's corner, which here is at (shiftX, shiftY).
-  // The runs go row by row: only the rows between the clip's top and bottom are looked at.
-  std::int32_t top = INT32_MAX, bottom = INT32_MIN;
-  for (const ImagePixels::Box& box : frame.clip) top = std::min(top, box.top), bottom = std::max(bottom, box.bottom);
+  // relative to the room's corner, which here is at (shiftX, shiftY). Only the runs on the
+  // rows from top to bottom (the clip's) are looked at.
   const Run* const end = runs_.data() + shape.first + shape.count;
   const Run* run = std::lower_bound(static_cast<const Run*>(runs_.data() + shape.first), end,
                                     static_cast<std::int64_t>(top) - shiftY,

@@ -5,6 +5,7 @@
 // pixels are kept as runs, and every later line of that shape is those runs filled with its
 // colour at its place, clipped as cairo clips it. A diagram draws thousands of short lines at
 // every paint, and the stroke's set-up costs far more than the few pixels each one covers.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -59,12 +60,27 @@ class LineRaster {
     std::uint32_t first = 0, count = 0;
     bool stroked = false;  // too large for the scratch image: cairo strokes it
   };
+  // A slot of the memo in front of the shapes' map, for one draw's scales: a line's extent and
+  // pen form to its shape. Map entries stay where they are until the map is emptied.
+  struct Memo {
+    std::int32_t dx = 0, dy = 0;
+    int width = 0, cap = 0, join = 0;
+    std::uint32_t epoch = 0;  // 0: empty
+    const Shape* shape = nullptr;
+  };
+  static constexpr std::size_t memoSlots = 4096;
+  const Shape& memoShapeOf(const ShapeKey& key, const ImagePixels& frame);
   const Shape& shapeOf(const ShapeKey& key, const ImagePixels& frame);
-  void fill(const ImagePixels& frame, const Shape& shape, std::int32_t shiftX, std::int32_t shiftY, std::uint32_t colour);
+  void fill(const ImagePixels& frame, std::int32_t top, std::int32_t bottom, const Shape& shape, std::int32_t shiftX,
+            std::int32_t shiftY, std::uint32_t colour);
 
   std::vector<Line> lines_;
   std::unordered_map<ShapeKey, Shape, ShapeKeyHash> shapes_;
   std::vector<Run> runs_;
+  std::array<Memo, memoSlots> memo_{};
+  // The memo holds slots of this epoch, taken at these scales; a new epoch empties it.
+  std::uint32_t memoEpoch_ = 1;
+  double memoScale_ = 0, memoDeviceScale_ = 0, memoContentScale_ = 0;
   // The scratch image shapes are stroked into, grown as needed.
   cairo_surface_t* scratch_ = nullptr;
   cairo_t* scratchContext_ = nullptr;

@@ -225,6 +225,35 @@ TEST_P(CairoDrawing, BitmapRunsAsDrawBitmapDrawsThem) {
   EXPECT_EQ(firstDifference(drawn.pixels(), straight.pixels()), "");
 }
 
+// A picture composited in bands of rows, as a scroll's strips cut it, leaves the pixels of the
+// picture composited whole: each band starts at its own first row, neither before nor after.
+TEST_P(CairoDrawing, RunsInBandsAsTheWholePicture) {
+  const double scale = GetParam();
+  CairoCanvas whole(scale), banded(scale);
+  wxFont font(wxFontInfo(11).Bold());
+  const wxString text = "Wg|q 4,096.25 MB";
+  const wxSize extent = whole.dc->GetTextExtent(text);
+  const int width = static_cast<int>(std::ceil(extent.x * scale)), height = static_cast<int>(std::ceil(extent.y * scale));
+  const TextPicture picture(text, font, wxColour(20, 90, 200), width, height, scale);
+  const PixelRuns runs = bitmapRuns(alphaBitmap(), scale);
+  ImagePixels wholePixels, bandedPixels;
+  ASSERT_TRUE(wholePixels.read(whole.target().context));
+  ASSERT_TRUE(bandedPixels.read(banded.target().context));
+  const auto s = static_cast<std::int64_t>(scale);
+  for (const int band : {1, 3, 7}) {
+    const std::int64_t x = s * 10 * band + wholePixels.shiftX, y = s * 5 * band + wholePixels.shiftY;
+    ASSERT_TRUE(picture.drawInto(wholePixels, 10 * band, 60 + 5 * band, extent.x, extent.y, 10 * band, 60 + 5 * band,
+                                 extent.x, extent.y));
+    runs.over(wholePixels, x, y, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+    for (int top = 0; top < extent.y; top += band)
+      ASSERT_TRUE(picture.drawInto(bandedPixels, 10 * band, 60 + 5 * band, extent.x, extent.y, 10 * band,
+                                   60 + 5 * band + top, extent.x, band));
+    for (std::int64_t top = 0; top < runs.height(); top += band)
+      runs.over(bandedPixels, x, y, INT32_MIN, y + top, INT32_MAX, y + top + band);
+  }
+  EXPECT_EQ(firstDifference(whole.pixels(), banded.pixels()), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, CairoDrawing, ::testing::Values(1.0, 2.0));
 
 TEST(CairoPixels, MoveInPlace) {

@@ -82,6 +82,30 @@ TEST(LineRaster, SamePixelsAsStrokingEachLine) {
   EXPECT_LT(raster.shapesMade(), raster.linesFromRuns() / 4);
 }
 
+// More long shapes than the store keeps runs for: it is emptied on the way, and the lines
+// drawn after, of shapes made before and after, still come out as cairo strokes them.
+TEST(LineRaster, SamePixelsAfterTheStoreIsEmptied) {
+  LargeCanvas stroked(2.0, wxPoint(0, 0)), drawn(2.0, wxPoint(0, 0));
+  LineRaster raster;
+  const CairoTarget target = drawn.target();
+  ASSERT_TRUE(target);
+  // Upright lines of 420 lengths, 2,600 to 3,500 rows of runs each at scale 2 (1.27 million
+  // in all), twice over at other places.
+  for (int round = 0; round < 2; ++round)
+    for (std::int32_t i = 0; i < 420; ++i) {
+      const CairoPen pen{static_cast<unsigned char>(i), static_cast<unsigned char>(round * 90), 40, 255, 1,
+                         wxCAP_ROUND, wxJOIN_ROUND};
+      const std::int32_t x = 5 + (i * 7 + round * 3) % 290;
+      const std::int32_t ends[4] = {x, -1200 - i + round * 40, x, 100 + round * 40};
+      strokeLines(stroked.target(), pen, ends, 1);
+      raster.hold(pen, ends[0], ends[1], ends[2], ends[3]);
+      if (i % 50 == 49) raster.draw(target);
+    }
+  raster.draw(target);
+  EXPECT_GT(raster.shapesMade(), 420u);  // shapes of the first round made again after the emptying
+  EXPECT_EQ(firstDifference(stroked.pixels(), drawn.pixels()), "");
+}
+
 // Where runs cannot repeat cairo's strokes (smoothing on), cairo strokes every line.
 TEST(LineRaster, SmoothedLinesAreStrokedByCairo) {
   LargeCanvas stroked(1.0, wxPoint(0, 0)), drawn(1.0, wxPoint(0, 0));
