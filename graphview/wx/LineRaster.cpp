@@ -185,10 +185,17 @@ void LineRaster::fill(const ImagePixels& frame, std::int32_t top, std::int32_t b
   // The scratch image's origin lay `margin` pixels before the line's room; the runs are kept
   // relative to the room's corner, which here is at (shiftX, shiftY). Only the runs on the
   // rows from top to bottom (the clip's) are looked at.
-  const Run* const end = runs_.data() + shape.first + shape.count;
-  const Run* run = std::lower_bound(static_cast<const Run*>(runs_.data() + shape.first), end,
-                                    static_cast<std::int64_t>(top) - shiftY,
-                                    [](const Run& r, std::int64_t y) { return r.y < y; });
+  if (shape.count == 0) return;
+  const Run* const begin = runs_.data() + shape.first;
+  const Run* const end = begin + shape.count;
+  // A line has a run or two on each of its rows: the first run of the clip's top row is looked
+  // for from its row's share of the runs.
+  const std::int64_t row = static_cast<std::int64_t>(top) - shiftY;
+  const std::int64_t rows = end[-1].y - begin->y + 1;
+  const std::int64_t share = std::clamp<std::int64_t>(row - begin->y, 0, rows);
+  const Run* run = begin + static_cast<std::ptrdiff_t>(shape.count * share / rows);
+  while (run != begin && run[-1].y >= row) --run;
+  while (run != end && run->y < row) ++run;
   for (; run != end && run->y + shiftY < bottom; ++run) {
     const std::int32_t y = run->y + shiftY;
     const std::int32_t left = run->x + shiftX, right = left + run->length;
