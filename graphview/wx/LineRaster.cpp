@@ -196,6 +196,17 @@ void LineRaster::fill(const ImagePixels& frame, std::int32_t top, std::int32_t b
   const Run* run = begin + static_cast<std::ptrdiff_t>(shape.count * share / rows);
   while (run != begin && run[-1].y >= row) --run;
   while (run != end && run->y < row) ++run;
+  if (frame.clip.size() == 1) {
+    // One box, the usual clip: its rows are top to bottom, and a run is a few pixels.
+    const ImagePixels::Box& box = frame.clip.front();
+    for (; run != end && run->y + shiftY < bottom; ++run) {
+      const std::int32_t left = run->x + shiftX;
+      const std::int32_t from = std::max(left, box.left), to = std::min(left + run->length, box.right);
+      std::uint32_t* const row = frame.pixels + (run->y + shiftY) * frame.stride;
+      for (std::int32_t x = from; x < to; ++x) row[x] = colour;
+    }
+    return;
+  }
   for (; run != end && run->y + shiftY < bottom; ++run) {
     const std::int32_t y = run->y + shiftY;
     const std::int32_t left = run->x + shiftX, right = left + run->length;
