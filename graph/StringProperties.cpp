@@ -166,6 +166,23 @@ void StringValue::getInto(std::wstring& target) const {
   while (at != end) target.push_back(static_cast<wchar_t>(decodeUnit(at)));
 }
 
+bool StringValue::equals(std::wstring_view value) const {
+  const char* text = data();
+  const std::size_t count = size();
+  if (tag() & ascii) {
+    if (value.size() != count) return false;
+    for (std::size_t i = 0; i < count; ++i)
+      if (value[i] != static_cast<wchar_t>(text[i])) return false;
+    return true;
+  }
+  const auto* at = reinterpret_cast<const unsigned char*>(text);
+  const auto* end = at + count;
+  std::size_t i = 0;
+  for (; at != end; ++i)
+    if (i == value.size() || value[i] != static_cast<wchar_t>(decodeUnit(at))) return false;
+  return i == value.size();
+}
+
 void StringValue::swapValue(StringValue& other) noexcept {
   if (&other == this) return;
   unsigned char held[sizeof bytes_];

@@ -29,6 +29,8 @@ class StringValue {
   std::wstring get() const;
   // Replaces target by the value; reuses target's storage (for loops over many values).
   void getInto(std::wstring& target) const;
+  // Whether the value is the text, compared without decoding it into a string.
+  bool equals(std::wstring_view text) const;
   bool empty() const { return (tag() & (onHeap | inlineSize)) == 0; }
   void set(std::wstring_view newValue) { store(newValue); }
   void copyValue(const StringValue& source);

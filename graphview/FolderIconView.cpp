@@ -201,7 +201,7 @@ const FolderIconView::LaidOut* FolderIconView::keptLayout(qk::Vertex& vertex, qk
       kept->source.upToDate == upToDate->get() && kept->source.subtreeUpToDate == subtreeUpToDate->get() &&
       kept->source.truncateLongNames == options.TruncateLongNames &&
       kept->source.showTotalSize == options.ShowTotalSize && kept->source.showFilesSize == options.ShowFilesSize &&
-      kept->source.showSubfoldersSize == options.ShowSubfoldersSize && kept->source.name == name->get())
+      kept->source.showSubfoldersSize == options.ShowSubfoldersSize && name->equals(kept->source.name))
     return kept;
   auto made = std::make_unique<LaidOut>();
   made->source = {&tools,

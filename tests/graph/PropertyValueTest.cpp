@@ -214,6 +214,13 @@ TEST(PropertyValues, StringKeepsEveryValueInPlaceAndOnTheHeap) {
     EXPECT_EQ(name.empty(), value.empty());
     name.getInto(reused);
     EXPECT_EQ(reused, value);
+    for (const std::wstring& other : cases) {
+      EXPECT_EQ(name.equals(other), other == value) << testing::PrintToString(other);
+    }
+    EXPECT_FALSE(name.equals(value + L'a'));
+    if (!value.empty()) {
+      EXPECT_FALSE(name.equals(std::wstring_view(value).substr(0, value.size() - 1)));
+    }
     std::unique_ptr<Property> copy(name.clone());
     EXPECT_EQ(static_cast<Name&>(*copy).get(), value);
     String other(L"a value that lives on the heap");
