@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <mutex>
@@ -85,17 +86,20 @@ void diskLogSink(DiskLogKind kind, const std::wstring& text) { postDiskLogLine(k
 void diskLogMarkupSink(DiskLogKind kind, const std::wstring& markup) { postDiskLogLine(kind, markup, markup); }
 
 // Set by SIGTERM, SIGINT and SIGHUP; the application's signal timer reads it on the main thread.
-volatile std::sig_atomic_t stopSignalled = 0;
+// The handler runs on whichever thread the signal reaches (a worker as often as the main one),
+// so the flag is an atomic, which a handler may set as it may set a volatile one.
+std::atomic<int> stopSignalled{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the stop flag is set in a signal handler");
 
 void onStopSignal(int) {
-  stopSignalled = 1;
+  stopSignalled.store(1);
 }
 
 // A run starts with no stop pending, also when an earlier application object in this process
 // was stopped. Installed first thing, so that a stop at any point of start-up is seen; the
 // signals are unblocked in case the starter blocked them.
 void installStopSignals() {
-  stopSignalled = 0;
+  stopSignalled.store(0);
   struct sigaction action {};
   action.sa_handler = onStopSignal;
   sigemptyset(&action.sa_mask);
@@ -119,7 +123,7 @@ Kestrix::Kestrix() {
   globalDataLoad.store = &globalData;
   closeTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { attemptClose(); });
   signalTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-    if (stopSignalled != 0 && !closeRequested_) requestClose();
+    if (stopSignalled.load() != 0 && !closeRequested_) requestClose();
   });
 }
 
@@ -180,7 +184,7 @@ bool Kestrix::findOtherInstance() {
   for (int scan = 0; scan < instanceScans; ++scan) {
     if (scan > 0) std::this_thread::sleep_for(instancePause);
     // Nothing is loaded yet: a stop ends start-up here.
-    if (stopSignalled != 0) return true;
+    if (stopSignalled.load() != 0) return true;
     try {
       if (!scanForOtherCopy(ownId, found)) return false;
     } catch (const pfz::low::runtime_error& error) {

@@ -243,6 +243,21 @@ TEST_F(KestrixRunTest, StopSignalCancelsAnOpenModalDialogAndSavesEverything) {
   EXPECT_GT(width, 0);
 }
 
+// A stop signal reaches whichever thread does not block it, a worker as often as the main one:
+// the run ends and saves the same way, and the worker's setting of the stop flag is ordered
+// with the main thread's reading of it (the race checker's builds report it otherwise).
+TEST_F(KestrixRunTest, StopSignalOnAWorkerThreadEndsTheRunAndSaves) {
+  std::thread worker;
+  const RunRecord run = runKestrix({{}, false, [&worker](Kestrix&) {
+                                      worker = std::thread([] { std::raise(SIGTERM); });
+                                    }});
+  if (worker.joinable()) worker.join();
+  ASSERT_TRUE(run.started);
+  EXPECT_EQ(run.loopResult, 0);
+  EXPECT_EQ(run.exitResult, 0);
+  EXPECT_TRUE(fs::exists(cacheFile()));
+}
+
 TEST_F(KestrixRunTest, ThrowingLoadIsLoggedInBrownOnceTheWindowShows) {
   bool shown = false;
   const RunRecord run = runKestrix({{}, true, [&shown](Kestrix& app) {
