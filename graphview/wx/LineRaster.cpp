@@ -67,8 +67,8 @@ void LineRaster::draw(const CairoTarget& target) {
     if (fast && line.pen.alpha == 255 && std::abs(static_cast<std::int64_t>(line.x2) - line.x1) < 16384 &&
         std::abs(static_cast<std::int64_t>(line.y2) - line.y1) < 16384) {
       shape = &memoShapeOf({line.x2 - line.x1, line.y2 - line.y1, line.pen.width, line.pen.cap, line.pen.join,
-                        frame.userScale, frame.deviceScale, target.scale},
-                       frame);
+                            frame.userScale, frame.deviceScale, target.scale},
+                           frame);
       if (shape->stroked) shape = nullptr;
     }
     if (shape == nullptr) {
@@ -202,8 +202,8 @@ void LineRaster::fill(const ImagePixels& frame, std::int32_t top, std::int32_t b
     for (; run != end && run->y + shiftY < bottom; ++run) {
       const std::int32_t left = run->x + shiftX;
       const std::int32_t from = std::max(left, box.left), to = std::min(left + run->length, box.right);
-      std::uint32_t* const row = frame.pixels + (run->y + shiftY) * frame.stride;
-      for (std::int32_t x = from; x < to; ++x) row[x] = colour;
+      std::uint32_t* const pixels = frame.pixels + (run->y + shiftY) * frame.stride;
+      for (std::int32_t x = from; x < to; ++x) pixels[x] = colour;
     }
     return;
   }
