@@ -15,6 +15,8 @@
 #include <wx/graphics.h>
 #include <wx/pen.h>
 
+#include "graphview/wx/HeldPictures.h"
+
 namespace qk {
 
 CairoTarget CairoTarget::of(wxGraphicsContext* graphics) {
@@ -283,6 +285,8 @@ TextPicture::TextPicture(const Coverage& coverage, const wxColour& colour)
     : runs_(coverage.tinted(static_cast<std::uint32_t>(colour.Red()) << 16 |
                             static_cast<std::uint32_t>(colour.Green()) << 8 | colour.Blue())) {}
 
+TextPicture::TextPicture(const Coverage& coverage, const CoverageColour& colour) : runs_(coverage.tinted(colour)) {}
+
 std::unique_ptr<Coverage> TextPicture::coverage() const {
   if (!ok() || !runs_.white()) return nullptr;
   return std::make_unique<Coverage>(runs_);
@@ -324,13 +328,22 @@ void TextPicture::draw(const CairoTarget& target, double x, double y, double wid
 bool TextPicture::drawInto(ImagePixels& target, std::int32_t x, std::int32_t y, std::int32_t width,
                            std::int32_t height, std::int32_t clipX, std::int32_t clipY, std::int32_t clipWidth,
                            std::int32_t clipHeight) const {
+  HeldPictures held;
+  if (!holdFor(target, held, x, y, width, height, clipX, clipY, clipWidth, clipHeight)) return false;
+  held.draw(target, nullptr);
+  return true;
+}
+
+bool TextPicture::holdFor(const ImagePixels& target, HeldPictures& held, std::int32_t x, std::int32_t y,
+                          std::int32_t width, std::int32_t height, std::int32_t clipX, std::int32_t clipY,
+                          std::int32_t clipWidth, std::int32_t clipHeight) const {
   if (!ok() || target.pixels == nullptr) return false;
   const std::int64_t scale = target.scale;
   // Only a picture drawn at its own size lands pixel for pixel.
   if (width * scale != runs_.width() || height * scale != runs_.height()) return false;
-  runs_.over(target, scale * x + target.shiftX, scale * y + target.shiftY, scale * clipX + target.shiftX,
-             scale * clipY + target.shiftY, scale * (static_cast<std::int64_t>(clipX) + clipWidth) + target.shiftX,
-             scale * (static_cast<std::int64_t>(clipY) + clipHeight) + target.shiftY);
+  held.hold(runs_, scale * x + target.shiftX, scale * y + target.shiftY, scale * clipX + target.shiftX,
+            scale * clipY + target.shiftY, scale * (static_cast<std::int64_t>(clipX) + clipWidth) + target.shiftX,
+            scale * (static_cast<std::int64_t>(clipY) + clipHeight) + target.shiftY);
   return true;
 }
 

@@ -26,6 +26,8 @@ typedef struct _cairo_pattern cairo_pattern_t;
 
 namespace qk {
 
+class HeldPictures;
+
 // The cairo context under a toolkit graphics context and the content scale it draws at.
 struct CairoTarget {
   cairo_t* context = nullptr;
@@ -96,6 +98,7 @@ class TextPicture {
   TextPicture(const wxString& line, const wxFont& font, const wxColour& colour, int width, int height, double scale);
   // The text of a coverage in an opaque colour: the pixels the text drawn in that colour holds.
   TextPicture(const Coverage& coverage, const wxColour& colour);
+  TextPicture(const Coverage& coverage, const CoverageColour& colour);
   TextPicture(TextPicture&& other) noexcept = default;
   TextPicture& operator=(TextPicture&& other) noexcept = default;
   TextPicture(const TextPicture&) = delete;
@@ -116,6 +119,11 @@ class TextPicture {
   // drawn, otherwise. The caller marks the target's surface dirty before cairo reads it again.
   bool drawInto(ImagePixels& target, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                 std::int32_t clipX, std::int32_t clipY, std::int32_t clipWidth, std::int32_t clipHeight) const;
+  // As drawInto, but held for drawing with the other held pictures; the picture stays
+  // unchanged until they are drawn.
+  bool holdFor(const ImagePixels& target, HeldPictures& held, std::int32_t x, std::int32_t y, std::int32_t width,
+               std::int32_t height, std::int32_t clipX, std::int32_t clipY, std::int32_t clipWidth,
+               std::int32_t clipHeight) const;
 
  private:
   PixelRuns runs_;

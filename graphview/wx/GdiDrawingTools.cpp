@@ -12,6 +12,7 @@
 #include "graphview/Icon.h"
 #include "graphview/wx/GdiBitmap.h"
 #include "graphview/wx/GdiIconImpl.h"
+#include "graphview/wx/PaintBands.h"
 
 namespace qk {
 
@@ -46,6 +47,8 @@ GdiDrawingTools::GdiDrawingTools() {
   fontCache_.rehash(8);
   imageCache_.max_load_factor(1.0f);
   imageCache_.rehash(8);
+  // Held pictures point into the kept labels.
+  labels_.beforeTurn([this] { drawHeldPictures(); });
 }
 
 GdiDrawingTools::~GdiDrawingTools() { releaseContexts(); }
@@ -337,24 +340,39 @@ void GdiDrawingTools::endLines() {
 }
 
 void GdiDrawingTools::drawHeldLines() {
-  if (!heldLines_.empty()) heldLines_.draw(bufferCairo_);
+  if (!heldLines_.empty()) heldLines_.draw(bufferCairo_, bands());
+}
+
+void GdiDrawingTools::drawHeldPictures() {
+  // Pictures are held only while the pixels read stay the buffer's.
+  if (!heldPictures_.empty()) heldPictures_.draw(pixels_, bands());
+}
+
+void GdiDrawingTools::drawHeld() {
+  drawHeldPictures();
+  drawHeldLines();
+}
+
+PaintBands* GdiDrawingTools::bands() {
+  if (bands_ == nullptr) bands_ = &PaintBands::shared();
+  return bands_;
 }
 
 void GdiDrawingTools::settle() {
-  drawHeldLines();
+  drawHeld();
   if (pixelsWritten_ && bufferCairo_) cairo_surface_mark_dirty(cairo_get_target(bufferCairo_.context));
   pixelsWritten_ = false;
   pixelsRead_ = false;
 }
 
-bool GdiDrawingTools::drawRuns(const PixelRuns& runs, double scale, Point topLeft) {
+bool GdiDrawingTools::drawRuns(std::shared_ptr<const PixelRuns> runs, double scale, Point topLeft) {
   if (!bufferTarget()) return false;
   drawHeldLines();
   ImagePixels* pixels = straightPixels();
   if (pixels == nullptr || pixels->userScale != 1 || pixels->deviceScale != scale) return false;
   constexpr std::int64_t far = std::int64_t{1} << 40;
-  runs.over(*pixels, pixels->scale * topLeft.x + pixels->shiftX, pixels->scale * topLeft.y + pixels->shiftY, -far,
-            -far, far, far);
+  heldPictures_.hold(std::move(runs), pixels->scale * topLeft.x + pixels->shiftX,
+                     pixels->scale * topLeft.y + pixels->shiftY, -far, -far, far, far);
   pixelsWritten_ = true;
   return true;
 }
@@ -370,8 +388,8 @@ ImagePixels* GdiDrawingTools::straightPixels() {
 
 void GdiDrawingTools::paint(wxDC& dc, const Figure& f) {
   const CairoTarget buffer = &dc == memory_.get() ? bufferCairo_ : CairoTarget{};
-  // Held lines go first, so figures stay in the order they were drawn.
-  if (!buffer || f.shape != Shape::line) drawHeldLines();
+  // Held lines and pictures go first, so figures stay in the order they were drawn.
+  if (!buffer || f.shape != Shape::line) drawHeld();
   if (buffer && f.shape == Shape::line) {
     bufferLine(buffer, f.pen, f.a, f.b, f.c, f.d);
     return;
@@ -419,6 +437,7 @@ void GdiDrawingTools::bufferLine(const CairoTarget& buffer, const Paint& pen, st
                                std::max(b, d) + reach + 1}))
     return;
   const CairoPen cairoPen{pen.colour.red, pen.colour.green, pen.colour.blue, 255, pen.width, pen.cap, pen.join};
+  drawHeldPictures();
   if (holdLines_) {
     heldLines_.hold(cairoPen, a, b, c, d);
     return;
@@ -576,7 +595,7 @@ void GdiDrawingTools::drawBitmap(Bitmap* bitmap, Point destination) {
 }
 
 void GdiDrawingTools::drawIcon(Icon& icon, Point point, Size size) {
-  drawHeldLines();
+  drawHeldLines();  // pictures stay held: the icon's runs join them
   if (icon.implementation() == nullptr) {
     icon.setImplementation(new GdiIconImpl(&icon));
     icon.load();

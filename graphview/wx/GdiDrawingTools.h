@@ -18,6 +18,7 @@
 // through the buffer when there is one) and the other shown figures it overlapped are drawn
 // again. Text, bitmaps and icons are drawn plainly in every mode.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,6 +33,7 @@
 
 #include "graphview/DrawingTools.h"
 #include "graphview/wx/CairoDraw.h"
+#include "graphview/wx/HeldPictures.h"
 #include "graphview/wx/LineRaster.h"
 
 namespace qk {
@@ -43,6 +45,8 @@ struct Djb2Hash {
 
 // The font of a face at a size in tenths of a point.
 wxFont createGdiFont(const std::wstring& face, std::int32_t size);
+
+class PaintBands;
 
 class GdiDrawingTools : public DrawingTools {
  public:
@@ -168,8 +172,15 @@ class GdiDrawingTools : public DrawingTools {
   wxMemoryDC* memoryContext() const { return memory_.get(); }
   // Composites runs made at the buffer's scale (bitmapRuns) into the buffer with their
   // top-left corner at the point; false, with nothing drawn, when the buffer is not current or
-  // not drawn pixel for pixel at that scale.
-  bool drawRuns(const PixelRuns& runs, double scale, Point topLeft);
+  // not drawn pixel for pixel at that scale. The runs are shared until the held pictures are
+  // drawn, and stay unchanged.
+  bool drawRuns(std::shared_ptr<const PixelRuns> runs, double scale, Point topLeft);
+  // Draws the pictures held for the buffer now: before one of them changes or goes, or
+  // something else draws into the buffer. Everything the tools draw does this first.
+  void drawHeldPictures();
+  // The threads held pictures and lines are composited on, band by band; the process's by
+  // default. Not owned.
+  void setPaintBands(PaintBands* bands) { bands_ = bands; }
   // The buffer's cairo context while the buffer is the current context; empty otherwise.
   CairoTarget bufferTarget() const { return current_ != nullptr && current_ == memory_.get() ? bufferCairo_ : CairoTarget{}; }
   std::int32_t fontQuality() const { return fontQuality_; }
@@ -215,8 +226,11 @@ class GdiDrawingTools : public DrawingTools {
   // held, stroked otherwise.
   void bufferLine(const CairoTarget& buffer, const Paint& pen, std::int32_t a, std::int32_t b, std::int32_t c,
                   std::int32_t d);
-  // Draws the held lines into the buffer.
+  // Draws the held lines into the buffer; only lines or only pictures are held at a time.
   void drawHeldLines();
+  // Both held lines and pictures drawn, before anything else is drawn into the buffer.
+  void drawHeld();
+  PaintBands* bands();
   // Before the buffer's clip, origin or context changes, or cairo reads the buffer: the held
   // lines drawn, the pixels written straight handed back to cairo and forgotten.
   void settle();
@@ -253,6 +267,9 @@ class GdiDrawingTools : public DrawingTools {
   // Lines held for the buffer between beginLines and endLines.
   bool holdLines_ = false;
   LineRaster heldLines_;
+  // Labels and icons held for the buffer's pixels, composited together.
+  HeldPictures heldPictures_;
+  PaintBands* bands_ = nullptr;
   // The buffer's pixels as last read, and whether anything was written into them straight.
   ImagePixels pixels_;
   bool pixelsRead_ = false, pixelsUsable_ = false, pixelsWritten_ = false;
@@ -325,6 +342,7 @@ class GdiDrawingTools : public DrawingTools {
     }
     Value& add(const TextKey& key, Value value, std::size_t weight) {
       if (weight_ + weight > limit_ / 2) {
+        if (beforeTurn_) beforeTurn_();
         older_ = std::move(newer_);
         newer_.clear();
         weight_ = 0;
@@ -336,9 +354,12 @@ class GdiDrawingTools : public DrawingTools {
     // Raised whenever values are let go: what values found before point to stays good while it
     // stays the same.
     std::uint64_t turns() const { return turns_; }
+    // Called before a turn lets values go.
+    void beforeTurn(std::function<void()> call) { beforeTurn_ = std::move(call); }
 
    private:
     std::size_t limit_;
+    std::function<void()> beforeTurn_;
     std::size_t weight_ = 0;
     std::uint64_t turns_ = 1;
     std::unordered_map<TextKey, std::pair<Value, std::size_t>, TextKeyHash> newer_, older_;
@@ -353,6 +374,10 @@ class GdiDrawingTools : public DrawingTools {
   // maxCoverageBytes of them.
   static constexpr std::size_t maxCoverageBytes = std::size_t{64} << 20;
   Generations<std::unique_ptr<Coverage>> coverages_{maxCoverageBytes};
+  // The pixels of coverages in the colours labels were tinted in lately, the last one used.
+  static constexpr std::size_t maxColours = 64;
+  std::deque<CoverageColour> colours_;
+  const CoverageColour* lastColour_ = nullptr;
   ImageCache imageCache_;
   Repaint repaint_;
   std::vector<Figure> shown_;

@@ -90,17 +90,20 @@ void GdiDrawingTools::drawTextLine(const std::wstring& text, const wxFont& font,
       *memo = {picture, used.GetRefData(), fontTurns_, memoSerial(), colour, buffer.scale, extent};
     if (picture != nullptr) {
       ImagePixels* pixels = straightPixels();
-      if (pixels != nullptr && picture->drawInto(*pixels, x, r.top, static_cast<std::int32_t>(extent.width),
-                                                 static_cast<std::int32_t>(extent.height), r.left, r.top,
-                                                 r.right - r.left, r.bottom - r.top)) {
+      if (pixels != nullptr && picture->holdFor(*pixels, heldPictures_, x, r.top,
+                                                static_cast<std::int32_t>(extent.width),
+                                                static_cast<std::int32_t>(extent.height), r.left, r.top,
+                                                r.right - r.left, r.bottom - r.top)) {
         pixelsWritten_ = true;
         return;
       }
+      drawHeldPictures();
       picture->draw(buffer, x, r.top, static_cast<double>(extent.width), static_cast<double>(extent.height), r.left,
                     r.top, r.right - r.left, r.bottom - r.top);
       return;
     }
   }
+  drawHeldPictures();
   wxDCFontChanger fontChanger(dc);
   if (font.IsOk()) fontChanger.Set(font);
   wxDCTextColourChanger colourChanger(dc, wxColour(shown.red, shown.green, shown.blue));
@@ -159,7 +162,18 @@ const TextPicture* GdiDrawingTools::labelPicture(const std::wstring& text, const
     coverage = &coverages_.add(probe_, std::move(made), bytes);
   }
   probe_.colour = key;
-  auto picture = *coverage != nullptr ? std::make_unique<TextPicture>(**coverage, shown)
+  // The colour's pixels for each coverage value are worked out once per colour.
+  if (lastColour_ == nullptr || lastColour_->colour != key) {
+    const auto found = std::find_if(colours_.begin(), colours_.end(),
+                                    [key](const CoverageColour& colour) { return colour.colour == key; });
+    if (found != colours_.end()) {
+      lastColour_ = &*found;
+    } else {
+      if (colours_.size() >= maxColours) colours_.pop_front();
+      lastColour_ = &colours_.emplace_back(key);
+    }
+  }
+  auto picture = *coverage != nullptr ? std::make_unique<TextPicture>(**coverage, *lastColour_)
                                       : std::make_unique<TextPicture>(oneLine(text), font, shown, width, height, scale);
   if (!picture->ok()) return nullptr;
   const std::size_t bytes = picture->bytes() + sizeof(TextPicture) + sizeof(TextKey) + text.size() * sizeof(wchar_t) + 64;

@@ -223,10 +223,12 @@ void GdiIconImpl::draw(Point topLeft, Size size, DrawingTools& tools) {
     // diagram draws thousands of icons at every paint.
     LastRuns& last = lastRuns_[static_cast<std::size_t>(entryIndex)];
     if (!last.bitmap.IsOk() || last.scale != buffer.scale || !last.bitmap.IsSameAs(drawn))
-      last = {drawn, buffer.scale, bitmapRuns(drawn, buffer.scale)};
-    if (last.runs.width() > 0 && gdi->drawRuns(last.runs, buffer.scale, topLeft)) return;
+      last = {drawn, buffer.scale, std::make_shared<const PixelRuns>(bitmapRuns(drawn, buffer.scale))};
+    if (last.runs->width() > 0 && gdi->drawRuns(last.runs, buffer.scale, topLeft)) return;
+    gdi->drawHeldPictures();
     qk::drawBitmap(buffer, drawn, topLeft.x, topLeft.y);
   } else {
+    gdi->drawHeldPictures();
     gdi->currentContext()->DrawBitmap(drawn, topLeft.x, topLeft.y, true);
   }
 }

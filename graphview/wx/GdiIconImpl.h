@@ -12,6 +12,7 @@
 // colour toward the tools' fade colour by i / 11; icons without an alpha channel use their
 // mask as the AND mask.
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -105,11 +106,12 @@ class GdiIconImpl : public IconImpl {
     wxBitmap bitmap;
   };
   mutable std::array<LastSized, entryCount> lastSized_;
-  // Each entry's last drawn bitmap (held, so it is not another's) as runs of pixels at a scale.
+  // Each entry's last drawn bitmap (held, so it is not another's) as runs of pixels at a scale,
+  // shared with the tools' held pictures until they are drawn.
   struct LastRuns {
     wxBitmap bitmap;
     double scale = 0;
-    PixelRuns runs;
+    std::shared_ptr<const PixelRuns> runs;
   };
   mutable std::array<LastRuns, entryCount> lastRuns_;
 };

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <functional>
 
+#include "graphview/wx/PaintBands.h"
+
 namespace qk {
 
 namespace {
@@ -43,7 +45,7 @@ void LineRaster::hold(const CairoPen& pen, std::int32_t x1, std::int32_t y1, std
   lines_.push_back({pen, x1, y1, x2, y2});
 }
 
-void LineRaster::draw(const CairoTarget& target) {
+void LineRaster::draw(const CairoTarget& target, PaintBands* bands) {
   if (lines_.empty() || !target) {
     lines_.clear();
     return;
@@ -60,6 +62,7 @@ void LineRaster::draw(const CairoTarget& target) {
   // The runs go row by row: only the rows between the clip's top and bottom are looked at.
   std::int32_t top = INT32_MAX, bottom = INT32_MIN;
   for (const ImagePixels::Box& box : frame.clip) top = std::min(top, box.top), bottom = std::max(bottom, box.bottom);
+  drawing_ = {&frame, top, bottom, bands};
   bool touched = false;
   for (const Line& line : lines_) {
     const std::int32_t ends[4] = {line.x1, line.y1, line.x2, line.y2};
@@ -72,13 +75,18 @@ void LineRaster::draw(const CairoTarget& target) {
       if (shape->stroked) shape = nullptr;
     }
     if (shape == nullptr) {
-      // Cairo draws it; the image is handed back to it first and taken again after.
+      // Cairo draws it, after the lines before it; the image is handed back to it first and
+      // taken again after.
+      drawFills();
       if (touched) cairo_surface_mark_dirty(cairo_get_target(target.context));
       touched = false;
       strokeLines(target, line.pen, ends, 1);
       if (fast) cairo_surface_flush(cairo_get_target(target.context));
       continue;
     }
+    touched = true;
+    ++fromRuns_;
+    if (shape->count == 0) continue;
     // The scratch image drew the line's first end at (margin, margin) user units from its
     // origin plus the room a line going left or up needs; here it lies at the line's own place.
     const std::int64_t startX = std::max(0, -(line.x2 - line.x1)), startY = std::max(0, -(line.y2 - line.y1));
@@ -86,12 +94,31 @@ void LineRaster::draw(const CairoTarget& target) {
     const std::int32_t shiftY = static_cast<std::int32_t>(frame.scale * (line.y1 - startY) + frame.shiftY);
     const std::uint32_t colour = 0xFF000000u | static_cast<std::uint32_t>(line.pen.red) << 16 |
                                  static_cast<std::uint32_t>(line.pen.green) << 8 | line.pen.blue;
-    fill(frame, top, bottom, *shape, shiftX, shiftY, colour);
-    touched = true;
-    ++fromRuns_;
+    const Run* const runs = runs_.data() + shape->first;
+    const std::int32_t rowTop = runs[0].y + shiftY, rowBottom = runs[shape->count - 1].y + shiftY + 1;
+    if (rowBottom > top && rowTop < bottom) fills_.push_back({shape, shiftX, shiftY, colour, rowTop, rowBottom});
   }
+  drawFills();
+  drawing_ = {};
   if (touched) cairo_surface_mark_dirty(cairo_get_target(target.context));
   lines_.clear();
+}
+
+void LineRaster::drawFills() {
+  if (fills_.empty()) return;
+  const ImagePixels& frame = *drawing_.frame;
+  auto band = [this, &frame](std::int32_t from, std::int32_t to) {
+    for (const Fill& line : fills_) {
+      if (line.bottom <= from || line.top >= to) continue;
+      fill(frame, from, to, *line.shape, line.shiftX, line.shiftY, line.colour);
+    }
+  };
+  if (drawing_.bands != nullptr) {
+    drawing_.bands->run(drawing_.top, drawing_.bottom, fills_.size(), band);
+  } else {
+    band(drawing_.top, drawing_.bottom);
+  }
+  fills_.clear();
 }
 
 const LineRaster::Shape& LineRaster::memoShapeOf(const ShapeKey& key, const ImagePixels& frame) {
@@ -113,6 +140,7 @@ const LineRaster::Shape& LineRaster::shapeOf(const ShapeKey& key, const ImagePix
   const auto found = shapes_.find(key);
   if (found != shapes_.end()) return found->second;
   if (runs_.size() >= maxRuns || shapes_.size() >= (1u << 16)) {
+    drawFills();  // they point into the store
     shapes_.clear();
     runs_.clear();
     ++memoEpoch_;  // its slots point into the map
@@ -181,7 +209,7 @@ const LineRaster::Shape& LineRaster::shapeOf(const ShapeKey& key, const ImagePix
 }
 
 void LineRaster::fill(const ImagePixels& frame, std::int32_t top, std::int32_t bottom, const Shape& shape,
-                      std::int32_t shiftX, std::int32_t shiftY, std::uint32_t colour) {
+                      std::int32_t shiftX, std::int32_t shiftY, std::uint32_t colour) const {
   // The scratch image's origin lay `margin` pixels before the line's room; the runs are kept
   // relative to the room's corner, which here is at (shiftX, shiftY). Only the runs on the
   // rows from top to bottom (the clip's) are looked at.

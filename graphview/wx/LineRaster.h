@@ -15,6 +15,8 @@
 
 namespace qk {
 
+class PaintBands;
+
 class LineRaster {
  public:
   // Lines kept in their shapes' runs at most; more empties the store.
@@ -31,7 +33,8 @@ class LineRaster {
   // Draws the held lines in the order they came, each with the pixels strokeLines gives it, and
   // lets them go. Where the target is no image drawn pixel for pixel (smoothing on, a rotated
   // or fractional transform, a clip that is no set of whole pixels), each is stroked by cairo.
-  void draw(const CairoTarget& target);
+  // Lines drawn from their shapes' runs go through the bands when given.
+  void draw(const CairoTarget& target, PaintBands* bands = nullptr);
   // Lines drawn from kept runs and shapes stroked into the scratch image, since the start.
   std::uint64_t linesFromRuns() const { return fromRuns_; }
   std::uint64_t shapesMade() const { return shapesMade_; }
@@ -69,12 +72,29 @@ class LineRaster {
     const Shape* shape = nullptr;
   };
   static constexpr std::size_t memoSlots = 4096;
+  // A line to fill from its shape's runs, with the rows it covers (bottom excluded).
+  struct Fill {
+    const Shape* shape;
+    std::int32_t shiftX, shiftY;
+    std::uint32_t colour;
+    std::int32_t top, bottom;
+  };
+  // The draw under way: its image, the clip's rows and the bands.
+  struct Drawing {
+    const ImagePixels* frame = nullptr;
+    std::int32_t top = 0, bottom = 0;
+    PaintBands* bands = nullptr;
+  };
+  // Fills the lines gathered so far, before a line cairo strokes or the store is emptied.
+  void drawFills();
   const Shape& memoShapeOf(const ShapeKey& key, const ImagePixels& frame);
   const Shape& shapeOf(const ShapeKey& key, const ImagePixels& frame);
   void fill(const ImagePixels& frame, std::int32_t top, std::int32_t bottom, const Shape& shape, std::int32_t shiftX,
-            std::int32_t shiftY, std::uint32_t colour);
+            std::int32_t shiftY, std::uint32_t colour) const;
 
   std::vector<Line> lines_;
+  std::vector<Fill> fills_;
+  Drawing drawing_;
   std::unordered_map<ShapeKey, Shape, ShapeKeyHash> shapes_;
   std::vector<Run> runs_;
   std::array<Memo, memoSlots> memo_{};

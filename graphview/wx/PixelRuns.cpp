@@ -144,24 +144,28 @@ Coverage::Coverage(const PixelRuns& white) : width_(white.width_), height_(white
   for (const std::uint32_t pixel : white.pixels_) alpha_.push_back(static_cast<std::uint8_t>(pixel >> 24));
 }
 
-PixelRuns Coverage::tinted(std::uint32_t colour) const {
+CoverageColour::CoverageColour(std::uint32_t colour) : colour(colour) {
   // The pixel of each coverage (t = c * a + 128, (t + t / 256) / 256 as pixman rounds).
-  std::uint32_t byCoverage[256];
-  byCoverage[0] = 0;
+  pixel[0] = 0;
   for (std::uint32_t alpha = 1; alpha < 256; ++alpha) {
     auto channel = [alpha](std::uint32_t value) -> std::uint32_t {
       const std::uint32_t t = value * alpha + 128;
       return straightAndBack(alpha, (t + (t >> 8)) >> 8);
     };
-    byCoverage[alpha] = alpha << 24 | channel(colour >> 16 & 0xFF) << 16 | channel(colour >> 8 & 0xFF) << 8 |
-                        channel(colour & 0xFF);
+    pixel[alpha] = alpha << 24 | channel(colour >> 16 & 0xFF) << 16 | channel(colour >> 8 & 0xFF) << 8 |
+                   channel(colour & 0xFF);
   }
+}
+
+PixelRuns Coverage::tinted(std::uint32_t colour) const { return tinted(CoverageColour(colour)); }
+
+PixelRuns Coverage::tinted(const CoverageColour& colour) const {
   PixelRuns picture;
   picture.width_ = width_, picture.height_ = height_;
   picture.runs_ = runs_;
   picture.pixels_.resize(alpha_.size());
   std::transform(alpha_.begin(), alpha_.end(), picture.pixels_.begin(),
-                 [&byCoverage](std::uint8_t alpha) { return byCoverage[alpha]; });
+                 [&colour](std::uint8_t alpha) { return colour.pixel[alpha]; });
   return picture;
 }
 

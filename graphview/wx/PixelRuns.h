@@ -49,16 +49,24 @@ class PixelRuns {
 // straight alpha and back, divided by alpha and multiplied again, both rounded down.
 std::uint8_t straightAndBack(std::uint32_t alpha, std::uint32_t channel);
 
+// The pixel of each coverage value in an opaque colour (0xRRGGBB): each channel the colour's
+// times the coverage, as cairo composites a colour through a mask onto a transparent image,
+// then through straight alpha and back as the toolkit keeps pictures (see TextPicture).
+struct CoverageColour {
+  explicit CoverageColour(std::uint32_t colour);
+  std::uint32_t colour;
+  std::uint32_t pixel[256];
+};
+
 // A white picture's alpha alone, in a quarter of its room: how much of each pixel a text's
 // glyphs cover, made into pictures of the text in any opaque colour without drawing it again.
 class Coverage {
  public:
   // `white` is a coverage (PixelRuns::white).
   explicit Coverage(const PixelRuns& white);
-  // The picture in the colour (0xRRGGBB): each channel the colour's times the coverage, as
-  // cairo composites a colour through a mask onto a transparent image, then through straight
-  // alpha and back as the toolkit keeps pictures (see TextPicture).
+  // The picture in the colour (0xRRGGBB).
   PixelRuns tinted(std::uint32_t colour) const;
+  PixelRuns tinted(const CoverageColour& colour) const;
   std::size_t bytes() const;
 
  private:

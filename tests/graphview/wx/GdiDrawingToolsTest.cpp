@@ -11,6 +11,8 @@
 
 #include "graphview/wx/GdiBitmap.h"
 #include "graphview/wx/GdiDrawingTools.h"
+#include "graphview/wx/PaintBands.h"
+#include "graphview/Icon.h"
 #include "WxTestSupport.h"
 
 namespace qk::test {
@@ -376,6 +378,64 @@ TEST(KeptText, SamePixelsAsTextDrawnAfresh) {
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 200; ++x) inked += !near(a, x, y, {255, 255, 255}, 0);
   EXPECT_GT(inked, 300);
+}
+
+// Lines, labels and icons composited in bands on several threads leave the pixels they leave
+// drawn on one: overlapping in their order, around fills, clips, origin changes and icons of
+// several sizes and fadings that replace each other's kept pixels.
+TEST(PaintBands, SamePictureAsDrawnOnOneThread) {
+  auto draw = [](GdiDrawingTools& tools) {
+    Icon icon;
+    icon.setResourceName(L"qk_Print", 32);
+    tools.setBrushColor({255, 255, 255});
+    tools.fillRectangle({0, 0, 200, 200});
+    for (int round = 0; round < 2; ++round) {
+      tools.beginLines();
+      tools.penWidth = 1 + round;
+      tools.selectPen();
+      for (int i = 0; i < 150; ++i) {
+        tools.setPenColor({static_cast<unsigned char>(i), static_cast<unsigned char>(200 - i), 90});
+        tools.drawLineSelectedPen({(i * 37) % 200, (i * 11) % 200}, {(i * 53) % 220 - 10, (i * 29) % 230 - 15});
+      }
+      tools.endLines();
+      tools.restorePen();
+      DrawingTools::TextMemo memo;
+      for (int i = 0; i < 120; ++i) {
+        tools.setPenColor({static_cast<unsigned char>(i * 2), 0, static_cast<unsigned char>(255 - i * 2)});
+        tools.selectCachedFont(L"Sans", 70 + 10 * (i % 3));
+        const std::int32_t x = (i * 41) % 180 - 20, y = (i * 23) % 200 - 10;
+        tools.drawKeptTextSelectedFont(L"folder " + std::to_wstring(i % 7), {x, y, x + 90, y + 18}, memo);
+        tools.deselectCachedFont();
+        if (i % 10 == 0) {
+          tools.setFadePercent(i % 20 == 0 ? 0 : 40);
+          tools.drawIcon(icon, {x + 10, y + 5}, i % 30 == 0 ? Size{48, 48} : Size{32, 32});
+          tools.setFadePercent(0);
+        }
+        if (i == 60) {
+          tools.setBrushColor({250, 230, 120});
+          tools.fillRectangle({50, 50, 120, 110});  // over the labels before, under those after
+          tools.setViewportOrigin(-7, -3);
+          tools.clipTo({20, 30, 170, 160});
+        }
+      }
+      tools.unclip();
+      tools.setViewportOrigin(0, 0);
+    }
+    tools.copyFromMemoryToScreen({0, 0}, {0, 0}, {200, 200});
+  };
+  PaintBands alone(0), shared(3);
+  BufferedScreen oneThread, bands;
+  oneThread.tools.setPaintBands(&alone);
+  bands.tools.setPaintBands(&shared);
+  draw(oneThread.tools);
+  draw(bands.tools);
+  EXPECT_GE(shared.sharedRuns(), 3u) << "the lines and labels went through the workers";
+  const wxImage a = oneThread.screen.image(), b = bands.screen.image();
+  EXPECT_EQ(firstDifference(a, b), "");
+  int inked = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x) inked += !near(a, x, y, {255, 255, 255}, 0);
+  EXPECT_GT(inked, 10000);
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+#include "graphview/wx/HeldPictures.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "graphview/wx/CairoDraw.h"
+#include "graphview/wx/PaintBands.h"
+#include "graphview/wx/PixelRuns.h"
+
+namespace qk {
+
+void HeldPictures::hold(const PixelRuns& picture, std::int64_t left, std::int64_t top, std::int64_t clipLeft,
+                        std::int64_t clipTop, std::int64_t clipRight, std::int64_t clipBottom) {
+  // Only the rows the picture and its box share are ever drawn.
+  clipTop = std::max(clipTop, top);
+  clipBottom = std::min<std::int64_t>(clipBottom, top + picture.height());
+  if (clipTop >= clipBottom || picture.width() <= 0) return;
+  held_.push_back({&picture, left, top, clipLeft, clipTop, clipRight, clipBottom});
+}
+
+void HeldPictures::hold(std::shared_ptr<const PixelRuns> picture, std::int64_t left, std::int64_t top,
+                        std::int64_t clipLeft, std::int64_t clipTop, std::int64_t clipRight, std::int64_t clipBottom) {
+  if (picture == nullptr) return;
+  const std::size_t before = held_.size();
+  hold(*picture, left, top, clipLeft, clipTop, clipRight, clipBottom);
+  if (held_.size() != before && (shared_.empty() || shared_.back() != picture)) shared_.push_back(std::move(picture));
+}
+
+void HeldPictures::draw(ImagePixels& target, PaintBands* bands) {
+  if (held_.empty()) return;
+  std::int64_t top = INT64_MAX, bottom = INT64_MIN;
+  for (const ImagePixels::Box& box : target.clip) top = std::min<std::int64_t>(top, box.top), bottom = std::max<std::int64_t>(bottom, box.bottom);
+  auto band = [this, &target](std::int32_t from, std::int32_t to) {
+    for (const Held& held : held_) {
+      if (held.clipBottom <= from || held.clipTop >= to) continue;
+      held.picture->over(target, held.left, held.top, held.clipLeft, std::max<std::int64_t>(held.clipTop, from),
+                         held.clipRight, std::min<std::int64_t>(held.clipBottom, to));
+    }
+  };
+  if (top < bottom) {
+    if (bands != nullptr) {
+      bands->run(static_cast<std::int32_t>(top), static_cast<std::int32_t>(bottom), held_.size(), band);
+    } else {
+      band(static_cast<std::int32_t>(top), static_cast<std::int32_t>(bottom));
+    }
+  }
+  held_.clear();
+  shared_.clear();
+}
+
+}  // namespace qk
