@@ -1,6 +1,7 @@
 #include "graphview/wx/GdiDrawingTools.h"
 
 #include <algorithm>
+#include <climits>
 #include <stdexcept>
 
 #include <wx/dcclient.h>
@@ -371,8 +372,12 @@ bool GdiDrawingTools::drawRuns(std::shared_ptr<const PixelRuns> runs, double sca
   ImagePixels* pixels = straightPixels();
   if (pixels == nullptr || pixels->userScale != 1 || pixels->deviceScale != scale) return false;
   constexpr std::int64_t far = std::int64_t{1} << 40;
-  heldPictures_.hold(std::move(runs), pixels->scale * topLeft.x + pixels->shiftX,
-                     pixels->scale * topLeft.y + pixels->shiftY, -far, -far, far, far);
+  const std::int64_t left = pixels->scale * topLeft.x + pixels->shiftX, top = pixels->scale * topLeft.y + pixels->shiftY;
+  if (holdPictures_) {
+    heldPictures_.hold(std::move(runs), left, top, -far, -far, far, far);
+  } else {
+    runs->over(*pixels, left, top, -far, -far, far, far);
+  }
   pixelsWritten_ = true;
   return true;
 }
@@ -382,6 +387,11 @@ ImagePixels* GdiDrawingTools::straightPixels() {
   if (!pixelsRead_) {
     pixelsUsable_ = pixels_.read(bufferCairo_.context);
     pixelsRead_ = true;
+    // Pictures are held for the paint's threads where they share the clip's rows; a thin
+    // strip (a scroll's) or a single thread draws each at once, while its pixels are at hand.
+    std::int32_t top = INT32_MAX, bottom = INT32_MIN;
+    for (const ImagePixels::Box& box : pixels_.clip) top = std::min(top, box.top), bottom = std::max(bottom, box.bottom);
+    holdPictures_ = pixelsUsable_ && top < bottom && bands()->splits(top, bottom);
   }
   return pixelsUsable_ ? &pixels_ : nullptr;
 }

@@ -267,8 +267,10 @@ class GdiDrawingTools : public DrawingTools {
   // Lines held for the buffer between beginLines and endLines.
   bool holdLines_ = false;
   LineRaster heldLines_;
-  // Labels and icons held for the buffer's pixels, composited together.
+  // Labels and icons held for the buffer's pixels, composited together, while the pixels read
+  // are composited on several threads.
   HeldPictures heldPictures_;
+  bool holdPictures_ = false;
   PaintBands* bands_ = nullptr;
   // The buffer's pixels as last read, and whether anything was written into them straight.
   ImagePixels pixels_;

@@ -90,10 +90,12 @@ void GdiDrawingTools::drawTextLine(const std::wstring& text, const wxFont& font,
       *memo = {picture, used.GetRefData(), fontTurns_, memoSerial(), colour, buffer.scale, extent};
     if (picture != nullptr) {
       ImagePixels* pixels = straightPixels();
-      if (pixels != nullptr && picture->holdFor(*pixels, heldPictures_, x, r.top,
-                                                static_cast<std::int32_t>(extent.width),
-                                                static_cast<std::int32_t>(extent.height), r.left, r.top,
-                                                r.right - r.left, r.bottom - r.top)) {
+      const auto width = static_cast<std::int32_t>(extent.width), height = static_cast<std::int32_t>(extent.height);
+      if (pixels != nullptr &&
+          (holdPictures_ ? picture->holdFor(*pixels, heldPictures_, x, r.top, width, height, r.left, r.top,
+                                            r.right - r.left, r.bottom - r.top)
+                         : picture->drawInto(*pixels, x, r.top, width, height, r.left, r.top, r.right - r.left,
+                                             r.bottom - r.top))) {
         pixelsWritten_ = true;
         return;
       }

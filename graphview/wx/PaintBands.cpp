@@ -25,13 +25,18 @@ PaintBands& PaintBands::shared() {
   return bands;
 }
 
-void PaintBands::run(std::int32_t top, std::int32_t bottom, std::size_t draws, const Job& job) {
-  if (top >= bottom) return;
+std::uint32_t PaintBands::bandsFor(std::int32_t top, std::int32_t bottom, std::size_t draws) const {
   // Two bands for each thread, so a band full of labels does not hold the others up long;
   // no band thinner than 8 rows.
   const std::int64_t rows = static_cast<std::int64_t>(bottom) - top;
-  const auto bands = static_cast<std::uint32_t>(std::min<std::int64_t>(2 * (threads_.size() + 1), rows / 8));
-  if (threads_.empty() || draws < minDraws || bands < 2) {
+  const auto bands = static_cast<std::uint32_t>(std::clamp<std::int64_t>(rows / 8, 0, 2 * (threads_.size() + 1)));
+  return threads_.empty() || draws < minDraws || bands < 2 ? 0 : bands;
+}
+
+void PaintBands::run(std::int32_t top, std::int32_t bottom, std::size_t draws, const Job& job) {
+  if (top >= bottom) return;
+  const std::uint32_t bands = bandsFor(top, bottom, draws);
+  if (bands == 0) {
     job(top, bottom);
     return;
   }

@@ -32,6 +32,9 @@ class PaintBands {
   static PaintBands& shared();
 
   unsigned workers() const { return static_cast<unsigned>(threads_.size()); }
+  // Whether a long list over these rows is split between threads; where it is not, drawing
+  // each draw at once spares holding it.
+  bool splits(std::int32_t top, std::int32_t bottom) const { return bandsFor(top, bottom, minDraws) != 0; }
   // Runs that were split between the workers and the caller, since the start.
   std::uint64_t sharedRuns() const { return round_.number; }
   // Runs the job over the rows from top to bottom split into bands, a list of `draws` draws
@@ -47,6 +50,8 @@ class PaintBands {
     std::int32_t top = 0, bottom = 0;
     std::uint32_t bands = 0;
   };
+  // The bands for the rows and draws; 0 where the caller draws them alone.
+  std::uint32_t bandsFor(std::int32_t top, std::int32_t bottom, std::size_t draws) const;
   void work();
   // Takes bands of the round until none is left. A worker late for its round takes none of
   // the next: the taken count carries the round's number.
