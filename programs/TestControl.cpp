@@ -36,6 +36,7 @@
 #include "graphview/ForceDirectedLayout.h"
 #include "graphview/GraphView.h"
 #include "graphview/ViewEntry.h"
+#include "graphview/wx/PaintBands.h"
 #include "panes/ContentsPane.h"
 #include "panes/PropertiesPane.h"
 #include "search/DupFileSearch.h"
@@ -156,7 +157,7 @@ class TestControl : public wxEvtHandler {
            std::to_string(DupFileSearch::checksumThreads(app->threadPool)) + "\nlayout " +
            std::to_string(qk::ForceDirectedLayout::processorThreads()) + "\nwriter " +
            std::to_string(qk::spaceTextWriterThreads()) + "\nreader " + std::to_string(qk::recordChunkThreads()) +
-           "\n";
+           "\npaint " + std::to_string(qk::PaintBands::shared().workers() + 1) + "\n";
   }
 
   // For each tool bar of the page, "toolbar <width its tools need> <its width>"; for each

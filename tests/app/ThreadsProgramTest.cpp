@@ -2,7 +2,7 @@
 // pinned to two of its processors with taskset, and in a cgroup of its own whose "cpu.max"
 // allows two processors' time, reports through its test seam (KESTRIX_TEST_CONTROL) two
 // threads for the scans, the duplicate search's checksums, the force-directed layout, the cache
-// save and the cache load.
+// save, the cache load and the diagram's paints.
 #include <gtest/gtest.h>
 
 #include <linux/magic.h>
@@ -116,7 +116,7 @@ TEST_P(ThreadCounts, AreTwoWhereTwoProcessorsAreUsable) {
   }
   ASSERT_GT(pid_, 0);
   const std::string reply = controlCommand(control, "threads");
-  EXPECT_EQ(reply, "scan 2\nchecksum 2\nlayout 2\nwriter 2\nreader 2\n");
+  EXPECT_EQ(reply, "scan 2\nchecksum 2\nlayout 2\nwriter 2\nreader 2\npaint 2\n");
   kill(pid_, SIGTERM);
   EXPECT_EQ(waitForExit(pid_, 60s), 0) << "the program's errors:\n" << readFileText(root + "/stderr.txt");
   pid_ = -1;
