@@ -232,7 +232,7 @@ class GdiDrawingTools : public DrawingTools {
   void drawHeld();
   PaintBands* bands();
   // Before the buffer's clip, origin or context changes, or cairo reads the buffer: the held
-  // lines drawn, the pixels written straight handed back to cairo and forgotten.
+  // lines and pictures drawn, the pixels written straight handed back to cairo and forgotten.
   void settle();
   // The buffer's pixels, to write into straight while nothing of the above changes; null when
   // the buffer does not draw pixel for pixel.
