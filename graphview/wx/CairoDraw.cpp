@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,12 @@
 #include "graphview/wx/HeldPictures.h"
 
 namespace qk {
+
+bool ImagePixels::clipRows(std::int32_t& top, std::int32_t& bottom) const {
+  top = INT32_MAX, bottom = INT32_MIN;
+  for (const Box& box : clip) top = std::min(top, box.top), bottom = std::max(bottom, box.bottom);
+  return top < bottom;
+}
 
 CairoTarget CairoTarget::of(wxGraphicsContext* graphics) {
   CairoTarget target;
@@ -325,25 +332,37 @@ void TextPicture::draw(const CairoTarget& target, double x, double y, double wid
   cairo_surface_destroy(surface);
 }
 
+bool TextPicture::placeIn(const ImagePixels& target, std::int32_t x, std::int32_t y, std::int32_t width,
+                          std::int32_t height, std::int32_t clipX, std::int32_t clipY, std::int32_t clipWidth,
+                          std::int32_t clipHeight, Placed& placed) const {
+  if (!ok() || target.pixels == nullptr) return false;
+  const std::int64_t scale = target.scale;
+  // Only a picture drawn at its own size lands pixel for pixel.
+  if (width * scale != runs_.width() || height * scale != runs_.height()) return false;
+  placed = {scale * x + target.shiftX,
+            scale * y + target.shiftY,
+            scale * clipX + target.shiftX,
+            scale * clipY + target.shiftY,
+            scale * (static_cast<std::int64_t>(clipX) + clipWidth) + target.shiftX,
+            scale * (static_cast<std::int64_t>(clipY) + clipHeight) + target.shiftY};
+  return true;
+}
+
 bool TextPicture::drawInto(ImagePixels& target, std::int32_t x, std::int32_t y, std::int32_t width,
                            std::int32_t height, std::int32_t clipX, std::int32_t clipY, std::int32_t clipWidth,
                            std::int32_t clipHeight) const {
-  HeldPictures held;
-  if (!holdFor(target, held, x, y, width, height, clipX, clipY, clipWidth, clipHeight)) return false;
-  held.draw(target, nullptr);
+  Placed at;
+  if (!placeIn(target, x, y, width, height, clipX, clipY, clipWidth, clipHeight, at)) return false;
+  runs_.over(target, at.left, at.top, at.clipLeft, at.clipTop, at.clipRight, at.clipBottom);
   return true;
 }
 
 bool TextPicture::holdFor(const ImagePixels& target, HeldPictures& held, std::int32_t x, std::int32_t y,
                           std::int32_t width, std::int32_t height, std::int32_t clipX, std::int32_t clipY,
                           std::int32_t clipWidth, std::int32_t clipHeight) const {
-  if (!ok() || target.pixels == nullptr) return false;
-  const std::int64_t scale = target.scale;
-  // Only a picture drawn at its own size lands pixel for pixel.
-  if (width * scale != runs_.width() || height * scale != runs_.height()) return false;
-  held.hold(runs_, scale * x + target.shiftX, scale * y + target.shiftY, scale * clipX + target.shiftX,
-            scale * clipY + target.shiftY, scale * (static_cast<std::int64_t>(clipX) + clipWidth) + target.shiftX,
-            scale * (static_cast<std::int64_t>(clipY) + clipHeight) + target.shiftY);
+  Placed at;
+  if (!placeIn(target, x, y, width, height, clipX, clipY, clipWidth, clipHeight, at)) return false;
+  held.hold(runs_, at.left, at.top, at.clipLeft, at.clipTop, at.clipRight, at.clipBottom);
   return true;
 }
 

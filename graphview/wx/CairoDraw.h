@@ -54,6 +54,8 @@ struct ImagePixels {
   // turns or scales by a fraction of a pixel, its clip is no set of whole pixels, or its target
   // is no 32-bit image. The image is flushed: cairo has written all it was asked to.
   bool read(cairo_t* context);
+  // The rows the clip spans, from top to bottom (excluded); false when it has none.
+  bool clipRows(std::int32_t& top, std::int32_t& bottom) const;
 };
 
 // A solid pen: colour channels 0-255, width in logical pixels (0: one device pixel).
@@ -126,6 +128,15 @@ class TextPicture {
                std::int32_t clipHeight) const;
 
  private:
+  // Where the picture lands in the target's pixels, and its clip there.
+  struct Placed {
+    std::int64_t left, top, clipLeft, clipTop, clipRight, clipBottom;
+  };
+  // False where the picture does not land pixel for pixel (see drawInto).
+  bool placeIn(const ImagePixels& target, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+               std::int32_t clipX, std::int32_t clipY, std::int32_t clipWidth, std::int32_t clipHeight,
+               Placed& placed) const;
+
   PixelRuns runs_;
 };
 

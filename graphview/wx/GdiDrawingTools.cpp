@@ -1,7 +1,6 @@
 #include "graphview/wx/GdiDrawingTools.h"
 
 #include <algorithm>
-#include <climits>
 #include <stdexcept>
 
 #include <wx/dcclient.h>
@@ -389,9 +388,8 @@ ImagePixels* GdiDrawingTools::straightPixels() {
     pixelsRead_ = true;
     // Pictures are held for the paint's threads where they share the clip's rows; a thin
     // strip (a scroll's) or a single thread draws each at once, while its pixels are at hand.
-    std::int32_t top = INT32_MAX, bottom = INT32_MIN;
-    for (const ImagePixels::Box& box : pixels_.clip) top = std::min(top, box.top), bottom = std::max(bottom, box.bottom);
-    holdPictures_ = pixelsUsable_ && top < bottom && bands()->splits(top, bottom);
+    std::int32_t top = 0, bottom = 0;
+    holdPictures_ = pixelsUsable_ && pixels_.clipRows(top, bottom) && bands()->splits(top, bottom);
   }
   return pixelsUsable_ ? &pixels_ : nullptr;
 }

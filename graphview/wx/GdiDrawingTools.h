@@ -254,6 +254,9 @@ class GdiDrawingTools : public DrawingTools {
   // the buffer's scale; made at its first use and kept while the pictures drawn since take
   // less than maxLabelBytes. Null when none can be made.
   const TextPicture* labelPicture(const std::wstring& text, const wxFont& font, RgbColor colour, Size extent);
+  // The pixels of coverages in the colour (0xRRGGBB), worked out once for each of the colours
+  // labels were tinted in lately.
+  const CoverageColour& coverageColour(std::uint32_t colour);
   wxFont cachedFont(const std::wstring& face, std::int32_t size);
   // The font of createGdiFont, made once per face and size for selectFont and the texts.
   wxFont madeFont(const std::wstring& face, std::int32_t size);

@@ -114,6 +114,15 @@ void GdiDrawingTools::drawTextLine(const std::wstring& text, const wxFont& font,
   dc.DrawText(oneLine(text), x, r.top);
 }
 
+const CoverageColour& GdiDrawingTools::coverageColour(std::uint32_t colour) {
+  if (lastColour_ != nullptr && lastColour_->colour == colour) return *lastColour_;
+  const auto found = std::find_if(colours_.begin(), colours_.end(),
+                                  [colour](const CoverageColour& kept) { return kept.colour == colour; });
+  if (found != colours_.end()) return *(lastColour_ = &*found);
+  if (colours_.size() >= maxColours) colours_.pop_front();
+  return *(lastColour_ = &colours_.emplace_back(colour));
+}
+
 std::size_t GdiDrawingTools::TextKeyHash::operator()(const TextKey& key) const {
   std::size_t hash = std::hash<std::wstring>()(key.text);
   auto mix = [&hash](std::size_t value) { hash ^= value + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2); };
@@ -164,18 +173,7 @@ const TextPicture* GdiDrawingTools::labelPicture(const std::wstring& text, const
     coverage = &coverages_.add(probe_, std::move(made), bytes);
   }
   probe_.colour = key;
-  // The colour's pixels for each coverage value are worked out once per colour.
-  if (lastColour_ == nullptr || lastColour_->colour != key) {
-    const auto found = std::find_if(colours_.begin(), colours_.end(),
-                                    [key](const CoverageColour& colour) { return colour.colour == key; });
-    if (found != colours_.end()) {
-      lastColour_ = &*found;
-    } else {
-      if (colours_.size() >= maxColours) colours_.pop_front();
-      lastColour_ = &colours_.emplace_back(key);
-    }
-  }
-  auto picture = *coverage != nullptr ? std::make_unique<TextPicture>(**coverage, *lastColour_)
+  auto picture = *coverage != nullptr ? std::make_unique<TextPicture>(**coverage, coverageColour(key))
                                       : std::make_unique<TextPicture>(oneLine(text), font, shown, width, height, scale);
   if (!picture->ok()) return nullptr;
   const std::size_t bytes = picture->bytes() + sizeof(TextPicture) + sizeof(TextKey) + text.size() * sizeof(wchar_t) + 64;

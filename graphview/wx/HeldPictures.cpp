@@ -1,7 +1,6 @@
 #include "graphview/wx/HeldPictures.h"
 
 #include <algorithm>
-#include <climits>
 
 #include "graphview/wx/CairoDraw.h"
 #include "graphview/wx/PaintBands.h"
@@ -28,8 +27,7 @@ void HeldPictures::hold(std::shared_ptr<const PixelRuns> picture, std::int64_t l
 
 void HeldPictures::draw(ImagePixels& target, PaintBands* bands) {
   if (held_.empty()) return;
-  std::int64_t top = INT64_MAX, bottom = INT64_MIN;
-  for (const ImagePixels::Box& box : target.clip) top = std::min<std::int64_t>(top, box.top), bottom = std::max<std::int64_t>(bottom, box.bottom);
+  std::int32_t top = 0, bottom = 0;
   auto band = [this, &target](std::int32_t from, std::int32_t to) {
     for (const Held& held : held_) {
       if (held.clipBottom <= from || held.clipTop >= to) continue;
@@ -37,11 +35,11 @@ void HeldPictures::draw(ImagePixels& target, PaintBands* bands) {
                          held.clipRight, std::min<std::int64_t>(held.clipBottom, to));
     }
   };
-  if (top < bottom) {
+  if (target.clipRows(top, bottom)) {
     if (bands != nullptr) {
-      bands->run(static_cast<std::int32_t>(top), static_cast<std::int32_t>(bottom), held_.size(), band);
+      bands->run(top, bottom, held_.size(), band);
     } else {
-      band(static_cast<std::int32_t>(top), static_cast<std::int32_t>(bottom));
+      band(top, bottom);
     }
   }
   held_.clear();

@@ -3,7 +3,6 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -60,8 +59,8 @@ void LineRaster::draw(const CairoTarget& target, PaintBands* bands) {
     ++memoEpoch_;
   }
   // The runs go row by row: only the rows between the clip's top and bottom are looked at.
-  std::int32_t top = INT32_MAX, bottom = INT32_MIN;
-  for (const ImagePixels::Box& box : frame.clip) top = std::min(top, box.top), bottom = std::max(bottom, box.bottom);
+  std::int32_t top = 0, bottom = 0;
+  frame.clipRows(top, bottom);
   drawing_ = {&frame, top, bottom, bands};
   bool touched = false;
   for (const Line& line : lines_) {
@@ -216,14 +215,8 @@ void LineRaster::fill(const ImagePixels& frame, std::int32_t top, std::int32_t b
   if (shape.count == 0) return;
   const Run* const begin = runs_.data() + shape.first;
   const Run* const end = begin + shape.count;
-  // A line has a run or two on each of its rows: the first run of the clip's top row is looked
-  // for from its row's share of the runs.
-  const std::int64_t row = static_cast<std::int64_t>(top) - shiftY;
-  const std::int64_t rows = end[-1].y - begin->y + 1;
-  const std::int64_t share = std::clamp<std::int64_t>(row - begin->y, 0, rows);
-  const Run* run = begin + static_cast<std::ptrdiff_t>(shape.count * share / rows);
-  while (run != begin && run[-1].y >= row) --run;
-  while (run != end && run->y < row) ++run;
+  // A line has a run or two on each of its rows.
+  const Run* run = firstRunOfRow(begin, end, static_cast<std::int64_t>(top) - shiftY);
   if (frame.clip.size() == 1) {
     // One box, the usual clip: its rows are top to bottom, and a run is a few pixels.
     const ImagePixels::Box& box = frame.clip.front();

@@ -112,14 +112,8 @@ void PixelRuns::over(ImagePixels& target, std::int64_t left, std::int64_t top, s
       runsOver(runs_.data(), end, pixels_.data(), corner, target.stride, true, 0, 0, 0);
       continue;
     }
-    // The runs go row by row: only the rows inside the box are looked at. A picture's runs
-    // spread about evenly over its rows, so the first one of the box's top row is looked for
-    // from where that row's share would start: a step or two instead of a search through
-    // memory the picture has not been read from lately.
-    const std::int64_t row = boxTop - top;
-    const Run* first = runs_.data() + static_cast<std::ptrdiff_t>(runs_.size()) * row / height_;
-    while (first != runs_.data() && first[-1].y >= row) --first;
-    while (first != end && first->y < row) ++first;
+    // The runs go row by row: only the rows inside the box are looked at.
+    const Run* const first = firstRunOfRow(runs_.data(), end, boxTop - top);
     runsOver(first, end, pixels_.data(), corner, target.stride, false, boxLeft - left, boxBottom - top,
              boxRight - left);
   }

@@ -3,6 +3,7 @@
 // transparent, composited over an image pixel for pixel as pixman composites the whole picture
 // (a transparent pixel changes nothing, so only the runs are visited). A label's picture is
 // mostly transparent around its glyphs: its runs take a fraction of its pixels' room and time.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -44,6 +45,20 @@ class PixelRuns {
   std::vector<Run, PictureAllocator<Run>> runs_;
   std::vector<std::uint32_t, PictureAllocator<std::uint32_t>> pixels_;
 };
+
+// The first of the runs [begin, end), in row order, on the row or after it (end when none is).
+// Runs spread about evenly over their rows, so it is looked for from where the row's share of
+// them would start: a step or two instead of a search through memory not read lately.
+template <class Run>
+const Run* firstRunOfRow(const Run* begin, const Run* end, std::int64_t row) {
+  if (begin == end) return end;
+  const std::int64_t first = begin->y, rows = end[-1].y - first + 1;
+  const std::int64_t share = std::clamp<std::int64_t>(row - first, 0, rows);
+  const Run* run = begin + static_cast<std::ptrdiff_t>((end - begin) * share / rows);
+  while (run != begin && run[-1].y >= row) --run;
+  while (run != end && run->y < row) ++run;
+  return run;
+}
 
 // A premultiplied channel of a pixel with the alpha, as the toolkit keeps pictures: through
 // straight alpha and back, divided by alpha and multiplied again, both rounded down.
