@@ -11,6 +11,7 @@
 // selectCachedFont/deselectCachedFont nest at most one level.
 //
 // One thread at a time uses a tools object; it holds no lock.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -107,6 +108,22 @@ class DrawingTools {
   virtual void deselectCachedFont() = 0;
   virtual void lineToSelectedPen(Point point) = 0;
   virtual void drawLineSelectedPen(Point from, Point to) = 0;
+  // What tools may keep of lines drawn through drawKeptLinesSelectedPen, so the same lines
+  // drawn again, wherever they lie, need not be worked out line by line: the tools' own,
+  // opaque to the caller, who keeps one per run of lines. A new memo knows nothing.
+  struct LinesMemo {
+    const void* owner = nullptr;
+    std::uint64_t serial = 0;
+    std::uint64_t form = 0;
+    std::uint32_t first = 0, count = 0;
+    std::int32_t top = 0, bottom = 0;
+  };
+  // The lines from ends[2i] to ends[2i + 1], as drawLineSelectedPen draws each in turn, for a
+  // caller that draws them at every paint; the current point is left at the last end.
+  virtual void drawKeptLinesSelectedPen(const Point* ends, std::size_t lines, LinesMemo& memo) {
+    (void)memo;
+    for (std::size_t i = 0; i < lines; ++i) drawLineSelectedPen(ends[2 * i], ends[2 * i + 1]);
+  }
   virtual void drawCircleSelectedPen(Point centre, std::int32_t radius) = 0;
   virtual void drawEllipseSelectedPen(Rectangle rectangle) = 0;
   virtual void drawTextSelectedFont(const std::wstring& text, Rectangle rectangle) = 0;
@@ -121,6 +138,7 @@ class DrawingTools {
     std::uint32_t colour = 0;
     double scale = 0;
     Size extent;
+    std::int64_t exactScale = 0;
   };
   // As drawTextSelectedFont, for a caller that draws the text at every paint.
   virtual void drawKeptTextSelectedFont(const std::wstring& text, Rectangle rectangle, TextMemo& memo) {

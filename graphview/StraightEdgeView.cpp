@@ -206,6 +206,8 @@ struct StraightEdgeLayout final : ViewLayout {
   Point first, second;
   std::int32_t parallel = 0;
   StraightEdgeView::Geometry geometry;
+  // The shade's lines and the main line's, as the tools keep them.
+  DrawingTools::LinesMemo memos[2];
 };
 
 }  // namespace
@@ -226,26 +228,50 @@ void StraightEdgeView::drawLaidOut(Edge& edge, GraphView& view, ActualProperties
     kept = made.get();
     layout = std::move(made);
   }
-  drawGeometry(view, kept->geometry, name, weight, polyline);
+  drawGeometry(view, kept->geometry, name, weight, polyline, kept->memos);
 }
 
 void StraightEdgeView::drawGeometry(GraphView& view, const Geometry& geometry, Placed<Name>* name,
-                                    Placed<Weight>* weight, std::vector<Point>* polyline) {
+                                    Placed<Weight>* weight, std::vector<Point>* polyline,
+                                    DrawingTools::LinesMemo* memos) {
   if (polyline != nullptr) polyline->insert(polyline->end(), geometry.main, geometry.main + geometry.count);
   DrawingTools* tools = view.getDrawingTools();
   if (geometry.count < 2 || tools == nullptr) return;
-  drawLines(*tools, geometry);
+  drawLines(*tools, geometry, memos);
   labelOffsetX_ = labelOffset_;
   labelOffsetY_ = labelOffset_;
   drawLabels(*tools, geometry, name, weight);
 }
 
-void StraightEdgeView::drawLines(DrawingTools& tools, const Geometry& g) const {
+void StraightEdgeView::drawLines(DrawingTools& tools, const Geometry& g, DrawingTools::LinesMemo* memos) const {
   const std::size_t n = g.count;
   tools.penWidth = lineWidth_;
   tools.setPenColor(shadeColor_);
   ScopedPen pen(&tools);
   tools.selectPen();
+  if (memos != nullptr) {
+    // The same lines, in the same order, each pen's given as one run.
+    Point ends[2 * (3 + 4)];
+    std::size_t count = 0;
+    auto line = [&](Point from, Point to) {
+      ends[count++] = from;
+      ends[count++] = to;
+    };
+    line(g.shadeArrow[0], g.shadeArrow[1]);
+    line(g.shadeArrow[2], g.shadeArrow[1]);
+    for (std::size_t i = n - 1; i-- > 0;) line(g.shade[i + 1], g.shade[i]);
+    line(g.shade[0], g.main[0]);
+    tools.drawKeptLinesSelectedPen(ends, count / 2, memos[0]);
+    tools.setPenColor(lineColor_);
+    tools.selectPen();
+    count = 0;
+    for (std::size_t i = 1; i < n; ++i) line(g.main[i - 1], g.main[i]);
+    line(g.main[n - 1], g.shade[n - 1]);
+    line(g.arrow[0], g.arrow[1]);
+    line(g.arrow[2], g.arrow[1]);
+    tools.drawKeptLinesSelectedPen(ends, count / 2, memos[1]);
+    return;
+  }
   tools.drawLineSelectedPen(g.shadeArrow[0], g.shadeArrow[1]);
   tools.drawLineSelectedPen(g.shadeArrow[2], g.shadeArrow[1]);
   tools.moveTo(g.shade[n - 1]);

@@ -14,6 +14,7 @@
 
 #include "graph/FormalProperties.h"
 #include "graph/NamedProperties.h"
+#include "graphview/DrawingTools.h"
 #include "graphview/EdgeView.h"
 #include "graphview/ShownProperty.h"
 
@@ -91,9 +92,10 @@ class StraightEdgeView : public EdgeView {
   Placed<Name>* nameOf(Edge& edge, GraphView& view, ActualProperties* values);
   Placed<Weight>* weightOf(Edge& edge, GraphView& view, ActualProperties* values);
   // Draws the geometry's lines and the labels; appends the main line to `polyline` when given.
+  // With memos (two, kept with the geometry), the tools may keep the lines' pixels in them.
   void drawGeometry(GraphView& view, const Geometry& geometry, Placed<Name>* name, Placed<Weight>* weight,
-                    std::vector<Point>* polyline);
-  void drawLines(DrawingTools& tools, const Geometry& geometry) const;
+                    std::vector<Point>* polyline, DrawingTools::LinesMemo* memos = nullptr);
+  void drawLines(DrawingTools& tools, const Geometry& geometry, DrawingTools::LinesMemo* memos) const;
   void drawLabels(DrawingTools& tools, const Geometry& geometry, Placed<Name>* name, Placed<Weight>* weight) const;
   // The arrow wings at angle phi.
   void setArrows(Geometry& geometry, double phi, bool add) const;

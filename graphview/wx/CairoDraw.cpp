@@ -357,6 +357,22 @@ bool TextPicture::drawInto(ImagePixels& target, std::int32_t x, std::int32_t y, 
   return true;
 }
 
+std::int64_t TextPicture::exactScale(std::int32_t width, std::int32_t height) const {
+  if (!ok() || width <= 0) return 0;
+  const std::int64_t scale = runs_.width() / width;
+  return scale >= 1 && scale <= 4 && width * scale == runs_.width() && height * scale == runs_.height() ? scale : 0;
+}
+
+void TextPicture::holdExact(const ImagePixels& target, HeldPictures& held, std::int32_t x, std::int32_t y,
+                            std::int32_t width, std::int32_t height, std::int32_t clipX, std::int32_t clipY,
+                            std::int32_t clipWidth, std::int32_t clipHeight) const {
+  const std::int64_t scale = target.scale;
+  held.holdSized(runs_, width * scale, height * scale, scale * x + target.shiftX, scale * y + target.shiftY,
+                 scale * clipX + target.shiftX, scale * clipY + target.shiftY,
+                 scale * (static_cast<std::int64_t>(clipX) + clipWidth) + target.shiftX,
+                 scale * (static_cast<std::int64_t>(clipY) + clipHeight) + target.shiftY);
+}
+
 bool TextPicture::holdFor(const ImagePixels& target, HeldPictures& held, std::int32_t x, std::int32_t y,
                           std::int32_t width, std::int32_t height, std::int32_t clipX, std::int32_t clipY,
                           std::int32_t clipWidth, std::int32_t clipHeight) const {

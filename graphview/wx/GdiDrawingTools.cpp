@@ -365,7 +365,7 @@ void GdiDrawingTools::settle() {
   pixelsRead_ = false;
 }
 
-bool GdiDrawingTools::drawRuns(std::shared_ptr<const PixelRuns> runs, double scale, Point topLeft) {
+bool GdiDrawingTools::drawRuns(const std::shared_ptr<const PixelRuns>& runs, double scale, Point topLeft) {
   if (!bufferTarget()) return false;
   drawHeldLines();
   ImagePixels* pixels = straightPixels();
@@ -373,7 +373,7 @@ bool GdiDrawingTools::drawRuns(std::shared_ptr<const PixelRuns> runs, double sca
   constexpr std::int64_t far = std::int64_t{1} << 40;
   const std::int64_t left = pixels->scale * topLeft.x + pixels->shiftX, top = pixels->scale * topLeft.y + pixels->shiftY;
   if (holdPictures_) {
-    heldPictures_.hold(std::move(runs), left, top, -far, -far, far, far);
+    heldPictures_.hold(runs, left, top, -far, -far, far, far);
   } else {
     runs->over(*pixels, left, top, -far, -far, far, far);
   }
@@ -549,6 +549,39 @@ void GdiDrawingTools::lineToSelectedPen(Point point) {
 void GdiDrawingTools::drawLineSelectedPen(Point from, Point to) {
   moveTo(from);
   lineToSelectedPen(to);
+}
+
+void GdiDrawingTools::drawKeptLinesSelectedPen(const Point* ends, std::size_t lines, LinesMemo& memo) {
+  if (lines == 0) return;
+  // Held as one figure where lineToSelectedPen would hold each line.
+  if (!(holdLines_ && penSelected_ && current_ != nullptr && current_ == memory_.get() && bufferCairo_))
+    return DrawingTools::drawKeptLinesSelectedPen(ends, lines, memo);
+  const Paint& pen = selectedPen_;
+  currentPoint_ = ends[2 * lines - 1];
+  if (pen.none) return;
+  // The lines lie within the pen's width of their ends' box, as bufferLine culls each.
+  Rectangle box{ends[0].x, ends[0].y, ends[0].x, ends[0].y};
+  for (std::size_t i = 1; i < 2 * lines; ++i) {
+    box.left = std::min(box.left, ends[i].x);
+    box.top = std::min(box.top, ends[i].y);
+    box.right = std::max(box.right, ends[i].x);
+    box.bottom = std::max(box.bottom, ends[i].y);
+  }
+  const std::int32_t reach = pen.width + 2;
+  if (clippedAway({box.left - reach, box.top - reach, box.right + reach + 1, box.bottom + reach + 1})) return;
+  drawHeldPictures();
+  const CairoPen cairoPen{pen.colour.red, pen.colour.green, pen.colour.blue, 255, pen.width, pen.cap, pen.join};
+  constexpr std::size_t mostLines = 16;
+  std::int32_t coordinates[4 * mostLines];
+  for (std::size_t i = 0; i < 2 * lines && lines <= mostLines; ++i) {
+    coordinates[2 * i] = ends[i].x;
+    coordinates[2 * i + 1] = ends[i].y;
+  }
+  const ImagePixels* pixels = lines <= mostLines ? straightPixels() : nullptr;
+  if (pixels != nullptr && heldLines_.holdKept(*pixels, bufferCairo_.scale, cairoPen, coordinates, lines, memo))
+    return;
+  for (std::size_t i = 0; i < lines; ++i)
+    bufferLine(bufferCairo_, pen, ends[2 * i].x, ends[2 * i].y, ends[2 * i + 1].x, ends[2 * i + 1].y);
 }
 
 void GdiDrawingTools::drawCircleSelectedPen(Point centre, std::int32_t radius) {

@@ -155,6 +155,7 @@ class GdiDrawingTools : public DrawingTools {
   void deselectCachedFont() override;
   void lineToSelectedPen(Point point) override;
   void drawLineSelectedPen(Point from, Point to) override;
+  void drawKeptLinesSelectedPen(const Point* ends, std::size_t lines, LinesMemo& memo) override;
   void drawCircleSelectedPen(Point centre, std::int32_t radius) override;
   void drawEllipseSelectedPen(Rectangle rectangle) override;
   void drawTextSelectedFont(const std::wstring& text, Rectangle rectangle) override;
@@ -174,7 +175,7 @@ class GdiDrawingTools : public DrawingTools {
   // top-left corner at the point; false, with nothing drawn, when the buffer is not current or
   // not drawn pixel for pixel at that scale. The runs are shared until the held pictures are
   // drawn, and stay unchanged.
-  bool drawRuns(std::shared_ptr<const PixelRuns> runs, double scale, Point topLeft);
+  bool drawRuns(const std::shared_ptr<const PixelRuns>& runs, double scale, Point topLeft);
   // Draws the pictures held for the buffer now: before one of them changes or goes, or
   // something else draws into the buffer. Everything the tools draw does this first.
   void drawHeldPictures();

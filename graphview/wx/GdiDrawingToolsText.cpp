@@ -86,11 +86,21 @@ void GdiDrawingTools::drawTextLine(const std::wstring& text, const wxFont& font,
     // same labels again and again, and laying text out costs far more than copying it.
     const TextPicture* picture = remembered ? static_cast<const TextPicture*>(memo->kept)
                                             : labelPicture(text, used, shown, extent);
+    const auto width = static_cast<std::int32_t>(extent.width), height = static_cast<std::int32_t>(extent.height);
     if (memo != nullptr && !remembered && picture != nullptr)
-      *memo = {picture, used.GetRefData(), fontTurns_, memoSerial(), colour, buffer.scale, extent};
+      *memo = {picture, used.GetRefData(), fontTurns_, memoSerial(), colour, buffer.scale, extent,
+               picture->exactScale(width, height)};
     if (picture != nullptr) {
       ImagePixels* pixels = straightPixels();
-      const auto width = static_cast<std::int32_t>(extent.width), height = static_cast<std::int32_t>(extent.height);
+      // A remembered picture known to land pixel for pixel is held without reading it: its
+      // pixels are read where it is drawn.
+      if (remembered && pixels != nullptr && holdPictures_ && pixels->pixels != nullptr &&
+          memo->exactScale == pixels->scale) {
+        picture->holdExact(*pixels, heldPictures_, x, r.top, width, height, r.left, r.top, r.right - r.left,
+                           r.bottom - r.top);
+        pixelsWritten_ = true;
+        return;
+      }
       if (pixels != nullptr &&
           (holdPictures_ ? picture->holdFor(*pixels, heldPictures_, x, r.top, width, height, r.left, r.top,
                                             r.right - r.left, r.bottom - r.top)

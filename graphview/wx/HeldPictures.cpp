@@ -10,19 +10,25 @@ namespace qk {
 
 void HeldPictures::hold(const PixelRuns& picture, std::int64_t left, std::int64_t top, std::int64_t clipLeft,
                         std::int64_t clipTop, std::int64_t clipRight, std::int64_t clipBottom) {
+  holdSized(picture, picture.width(), picture.height(), left, top, clipLeft, clipTop, clipRight, clipBottom);
+}
+
+void HeldPictures::holdSized(const PixelRuns& picture, std::int64_t width, std::int64_t height, std::int64_t left,
+                             std::int64_t top, std::int64_t clipLeft, std::int64_t clipTop, std::int64_t clipRight,
+                             std::int64_t clipBottom) {
   // Only the rows the picture and its box share are ever drawn.
   clipTop = std::max(clipTop, top);
-  clipBottom = std::min<std::int64_t>(clipBottom, top + picture.height());
-  if (clipTop >= clipBottom || picture.width() <= 0) return;
+  clipBottom = std::min(clipBottom, top + height);
+  if (clipTop >= clipBottom || width <= 0) return;
   held_.push_back({&picture, left, top, clipLeft, clipTop, clipRight, clipBottom});
 }
 
-void HeldPictures::hold(std::shared_ptr<const PixelRuns> picture, std::int64_t left, std::int64_t top,
+void HeldPictures::hold(const std::shared_ptr<const PixelRuns>& picture, std::int64_t left, std::int64_t top,
                         std::int64_t clipLeft, std::int64_t clipTop, std::int64_t clipRight, std::int64_t clipBottom) {
   if (picture == nullptr) return;
   const std::size_t before = held_.size();
   hold(*picture, left, top, clipLeft, clipTop, clipRight, clipBottom);
-  if (held_.size() != before && (shared_.empty() || shared_.back() != picture)) shared_.push_back(std::move(picture));
+  if (held_.size() != before && (shared_.empty() || shared_.back() != picture)) shared_.push_back(picture);
 }
 
 void HeldPictures::draw(ImagePixels& target, PaintBands* bands) {

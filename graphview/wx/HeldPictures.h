@@ -18,9 +18,13 @@ class HeldPictures {
   // (clipLeft, clipTop)-(clipRight, clipBottom), as PixelRuns::over composites it.
   void hold(const PixelRuns& picture, std::int64_t left, std::int64_t top, std::int64_t clipLeft,
             std::int64_t clipTop, std::int64_t clipRight, std::int64_t clipBottom);
+  // The same for a picture known to be width x height pixels, which is not read until drawn.
+  void holdSized(const PixelRuns& picture, std::int64_t width, std::int64_t height, std::int64_t left,
+                 std::int64_t top, std::int64_t clipLeft, std::int64_t clipTop, std::int64_t clipRight,
+                 std::int64_t clipBottom);
   // The same, the picture shared until it is drawn.
-  void hold(std::shared_ptr<const PixelRuns> picture, std::int64_t left, std::int64_t top, std::int64_t clipLeft,
-            std::int64_t clipTop, std::int64_t clipRight, std::int64_t clipBottom);
+  void hold(const std::shared_ptr<const PixelRuns>& picture, std::int64_t left, std::int64_t top,
+            std::int64_t clipLeft, std::int64_t clipTop, std::int64_t clipRight, std::int64_t clipBottom);
   bool empty() const { return held_.empty(); }
   // Composites the held pictures over the image in their order and lets them go; through the
   // bands when given, on the caller otherwise.

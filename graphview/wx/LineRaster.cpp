@@ -41,7 +41,103 @@ LineRaster::~LineRaster() {
 }
 
 void LineRaster::hold(const CairoPen& pen, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
-  lines_.push_back({pen, x1, y1, x2, y2});
+  lines_.push_back({pen, x1, y1, x2, y2, {}});
+}
+
+void LineRaster::useScales(double scale, double deviceScale, double contentScale) {
+  if (scale == memoScale_ && deviceScale == memoDeviceScale_ && contentScale == memoContentScale_) return;
+  memoScale_ = scale;
+  memoDeviceScale_ = deviceScale;
+  memoContentScale_ = contentScale;
+  ++memoEpoch_;
+  ++figureEpoch_;
+}
+
+bool LineRaster::holdKept(const ImagePixels& frame, double contentScale, const CairoPen& pen,
+                          const std::int32_t* ends, std::size_t lines, DrawingTools::LinesMemo& memo) {
+  if (lines == 0 || pen.alpha != 255) return false;
+  useScales(frame.userScale, frame.deviceScale, contentScale);
+  // The lines' form: their pen and their ends relative to the first end.
+  std::uint64_t form = 0xcbf29ce484222325ull;
+  auto mix = [&form](std::uint64_t value) { form = (form ^ value) * 0x100000001b3ull; };
+  mix(static_cast<std::uint64_t>(static_cast<std::uint32_t>(pen.width)) << 32 | static_cast<std::uint32_t>(pen.cap) << 16 |
+      static_cast<std::uint32_t>(pen.join));
+  mix(lines);
+  for (std::size_t i = 0; i < 4 * lines; i += 2)
+    mix(static_cast<std::uint64_t>(static_cast<std::uint32_t>(ends[i] - ends[0])) << 32 |
+        static_cast<std::uint32_t>(ends[i + 1] - ends[1]));
+  Shape figure;
+  figure.figure = true;
+  if (memo.owner == this && memo.serial == figureEpoch_ && memo.form == form) {
+    figure.first = memo.first;
+    figure.count = memo.count;
+    figure.top = memo.top;
+    figure.bottom = memo.bottom;
+    ++figuresReused_;
+  } else {
+    if (!makeFigure(frame, contentScale, pen, ends, lines, figure)) return false;
+    memo = {this, figureEpoch_, form, figure.first, figure.count, figure.top, figure.bottom};
+  }
+  lines_.push_back({pen, ends[0], ends[1], 0, 0, figure});
+  return true;
+}
+
+bool LineRaster::makeFigure(const ImagePixels& frame, double contentScale, const CairoPen& pen,
+                            const std::int32_t* ends, std::size_t lines, Shape& figure) {
+  // The lines' shapes are made here, outside a draw: the store must not be emptied on the way
+  // (a shape has at most a run on each of its 32,767 rows).
+  if (runs_.size() + lines * 32768 >= maxRuns || shapes_.size() + lines >= (1u << 16) ||
+      figureRuns_.size() >= maxFigureRuns)
+    return false;
+  struct Placed {
+    std::int32_t y, x, length;
+  };
+  std::vector<Placed> placed;
+  for (std::size_t i = 0; i < lines; ++i) {
+    const std::int32_t* line = ends + 4 * i;
+    const std::int64_t dx = static_cast<std::int64_t>(line[2]) - line[0], dy = static_cast<std::int64_t>(line[3]) - line[1];
+    if (std::abs(dx) >= 16384 || std::abs(dy) >= 16384) return false;
+    const Shape& shape = memoShapeOf({static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy), pen.width, pen.cap,
+                                      pen.join, frame.userScale, frame.deviceScale, contentScale},
+                                     frame);
+    if (shape.stroked) return false;
+    // Placed as draw places the line, relative to the first end.
+    const std::int64_t offsetX = frame.scale * (line[0] - std::max<std::int64_t>(0, -dx) - ends[0]);
+    const std::int64_t offsetY = frame.scale * (line[1] - std::max<std::int64_t>(0, -dy) - ends[1]);
+    if (std::abs(offsetX) >= 32768 || std::abs(offsetY) >= 32768) return false;
+    for (const Run* run = runs_.data() + shape.first, *end = run + shape.count; run != end; ++run)
+      placed.push_back({static_cast<std::int32_t>(run->y + offsetY), static_cast<std::int32_t>(run->x + offsetX),
+                        run->length});
+  }
+  // Every line is filled with one colour: their pixels together are the runs merged row by row.
+  std::sort(placed.begin(), placed.end(),
+            [](const Placed& a, const Placed& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+  figure.first = static_cast<std::uint32_t>(figureRuns_.size());
+  auto fits = [](std::int64_t value) { return value >= -32768 && value <= 32767; };
+  for (std::size_t i = 0; i < placed.size();) {
+    const std::int32_t y = placed[i].y, x = placed[i].x;
+    std::int64_t right = static_cast<std::int64_t>(x) + placed[i].length;
+    for (++i; i < placed.size() && placed[i].y == y && placed[i].x <= right; ++i)
+      right = std::max<std::int64_t>(right, static_cast<std::int64_t>(placed[i].x) + placed[i].length);
+    if (!fits(y) || !fits(x) || !fits(right - x)) {
+      figureRuns_.resize(figure.first);
+      return false;
+    }
+    figureRuns_.push_back({static_cast<std::int16_t>(y), static_cast<std::int16_t>(x), static_cast<std::int16_t>(right - x)});
+  }
+  figure.count = static_cast<std::uint32_t>(figureRuns_.size() - figure.first);
+  figure.top = figure.count != 0 ? figureRuns_[figure.first].y : 0;
+  figure.bottom = figure.count != 0 ? figureRuns_.back().y + 1 : 0;
+  ++figuresMade_;
+  return true;
+}
+
+void LineRaster::collectFigures() {
+  // Figures are pointed to only by memos, which go with their lines' layouts: a full store is
+  // emptied after a draw, when nothing held points into it, and its figures made again as drawn.
+  if (figureRuns_.size() < maxFigureRuns) return;
+  figureRuns_.clear();
+  ++figureEpoch_;
 }
 
 void LineRaster::draw(const CairoTarget& target, PaintBands* bands) {
@@ -51,19 +147,25 @@ void LineRaster::draw(const CairoTarget& target, PaintBands* bands) {
   }
   ImagePixels frame;
   const bool fast = frame.read(target.context);
-  if (fast && (frame.userScale != memoScale_ || frame.deviceScale != memoDeviceScale_ ||
-               target.scale != memoContentScale_)) {
-    memoScale_ = frame.userScale;
-    memoDeviceScale_ = frame.deviceScale;
-    memoContentScale_ = target.scale;
-    ++memoEpoch_;
-  }
+  if (fast) useScales(frame.userScale, frame.deviceScale, target.scale);
   // The runs go row by row: only the rows between the clip's top and bottom are looked at.
   std::int32_t top = 0, bottom = 0;
   frame.clipRows(top, bottom);
   drawing_ = {&frame, top, bottom, bands};
   bool touched = false;
   for (const Line& line : lines_) {
+    const std::uint32_t colour = 0xFF000000u | static_cast<std::uint32_t>(line.pen.red) << 16 |
+                                 static_cast<std::uint32_t>(line.pen.green) << 8 | line.pen.blue;
+    if (line.figure.figure) {
+      // Held for this image as it is now (holdKept), which reads as drawn pixel for pixel.
+      if (!fast || line.figure.count == 0) continue;
+      touched = true;
+      const auto shiftX = static_cast<std::int32_t>(frame.scale * line.x1 + frame.shiftX);
+      const auto shiftY = static_cast<std::int32_t>(frame.scale * line.y1 + frame.shiftY);
+      const std::int32_t rowTop = line.figure.top + shiftY, rowBottom = line.figure.bottom + shiftY;
+      if (rowBottom > top && rowTop < bottom) fills_.push_back({&line.figure, shiftX, shiftY, colour, rowTop, rowBottom});
+      continue;
+    }
     const std::int32_t ends[4] = {line.x1, line.y1, line.x2, line.y2};
     const Shape* shape = nullptr;
     if (fast && line.pen.alpha == 255 && std::abs(static_cast<std::int64_t>(line.x2) - line.x1) < 16384 &&
@@ -91,8 +193,6 @@ void LineRaster::draw(const CairoTarget& target, PaintBands* bands) {
     const std::int64_t startX = std::max(0, -(line.x2 - line.x1)), startY = std::max(0, -(line.y2 - line.y1));
     const std::int32_t shiftX = static_cast<std::int32_t>(frame.scale * (line.x1 - startX) + frame.shiftX);
     const std::int32_t shiftY = static_cast<std::int32_t>(frame.scale * (line.y1 - startY) + frame.shiftY);
-    const std::uint32_t colour = 0xFF000000u | static_cast<std::uint32_t>(line.pen.red) << 16 |
-                                 static_cast<std::uint32_t>(line.pen.green) << 8 | line.pen.blue;
     const Run* const runs = runs_.data() + shape->first;
     const std::int32_t rowTop = runs[0].y + shiftY, rowBottom = runs[shape->count - 1].y + shiftY + 1;
     if (rowBottom > top && rowTop < bottom) fills_.push_back({shape, shiftX, shiftY, colour, rowTop, rowBottom});
@@ -101,6 +201,7 @@ void LineRaster::draw(const CairoTarget& target, PaintBands* bands) {
   drawing_ = {};
   if (touched) cairo_surface_mark_dirty(cairo_get_target(target.context));
   lines_.clear();
+  collectFigures();
 }
 
 void LineRaster::drawFills() {
@@ -213,7 +314,7 @@ void LineRaster::fill(const ImagePixels& frame, std::int32_t top, std::int32_t b
   // relative to the room's corner, which here is at (shiftX, shiftY). Only the runs on the
   // rows from top to bottom (the clip's) are looked at.
   if (shape.count == 0) return;
-  const Run* const begin = runs_.data() + shape.first;
+  const Run* const begin = (shape.figure ? figureRuns_.data() : runs_.data()) + shape.first;
   const Run* const end = begin + shape.count;
   // A line has a run or two on each of its rows.
   const Run* run = firstRunOfRow(begin, end, static_cast<std::int64_t>(top) - shiftY);

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "graphview/DrawingTools.h"
 #include "graphview/wx/CairoDraw.h"
 
 namespace qk {
@@ -29,6 +30,13 @@ class LineRaster {
 
   // A line from (x1, y1) to (x2, y2) held for the next draw.
   void hold(const CairoPen& pen, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
+  // Lines from (ends[4i], ends[4i + 1]) to (ends[4i + 2], ends[4i + 3]), one pen, held for the
+  // next draw as one figure: the pixels hold() would draw for each, in the image as it is now
+  // (its clip, transform and pixels stay so until the draw). Their pixels are worked out once
+  // into the memo's figure and reused while the lines keep their form relative to each other,
+  // wherever they lie. False, with nothing held, where the lines must be held one by one.
+  bool holdKept(const ImagePixels& frame, double contentScale, const CairoPen& pen, const std::int32_t* ends,
+                std::size_t lines, DrawingTools::LinesMemo& memo);
   bool empty() const { return lines_.empty(); }
   // Draws the held lines in the order they came, each with the pixels strokeLines gives it, and
   // lets them go. Where the target is no image drawn pixel for pixel (smoothing on, a rotated
@@ -38,11 +46,26 @@ class LineRaster {
   // Lines drawn from kept runs and shapes stroked into the scratch image, since the start.
   std::uint64_t linesFromRuns() const { return fromRuns_; }
   std::uint64_t shapesMade() const { return shapesMade_; }
+  // Figures of kept lines made and drawn from a memo, since the start.
+  std::uint64_t figuresMade() const { return figuresMade_; }
+  std::uint64_t figuresReused() const { return figuresReused_; }
 
  private:
+  // Covered pixels of one row: x to x + length, relative to the scratch image's origin.
+  struct Run {
+    std::int16_t y, x, length;
+  };
+  struct Shape {
+    std::uint32_t first = 0, count = 0;
+    bool stroked = false;  // too large for the scratch image: cairo strokes it
+    bool figure = false;   // kept lines: its runs lie in figureRuns_, on rows top to bottom
+    std::int32_t top = 0, bottom = 0;
+  };
+  // A line, or a figure of kept lines with its first end at (x1, y1).
   struct Line {
     CairoPen pen;
     std::int32_t x1, y1, x2, y2;
+    Shape figure;
   };
   // A shape: the line's extent in user units, its pen's form, the transform's scales and the
   // content scale the pen's width is taken at.
@@ -54,14 +77,6 @@ class LineRaster {
   };
   struct ShapeKeyHash {
     std::size_t operator()(const ShapeKey& key) const;
-  };
-  // Covered pixels of one row: x to x + length, relative to the scratch image's origin.
-  struct Run {
-    std::int16_t y, x, length;
-  };
-  struct Shape {
-    std::uint32_t first = 0, count = 0;
-    bool stroked = false;  // too large for the scratch image: cairo strokes it
   };
   // A slot of the memo in front of the shapes' map, for one draw's scales: a line's extent and
   // pen form to its shape. Map entries stay where they are until the map is emptied.
@@ -91,6 +106,13 @@ class LineRaster {
   const Shape& shapeOf(const ShapeKey& key, const ImagePixels& frame);
   void fill(const ImagePixels& frame, std::int32_t top, std::int32_t bottom, const Shape& shape, std::int32_t shiftX,
             std::int32_t shiftY, std::uint32_t colour) const;
+  // The memo starts an epoch of its own at new scales.
+  void useScales(double scale, double deviceScale, double contentScale);
+  // A figure of the lines' runs, their first end at its origin; false where one is not made.
+  bool makeFigure(const ImagePixels& frame, double contentScale, const CairoPen& pen, const std::int32_t* ends,
+                  std::size_t lines, Shape& figure);
+  // After a draw: figures let go when the store is mostly figures no longer drawn.
+  void collectFigures();
 
   std::vector<Line> lines_;
   std::vector<Fill> fills_;
@@ -106,6 +128,11 @@ class LineRaster {
   cairo_t* scratchContext_ = nullptr;
   int scratchWidth_ = 0, scratchHeight_ = 0;
   std::uint64_t fromRuns_ = 0, shapesMade_ = 0;
+  // The runs of figures of kept lines, and the epoch memos of them must have.
+  static constexpr std::size_t maxFigureRuns = 1u << 22;
+  std::vector<Run> figureRuns_;
+  std::uint64_t figureEpoch_ = 1;
+  std::uint64_t figuresMade_ = 0, figuresReused_ = 0;
 };
 
 }  // namespace qk

@@ -122,7 +122,11 @@ TEST_P(EdgeCulling, ByEndsOrCoveredArea) {
   FadedView fixture;
   fixture.joined({0, 100}, {400, 100});
   fixture.draw(GetParam().rectangle);
-  EXPECT_EQ(recorded(fixture.tools(), "lineToSelectedPen (390,100)"), GetParam().edgeDrawn);
+  // The main line ends at b's border, drawn on its own or in a run of lines.
+  bool drawn = false;
+  for (const std::string& call : fixture.tools().calls)
+    drawn = drawn || (call.find("SelectedPen") != std::string::npos && call.find("(390,100)") != std::string::npos);
+  EXPECT_EQ(drawn, GetParam().edgeDrawn);
   // Neither vertex is drawn.
   EXPECT_FALSE(mentioned(fixture.tools(), "(-9,91,9,109)"));
   EXPECT_FALSE(mentioned(fixture.tools(), "(391,91,409,109)"));

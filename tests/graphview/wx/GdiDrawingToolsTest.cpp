@@ -369,11 +369,18 @@ TEST(KeptText, SamePixelsAsTextDrawnAfresh) {
     }
     tools.copyFromMemoryToScreen({0, 0}, {0, 0}, {200, 200});
   };
-  BufferedScreen afresh, kept;
+  BufferedScreen afresh;
   draw(afresh.tools, false);
-  draw(kept.tools, true);
-  const wxImage a = afresh.screen.image(), b = kept.screen.image();
-  EXPECT_EQ(firstDifference(a, b), "");
+  const wxImage a = afresh.screen.image();
+  // Drawn at once on one thread, and held for the paint's threads (where a remembered picture
+  // is held without being read).
+  for (const unsigned workers : {0u, 3u}) {
+    PaintBands bands(workers);
+    BufferedScreen kept;
+    kept.tools.setPaintBands(&bands);
+    draw(kept.tools, true);
+    EXPECT_EQ(firstDifference(a, kept.screen.image()), "") << workers << " workers";
+  }
   int inked = 0;
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 200; ++x) inked += !near(a, x, y, {255, 255, 255}, 0);

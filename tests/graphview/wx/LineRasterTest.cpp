@@ -82,6 +82,89 @@ TEST(LineRaster, SamePixelsAsStrokingEachLine) {
   EXPECT_LT(raster.shapesMade(), raster.linesFromRuns() / 4);
 }
 
+// Runs of lines in one pen, as a diagram's edges draw them (a polyline and its arrow's wings),
+// held as figures: the same pixels as cairo stroking each line, when the figure is made and when
+// its memo is drawn again elsewhere; a run with a line past the scratch image is held line by line.
+TEST(LineRaster, KeptLinesAsStrokingEachLine) {
+  unsigned seed = 7;
+  auto next = [&seed](int range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<std::int32_t>((seed >> 8) % static_cast<unsigned>(range));
+  };
+  struct Run {
+    CairoPen pen;
+    std::vector<std::int32_t> ends;
+    DrawingTools::LinesMemo memo;
+  };
+  const int caps[] = {wxCAP_ROUND, wxCAP_BUTT, wxCAP_PROJECTING};
+  std::vector<Run> runs(120);
+  for (Run& run : runs) {
+    run.pen = {static_cast<unsigned char>(next(256)), static_cast<unsigned char>(next(256)),
+               static_cast<unsigned char>(next(256)), 255, next(4), caps[next(3)], wxJOIN_ROUND};
+    std::int32_t x = next(360) - 40, y = next(280) - 40;
+    const int lines = 1 + next(7);
+    for (int i = 0; i < lines; ++i) {
+      const std::int32_t x2 = x + next(90) - 45, y2 = y + next(90) - 45;
+      run.ends.insert(run.ends.end(), {x, y, x2, y2});
+      if (next(3) != 0) x = x2, y = y2;  // mostly joined, sometimes from the same point again
+    }
+    if (next(15) == 0) run.ends.insert(run.ends.end(), {x, y, x + 2500, y - 1800});  // past the scratch image
+  }
+  LineRaster raster;
+  std::size_t byLine = 0;
+  for (const double scale : {1.0, 2.0})
+    for (const bool clipped : {false, true})
+      for (const wxPoint shift : {wxPoint(0, 0), wxPoint(17, -9), wxPoint(-30, 41)}) {
+        LargeCanvas stroked(scale, wxPoint(-3, 4)), drawn(scale, wxPoint(-3, 4));
+        if (clipped) {
+          stroked.dc->SetClippingRegion(30, 25, 170, 120);
+          drawn.dc->SetClippingRegion(30, 25, 170, 120);
+        }
+        const CairoTarget target = drawn.target();
+        ASSERT_TRUE(target);
+        ImagePixels frame;
+        ASSERT_TRUE(frame.read(target.context));
+        for (Run& run : runs) {
+          std::vector<std::int32_t> ends = run.ends;
+          for (std::size_t i = 0; i < ends.size(); i += 2) ends[i] += shift.x, ends[i + 1] += shift.y;
+          const std::size_t lines = ends.size() / 4;
+          for (std::size_t i = 0; i < lines; ++i) strokeLines(stroked.target(), run.pen, &ends[4 * i], 1);
+          if (!raster.holdKept(frame, target.scale, run.pen, ends.data(), lines, run.memo)) {
+            ++byLine;
+            for (std::size_t i = 0; i < lines; ++i)
+              raster.hold(run.pen, ends[4 * i], ends[4 * i + 1], ends[4 * i + 2], ends[4 * i + 3]);
+          }
+        }
+        raster.draw(target);
+        EXPECT_EQ(firstDifference(stroked.pixels(), drawn.pixels()), "")
+            << "scale " << scale << (clipped ? ", clipped" : "") << ", moved " << shift.x << ", " << shift.y;
+      }
+  // Each figure made once at each scale, then drawn from its memo in the five other draws,
+  // wherever the lines went.
+  ASSERT_GT(byLine, 0u);
+  EXPECT_EQ(raster.figuresMade(), 2 * (runs.size() - byLine / 12));
+  EXPECT_EQ(raster.figuresReused(), 5 * raster.figuresMade());
+  // Lines that changed their form, or their pen's, keep their memo but are worked out again
+  // (at the last draws' scale, where the memos are of the current epoch).
+  LargeCanvas stroked(2.0, wxPoint(0, 0)), drawn(2.0, wxPoint(0, 0));
+  const CairoTarget target = drawn.target();
+  ImagePixels frame;
+  ASSERT_TRUE(frame.read(target.context));
+  const std::uint64_t made = raster.figuresMade();
+  for (std::size_t i = 0; i < 20; ++i) {
+    Run& run = runs[i];
+    if (i % 2 == 0) run.ends.back() += 3; else run.pen.width = (run.pen.width + 1) % 4;
+    const std::size_t lines = run.ends.size() / 4;
+    for (std::size_t line = 0; line < lines; ++line) strokeLines(stroked.target(), run.pen, &run.ends[4 * line], 1);
+    if (!raster.holdKept(frame, target.scale, run.pen, run.ends.data(), lines, run.memo))
+      for (std::size_t line = 0; line < lines; ++line)
+        raster.hold(run.pen, run.ends[4 * line], run.ends[4 * line + 1], run.ends[4 * line + 2], run.ends[4 * line + 3]);
+  }
+  raster.draw(target);
+  EXPECT_EQ(firstDifference(stroked.pixels(), drawn.pixels()), "");
+  EXPECT_GE(raster.figuresMade() - made, 15u);
+}
+
 // More long shapes than the store keeps runs for: it is emptied on the way, and the lines
 // drawn after, of shapes made before and after, still come out as cairo strokes them.
 TEST(LineRaster, SamePixelsAfterTheStoreIsEmptied) {
