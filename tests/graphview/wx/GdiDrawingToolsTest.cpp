@@ -353,6 +353,8 @@ TEST(HeldLines, SamePictureAsLinesDrawnAtOnce) {
 // the pixels of the same text drawn without one.
 TEST(KeptText, SamePixelsAsTextDrawnAfresh) {
   auto draw = [](GdiDrawingTools& tools, bool kept) {
+    tools.setBrushColor({255, 255, 255});
+    tools.fillRectangle({0, 0, 200, 200});
     DrawingTools::TextMemo memo;
     const std::vector<std::tuple<RgbColor, std::int32_t, std::int32_t>> steps{
         {{0, 0, 0}, 75, 10}, {{0, 0, 0}, 75, 30}, {{190, 40, 40}, 75, 50}, {{190, 40, 40}, 90, 70},
