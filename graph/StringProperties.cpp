@@ -183,6 +183,12 @@ bool StringValue::equals(std::wstring_view value) const {
   return i == value.size();
 }
 
+bool StringValue::sameValue(const StringValue& other) const {
+  if (tag() != other.tag()) return false;
+  const std::size_t count = size();
+  return count == other.size() && std::memcmp(data(), other.data(), count) == 0;
+}
+
 void StringValue::swapValue(StringValue& other) noexcept {
   if (&other == this) return;
   unsigned char held[sizeof bytes_];

@@ -31,6 +31,8 @@ class StringValue {
   void getInto(std::wstring& target) const;
   // Whether the value is the text, compared without decoding it into a string.
   bool equals(std::wstring_view text) const;
+  // Whether the two hold the same text: a text has one compact form.
+  bool sameValue(const StringValue& other) const;
   bool empty() const { return (tag() & (onHeap | inlineSize)) == 0; }
   void set(std::wstring_view newValue) { store(newValue); }
   void copyValue(const StringValue& source);

@@ -158,7 +158,8 @@ namespace {
 // What a folder's labels were laid out from: its values and the display options.
 struct FolderLabelSource {
   const qk::DrawingTools* tools = nullptr;
-  std::wstring name;
+  // A copy in the value's compact form: compared at every paint, and mostly held in place.
+  qk::StringValue name;
   std::uint64_t size = 0, subtreeSize = 0;
   std::int64_t fileCount = 0;
   bool upToDate = false, subtreeUpToDate = false;
@@ -201,20 +202,21 @@ const FolderIconView::LaidOut* FolderIconView::keptLayout(qk::Vertex& vertex, qk
       kept->source.upToDate == upToDate->get() && kept->source.subtreeUpToDate == subtreeUpToDate->get() &&
       kept->source.truncateLongNames == options.TruncateLongNames &&
       kept->source.showTotalSize == options.ShowTotalSize && kept->source.showFilesSize == options.ShowFilesSize &&
-      kept->source.showSubfoldersSize == options.ShowSubfoldersSize && name->equals(kept->source.name))
+      kept->source.showSubfoldersSize == options.ShowSubfoldersSize && name->sameValue(kept->source.name))
     return kept;
   auto made = std::make_unique<LaidOut>();
-  made->source = {&tools,
-                  name->get(),
-                  size->get(),
-                  subtreeSize->get(),
-                  fileCount->get(),
-                  upToDate->get(),
-                  subtreeUpToDate->get(),
-                  options.TruncateLongNames,
-                  options.ShowTotalSize,
-                  options.ShowFilesSize,
-                  options.ShowSubfoldersSize};
+  FolderLabelSource& source = made->source;
+  source.tools = &tools;
+  source.name.copyValue(*name);
+  source.size = size->get();
+  source.subtreeSize = subtreeSize->get();
+  source.fileCount = fileCount->get();
+  source.upToDate = upToDate->get();
+  source.subtreeUpToDate = subtreeUpToDate->get();
+  source.truncateLongNames = options.TruncateLongNames;
+  source.showTotalSize = options.ShowTotalSize;
+  source.showFilesSize = options.ShowFilesSize;
+  source.showSubfoldersSize = options.ShowSubfoldersSize;
   updateLabels(*own);
   bool measured = true;
   tools.selectCachedFont(labelFace, 75);

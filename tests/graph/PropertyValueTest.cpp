@@ -216,7 +216,9 @@ TEST(PropertyValues, StringKeepsEveryValueInPlaceAndOnTheHeap) {
     EXPECT_EQ(reused, value);
     for (const std::wstring& other : cases) {
       EXPECT_EQ(name.equals(other), other == value) << testing::PrintToString(other);
+      EXPECT_EQ(name.sameValue(Name(other)), other == value) << testing::PrintToString(other);
     }
+    EXPECT_FALSE(name.sameValue(Name(value + L'a')));
     EXPECT_FALSE(name.equals(value + L'a'));
     if (!value.empty()) {
       EXPECT_FALSE(name.equals(std::wstring_view(value).substr(0, value.size() - 1)));
