@@ -51,6 +51,8 @@ void LineRaster::useScales(double scale, double deviceScale, double contentScale
   memoContentScale_ = contentScale;
   ++memoEpoch_;
   ++figureEpoch_;
+  olderEpoch_ = 0;
+  olderRuns_.clear();
 }
 
 bool LineRaster::holdKept(const ImagePixels& frame, double contentScale, const CairoPen& pen,
@@ -68,7 +70,18 @@ bool LineRaster::holdKept(const ImagePixels& frame, double contentScale, const C
         static_cast<std::uint32_t>(ends[i + 1] - ends[1]));
   Shape figure;
   figure.figure = true;
-  if (memo.owner == this && memo.serial == figureEpoch_ && memo.form == form) {
+  const bool known = memo.owner == this && memo.form == form && memo.serial != 0;
+  if (known && memo.serial == olderEpoch_) {
+    if (figureRuns_.size() + memo.count > maxFigureRuns) {
+      figuresFull_ = true;
+      return false;
+    }
+    const auto first = static_cast<std::uint32_t>(figureRuns_.size());
+    figureRuns_.insert(figureRuns_.end(), olderRuns_.begin() + memo.first, olderRuns_.begin() + memo.first + memo.count);
+    memo.first = first;
+    memo.serial = figureEpoch_;
+  }
+  if (known && memo.serial == figureEpoch_) {
     figure.first = memo.first;
     figure.count = memo.count;
     figure.top = memo.top;
@@ -86,9 +99,11 @@ bool LineRaster::makeFigure(const ImagePixels& frame, double contentScale, const
                             const std::int32_t* ends, std::size_t lines, Shape& figure) {
   // The lines' shapes are made here, outside a draw: the store must not be emptied on the way
   // (a shape has at most a run on each of its 32,767 rows).
-  if (runs_.size() + lines * 32768 >= maxRuns || shapes_.size() + lines >= (1u << 16) ||
-      figureRuns_.size() >= maxFigureRuns)
+  if (runs_.size() + lines * 32768 >= maxRuns || shapes_.size() + lines >= (1u << 16)) return false;
+  if (figureRuns_.size() >= maxFigureRuns) {
+    figuresFull_ = true;
     return false;
+  }
   struct Placed {
     std::int32_t y, x, length;
   };
@@ -133,11 +148,13 @@ bool LineRaster::makeFigure(const ImagePixels& frame, double contentScale, const
 }
 
 void LineRaster::collectFigures() {
-  // Figures are pointed to only by memos, which go with their lines' layouts: a full store is
-  // emptied after a draw, when nothing held points into it, and its figures made again as drawn.
-  if (figureRuns_.size() < maxFigureRuns) return;
+  // Figures are known only to memos, which go with their lines' layouts: what was drawn since
+  // the last turn is kept, the rest goes at the next. Nothing held points into the runs now.
+  if (!figuresFull_) return;
+  figuresFull_ = false;
+  olderRuns_.swap(figureRuns_);
   figureRuns_.clear();
-  ++figureEpoch_;
+  olderEpoch_ = figureEpoch_++;
 }
 
 void LineRaster::draw(const CairoTarget& target, PaintBands* bands) {

@@ -111,7 +111,8 @@ class LineRaster {
   // A figure of the lines' runs, their first end at its origin; false where one is not made.
   bool makeFigure(const ImagePixels& frame, double contentScale, const CairoPen& pen, const std::int32_t* ends,
                   std::size_t lines, Shape& figure);
-  // After a draw: figures let go when the store is mostly figures no longer drawn.
+  // After a draw: when a figure found no room, the older figures are let go and the newer
+  // become the older.
   void collectFigures();
 
   std::vector<Line> lines_;
@@ -128,10 +129,12 @@ class LineRaster {
   cairo_t* scratchContext_ = nullptr;
   int scratchWidth_ = 0, scratchHeight_ = 0;
   std::uint64_t fromRuns_ = 0, shapesMade_ = 0;
-  // The runs of figures of kept lines, and the epoch memos of them must have.
+  // The runs of figures of kept lines in two generations, each with the epoch its memos have
+  // (the older's 0 when it holds none): a figure drawn from the older is copied into the newer.
   static constexpr std::size_t maxFigureRuns = 1u << 22;
-  std::vector<Run> figureRuns_;
-  std::uint64_t figureEpoch_ = 1;
+  std::vector<Run> figureRuns_, olderRuns_;
+  std::uint64_t figureEpoch_ = 1, olderEpoch_ = 0;
+  bool figuresFull_ = false;
   std::uint64_t figuresMade_ = 0, figuresReused_ = 0;
 };
 

@@ -165,6 +165,40 @@ TEST(LineRaster, KeptLinesAsStrokingEachLine) {
   EXPECT_GE(raster.figuresMade() - made, 15u);
 }
 
+// More figures than their store holds: those that find no room are held line by line, the
+// store turns after the draw, and figures drawn again come from the older generation; the
+// pixels stay cairo's throughout.
+TEST(LineRaster, KeptLinesWhenTheirStoreTurns) {
+  LineRaster raster;
+  // Upright lines 12,000 units long, 24,000 rows of runs each at scale 2: 200 of them hold
+  // more runs than the store keeps.
+  std::vector<DrawingTools::LinesMemo> memos(200);
+  for (int round = 0; round < 3; ++round) {
+    LargeCanvas stroked(2.0, wxPoint(0, 0)), drawn(2.0, wxPoint(0, 0));
+    const CairoTarget target = drawn.target();
+    ASSERT_TRUE(target);
+    ImagePixels frame;
+    ASSERT_TRUE(frame.read(target.context));
+    const std::uint64_t reused = raster.figuresReused();
+    for (std::size_t i = 0; i < memos.size(); ++i) {
+      const CairoPen pen{static_cast<unsigned char>(i), static_cast<unsigned char>(60 * round), 90, 255, 1,
+                         wxCAP_ROUND, wxJOIN_ROUND};
+      const auto x = static_cast<std::int32_t>(3 + (i * 7 + round * 5) % 290);
+      const std::int32_t top = -11000 + static_cast<std::int32_t>(i) + 30 * round;
+      const std::int32_t ends[4] = {x, top, x, top + 12000};
+      strokeLines(stroked.target(), pen, ends, 1);
+      if (!raster.holdKept(frame, target.scale, pen, ends, 1, memos[i])) {
+        raster.hold(pen, x, top, x, top + 12000);
+      }
+    }
+    raster.draw(target);
+    EXPECT_EQ(firstDifference(stroked.pixels(), drawn.pixels()), "") << "round " << round;
+    if (round > 0) {
+      EXPECT_GT(raster.figuresReused() - reused, 100u) << "round " << round;
+    }
+  }
+}
+
 // More long shapes than the store keeps runs for: it is emptied on the way, and the lines
 // drawn after, of shapes made before and after, still come out as cairo strokes them.
 TEST(LineRaster, SamePixelsAfterTheStoreIsEmptied) {
