@@ -360,7 +360,7 @@ bool TextPicture::drawInto(ImagePixels& target, std::int32_t x, std::int32_t y, 
 std::int64_t TextPicture::exactScale(std::int32_t width, std::int32_t height) const {
   if (!ok() || width <= 0) return 0;
   const std::int64_t scale = runs_.width() / width;
-  return scale >= 1 && scale <= 4 && width * scale == runs_.width() && height * scale == runs_.height() ? scale : 0;
+  return scale >= 1 && width * scale == runs_.width() && height * scale == runs_.height() ? scale : 0;
 }
 
 void TextPicture::holdExact(const ImagePixels& target, HeldPictures& held, std::int32_t x, std::int32_t y,

@@ -123,8 +123,8 @@ class TextPicture {
                 std::int32_t clipX, std::int32_t clipY, std::int32_t clipWidth, std::int32_t clipHeight) const;
   // As drawInto, but held for drawing with the other held pictures; the picture stays
   // unchanged until they are drawn.
-  // The pixel scale at which the picture lands pixel for pixel when drawn at width x height,
-  // 0 when at none of 1 to 4: what holdExact needs to know.
+  // The whole pixel scale at which the picture lands pixel for pixel when drawn at width x
+  // height, 0 when at none: what holdExact needs to know.
   std::int64_t exactScale(std::int32_t width, std::int32_t height) const;
   // As holdFor, for a picture known to land pixel for pixel at the target's scale (exactScale):
   // the picture is not read until it is drawn.
