@@ -289,8 +289,8 @@ TextPicture::TextPicture(const wxString& line, const wxFont& font, const wxColou
 }
 
 TextPicture::TextPicture(const Coverage& coverage, const wxColour& colour)
-    : runs_(coverage.tinted(static_cast<std::uint32_t>(colour.Red()) << 16 |
-                            static_cast<std::uint32_t>(colour.Green()) << 8 | colour.Blue())) {}
+    : TextPicture(coverage, CoverageColour(static_cast<std::uint32_t>(colour.Red()) << 16 |
+                                           static_cast<std::uint32_t>(colour.Green()) << 8 | colour.Blue())) {}
 
 TextPicture::TextPicture(const Coverage& coverage, const CoverageColour& colour) : runs_(coverage.tinted(colour)) {}
 
@@ -339,13 +339,19 @@ bool TextPicture::placeIn(const ImagePixels& target, std::int32_t x, std::int32_
   const std::int64_t scale = target.scale;
   // Only a picture drawn at its own size lands pixel for pixel.
   if (width * scale != runs_.width() || height * scale != runs_.height()) return false;
-  placed = {scale * x + target.shiftX,
-            scale * y + target.shiftY,
-            scale * clipX + target.shiftX,
-            scale * clipY + target.shiftY,
-            scale * (static_cast<std::int64_t>(clipX) + clipWidth) + target.shiftX,
-            scale * (static_cast<std::int64_t>(clipY) + clipHeight) + target.shiftY};
+  placed = place(target, x, y, clipX, clipY, clipWidth, clipHeight);
   return true;
+}
+
+TextPicture::Placed TextPicture::place(const ImagePixels& target, std::int32_t x, std::int32_t y, std::int32_t clipX,
+                                       std::int32_t clipY, std::int32_t clipWidth, std::int32_t clipHeight) {
+  const std::int64_t scale = target.scale;
+  return {scale * x + target.shiftX,
+          scale * y + target.shiftY,
+          scale * clipX + target.shiftX,
+          scale * clipY + target.shiftY,
+          scale * (static_cast<std::int64_t>(clipX) + clipWidth) + target.shiftX,
+          scale * (static_cast<std::int64_t>(clipY) + clipHeight) + target.shiftY};
 }
 
 bool TextPicture::drawInto(ImagePixels& target, std::int32_t x, std::int32_t y, std::int32_t width,
@@ -366,11 +372,9 @@ std::int64_t TextPicture::exactScale(std::int32_t width, std::int32_t height) co
 void TextPicture::holdExact(const ImagePixels& target, HeldPictures& held, std::int32_t x, std::int32_t y,
                             std::int32_t width, std::int32_t height, std::int32_t clipX, std::int32_t clipY,
                             std::int32_t clipWidth, std::int32_t clipHeight) const {
-  const std::int64_t scale = target.scale;
-  held.holdSized(runs_, width * scale, height * scale, scale * x + target.shiftX, scale * y + target.shiftY,
-                 scale * clipX + target.shiftX, scale * clipY + target.shiftY,
-                 scale * (static_cast<std::int64_t>(clipX) + clipWidth) + target.shiftX,
-                 scale * (static_cast<std::int64_t>(clipY) + clipHeight) + target.shiftY);
+  const Placed at = place(target, x, y, clipX, clipY, clipWidth, clipHeight);
+  held.holdSized(runs_, width * target.scale, height * target.scale, at.left, at.top, at.clipLeft, at.clipTop,
+                 at.clipRight, at.clipBottom);
 }
 
 bool TextPicture::holdFor(const ImagePixels& target, HeldPictures& held, std::int32_t x, std::int32_t y,

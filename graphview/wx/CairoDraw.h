@@ -123,6 +123,9 @@ class TextPicture {
                 std::int32_t clipX, std::int32_t clipY, std::int32_t clipWidth, std::int32_t clipHeight) const;
   // As drawInto, but held for drawing with the other held pictures; the picture stays
   // unchanged until they are drawn.
+  bool holdFor(const ImagePixels& target, HeldPictures& held, std::int32_t x, std::int32_t y, std::int32_t width,
+               std::int32_t height, std::int32_t clipX, std::int32_t clipY, std::int32_t clipWidth,
+               std::int32_t clipHeight) const;
   // The whole pixel scale at which the picture lands pixel for pixel when drawn at width x
   // height, 0 when at none: what holdExact needs to know.
   std::int64_t exactScale(std::int32_t width, std::int32_t height) const;
@@ -131,9 +134,6 @@ class TextPicture {
   void holdExact(const ImagePixels& target, HeldPictures& held, std::int32_t x, std::int32_t y, std::int32_t width,
                  std::int32_t height, std::int32_t clipX, std::int32_t clipY, std::int32_t clipWidth,
                  std::int32_t clipHeight) const;
-  bool holdFor(const ImagePixels& target, HeldPictures& held, std::int32_t x, std::int32_t y, std::int32_t width,
-               std::int32_t height, std::int32_t clipX, std::int32_t clipY, std::int32_t clipWidth,
-               std::int32_t clipHeight) const;
 
  private:
   // Where the picture lands in the target's pixels, and its clip there.
@@ -144,6 +144,9 @@ class TextPicture {
   bool placeIn(const ImagePixels& target, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                std::int32_t clipX, std::int32_t clipY, std::int32_t clipWidth, std::int32_t clipHeight,
                Placed& placed) const;
+  // The place of a picture that lands pixel for pixel.
+  static Placed place(const ImagePixels& target, std::int32_t x, std::int32_t y, std::int32_t clipX,
+                      std::int32_t clipY, std::int32_t clipWidth, std::int32_t clipHeight);
 
   PixelRuns runs_;
 };

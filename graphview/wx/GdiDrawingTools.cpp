@@ -286,6 +286,10 @@ wxPen GdiDrawingTools::Paint::pen() const {
   return made;
 }
 
+CairoPen GdiDrawingTools::Paint::cairoPen() const {
+  return {colour.red, colour.green, colour.blue, 255, width, cap, join};
+}
+
 wxBrush GdiDrawingTools::Paint::brush() const {
   return none ? *wxTRANSPARENT_BRUSH : wxBrush(wxColourOf(colour), wxBRUSHSTYLE_SOLID);
 }
@@ -437,14 +441,15 @@ void GdiDrawingTools::paint(wxDC& dc, const Figure& f) {
   }
 }
 
+bool GdiDrawingTools::linesClippedAway(const Rectangle& ends, const Paint& pen) const {
+  const std::int32_t reach = pen.width + 2;
+  return clippedAway({ends.left - reach, ends.top - reach, ends.right + reach + 1, ends.bottom + reach + 1});
+}
+
 void GdiDrawingTools::bufferLine(const CairoTarget& buffer, const Paint& pen, std::int32_t a, std::int32_t b,
                                  std::int32_t c, std::int32_t d) {
-  // A line lies within its pen's width of its ends' box.
-  const std::int32_t reach = pen.width + 2;
-  if (pen.none || clippedAway({std::min(a, c) - reach, std::min(b, d) - reach, std::max(a, c) + reach + 1,
-                               std::max(b, d) + reach + 1}))
-    return;
-  const CairoPen cairoPen{pen.colour.red, pen.colour.green, pen.colour.blue, 255, pen.width, pen.cap, pen.join};
+  if (pen.none || linesClippedAway({std::min(a, c), std::min(b, d), std::max(a, c), std::max(b, d)}, pen)) return;
+  const CairoPen cairoPen = pen.cairoPen();
   drawHeldPictures();
   if (holdLines_) {
     heldLines_.hold(cairoPen, a, b, c, d);
@@ -559,7 +564,7 @@ void GdiDrawingTools::drawKeptLinesSelectedPen(const Point* ends, std::size_t li
   const Paint& pen = selectedPen_;
   currentPoint_ = ends[2 * lines - 1];
   if (pen.none) return;
-  // The lines lie within the pen's width of their ends' box, as bufferLine culls each.
+  // Culled together, as bufferLine culls each.
   Rectangle box{ends[0].x, ends[0].y, ends[0].x, ends[0].y};
   for (std::size_t i = 1; i < 2 * lines; ++i) {
     box.left = std::min(box.left, ends[i].x);
@@ -567,19 +572,20 @@ void GdiDrawingTools::drawKeptLinesSelectedPen(const Point* ends, std::size_t li
     box.right = std::max(box.right, ends[i].x);
     box.bottom = std::max(box.bottom, ends[i].y);
   }
-  const std::int32_t reach = pen.width + 2;
-  if (clippedAway({box.left - reach, box.top - reach, box.right + reach + 1, box.bottom + reach + 1})) return;
+  if (linesClippedAway(box, pen)) return;
   drawHeldPictures();
-  const CairoPen cairoPen{pen.colour.red, pen.colour.green, pen.colour.blue, 255, pen.width, pen.cap, pen.join};
   constexpr std::size_t mostLines = 16;
-  std::int32_t coordinates[4 * mostLines];
-  for (std::size_t i = 0; i < 2 * lines && lines <= mostLines; ++i) {
-    coordinates[2 * i] = ends[i].x;
-    coordinates[2 * i + 1] = ends[i].y;
+  if (lines <= mostLines) {
+    std::int32_t coordinates[4 * mostLines];
+    for (std::size_t i = 0; i < 2 * lines; ++i) {
+      coordinates[2 * i] = ends[i].x;
+      coordinates[2 * i + 1] = ends[i].y;
+    }
+    const ImagePixels* pixels = straightPixels();
+    if (pixels != nullptr &&
+        heldLines_.holdKept(*pixels, bufferCairo_.scale, pen.cairoPen(), coordinates, lines, memo))
+      return;
   }
-  const ImagePixels* pixels = lines <= mostLines ? straightPixels() : nullptr;
-  if (pixels != nullptr && heldLines_.holdKept(*pixels, bufferCairo_.scale, cairoPen, coordinates, lines, memo))
-    return;
   for (std::size_t i = 0; i < lines; ++i)
     bufferLine(bufferCairo_, pen, ends[2 * i].x, ends[2 * i].y, ends[2 * i + 1].x, ends[2 * i + 1].y);
 }

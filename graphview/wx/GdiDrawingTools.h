@@ -204,6 +204,7 @@ class GdiDrawingTools : public DrawingTools {
     bool operator==(const Paint& other) const;
     wxPen pen() const;
     wxBrush brush() const;
+    CairoPen cairoPen() const;
   };
   // One figure: a shape with its pen and brush, as drawn or to be drawn again.
   struct Figure {
@@ -223,6 +224,9 @@ class GdiDrawingTools : public DrawingTools {
   // Draws the figure on the current context by the raster mode.
   void render(const Figure& figure);
   void paint(wxDC& dc, const Figure& figure);
+  // Whether lines in the pen with their ends in the box draw nothing inside the clip: a line
+  // lies within its pen's width of its ends' box.
+  bool linesClippedAway(const Rectangle& ends, const Paint& pen) const;
   // A line into the back buffer: left out when it lies outside the clip, held while lines are
   // held, stroked otherwise.
   void bufferLine(const CairoTarget& buffer, const Paint& pen, std::int32_t a, std::int32_t b, std::int32_t c,

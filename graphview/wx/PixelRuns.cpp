@@ -151,8 +151,6 @@ CoverageColour::CoverageColour(std::uint32_t colour) : colour(colour) {
   }
 }
 
-PixelRuns Coverage::tinted(std::uint32_t colour) const { return tinted(CoverageColour(colour)); }
-
 PixelRuns Coverage::tinted(const CoverageColour& colour) const {
   PixelRuns picture;
   picture.width_ = width_, picture.height_ = height_;

@@ -79,8 +79,7 @@ class Coverage {
  public:
   // `white` is a coverage (PixelRuns::white).
   explicit Coverage(const PixelRuns& white);
-  // The picture in the colour (0xRRGGBB).
-  PixelRuns tinted(std::uint32_t colour) const;
+  // The picture in the colour.
   PixelRuns tinted(const CoverageColour& colour) const;
   std::size_t bytes() const;
 

@@ -82,6 +82,15 @@ TEST(LineRaster, SamePixelsAsStrokingEachLine) {
   EXPECT_LT(raster.shapesMade(), raster.linesFromRuns() / 4);
 }
 
+// Holds the lines (x1, y1, x2, y2 each) as a figure, or one by one where no figure is held, as
+// the drawing tools do; true when held as a figure.
+bool holdRun(LineRaster& raster, const ImagePixels& frame, double scale, const CairoPen& pen, const std::int32_t* ends,
+             std::size_t lines, DrawingTools::LinesMemo& memo) {
+  if (raster.holdKept(frame, scale, pen, ends, lines, memo)) return true;
+  for (std::size_t i = 0; i < lines; ++i) raster.hold(pen, ends[4 * i], ends[4 * i + 1], ends[4 * i + 2], ends[4 * i + 3]);
+  return false;
+}
+
 // Runs of lines in one pen, as a diagram's edges draw them (a polyline and its arrow's wings),
 // held as figures: the same pixels as cairo stroking each line, when the figure is made and when
 // its memo is drawn again elsewhere; a run with a line past the scratch image is held line by line.
@@ -129,11 +138,7 @@ TEST(LineRaster, KeptLinesAsStrokingEachLine) {
           for (std::size_t i = 0; i < ends.size(); i += 2) ends[i] += shift.x, ends[i + 1] += shift.y;
           const std::size_t lines = ends.size() / 4;
           for (std::size_t i = 0; i < lines; ++i) strokeLines(stroked.target(), run.pen, &ends[4 * i], 1);
-          if (!raster.holdKept(frame, target.scale, run.pen, ends.data(), lines, run.memo)) {
-            ++byLine;
-            for (std::size_t i = 0; i < lines; ++i)
-              raster.hold(run.pen, ends[4 * i], ends[4 * i + 1], ends[4 * i + 2], ends[4 * i + 3]);
-          }
+          if (!holdRun(raster, frame, target.scale, run.pen, ends.data(), lines, run.memo)) ++byLine;
         }
         raster.draw(target);
         EXPECT_EQ(firstDifference(stroked.pixels(), drawn.pixels()), "")
@@ -156,9 +161,7 @@ TEST(LineRaster, KeptLinesAsStrokingEachLine) {
     if (i % 2 == 0) run.ends.back() += 3; else run.pen.width = (run.pen.width + 1) % 4;
     const std::size_t lines = run.ends.size() / 4;
     for (std::size_t line = 0; line < lines; ++line) strokeLines(stroked.target(), run.pen, &run.ends[4 * line], 1);
-    if (!raster.holdKept(frame, target.scale, run.pen, run.ends.data(), lines, run.memo))
-      for (std::size_t line = 0; line < lines; ++line)
-        raster.hold(run.pen, run.ends[4 * line], run.ends[4 * line + 1], run.ends[4 * line + 2], run.ends[4 * line + 3]);
+    holdRun(raster, frame, target.scale, run.pen, run.ends.data(), lines, run.memo);
   }
   raster.draw(target);
   EXPECT_EQ(firstDifference(stroked.pixels(), drawn.pixels()), "");
@@ -187,9 +190,7 @@ TEST(LineRaster, KeptLinesWhenTheirStoreTurns) {
       const std::int32_t top = -11000 + static_cast<std::int32_t>(i) + 30 * round;
       const std::int32_t ends[4] = {x, top, x, top + 12000};
       strokeLines(stroked.target(), pen, ends, 1);
-      if (!raster.holdKept(frame, target.scale, pen, ends, 1, memos[i])) {
-        raster.hold(pen, x, top, x, top + 12000);
-      }
+      holdRun(raster, frame, target.scale, pen, ends, 1, memos[i]);
     }
     raster.draw(target);
     EXPECT_EQ(firstDifference(stroked.pixels(), drawn.pixels()), "") << "round " << round;
