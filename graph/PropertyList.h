@@ -166,6 +166,9 @@ class PropertyList {
   }
   const_iterator begin() const { return {this, 0}; }
   const_iterator end() const { return {this, size()}; }
+  // Asks the processor for the values' first bytes ahead of a read: a walk over many sets
+  // reads each where it lies on the heap.
+  void prefetch() const { __builtin_prefetch(data_); }
 
   // Appends a value, which the list owns once the call returns (on an exception the caller
   // still does). Placed values first move to objects of their own.

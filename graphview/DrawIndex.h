@@ -27,6 +27,7 @@ class DrawIndex {
   struct VertexItem {
     ViewEntry* entry;
     Rectangle box;
+    Point position;
   };
   struct EdgeItem {
     ViewEntry* entry;

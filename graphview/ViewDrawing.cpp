@@ -2,6 +2,7 @@
 // handles.
 #include <algorithm>
 #include <stdexcept>
+#include <type_traits>
 
 #include "graph/ActualProperties.h"
 #include "graph/Graph.h"
@@ -127,16 +128,44 @@ void ViewDrawing::draw(Rectangle& rectangle) {
   } else {
     DrawIndex& index = drawIndex();
     index.query(rectangle, vertexHits_, edgeHits_);
+    // The walk reads each item's entry, values and kept layout, which lie all over the heap:
+    // they are asked for some items ahead, so their memory arrives while earlier items draw.
+    auto ahead = [](const auto& items, auto layout, const std::vector<std::uint32_t>& hits, std::size_t k) {
+      if (k + 24 < hits.size()) {
+        const std::uint32_t i = hits[k + 24];
+        __builtin_prefetch(items[i].entry);
+        __builtin_prefetch(layout(i).get());
+      }
+      if (k + 12 < hits.size()) {
+        const std::uint32_t i = hits[k + 12];
+        const ViewEntry* entry = items[i].entry;
+        __builtin_prefetch(entry->properties);
+        __builtin_prefetch(entry->element);
+        if (const char* kept = reinterpret_cast<const char*>(layout(i).get()))
+          for (int line = 1; line < 6; ++line) __builtin_prefetch(kept + 64 * line);
+      }
+      if (k + 6 < hits.size()) {
+        const ViewEntry* entry = items[hits[k + 6]].entry;
+        if (entry->properties != nullptr) entry->properties->properties.prefetch();
+        // A vertex's own values too; an edge of a disk graph has none of its own.
+        if (std::is_same_v<std::decay_t<decltype(items[0])>, DrawIndex::VertexItem>)
+          if (const ActualProperties* own = entry->vertex()->ownProperties()) own->properties.prefetch();
+      }
+    };
     {
       HeldLines held(view_.getDrawingTools());
-      for (std::uint32_t i : edgeHits_) {
+      for (std::size_t k = 0; k < edgeHits_.size(); ++k) {
+        ahead(index.edgeItems(), [&index](std::uint32_t i) -> auto& { return index.edgeLayout(i); }, edgeHits_, k);
+        const std::uint32_t i = edgeHits_[k];
         const DrawIndex::EdgeItem& item = index.edgeItems()[i];
         drawEdge(*item.entry, rectangle, switches, item.first, item.second, &item.box, &index.edgeLayout(i), handles);
       }
     }
-    for (std::uint32_t i : vertexHits_) {
+    for (std::size_t k = 0; k < vertexHits_.size(); ++k) {
+      ahead(index.vertexItems(), [&index](std::uint32_t i) -> auto& { return index.vertexLayout(i); }, vertexHits_, k);
+      const std::uint32_t i = vertexHits_[k];
       const DrawIndex::VertexItem& item = index.vertexItems()[i];
-      drawVertex(*item.entry, rectangle, switches, &item.box, &index.vertexLayout(i));
+      drawVertex(*item.entry, rectangle, switches, &item, &index.vertexLayout(i));
     }
   }
   for (const std::vector<Point>& polyline : handles) drawEdgeHandles(polyline);
@@ -170,7 +199,7 @@ DrawIndex& ViewDrawing::drawIndex() {
         // Drawn at every paint, where the view's error shows as before.
       }
     }
-    vertices.push_back({entry, box});
+    vertices.push_back({entry, box, {view_.getX(*entry), view_.getY(*entry)}});
     vertexUnplaced.push_back(!placed);
   }
   const PositionTable positions = vertexPositions();
@@ -250,11 +279,12 @@ void ViewDrawing::drawEdge(ViewEntry& entry, const Rectangle& rectangle, const S
 }
 
 void ViewDrawing::drawVertex(ViewEntry& entry, const Rectangle& rectangle, const Switches& switches,
-                           const Rectangle* box, std::unique_ptr<ViewLayout>* layout) {
+                           const DrawIndex::VertexItem* item, std::unique_ptr<ViewLayout>* layout) {
   if (entry.view == nullptr) throw std::runtime_error("Error in qk::GraphView: Vertex view class is unknown");
   Vertex& vertex = *entry.vertex();
   VertexView& view = *entry.vertexView();
-  if (!view_.printing && !intersects(box != nullptr ? *box : view.getRectangle(vertex, view_, entry.properties), rectangle))
+  if (!view_.printing &&
+      !intersects(item != nullptr ? item->box : view.getRectangle(vertex, view_, entry.properties), rectangle))
     return;
   const bool selected = view_.selection_.isVertexSelected(entry);
   std::int32_t fade = 0;
@@ -265,7 +295,7 @@ void ViewDrawing::drawVertex(ViewEntry& entry, const Rectangle& rectangle, const
   }
   {
     FadeScope scope(fade != 0 ? view_.getDrawingTools() : nullptr, fade);
-    const Point position{view_.getX(entry), view_.getY(entry)};
+    const Point position = item != nullptr ? item->position : Point{view_.getX(entry), view_.getY(entry)};
     if (layout != nullptr)
       view.drawLaidOut(vertex, view_, entry.properties, position, *layout);
     else

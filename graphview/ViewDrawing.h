@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "graph/Geometry.h"
+#include "graphview/DrawIndex.h"
 #include "graphview/ViewEntry.h"
 
 namespace qk {
 
-class DrawIndex;
 class Graph;
 class GraphView;
 
@@ -45,12 +45,12 @@ class ViewDrawing {
   struct PositionTable;
   PositionTable vertexPositions() const;
   Point tablePosition(const PositionTable& table, Vertex* vertex) const;
-  // The element's view gives its rectangle unless the index's box is given; with the index's
-  // item, its layout keeps what the view reuses from paint to paint.
+  // The element's view gives its rectangle (and a vertex's its position) unless the index's item
+  // gives them; with the index's item, its layout keeps what the view reuses from paint to paint.
   void drawEdge(ViewEntry& entry, const Rectangle& rectangle, const Switches& switches, Point p1, Point p2,
                 const Rectangle* box, std::unique_ptr<ViewLayout>* layout, std::vector<std::vector<Point>>& handles);
-  void drawVertex(ViewEntry& entry, const Rectangle& rectangle, const Switches& switches, const Rectangle* box,
-                  std::unique_ptr<ViewLayout>* layout);
+  void drawVertex(ViewEntry& entry, const Rectangle& rectangle, const Switches& switches,
+                  const DrawIndex::VertexItem* item, std::unique_ptr<ViewLayout>* layout);
   // The index of where the elements lie, built again when it is out of date.
   DrawIndex& drawIndex();
   void drawVertexHandles(ViewEntry& entry);

@@ -73,7 +73,7 @@ struct Drawing {
     std::vector<bool> vertexUnplaced;
     for (int i = 0; i < vertices; ++i) {
       const int x = at(random), y = at(random);
-      vertexItems.push_back({&entries[i], {x, y, x + width(random), y + height(random)}});
+      vertexItems.push_back({&entries[i], {x, y, x + width(random), y + height(random)}, {x, y}});
       vertexUnplaced.push_back(i % 97 == 3);
     }
     std::vector<DrawIndex::EdgeItem> edgeItems;
@@ -172,7 +172,7 @@ TEST(DrawIndex, LongLineIsFoundAlongItsLineOnly) {
   // Enough small vertices that the cells are small next to the edge.
   for (int i = 0; i < 400; ++i) {
     const int x = (i % 20) * 250, y = (i / 20) * 250;
-    vertices.push_back({&entries[2 + i], {x, y, x + 20, y + 20}});
+    vertices.push_back({&entries[2 + i], {x, y, x + 20, y + 20}, {x, y}});
   }
   const Point from{0, 0}, to{5000, 5000};
   const Rectangle box{0, 0, 5000, 5000};
