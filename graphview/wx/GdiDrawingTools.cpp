@@ -400,12 +400,70 @@ ImagePixels* GdiDrawingTools::straightPixels() {
 
 void GdiDrawingTools::paint(wxDC& dc, const Figure& f) {
   const CairoTarget buffer = &dc == memory_.get() ? bufferCairo_ : CairoTarget{};
+  if (buffer && f.shape != Shape::line && holdFigure(dc, buffer, f)) return;
   // Held lines and pictures go first, so figures stay in the order they were drawn.
   if (!buffer || f.shape != Shape::line) drawHeld();
   if (buffer && f.shape == Shape::line) {
     bufferLine(buffer, f.pen, f.a, f.b, f.c, f.d);
     return;
   }
+  drawFigure(dc, buffer, f);
+}
+
+bool GdiDrawingTools::holdFigure(wxDC& dc, const CairoTarget& buffer, const Figure& f) {
+  // A small figure among held pictures (a selected folder's handles among the labels) is held
+  // as a picture of its own, so the pictures before it need not be drawn first. Drawn whole-
+  // pixel and unsmoothed in opaque colours, a figure sets each pixel it covers to its colour
+  // and leaves the others: it is drawn where it lies over black and over white, the pixels that
+  // come out the same in both are its picture, and the buffer's pixels are put back.
+  if (heldPictures_.empty()) return false;
+  ImagePixels* pixels = straightPixels();
+  if (pixels == nullptr || !holdPictures_ || pixels->pixels == nullptr) return false;
+  cairo_surface_t* surface = cairo_get_target(buffer.context);
+  const Rectangle box = f.bounds();
+  const std::int64_t left = std::max<std::int64_t>(pixels->scale * box.left + pixels->shiftX, 0);
+  const std::int64_t top = std::max<std::int64_t>(pixels->scale * box.top + pixels->shiftY, 0);
+  const std::int64_t right = std::min<std::int64_t>(pixels->scale * box.right + pixels->shiftX,
+                                                    cairo_image_surface_get_width(surface));
+  const std::int64_t bottom = std::min<std::int64_t>(pixels->scale * box.bottom + pixels->shiftY,
+                                                     cairo_image_surface_get_height(surface));
+  if (left >= right || top >= bottom) return true;
+  if ((right - left) * (bottom - top) > maxHeldFigurePixels) return false;
+  const int width = static_cast<int>(right - left), height = static_cast<int>(bottom - top);
+  const auto size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  std::uint32_t* const corner = pixels->pixels + top * pixels->stride + left;
+  // The buffer's pixels, then the figure over black, then over white.
+  figurePixels_.resize(3 * size);
+  std::uint32_t* const kept = figurePixels_.data();
+  std::uint32_t* const overBlack = kept + size;
+  for (int y = 0; y < height; ++y) std::copy_n(corner + y * pixels->stride, width, kept + y * width);
+  auto drawOver = [&](std::uint32_t background, std::uint32_t* into) {
+    for (int y = 0; y < height; ++y) std::fill_n(corner + y * pixels->stride, width, background);
+    cairo_surface_mark_dirty(surface);
+    drawFigure(dc, buffer, f);
+    cairo_surface_flush(surface);
+    if (into != nullptr)
+      for (int y = 0; y < height; ++y) std::copy_n(corner + y * pixels->stride, width, into + y * width);
+  };
+  drawOver(0xFF000000u, overBlack);
+  drawOver(0xFFFFFFFFu, nullptr);
+  for (int y = 0; y < height; ++y) {
+    std::uint32_t* row = corner + y * pixels->stride;
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t black = overBlack[y * width + x];
+      row[x] = (black ^ row[x]) & 0x00FFFFFFu ? 0u : black | 0xFF000000u;
+    }
+  }
+  auto picture = std::make_shared<const PixelRuns>(corner, pixels->stride, width, height);
+  for (int y = 0; y < height; ++y) std::copy_n(kept + y * width, width, corner + y * pixels->stride);
+  cairo_surface_mark_dirty(surface);
+  constexpr std::int64_t far = std::int64_t{1} << 40;
+  heldPictures_.hold(picture, left, top, -far, -far, far, far);
+  pixelsWritten_ = true;
+  return true;
+}
+
+void GdiDrawingTools::drawFigure(wxDC& dc, const CairoTarget& buffer, const Figure& f) {
   if (buffer && f.shape == Shape::rectangle && f.pen.none) {
     if (f.brush.none) return;
     const Rectangle r = normalised({f.a, f.b, f.c, f.d});

@@ -224,6 +224,11 @@ class GdiDrawingTools : public DrawingTools {
   // Draws the figure on the current context by the raster mode.
   void render(const Figure& figure);
   void paint(wxDC& dc, const Figure& figure);
+  // Holds a small figure into the buffer as a picture while pictures are held; false, with
+  // nothing drawn, where it cannot.
+  bool holdFigure(wxDC& dc, const CairoTarget& buffer, const Figure& figure);
+  // Draws a figure that is not a line into the buffer (or another context) at once.
+  void drawFigure(wxDC& dc, const CairoTarget& buffer, const Figure& figure);
   // Whether lines in the pen with their ends in the box draw nothing inside the clip: a line
   // lies within its pen's width of its ends' box.
   bool linesClippedAway(const Rectangle& ends, const Paint& pen) const;
@@ -282,6 +287,10 @@ class GdiDrawingTools : public DrawingTools {
   PaintBands* bands_ = nullptr;
   // The buffer's pixels as last read, and whether anything was written into them straight.
   ImagePixels pixels_;
+  // The pixels under a figure held as a picture while it is drawn (holdFigure), at most
+  // maxHeldFigurePixels of them; larger figures are drawn after the held pictures.
+  static constexpr std::int64_t maxHeldFigurePixels = 128 * 128;
+  std::vector<std::uint32_t> figurePixels_;
   bool pixelsRead_ = false, pixelsUsable_ = false, pixelsWritten_ = false;
   wxBitmap buffer_;
   // The buffer's pixels being moved pass through here.

@@ -420,6 +420,19 @@ TEST(PaintBands, SamePictureAsDrawnOnOneThread) {
           tools.drawIcon(icon, {x + 10, y + 5}, i % 30 == 0 ? Size{48, 48} : Size{32, 32});
           tools.setFadePercent(0);
         }
+        if (i % 9 == 4) {
+          // Small figures among the labels: a selected folder's handles, and other shapes.
+          tools.setBrushColor({static_cast<unsigned char>(i), 40, 200});
+          tools.fillRectangle({x + 2, y + 2, x + 9, y + 9});
+          tools.setPenColor({255, 255, 255});
+          tools.penWidth = 1 + i % 2;
+          tools.selectPen();
+          tools.drawRectangleSelectedPen({x + 2, y + 2, x + 9, y + 9});
+          tools.drawEllipseSelectedPen({x + 20, y, x + 31, y + 8});
+          tools.drawDiamondSelectedPen({x + 40, y + 6}, {5, 4});
+          tools.restorePen();
+          tools.fillCircle({x + 55, y + 5}, 4);
+        }
         if (i == 60) {
           tools.setBrushColor({250, 230, 120});
           tools.fillRectangle({50, 50, 120, 110});  // over the labels before, under those after
