@@ -21,6 +21,10 @@ void HeldPictures::holdSized(const PixelRuns& picture, std::int64_t width, std::
   clipBottom = std::min(clipBottom, top + height);
   if (clipTop >= clipBottom || width <= 0) return;
   held_.push_back({&picture, left, top, clipLeft, clipTop, clipRight, clipBottom});
+  auto row = [](std::int64_t value) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+  };
+  rows_.push_back({row(clipTop), row(clipBottom)});
 }
 
 void HeldPictures::hold(const std::shared_ptr<const PixelRuns>& picture, std::int64_t left, std::int64_t top,
@@ -35,8 +39,10 @@ void HeldPictures::draw(ImagePixels& target, PaintBands* bands) {
   if (held_.empty()) return;
   std::int32_t top = 0, bottom = 0;
   auto band = [this, &target](std::int32_t from, std::int32_t to) {
-    for (const Held& held : held_) {
-      if (held.clipBottom <= from || held.clipTop >= to) continue;
+    const Rows* rows = rows_.data();
+    for (std::size_t i = 0, count = held_.size(); i < count; ++i) {
+      if (rows[i].bottom <= from || rows[i].top >= to) continue;
+      const Held& held = held_[i];
       held.picture->over(target, held.left, held.top, held.clipLeft, std::max<std::int64_t>(held.clipTop, from),
                          held.clipRight, std::min<std::int64_t>(held.clipBottom, to));
     }
@@ -49,6 +55,7 @@ void HeldPictures::draw(ImagePixels& target, PaintBands* bands) {
     }
   }
   held_.clear();
+  rows_.clear();
   shared_.clear();
 }
 

@@ -36,6 +36,12 @@ class HeldPictures {
     std::int64_t left, top, clipLeft, clipTop, clipRight, clipBottom;
   };
   std::vector<Held> held_;
+  // Each held picture's rows, beside it: every band looks through all of them for its own, and
+  // reads a picture's place only where it meets the band.
+  struct Rows {
+    std::int32_t top, bottom;
+  };
+  std::vector<Rows> rows_;
   // Shared pictures held, each once for a run of holds of it.
   std::vector<std::shared_ptr<const PixelRuns>> shared_;
 };
