@@ -1,10 +1,10 @@
 #pragma once
 // qk::DrawIndex: where a graph view's elements lie, so a paint looks only at what meets its
-// area. Vertices and edges are kept as items with the rectangle their views gave when the
-// index was built; a grid of square cells lists, per cell, the items whose rectangle (for a
-// long straight edge: whose line) passes through it. A query answers every item that may
-// meet an area, each once: vertices in drawing order, edges in edge order. Items whose
-// rectangle could not be had are answered by every query.
+// area. Vertices and edges are kept as items with the rectangle their views gave (and a
+// vertex's position) when the index was built; a grid of square cells lists, per cell, the
+// items whose rectangle (for a long straight edge: whose line) passes through it. A query
+// answers every item that may meet an area, each once: vertices in drawing order, edges in
+// edge order. Items whose rectangle could not be had are answered by every query.
 //
 // Each item also holds what its view keeps between paints (its layout), so it goes with the
 // positions and views the index was built from.

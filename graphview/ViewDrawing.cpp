@@ -148,8 +148,9 @@ void ViewDrawing::draw(Rectangle& rectangle) {
         const ViewEntry* entry = items[hits[k + 6]].entry;
         if (entry->properties != nullptr) entry->properties->properties.prefetch();
         // A vertex's own values too; an edge of a disk graph has none of its own.
-        if (std::is_same_v<std::decay_t<decltype(items[0])>, DrawIndex::VertexItem>)
+        if constexpr (std::is_same_v<std::decay_t<decltype(items[0])>, DrawIndex::VertexItem>) {
           if (const ActualProperties* own = entry->vertex()->ownProperties()) own->properties.prefetch();
+        }
       }
     };
     {
