@@ -432,8 +432,9 @@ bool GdiDrawingTools::holdFigure(wxDC& dc, const CairoTarget& buffer, const Figu
   const int width = static_cast<int>(right - left), height = static_cast<int>(bottom - top);
   const auto size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   std::uint32_t* const corner = pixels->pixels + top * pixels->stride + left;
-  // The buffer's pixels, then the figure over black, then over white.
-  figurePixels_.resize(3 * size);
+  // The buffer's pixels and the figure over black are kept here; the figure over white stays in
+  // the buffer.
+  figurePixels_.resize(2 * size);
   std::uint32_t* const kept = figurePixels_.data();
   std::uint32_t* const overBlack = kept + size;
   for (int y = 0; y < height; ++y) std::copy_n(corner + y * pixels->stride, width, kept + y * width);
