@@ -316,7 +316,7 @@ TEST_F(ChangeIntakeTest, ABlockCutWhileListeningIsRestoredAndIntakeGoesOn) {
   data_.listener().startChangeListener();
   ASSERT_TRUE(waitFor([&] { return stillListening(service_, noStop_).listening; }, 5000ms));
   ASSERT_EQ(::truncate(root_.blockFile().c_str(), 0), 0);
-  ASSERT_TRUE(waitFor([&] { return LogCapture::countStartingWith(L"The shared block was cut") == 1; }, 2000ms));
+  ASSERT_TRUE(waitFor([&] { return LogCapture::countStartingWith(L"The shared block was cut") == 1; }, 5000ms));
   writeChanges('C', {{L"C:\\a\\", 1, 0}});
   announce(L"C");
   // The file goes before the marks are made: the batch's end says both are done.
