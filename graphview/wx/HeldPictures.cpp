@@ -24,7 +24,8 @@ void HeldPictures::holdSized(const PixelRuns& picture, std::int64_t width, std::
   auto row = [](std::int64_t value) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
   };
-  rows_.push_back({row(clipTop), row(clipBottom)});
+  const std::int64_t shown = std::min(clipRight, left + width) - std::max(clipLeft, left);
+  rows_.push_back({row(clipTop), row(clipBottom), static_cast<std::uint32_t>(std::clamp<std::int64_t>(shown, 0, 65535))});
 }
 
 void HeldPictures::hold(const std::shared_ptr<const PixelRuns>& picture, std::int64_t left, std::int64_t top,
@@ -49,7 +50,10 @@ void HeldPictures::draw(ImagePixels& target, PaintBands* bands) {
   };
   if (target.clipRows(top, bottom)) {
     if (bands != nullptr) {
-      bands->run(top, bottom, held_.size(), band);
+      // A picture's work on a row: its pixels there, and finding its runs.
+      work_.start(top, bottom);
+      for (const Rows& rows : rows_) work_.add(rows.top, rows.bottom, rows.width + 8);
+      bands->run(top, bottom, held_.size(), band, &work_);
     } else {
       band(top, bottom);
     }

@@ -6,9 +6,10 @@
 #include <memory>
 #include <vector>
 
+#include "graphview/wx/PaintBands.h"
+
 namespace qk {
 
-class PaintBands;
 class PixelRuns;
 struct ImagePixels;
 
@@ -37,11 +38,14 @@ class HeldPictures {
   };
   std::vector<Held> held_;
   // Each held picture's rows, beside it: every band looks through all of them for its own, and
-  // reads a picture's place only where it meets the band.
+  // reads a picture's place only where it meets the band. With the pixels it may draw on
+  // each of them, to cut bands of about equal work.
   struct Rows {
     std::int32_t top, bottom;
+    std::uint32_t width;
   };
   std::vector<Rows> rows_;
+  PaintBands::RowWork work_;
   // Shared pictures held, each once for a run of holds of it.
   std::vector<std::shared_ptr<const PixelRuns>> shared_;
 };

@@ -231,7 +231,14 @@ void LineRaster::drawFills() {
     }
   };
   if (drawing_.bands != nullptr) {
-    drawing_.bands->run(drawing_.top, drawing_.bottom, fills_.size(), band);
+    // A line's work on a row: the runs it has there, a pixel or a few each.
+    work_.start(drawing_.top, drawing_.bottom);
+    for (const Fill& line : fills_) {
+      const std::int64_t rows = std::max<std::int64_t>(1, static_cast<std::int64_t>(line.bottom) - line.top);
+      const std::int64_t perRow = (16 * std::int64_t{line.shape->count} + rows - 1) / rows;
+      work_.add(line.top, line.bottom, static_cast<std::uint32_t>(std::min<std::int64_t>(perRow, 65535)));
+    }
+    drawing_.bands->run(drawing_.top, drawing_.bottom, fills_.size(), band, &work_);
   } else {
     band(drawing_.top, drawing_.bottom);
   }

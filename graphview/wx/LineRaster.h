@@ -13,10 +13,9 @@
 
 #include "graphview/DrawingTools.h"
 #include "graphview/wx/CairoDraw.h"
+#include "graphview/wx/PaintBands.h"
 
 namespace qk {
-
-class PaintBands;
 
 class LineRaster {
  public:
@@ -117,6 +116,7 @@ class LineRaster {
 
   std::vector<Line> lines_;
   std::vector<Fill> fills_;
+  PaintBands::RowWork work_;
   Drawing drawing_;
   std::unordered_map<ShapeKey, Shape, ShapeKeyHash> shapes_;
   std::vector<Run> runs_;

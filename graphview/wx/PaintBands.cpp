@@ -33,7 +33,46 @@ std::uint32_t PaintBands::bandsFor(std::int32_t top, std::int32_t bottom, std::s
   return threads_.empty() || draws < minDraws || bands < 2 ? 0 : bands;
 }
 
-void PaintBands::run(std::int32_t top, std::int32_t bottom, std::size_t draws, const Job& job) {
+void PaintBands::RowWork::start(std::int32_t top, std::int32_t bottom) {
+  top_ = top;
+  bottom_ = std::max(top, bottom);
+  change_.assign(static_cast<std::size_t>(static_cast<std::int64_t>(bottom_) - top_) + 1, 0);
+}
+
+void PaintBands::RowWork::add(std::int32_t top, std::int32_t bottom, std::uint32_t perRow) {
+  top = std::max(top, top_);
+  bottom = std::min(bottom, bottom_);
+  if (top >= bottom) return;
+  change_[static_cast<std::size_t>(top - top_)] += perRow;
+  change_[static_cast<std::size_t>(bottom - top_)] -= perRow;
+}
+
+void PaintBands::cut(std::int32_t top, std::int32_t bottom, std::uint32_t bands, const RowWork* work) {
+  const std::int64_t rows = static_cast<std::int64_t>(bottom) - top;
+  starts_.resize(bands + 1);
+  starts_[0] = top;
+  starts_[bands] = bottom;
+  // The work of all rows, then the work before each row; in doubles, which add up any draws
+  // closely enough to cut at.
+  double total = 0, level = 0;
+  if (work != nullptr && work->top_ == top && work->bottom_ == bottom)
+    for (std::int64_t row = 0; row < rows; ++row) total += level += static_cast<double>(work->change_[static_cast<std::size_t>(row)]);
+  if (total <= 0) {
+    for (std::uint32_t band = 1; band < bands; ++band) starts_[band] = static_cast<std::int32_t>(top + rows * band / bands);
+    return;
+  }
+  // Band i starts at the first row whose work before it reaches i / bands of the whole.
+  double before = 0;
+  level = 0;
+  std::uint32_t band = 1;
+  for (std::int64_t row = 0; row < rows && band < bands; ++row) {
+    while (band < bands && before * bands >= total * band) starts_[band++] = static_cast<std::int32_t>(top + row);
+    before += level += static_cast<double>(work->change_[static_cast<std::size_t>(row)]);
+  }
+  while (band < bands) starts_[band++] = bottom;
+}
+
+void PaintBands::run(std::int32_t top, std::int32_t bottom, std::size_t draws, const Job& job, const RowWork* work) {
   if (top >= bottom) return;
   const std::uint32_t bands = bandsFor(top, bottom, draws);
   if (bands == 0) {
@@ -43,6 +82,7 @@ void PaintBands::run(std::int32_t top, std::int32_t bottom, std::size_t draws, c
   Round round;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    cut(top, bottom, bands, work);
     round = {round_.number + 1, &job, top, bottom, bands};
     round_ = round;
     unfinished_ = bands;
@@ -56,7 +96,6 @@ void PaintBands::run(std::int32_t top, std::int32_t bottom, std::size_t draws, c
 }
 
 void PaintBands::takeBands(const Round& round) {
-  const std::int64_t rows = static_cast<std::int64_t>(round.bottom) - round.top;
   const std::uint64_t mine = static_cast<std::uint64_t>(round.number) << 32;
   std::uint32_t finished = 0;
   std::uint64_t next = next_.load(std::memory_order_acquire);
@@ -64,9 +103,9 @@ void PaintBands::takeBands(const Round& round) {
     if ((next & ~std::uint64_t{0xFFFFFFFF}) != mine || (next & 0xFFFFFFFF) >= round.bands) break;
     if (!next_.compare_exchange_weak(next, next + 1, std::memory_order_acq_rel)) continue;
     const auto band = static_cast<std::uint32_t>(next & 0xFFFFFFFF);
-    const auto from = static_cast<std::int32_t>(round.top + rows * band / round.bands);
-    const auto to = static_cast<std::int32_t>(round.top + rows * (band + 1) / round.bands);
-    (*round.job)(from, to);
+    // The starts stay as they are until every band of the round is finished.
+    const std::int32_t from = starts_[band], to = starts_[band + 1];
+    if (from < to) (*round.job)(from, to);
     ++finished;
     next = next_.load(std::memory_order_acquire);
   }

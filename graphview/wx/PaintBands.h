@@ -21,6 +21,24 @@ class PaintBands {
   // Lists shorter than this (draws) go on the caller alone: waking the workers costs more.
   static constexpr std::size_t minDraws = 64;
 
+  // How a list's work lies over its rows, so that bands are cut to take about as long as each
+  // other: a diagram's labels pile up in a few rows, and bands of equal height left one
+  // thread drawing a pile while the others waited.
+  class RowWork {
+   public:
+    // Starts a list over the rows from top to bottom (bottom excluded).
+    void start(std::int32_t top, std::int32_t bottom);
+    // A draw over the rows from top to bottom (excluded), each taking `perRow`; rows outside
+    // the list's count nothing.
+    void add(std::int32_t top, std::int32_t bottom, std::uint32_t perRow);
+
+   private:
+    friend class PaintBands;
+    std::int32_t top_ = 0, bottom_ = 0;
+    // For each row, the work beginning there less the work ending there.
+    std::vector<std::int64_t> change_;
+  };
+
   // `workers` threads beside the caller; 0 draws every band on the caller.
   explicit PaintBands(unsigned workers);
   PaintBands(const PaintBands&) = delete;
@@ -39,8 +57,9 @@ class PaintBands {
   std::uint64_t sharedRuns() const { return round_.number; }
   // Runs the job over the rows from top to bottom split into bands, a list of `draws` draws
   // long; returns when every band is done. A band's job runs on one thread; an exception
-  // from a job ends the program.
-  void run(std::int32_t top, std::int32_t bottom, std::size_t draws, const Job& job);
+  // from a job ends the program. With the list's work, which must have been started over the
+  // same rows, the bands are cut by it.
+  void run(std::int32_t top, std::int32_t bottom, std::size_t draws, const Job& job, const RowWork* work = nullptr);
 
  private:
   // One run's job and rows.
@@ -50,6 +69,9 @@ class PaintBands {
     std::int32_t top = 0, bottom = 0;
     std::uint32_t bands = 0;
   };
+  // Cuts the rows from top to bottom into the round's bands: their shares of the work as
+  // equal as whole rows allow, the rows shared evenly without it.
+  void cut(std::int32_t top, std::int32_t bottom, std::uint32_t bands, const RowWork* work);
   // The bands for the rows and draws; 0 where the caller draws them alone.
   std::uint32_t bandsFor(std::int32_t top, std::int32_t bottom, std::size_t draws) const;
   void work();
@@ -67,6 +89,8 @@ class PaintBands {
   std::atomic<std::uint64_t> next_{0};
   // Bands of the round not yet finished, under mutex_.
   std::uint32_t unfinished_ = 0;
+  // Where each band of the round starts, and the rows' end after them.
+  std::vector<std::int32_t> starts_;
 };
 
 }  // namespace qk
