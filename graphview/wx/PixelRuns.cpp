@@ -43,6 +43,9 @@ PixelRuns::PixelRuns(const std::uint32_t* pixels, std::ptrdiff_t stride, int wid
       for (int end = x; end < width_ && end - x <= maxGap;) {
         if (row[end++] != 0) x = end;
       }
+      // Whole vectors of eight where the picture's width allows: the compositing loop's tail
+      // goes pixel by pixel, and the transparent pixels the run takes in change nothing.
+      x = std::min(width_, from + ((x - from + 7) & ~7));
       runs_.push_back({static_cast<std::uint16_t>(y), static_cast<std::uint16_t>(from),
                        static_cast<std::uint16_t>(x - from), static_cast<std::uint32_t>(pixels_.size())});
       pixels_.insert(pixels_.end(), row + from, row + x);
