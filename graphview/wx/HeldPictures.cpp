@@ -25,7 +25,8 @@ void HeldPictures::holdSized(const PixelRuns& picture, std::int64_t width, std::
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
   };
   const std::int64_t shown = std::min(clipRight, left + width) - std::max(clipLeft, left);
-  rows_.push_back({row(clipTop), row(clipBottom), static_cast<std::uint32_t>(std::clamp<std::int64_t>(shown, 0, 65535))});
+  rows_.push_back({row(clipTop), row(clipBottom),
+                   static_cast<std::uint32_t>(std::clamp<std::int64_t>(shown, 0, 65535))});
 }
 
 void HeldPictures::hold(const std::shared_ptr<const PixelRuns>& picture, std::int64_t left, std::int64_t top,

@@ -54,11 +54,14 @@ void PaintBands::cut(std::int32_t top, std::int32_t bottom, std::uint32_t bands,
   starts_[bands] = bottom;
   // The work of all rows, then the work before each row; in doubles, which add up any draws
   // closely enough to cut at.
+  const bool weighed = work != nullptr && work->top_ == top && work->bottom_ == bottom;
+  auto change = [work](std::int64_t row) { return static_cast<double>(work->change_[static_cast<std::size_t>(row)]); };
   double total = 0, level = 0;
-  if (work != nullptr && work->top_ == top && work->bottom_ == bottom)
-    for (std::int64_t row = 0; row < rows; ++row) total += level += static_cast<double>(work->change_[static_cast<std::size_t>(row)]);
+  if (weighed)
+    for (std::int64_t row = 0; row < rows; ++row) total += level += change(row);
   if (total <= 0) {
-    for (std::uint32_t band = 1; band < bands; ++band) starts_[band] = static_cast<std::int32_t>(top + rows * band / bands);
+    for (std::uint32_t band = 1; band < bands; ++band)
+      starts_[band] = static_cast<std::int32_t>(top + rows * band / bands);
     return;
   }
   // Band i starts at the first row whose work before it reaches i / bands of the whole.
@@ -67,7 +70,7 @@ void PaintBands::cut(std::int32_t top, std::int32_t bottom, std::uint32_t bands,
   std::uint32_t band = 1;
   for (std::int64_t row = 0; row < rows && band < bands; ++row) {
     while (band < bands && before * bands >= total * band) starts_[band++] = static_cast<std::int32_t>(top + row);
-    before += level += static_cast<double>(work->change_[static_cast<std::size_t>(row)]);
+    before += level += change(row);
   }
   while (band < bands) starts_[band++] = bottom;
 }
