@@ -77,16 +77,31 @@ using MemberLines = std::vector<MemberLine<Element>, LargeBlockAllocator<MemberL
 constexpr std::size_t fetchAhead = 16;
 
 // A whole member line into new values of the formal set, as readMemberLines reads a
-// first line of an element. It touches nothing but the stream, the line and what it reads
-// (the registry stays as it is while members are read): it runs on worker threads.
+// first line of an element, but with its element left to findMemberElements. It touches
+// nothing but the stream and the line: it runs on worker threads.
 template <class Element>
-void readMemberLine(std::istream& in, const std::vector<Element*>& registry, const FormalProperties& formal,
-                    const MemberErrors& errors, MemberLine<Element>& line) {
+void readMemberLine(std::istream& in, const FormalProperties& formal, const MemberErrors& errors,
+                    MemberLine<Element>& line) {
   line.id = readNumber(in, ',', errors.id);
-  line.element = line.id < registry.size() ? registry[static_cast<std::size_t>(line.id)] : nullptr;
-  if (line.element == nullptr) throw std::runtime_error(errors.id);
   line.values = ActualProperties::create(formal);
   line.values->readValues(in, readNumber(in, ',', errors.valueCount));
+}
+
+// The elements of a chunk's member lines, looked up in the registry (which stays as it is
+// while members are read) a few lines ahead of their use: the identifiers come in the
+// writer's hash order, so nearly every look-up misses the cache. Answers how many lines
+// stand: the first line with no such element is read serially, which fails it.
+template <class Element, class Lines>
+std::size_t findMemberElements(const std::vector<Element*>& registry, Lines& lines) {
+  const std::size_t size = registry.size();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i + fetchAhead < lines.size() && lines[i + fetchAhead].id < size)
+      __builtin_prefetch(&registry[static_cast<std::size_t>(lines[i + fetchAhead].id)]);
+    MemberLine<Element>& line = lines[i];
+    line.element = line.id < size ? registry[static_cast<std::size_t>(line.id)] : nullptr;
+    if (line.element == nullptr) return i;
+  }
+  return lines.size();
 }
 
 // The member records after the count line of a section whose map was empty when it
@@ -130,8 +145,9 @@ void readMemberLines(std::istream& in, std::uint64_t count, const std::vector<El
   try {
     readRecordChunks<MemberLine<Element>>(
         in, count,
-        [&](std::istream& chunk, MemberLine<Element>& line) { readMemberLine(chunk, registry, formal, errors, line); },
-        take, readOne);
+        [&](std::istream& chunk, MemberLine<Element>& line) { readMemberLine(chunk, formal, errors, line); },
+        take, readOne,
+        [&registry](std::vector<MemberLine<Element>>& lines) { return findMemberElements(registry, lines); });
   } catch (...) {
     flush();
     throw;

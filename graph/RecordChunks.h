@@ -86,21 +86,34 @@ struct Chunk {
 
 }  // namespace detail
 
+// Keeps every record a chunk's parse made.
+struct KeepParsed {
+  template <class Records>
+  std::size_t operator()(Records& records) const {
+    return records.size();
+  }
+};
+
 // Reads `count` records starting at the stream's position, leaving the stream after the
 // last one (or where a fault stopped it).
 //   parse(std::istream&, Parsed&)      a record into a value; runs on workers; throws on faults
 //   commit(index, Parsed&, endOffset)  takes a record in file order; false: read it serially
 //   serial(index)                      reads record `index` from the stream itself
+//   finish(std::vector<Parsed>&)       runs on a worker after a chunk's parse and answers how
+//                                      many of its records stand; the first that does not is
+//                                      read serially (a check that pays done over a whole
+//                                      chunk at once, such as look-ups fetched ahead)
 // Sections shorter than recordChunking.minimumRecords, and streams that cannot tell their
 // position, are read serially throughout.
-template <class Parsed, class Parse, class Commit, class Serial>
-void readRecordChunks(std::istream& in, std::uint64_t count, Parse parse, Commit commit, Serial serial);
+template <class Parsed, class Parse, class Commit, class Serial, class Finish = KeepParsed>
+void readRecordChunks(std::istream& in, std::uint64_t count, Parse parse, Commit commit, Serial serial,
+                      Finish finish = {});
 
-template <class Parsed, class Parse>
+template <class Parsed, class Parse, class Finish = KeepParsed>
 class RecordChunkReader {
  public:
-  RecordChunkReader(std::istream& in, std::uint64_t start, std::uint64_t count, Parse& parse)
-      : in_(in), parse_(parse), count_(count), readAt_(start), nextStart_(start) {
+  RecordChunkReader(std::istream& in, std::uint64_t start, std::uint64_t count, Parse& parse, Finish finish = {})
+      : in_(in), parse_(parse), finish_(finish), count_(count), readAt_(start), nextStart_(start) {
     const RecordChunking settings = recordChunking;
     chunkBytes_ = std::max<std::size_t>(settings.chunkBytes, 1);
     const unsigned threads = recordChunkThreads();
@@ -247,11 +260,17 @@ class RecordChunkReader {
     } catch (...) {
       // The serial reader meets the same fault, or none if the cut was wrong.
     }
+    const std::size_t standing = finish_(chunk.records);
+    if (standing < chunk.records.size()) {
+      chunk.records.resize(standing);
+      chunk.ends.resize(standing);
+    }
     chunk.complete = chunk.ends.empty() ? chunk.text.empty() : chunk.ends.back() == chunk.text.size();
   }
 
   std::istream& in_;
   Parse& parse_;
+  Finish finish_;
   const std::uint64_t count_;
   std::uint64_t linesCut_ = 0;  // line ends in the chunks cut
   std::size_t chunkBytes_ = 0;
@@ -273,8 +292,9 @@ class RecordChunkReader {
   std::vector<std::thread> workers_;
 };
 
-template <class Parsed, class Parse, class Commit, class Serial>
-void readRecordChunks(std::istream& in, std::uint64_t count, Parse parse, Commit commit, Serial serial) {
+template <class Parsed, class Parse, class Commit, class Serial, class Finish>
+void readRecordChunks(std::istream& in, std::uint64_t count, Parse parse, Commit commit, Serial serial,
+                      Finish finish) {
   std::uint64_t index = 0;
   std::streampos here = count >= recordChunking.minimumRecords ? in.tellg() : std::streampos(-1);
   if (here == std::streampos(-1)) {
@@ -284,7 +304,7 @@ void readRecordChunks(std::istream& in, std::uint64_t count, Parse parse, Commit
   // `at`: where record `index` begins. The stream is there too while `streamAt` holds and
   // the reader has not read since `readsThen`.
   std::uint64_t at = static_cast<std::uint64_t>(static_cast<std::streamoff>(here));
-  RecordChunkReader<Parsed, Parse> reader(in, at, count, parse);
+  RecordChunkReader<Parsed, Parse, Finish> reader(in, at, count, parse, finish);
   bool streamAt = false;
   std::uint64_t readsThen = 0;
   auto placeStream = [&] {

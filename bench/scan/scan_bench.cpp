@@ -231,11 +231,14 @@ int runLoad(const char* file, ThreadPool& pool) {
   ::setenv("LOCALAPPDATA", folder, 1);
   Store store(2, pool);
   auto start = Clock::now();
+  const double processorsBefore = processorSeconds(RUSAGE_SELF);
   store.data().load();
   const double loadSeconds = secondsSince(start);
+  const double loadProcessors = processorSeconds(RUSAGE_SELF) - processorsBefore;
   const Figures figures = countGraphs(store.data());
   const bool loaded = !store.data().spaceStore().cachedDataText.empty();
   printPhase(loaded ? "load" : "load failed, scanned", figures, loadSeconds);
+  std::printf("load processor time: %.3f s\n", loadProcessors);
   start = Clock::now();
   store.data().spaceStore().save();
   printPhase("save", figures, secondsSince(start));

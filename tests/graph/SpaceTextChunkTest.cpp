@@ -122,6 +122,13 @@ TEST(SpaceTextChunks, MeetTheSerialReadersFaultOnItsLine) {
   std::string duplicated = text;
   duplicated.replace(second, lineAfter(second) - second, text.substr(first, second - first));
   damaged.push_back(duplicated);
+  // A member line whose element is beyond the registry, first, inside and last in a chunk.
+  for (std::size_t line = first, k = 0; k < 40 && text.compare(line, 1, "#") != 0; line = lineAfter(line), ++k) {
+    if (k % 13 != 0 && k != 1) continue;
+    std::string beyond = text;
+    beyond.replace(line, text.find(',', line) - line, "4000");
+    damaged.push_back(beyond);
+  }
   std::size_t faults = 0;
   for (std::size_t i = 0; i < damaged.size(); ++i) {
     const std::string serial = load(damaged[i], serialReading).result;
