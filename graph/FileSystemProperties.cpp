@@ -2,6 +2,7 @@
 
 #include <ostream>
 #include <stdexcept>
+#include <string_view>
 
 #include "graph/PropertyText.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 // The colon between the words. A low word has at most ten digits, so in a long text the
 // colon is sought from the eleventh character forward, then from the tenth backward.
-std::size_t findColon(const std::string& text) {
+std::size_t findColon(std::string_view text) {
   if (text.size() < 12) return text.find(':');
   std::size_t colon = text.find(':', 10);
   if (colon != std::string::npos) return colon;
@@ -33,7 +34,8 @@ void FileTime::writeText(std::ostream& out) const {
 }
 
 void FileTime::readText(std::istream& in, char delimiter) {
-  std::string text = qk::readField(in, qk::valueFieldSize, delimiter);
+  char buffer[qk::stringFieldSize];
+  std::string_view text(buffer, qk::readFieldInto(in, qk::valueFieldSize, delimiter, buffer));
   if (text.size() > 1 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
   std::size_t colon = findColon(text);
   if (colon == std::string::npos) failWord();

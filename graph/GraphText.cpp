@@ -8,6 +8,7 @@
 #include <memory>
 #include <ostream>
 #include <stdexcept>
+#include <string_view>
 #include <typeinfo>
 #include <vector>
 
@@ -24,7 +25,9 @@ namespace {
 // 64-bit decimal with its range checked; anything else throws `errorText`.
 std::uint64_t readNumber(std::istream& in, char delimiter, const char* errorText) {
   std::uint64_t number = 0;
-  if (!parseUInt64(readField(in, countFieldSize, delimiter), number)) throw std::runtime_error(errorText);
+  char buffer[stringFieldSize];
+  if (!parseUInt64(std::string_view(buffer, readFieldInto(in, countFieldSize, delimiter, buffer)), number))
+    throw std::runtime_error(errorText);
   return number;
 }
 

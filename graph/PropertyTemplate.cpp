@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <ostream>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "graph/PropertyText.h"
 
@@ -35,37 +37,37 @@ void writeValue(std::ostream& out, void* value) {
   out.write(buffer, sizeof buffer);
 }
 
-void readValue(const std::string& field, char& value) {
+void readValue(std::string_view field, char& value) {
   std::int64_t number = 0;
   if (!parseInt64(field, number) || number < -128 || number > 127) failRead("char");
   value = static_cast<char>(number);
 }
 
-void readValue(const std::string& field, int& value) {
+void readValue(std::string_view field, int& value) {
   std::int32_t number = 0;
   if (!parseInt32(field, number)) failRead("int");
   value = number;
 }
 
-void readValue(const std::string& field, unsigned int& value) {
+void readValue(std::string_view field, unsigned int& value) {
   std::uint32_t number = 0;
   if (!parseUInt32(field, number)) failRead("unsigned int");
   value = number;
 }
 
-void readValue(const std::string& field, std::int64_t& value) {
+void readValue(std::string_view field, std::int64_t& value) {
   std::int64_t number = 0;
   if (!parseInt64(field, number)) failRead("long long");
   value = number;
 }
 
-void readValue(const std::string& field, std::uint64_t& value) {
+void readValue(std::string_view field, std::uint64_t& value) {
   std::uint64_t number = 0;
   if (!parseUInt64(field, number)) failRead("unsigned long long");
   value = number;
 }
 
-void readValue(const std::string& field, bool& value) {
+void readValue(std::string_view field, bool& value) {
   if (field == "0") value = false;
   else if (field == "1") value = true;
   else failRead("bool");
@@ -74,7 +76,7 @@ void readValue(const std::string& field, bool& value) {
 // One character: "0" or "." is zero, a digit its value, anything else fails. Longer: a
 // number in general notation at the start (leading blanks and a sign allowed, "inf" and
 // "nan" too); what follows it is ignored.
-void readValue(const std::string& field, double& value) {
+void readValue(std::string_view field, double& value) {
   if (field.size() == 1) {
     char c = field[0];
     if (c == '.') value = 0.0;
@@ -82,7 +84,7 @@ void readValue(const std::string& field, double& value) {
     else failRead("double");
     return;
   }
-  const char* begin = field.c_str();
+  const char* begin = field.data();
   const char* end = begin + field.size();
   while (begin != end && (*begin == ' ' || (*begin >= '\t' && *begin <= '\r'))) ++begin;
   if (begin != end && *begin == '+' && begin + 1 != end && begin[1] != '-') ++begin;
@@ -94,8 +96,9 @@ void readValue(const std::string& field, double& value) {
 
 // A 64-bit hexadecimal number as the C library scans it: leading blanks, a sign and a
 // "0x" prefix allowed, digits of either case, text after the digits ignored.
-void readValue(const std::string& field, void*& value) {
-  const char* begin = field.c_str();
+void readValue(std::string_view field, void*& value) {
+  const std::string text(field);  // the C library scans up to a terminator
+  const char* begin = text.c_str();
   char* end = nullptr;
   unsigned long long bits = std::strtoull(begin, &end, 16);
   if (end == begin) failRead("void*");
@@ -122,7 +125,8 @@ void Primitive<T>::writeText(std::ostream& out) const {
 
 template <class T>
 void Primitive<T>::readText(std::istream& in, char delimiter) {
-  readValue(readField(in, valueFieldSize, delimiter), this->value);
+  char buffer[stringFieldSize];
+  readValue(std::string_view(buffer, readFieldInto(in, valueFieldSize, delimiter, buffer)), this->value);
 }
 
 template <class T>
@@ -171,7 +175,8 @@ void Atomic<bool>::writeText(std::ostream& out) const { out.put(value.load() ? '
 
 void Atomic<bool>::readText(std::istream& in, char delimiter) {
   bool flag = false;
-  readValue(readField(in, valueFieldSize, delimiter), flag);
+  char buffer[stringFieldSize];
+  readValue(std::string_view(buffer, readFieldInto(in, valueFieldSize, delimiter, buffer)), flag);
   value.exchange(flag);
 }
 

@@ -15,7 +15,7 @@ bool isBlank(char c) {
 
 // Splits a field into sign and magnitude under the whole-field rules; `overflow` is set
 // when the magnitude exceeds 64 bits (the field is then still well-formed).
-bool parseDecimal(const std::string& field, bool& negative, std::uint64_t& magnitude, bool& overflow) {
+bool parseDecimal(std::string_view field, bool& negative, std::uint64_t& magnitude, bool& overflow) {
   std::size_t i = 0;
   while (i < field.size() && isBlank(field[i])) ++i;
   negative = false;
@@ -38,12 +38,16 @@ bool parseDecimal(const std::string& field, bool& negative, std::uint64_t& magni
 }  // namespace
 
 std::string readField(std::istream& in, std::size_t size, char delimiter) {
+  char buffer[stringFieldSize];
+  return std::string(buffer, readFieldInto(in, size, delimiter, buffer));
+}
+
+std::size_t readFieldInto(std::istream& in, std::size_t size, char delimiter, char* buffer) {
   // Every field of the formats fits the largest buffer; a larger size is a caller's fault.
   if (size > stringFieldSize) size = stringFieldSize;
   // As std::istream::getline into a buffer of `size` would, read from the stream buffer
   // directly: a cache holds millions of short fields, where getline's guard object, its
   // search and the measuring of the buffer took more than the characters.
-  char buffer[stringFieldSize];
   std::size_t stored = 0, extracted = 0;
   std::size_t firstNull = std::string::npos;  // the buffer's text ends there
   std::ios::iostate state = std::ios::goodbit;
@@ -78,13 +82,13 @@ std::string readField(std::istream& in, std::size_t size, char delimiter) {
     }
     if (extracted == 0) state |= std::ios::failbit;
   }
-  std::string field(buffer, firstNull == std::string::npos ? stored : firstNull);
+  std::size_t length = firstNull == std::string::npos ? stored : firstNull;
   in.setstate(state);
-  if (delimiter == '\n' && !field.empty() && field.back() == '\r') field.pop_back();
-  return field;
+  if (delimiter == '\n' && length > 0 && buffer[length - 1] == '\r') --length;
+  return length;
 }
 
-bool parseInt32(const std::string& field, std::int32_t& out) {
+bool parseInt32(std::string_view field, std::int32_t& out) {
   bool negative = false, overflow = false;
   std::uint64_t magnitude = 0;
   if (!parseDecimal(field, negative, magnitude, overflow) || overflow) return false;
@@ -94,7 +98,7 @@ bool parseInt32(const std::string& field, std::int32_t& out) {
   return true;
 }
 
-bool parseUInt32(const std::string& field, std::uint32_t& out) {
+bool parseUInt32(std::string_view field, std::uint32_t& out) {
   bool negative = false, overflow = false;
   std::uint64_t magnitude = 0;
   if (!parseDecimal(field, negative, magnitude, overflow) || overflow) return false;
@@ -104,7 +108,7 @@ bool parseUInt32(const std::string& field, std::uint32_t& out) {
   return true;
 }
 
-bool parseUInt64(const std::string& field, std::uint64_t& out) {
+bool parseUInt64(std::string_view field, std::uint64_t& out) {
   bool negative = false, overflow = false;
   std::uint64_t magnitude = 0;
   if (!parseDecimal(field, negative, magnitude, overflow) || overflow) return false;
@@ -112,7 +116,7 @@ bool parseUInt64(const std::string& field, std::uint64_t& out) {
   return true;
 }
 
-bool parseInt64(const std::string& field, std::int64_t& out) {
+bool parseInt64(std::string_view field, std::int64_t& out) {
   bool negative = false, overflow = false;
   std::uint64_t magnitude = 0;
   if (!parseDecimal(field, negative, magnitude, overflow) || overflow) return false;
@@ -134,7 +138,8 @@ void writeDecimal(std::ostream& out, std::uint64_t value) { writeNumber(out, val
 void writeDecimal(std::ostream& out, std::int64_t value) { writeNumber(out, value); }
 
 void expectToken(std::istream& in, const char* token, char delimiter) {
-  if (readField(in, tokenFieldSize, delimiter) != token)
+  char buffer[stringFieldSize];
+  if (std::string_view(buffer, readFieldInto(in, tokenFieldSize, delimiter, buffer)) != token)
     throw std::runtime_error(std::string("Failed to read \"") + token + "\" from input stream");
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 #include "graph/Geometry.h"
 
@@ -21,15 +22,18 @@ constexpr std::size_t tokenFieldSize = 255;
 
 // Reads one field of at most size - 1 characters.
 std::string readField(std::istream& in, std::size_t size, char delimiter);
+// The same into `buffer` (room for stringFieldSize characters), without making a string;
+// answers the field's length.
+std::size_t readFieldInto(std::istream& in, std::size_t size, char delimiter, char* buffer);
 
 // Whole-field decimal conversions: leading white space and one sign allowed, at least one
 // digit, nothing after the digits, within range. True when the field converts.
-bool parseInt32(const std::string& field, std::int32_t& out);
+bool parseInt32(std::string_view field, std::int32_t& out);
 // A leading "-" negates modulo 2^32 ("-1" is 4294967295).
-bool parseUInt32(const std::string& field, std::uint32_t& out);
+bool parseUInt32(std::string_view field, std::uint32_t& out);
 // A leading "-" negates modulo 2^64.
-bool parseUInt64(const std::string& field, std::uint64_t& out);
-bool parseInt64(const std::string& field, std::int64_t& out);
+bool parseUInt64(std::string_view field, std::uint64_t& out);
+bool parseInt64(std::string_view field, std::int64_t& out);
 
 // Write the number in decimal, without the stream's formatting (no locale, no width).
 void writeDecimal(std::ostream& out, std::uint64_t value);

@@ -10,6 +10,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "graph/ActualProperties.h"
 #include "graph/Edge.h"
@@ -32,7 +33,8 @@ void skipKey(std::istream& in, const char* key) { in.ignore(static_cast<std::str
 // Number fields: up to the delimiter, a whole unsigned 64-bit decimal, else `errorText`.
 std::uint64_t readPlainNumber(std::istream& in, char delimiter, const char* errorText) {
   std::uint64_t value = 0;
-  std::string field = readField(in, countFieldSize, delimiter);
+  char buffer[stringFieldSize];
+  const std::string_view field(buffer, readFieldInto(in, countFieldSize, delimiter, buffer));
   // Only plain digits: no sign, no blanks.
   if (field.empty() || field.front() < '0' || field.front() > '9' || !parseUInt64(field, value))
     throw std::runtime_error(errorText);

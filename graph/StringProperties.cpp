@@ -8,6 +8,7 @@
 #include <limits>
 #include <ostream>
 #include <stdexcept>
+#include <string_view>
 
 #include "framework/TextConversion.h"
 #include "graph/PropertyText.h"
@@ -17,7 +18,7 @@ namespace {
 
 constexpr char storedComma = '\3';
 
-bool quoted(const std::string& text) {
+bool quoted(std::string_view text) {
   return !text.empty() && text.front() == '"' && text.back() == '"';
 }
 
@@ -82,9 +83,9 @@ std::uint32_t decodeUnit(const unsigned char*& at) {
 
 // Whether the bytes are UTF-8 that utf8ToWide decodes: well formed, no surrogate, nothing
 // above U+10FFFF, no U+FFFE or U+FFFF (EF BF BE, EF BF BF).
-bool validUtf8(const std::string& text) {
+bool validUtf8(std::string_view text) {
   if (!utf8::is_valid(text.begin(), text.end())) return false;
-  for (std::size_t at = text.find('\xEF'); at != std::string::npos; at = text.find('\xEF', at + 1))
+  for (std::size_t at = text.find('\xEF'); at != std::string_view::npos; at = text.find('\xEF', at + 1))
     if (at + 2 < text.size() && text[at + 1] == '\xBF' && (text[at + 2] == '\xBE' || text[at + 2] == '\xBF')) return false;
   return true;
 }
@@ -219,9 +220,19 @@ void String::writeText(std::ostream& out) const {
 }
 
 void String::readText(std::istream& in, char delimiter) {
-  std::string field = readField(in, stringFieldSize, delimiter);
-  if (quoted(field)) field = field.size() == 1 ? std::string() : field.substr(1, field.size() - 2);
-  std::replace(field.begin(), field.end(), storedComma, delimiter);
+  char buffer[stringFieldSize];
+  char* begin = buffer;
+  char* end = buffer + readFieldInto(in, stringFieldSize, delimiter, buffer);
+  if (quoted(std::string_view(begin, static_cast<std::size_t>(end - begin)))) {
+    if (end - begin == 1) {
+      end = begin;
+    } else {
+      ++begin;
+      --end;
+    }
+  }
+  std::replace(begin, end, storedComma, delimiter);
+  const std::string_view field(begin, static_cast<std::size_t>(end - begin));
   // Checked whole before it replaces the value, so a bad field leaves the value as it was.
   // Valid UTF-8 is the compact form itself; anything else fails in the conversion.
   const bool isAscii = std::all_of(field.begin(), field.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80u; });
