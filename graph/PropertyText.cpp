@@ -1,5 +1,6 @@
 #include "graph/PropertyText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <istream>
 #include <limits>
@@ -35,6 +36,37 @@ bool parseDecimal(std::string_view field, bool& negative, std::uint64_t& magnitu
   return i > firstDigit && i == field.size();
 }
 
+// The stream buffer's get area, reached through member pointers named in a derived class
+// (the way to its protected members from outside).
+struct GetArea : std::streambuf {
+  static char* next(std::streambuf& buffer) { return (buffer.*&GetArea::gptr)(); }
+  static char* end(std::streambuf& buffer) { return (buffer.*&GetArea::egptr)(); }
+  static void skip(std::streambuf& buffer, int count) { (buffer.*&GetArea::gbump)(count); }
+};
+
+// The field as the character loop of readFieldInto reads it, when its delimiter lies
+// within the first `size` characters of the get area: copied in one pass over local
+// pointers, where the loop's every store may alias the stream buffer's own pointers and
+// makes them be read again. Answers the characters stored (up to the first null), or
+// npos with nothing consumed when the loop must decide.
+std::size_t readFieldInGetArea(std::streambuf& source, std::size_t size, char delimiter, char* buffer) {
+  const char* next = GetArea::next(source);
+  const char* end = GetArea::end(source);
+  if (next == nullptr || next >= end) return std::string::npos;
+  const std::size_t looked = std::min<std::size_t>(static_cast<std::size_t>(end - next), size);
+  std::size_t length = 0;
+  bool null = false;
+  for (; length < looked; ++length) {
+    const char c = next[length];
+    if (c == delimiter) break;
+    null |= c == '\0';
+    buffer[length] = c;
+  }
+  if (length == looked) return std::string::npos;
+  GetArea::skip(source, static_cast<int>(length + 1));
+  return null ? static_cast<std::size_t>(std::find(buffer, buffer + length, '\0') - buffer) : length;
+}
+
 }  // namespace
 
 std::string readField(std::istream& in, std::size_t size, char delimiter) {
@@ -51,6 +83,13 @@ std::size_t readFieldInto(std::istream& in, std::size_t size, char delimiter, ch
   std::size_t stored = 0, extracted = 0;
   std::size_t firstNull = std::string::npos;  // the buffer's text ends there
   std::ios::iostate state = std::ios::goodbit;
+  if (in.good()) {
+    const std::size_t length = readFieldInGetArea(*in.rdbuf(), size, delimiter, buffer);
+    if (length != std::string::npos) {
+      if (delimiter == '\n' && length > 0 && buffer[length - 1] == '\r') return length - 1;
+      return length;
+    }
+  }
   if (!in.good()) {
     state = std::ios::failbit;
   } else {
