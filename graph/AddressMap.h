@@ -147,45 +147,19 @@ class AddressMap {
     return 1;
   }
 
-  // Inserts an entry for each of the `count` items, keyed by keyOf(item) with the value makeValue(item),
-  // leaving the map as inserting them one by one in that order would: the keys must be
-  // distinct, not null and not in the map. Into an empty map the entries are ordered by
-  // home slot (a counting sort that keeps the items' order among equal homes) and laid out
-  // in one pass over the array, instead of a search and a shift of a run per key.
-  // makeValue must not throw.
+  // Inserts an entry for each of the `count` items, keyed by keyOf(item) with the value
+  // makeValue(item), one by one in that order, each key's home slot fetched a few items
+  // ahead: the keys must be distinct, not null and not in the map. makeValue must not throw.
   template <class Item, class KeyOf, class MakeValue>
   void insertDistinct(Item* items, size_type count, KeyOf keyOf, MakeValue makeValue) {
     reserve(size_ + count);
-    if (size_ != 0 || capacity_ > std::numeric_limits<std::uint32_t>::max()) {
-      for (size_type i = 0; i < count; ++i) place(keyOf(items[i]), makeValue(items[i]));
-      return;
-    }
-    // Each item's home, then the items in home order.
-    std::unique_ptr<std::uint32_t[]> homes(new std::uint32_t[count]);
-    std::unique_ptr<std::uint32_t[]> starts(new std::uint32_t[capacity_ + 1]());
-    std::unique_ptr<std::uint32_t[]> order(new std::uint32_t[count]);
+    // The homes are random in the array: each is fetched a few keys ahead of its placing.
+    constexpr size_type ahead = 16;
+    for (size_type i = 0; i < count && i < ahead; ++i) prefetch(keyOf(items[i]));
     for (size_type i = 0; i < count; ++i) {
-      homes[i] = static_cast<std::uint32_t>(home(keyOf(items[i])));
-      ++starts[homes[i] + 1];
+      if (i + ahead < count) prefetch(keyOf(items[i + ahead]));
+      place(keyOf(items[i]), makeValue(items[i]));
     }
-    for (size_type slot = 0; slot < capacity_; ++slot) starts[slot + 1] += starts[slot];
-    for (size_type i = 0; i < count; ++i) order[starts[homes[i]]++] = static_cast<std::uint32_t>(i);
-    starts.reset();
-    // Each entry at its home or just after the one before; those that run past the array's
-    // end wrap round to its start, where they come before every entry placed there.
-    size_type at = 0, placed = 0;
-    for (; placed < count; ++placed) {
-      // The items are read in home order, which is random in memory: fetched ahead.
-      if (placed + 16 < count) __builtin_prefetch(items + order[placed + 16]);
-      const std::uint32_t i = order[placed];
-      const size_type slot = homes[i] > at ? homes[i] : at;
-      if (slot == capacity_) break;
-      slots_[slot].~Slot();
-      new (slots_ + slot) Slot(keyOf(items[i]), makeValue(items[i]));
-      ++size_;
-      at = slot + 1;
-    }
-    for (; placed < count; ++placed) place(keyOf(items[order[placed]]), makeValue(items[order[placed]]));
   }
 
   // The index of the slot holding `value`, a value of this map.
