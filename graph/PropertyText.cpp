@@ -178,7 +178,11 @@ void writeDecimal(std::ostream& out, std::int64_t value) { writeNumber(out, valu
 
 void expectToken(std::istream& in, const char* token, char delimiter) {
   char buffer[stringFieldSize];
-  if (std::string_view(buffer, readFieldInto(in, tokenFieldSize, delimiter, buffer)) != token)
+  const std::size_t length = readFieldInto(in, tokenFieldSize, delimiter, buffer);
+  // Compared in place: most tokens are one character, read millions of times in a load.
+  std::size_t same = 0;
+  while (same < length && token[same] == buffer[same]) ++same;
+  if (same != length || token[same] != '\0')
     throw std::runtime_error(std::string("Failed to read \"") + token + "\" from input stream");
 }
 

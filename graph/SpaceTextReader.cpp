@@ -53,11 +53,12 @@ struct VertexLine {
 void readVertexLine(std::istream& in, const FormalProperties& formal, VertexLine& line) {
   const std::uint64_t n = formal.count();
   readPlainNumber(in, ',', "Failed to read vertex Id");  // the position gives the identifier
-  std::string flag = readField(in, tokenFieldSize, ',');
-  if (flag != "0" && flag != "1") throw std::runtime_error("Failed to read isGraph flag");
+  char flag[stringFieldSize];
+  if (readFieldInto(in, tokenFieldSize, ',', flag) != 1 || (flag[0] != '0' && flag[0] != '1'))
+    throw std::runtime_error("Failed to read isGraph flag");
   if (readPlainNumber(in, ',', "Failed to read vertex property count") != n)
     throw std::runtime_error("Incorrect number of vertex properties");
-  line.graph = flag == "1";
+  line.graph = flag[0] == '1';
   line.values = ActualProperties::create(formal);
   line.values->readValues(in, n);
   if (!line.graph) line.vertex = VertexFactory::makeVertex(std::move(line.values));
