@@ -148,9 +148,13 @@ class RecordChunkReader {
   void popFront() {
     std::unique_ptr<detail::Chunk<Parsed>> chunk = std::move(chunks_.front());
     chunks_.pop_front();
-    // The text's buffer serves a later chunk.
-    spare_.push_back(std::move(chunk->text));
-    chunk.reset();
+    // The chunk serves a later one with the memory it holds: fresh memory is made resident
+    // page by page, which costs more than the records' parse.
+    chunk->records.clear();
+    chunk->ends.clear();
+    chunk->complete = false;
+    chunk->done = false;
+    spare_.push_back(std::move(chunk));
     fill();
   }
   // The stream was moved away from where the next chunk's text begins.
@@ -166,16 +170,23 @@ class RecordChunkReader {
   // then miss are read serially).
   void fill() {
     while (chunks_.size() < window_ && !inputEnded_ && linesCut_ < count_) {
-      auto chunk = std::make_unique<detail::Chunk<Parsed>>();
-      chunk->start = nextStart_;
-      if (!spare_.empty()) {
-        chunk->text = std::move(spare_.back());
+      std::unique_ptr<detail::Chunk<Parsed>> chunk;
+      if (spare_.empty()) {
+        chunk = std::make_unique<detail::Chunk<Parsed>>();
+      } else {
+        chunk = std::move(spare_.back());
         spare_.pop_back();
       }
+      chunk->start = nextStart_;
       if (!cut(chunk->text)) break;
       nextStart_ += chunk->text.size();
       chunk->limit = count_ - linesCut_;
-      linesCut_ += static_cast<std::uint64_t>(std::count(chunk->text.begin(), chunk->text.end(), '\n'));
+      const auto lines = static_cast<std::uint64_t>(std::count(chunk->text.begin(), chunk->text.end(), '\n'));
+      linesCut_ += lines;
+      // Room for the records the chunk may hold (one a line at most), made once.
+      const auto records = static_cast<std::size_t>(std::min(lines + 1, chunk->limit));
+      chunk->records.reserve(records);
+      chunk->ends.reserve(records);
       detail::Chunk<Parsed>* posted = chunk.get();
       chunks_.push_back(std::move(chunk));
       if (workers_.empty()) {
@@ -278,7 +289,7 @@ class RecordChunkReader {
   std::uint64_t readAt_;     // stream offset of the next byte to read
   std::uint64_t nextStart_;  // stream offset where the next chunk begins
   std::string carry_;
-  std::vector<std::string> spare_;  // buffers of chunks taken
+  std::vector<std::unique_ptr<detail::Chunk<Parsed>>> spare_;  // chunks taken, for reuse
   bool inputEnded_ = false;
   bool streamMoved_ = false;
   std::uint64_t reads_ = 0;
