@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "graph/LargeBlockAllocator.h"
+#include "graph/RecordChunks.h"
 
 namespace qk {
 
@@ -285,7 +286,11 @@ class AddressMap {
     if (wanted < capacity_ + capacity_ / 2) wanted = capacity_ + capacity_ / 2;
     if (wanted < 8) wanted = 8;
     Slot* slots = Allocator().allocate(wanted);
-    for (size_type i = 0; i < wanted; ++i) new (slots + i) Slot(nullptr, Value());
+    // A large array's pages are made resident on the reader's threads, a range each: each
+    // page's first touch costs more than the slots written in it.
+    runInRanges(wanted, [slots](size_type begin, size_type end) {
+      for (size_type i = begin; i < end; ++i) new (slots + i) Slot(nullptr, Value());
+    });
     Slot* oldSlots = slots_;
     const size_type oldCapacity = capacity_;
     slots_ = slots;
