@@ -73,6 +73,19 @@ class ChunkBuffer : public std::streambuf {
   std::size_t offset() const { return static_cast<std::size_t>(gptr() - eback()); }
 };
 
+// Starts fetching what committing the record will touch, where its type tells what that is
+// (a prefetch() member): a record's objects were made on a worker, so the caller's thread
+// finds them in another processor's cache.
+template <class Parsed>
+auto prefetchRecord(const Parsed& record, int) -> decltype(record.prefetch(), void()) {
+  record.prefetch();
+}
+template <class Parsed>
+void prefetchRecord(const Parsed&, long) {}
+
+// How many records ahead of its commit a record's objects are fetched.
+constexpr std::size_t commitAhead = 8;
+
 template <class Parsed>
 struct Chunk {
   std::uint64_t start = 0;  // stream offset of the chunk's first byte
@@ -356,6 +369,8 @@ void readRecordChunks(std::istream& in, std::uint64_t count, Parse parse, Commit
     std::size_t taken = 0;
     bool declined = false;
     while (taken < chunk->records.size() && index < count) {
+      if (taken + detail::commitAhead < chunk->records.size())
+        detail::prefetchRecord(chunk->records[taken + detail::commitAhead], 0);
       std::uint64_t end = chunk->start + chunk->ends[taken];
       if (!commit(index, chunk->records[taken], end)) {
         declined = true;

@@ -48,6 +48,9 @@ struct VertexLine {
   bool graph = false;
   ActualProperties::Owned values;  // a graph's
   std::unique_ptr<Vertex> vertex;  // any other vertex, made here, numbered when added
+  void prefetch() const {
+    if (vertex) __builtin_prefetch(vertex.get(), 1);
+  }
 };
 
 void readVertexLine(std::istream& in, const FormalProperties& formal, VertexLine& line) {
@@ -67,6 +70,9 @@ void readVertexLine(std::istream& in, const FormalProperties& formal, VertexLine
 // The edge itself is made with its record, numbered when it is added.
 struct EdgeLine {
   std::unique_ptr<Edge> edge;
+  void prefetch() const {
+    if (edge) __builtin_prefetch(edge.get(), 1);
+  }
 };
 
 // The identifier of an edge's end, checked against the vertices read.
