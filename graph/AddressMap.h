@@ -11,6 +11,7 @@
 //
 // Inserting or erasing may move entries: no iterator or reference into the map is kept
 // across either. The map is not thread-safe; concurrent readers are.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -20,6 +21,7 @@
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "graph/LargeBlockAllocator.h"
 #include "graph/RecordChunks.h"
@@ -149,11 +151,16 @@ class AddressMap {
   }
 
   // Inserts an entry for each of the `count` items, keyed by keyOf(item) with the value
-  // makeValue(item), one by one in that order, each key's home slot fetched a few items
-  // ahead: the keys must be distinct, not null and not in the map. makeValue must not throw.
+  // makeValue(item), leaving the map as inserting them one by one in that order would: the
+  // keys must be distinct, not null and not in the map. makeValue must not throw; for many
+  // items into an empty map it is called on the reader's threads (once for each item).
   template <class Item, class KeyOf, class MakeValue>
   void insertDistinct(Item* items, size_type count, KeyOf keyOf, MakeValue makeValue) {
     reserve(size_ + count);
+    if (size_ == 0 && count >= recordChunking.minimumRecords && recordChunkThreads() > 1) {
+      placeInShares(items, count, keyOf, makeValue);
+      return;
+    }
     // The homes are random in the array: each is fetched a few keys ahead of its placing.
     constexpr size_type ahead = 16;
     for (size_type i = 0; i < count && i < ahead; ++i) prefetch(keyOf(items[i]));
@@ -255,6 +262,70 @@ class AddressMap {
     new (slots_ + slot) Slot(key, std::move(value));
     ++size_;
     return slot;
+  }
+
+  // insertDistinct into an empty map on the reader's threads. One by one, the entries end
+  // up in home order and, among equal homes, in item order, each at its home or just after
+  // the entry before it. So each thread inserts the items whose homes lie in its share of
+  // the slots, one by one, as if the map were its share alone followed by slots of its own
+  // (its overflow): the share then holds what it would hold with no entries of earlier
+  // shares running into it. The overflows are then inserted one by one in share order, each
+  // in its order, moving the next share's entries on as one-by-one insertion would (the
+  // last share's overflow wraps round to the array's start).
+  template <class Item, class KeyOf, class MakeValue>
+  void placeInShares(Item* items, size_type count, KeyOf keyOf, MakeValue makeValue) {
+    const size_type parts = recordChunkThreads();
+    const size_type share = (capacity_ + parts - 1) / parts;
+    std::vector<std::vector<Slot>> overflows(parts);
+    std::vector<size_type> placed(parts, 0);
+    runParts(parts, [&](size_type part) {
+      const size_type begin = std::min(capacity_, part * share), end = std::min(capacity_, begin + share);
+      std::vector<Slot>& overflow = overflows[part];
+      auto slotAt = [&](size_type slot) -> Slot& {
+        if (slot < end) return slots_[slot];
+        while (slot - end >= overflow.size()) overflow.emplace_back(nullptr, Value());
+        return overflow[slot - end];
+      };
+      constexpr size_type ahead = 16;
+      size_type mine = 0;
+      for (size_type i = 0; i < count; ++i) {
+        if (i + ahead < count) {
+          const size_type later = home(keyOf(items[i + ahead]));
+          if (later >= begin && later < end) __builtin_prefetch(slots_ + later);
+        }
+        Key* key = keyOf(items[i]);
+        const size_type at = home(key);
+        if (at < begin || at >= end) continue;
+        // As place(), without wrapping round: every entry here has its home in the share.
+        size_type slot = at;
+        for (size_type travelled = 0; slotAt(slot).first != nullptr && slot - home(slotAt(slot).first) >= travelled;
+             ++travelled)
+          ++slot;
+        size_type free = slot;
+        while (slotAt(free).first != nullptr) ++free;
+        for (; free != slot; --free) {
+          Slot& to = slotAt(free);
+          Slot& from = slotAt(free - 1);
+          to.~Slot();
+          new (&to) Slot(from.first, std::move(from.second));
+          from.~Slot();
+          new (&from) Slot(nullptr, Value());
+        }
+        Slot& target = slotAt(slot);
+        target.~Slot();
+        new (&target) Slot(key, makeValue(items[i]));
+        ++mine;
+      }
+      placed[part] = mine;
+    });
+    for (size_type part = 0; part < parts; ++part) size_ += placed[part];
+    for (std::vector<Slot>& overflow : overflows) {
+      for (Slot& entry : overflow) {
+        if (entry.first == nullptr) continue;
+        place(entry.first, std::move(entry.second));
+        --size_;  // counted with its share
+      }
+    }
   }
 
   // Moves the entry in `from` into the free slot `to`, leaving `from` free.

@@ -40,25 +40,33 @@ extern RecordChunking recordChunking;
 // The worker count recordChunking asks for (at least 1).
 unsigned recordChunkThreads();
 
-// Calls work(begin, end) on consecutive ranges of [0, size) that together cover it: one
-// range when the size is below recordChunking.minimumRecords, else one per reader thread,
-// each on a thread of its own but the last, which runs on the caller's (as do the ranges of
-// threads that could not be started). Returns once every range is done.
+// Calls work(part) for each part in [0, parts), each on a thread of its own but the last,
+// which runs on the caller's (as do the parts whose threads could not be started). Returns
+// once every part is done.
 template <class Work>
-void runInRanges(std::size_t size, Work work) {
-  const std::size_t threads = size < recordChunking.minimumRecords ? 1 : recordChunkThreads();
+void runParts(std::size_t parts, Work work) {
   std::vector<std::thread> workers;
-  const std::size_t share = (size + threads - 1) / threads;
-  std::size_t begin = 0;
-  for (; threads > 1 && begin + share < size; begin += share) {
+  std::size_t part = 0;
+  for (; part + 1 < parts; ++part) {
     try {
-      workers.emplace_back(work, begin, begin + share);
+      workers.emplace_back(work, part);
     } catch (const std::system_error&) {
       break;  // the rest on this thread
     }
   }
-  work(begin, size);
+  for (; part < parts; ++part) work(part);
   for (std::thread& worker : workers) worker.join();
+}
+
+// Calls work(begin, end) on consecutive ranges of [0, size) that together cover it: one
+// range when the size is below recordChunking.minimumRecords, else one per reader thread
+// (see runParts).
+template <class Work>
+void runInRanges(std::size_t size, Work work) {
+  const std::size_t threads = size < recordChunking.minimumRecords ? 1 : recordChunkThreads();
+  const std::size_t share = std::max<std::size_t>((size + threads - 1) / threads, 1);
+  const std::size_t parts = std::max<std::size_t>((size + share - 1) / share, 1);
+  runParts(parts, [&](std::size_t part) { work(part * share, std::min(size, part * share + share)); });
 }
 
 namespace detail {

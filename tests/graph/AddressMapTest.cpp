@@ -13,6 +13,7 @@
 #include "graph/FormalProperties.h"
 #include "graph/MemberEdgeMap.h"
 #include "graph/NamedProperties.h"
+#include "graph/RecordChunks.h"
 
 namespace {
 
@@ -90,15 +91,26 @@ TEST(AddressMap, ReserveSizesTheArrayToTheCount) {
 // in the same order (a saved graph lists its members in the map's order): with runs that
 // wrap round the array's end (a map reserved for its count is 7/8 full), with keys of one
 // home (the same address handed out again is not possible, so many keys in a tiny map), and
-// into a map that already holds entries.
+// into a map that already holds entries; on one thread and on several, each with a share of
+// the slots (runs then also cross from one share into the next).
 TEST(AddressMap, InsertingDistinctKeysTogetherMatchesOneByOne) {
   struct Case {
     std::size_t keys;
     std::size_t already;  // inserted one by one first
+    unsigned threads;     // 0: on one thread
   };
-  for (const Case& c : {Case{1, 0}, Case{7, 0}, Case{100, 0}, Case{5000, 0}, Case{300, 40}}) {
+  const Case cases[] = {{1, 0, 0}, {7, 0, 0}, {100, 0, 0}, {5000, 0, 0}, {300, 40, 0},
+                        {1, 0, 3}, {7, 0, 3}, {100, 0, 2}, {5000, 0, 3}, {5000, 0, 7}, {300, 40, 3}};
+  struct Restore {
+    qk::RecordChunking kept = qk::recordChunking;
+    ~Restore() { qk::recordChunking = kept; }
+  } restore;
+  for (const Case& c : cases) {
+    qk::recordChunking.minimumRecords = c.threads == 0 ? ~std::uint64_t{0} : 0;
+    qk::recordChunking.threads = c.threads;
     for (unsigned seed = 0; seed < 40; ++seed) {
-      SCOPED_TRACE(testing::Message() << c.keys << " keys, " << c.already << " already, seed " << seed);
+      SCOPED_TRACE(testing::Message() << c.keys << " keys, " << c.already << " already, " << c.threads
+                                      << " threads, seed " << seed);
       std::vector<Keyed> things(c.keys * 3);
       std::vector<Keyed*> keys;
       for (auto& thing : things) keys.push_back(&thing);
