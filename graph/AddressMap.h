@@ -277,7 +277,6 @@ class AddressMap {
     const size_type parts = recordChunkThreads();
     const size_type share = (capacity_ + parts - 1) / parts;
     std::vector<std::vector<Slot>> overflows(parts);
-    std::vector<size_type> placed(parts, 0);
     runParts(parts, [&](size_type part) {
       const size_type begin = std::min(capacity_, part * share), end = std::min(capacity_, begin + share);
       std::vector<Slot>& overflow = overflows[part];
@@ -287,7 +286,6 @@ class AddressMap {
         return overflow[slot - end];
       };
       constexpr size_type ahead = 16;
-      size_type mine = 0;
       for (size_type i = 0; i < count; ++i) {
         if (i + ahead < count) {
           const size_type later = home(keyOf(items[i + ahead]));
@@ -305,38 +303,28 @@ class AddressMap {
         while (slotAt(free).first != nullptr) ++free;
         for (; free != slot; --free) {
           Slot& to = slotAt(free);
-          Slot& from = slotAt(free - 1);
-          to.~Slot();
-          new (&to) Slot(from.first, std::move(from.second));
-          from.~Slot();
-          new (&from) Slot(nullptr, Value());
+          moveEntry(slotAt(free - 1), to);
         }
-        Slot& target = slotAt(slot);
-        target.~Slot();
-        new (&target) Slot(key, makeValue(items[i]));
-        ++mine;
+        reset(slotAt(slot), key, makeValue(items[i]));
       }
-      placed[part] = mine;
     });
-    for (size_type part = 0; part < parts; ++part) size_ += placed[part];
-    for (std::vector<Slot>& overflow : overflows) {
-      for (Slot& entry : overflow) {
-        if (entry.first == nullptr) continue;
-        place(entry.first, std::move(entry.second));
-        --size_;  // counted with its share
-      }
-    }
+    // The map was empty: every item is in it once the overflows are placed.
+    for (std::vector<Slot>& overflow : overflows)
+      for (Slot& entry : overflow)
+        if (entry.first != nullptr) place(entry.first, std::move(entry.second));
+    size_ = count;
   }
 
   // Moves the entry in `from` into the free slot `to`, leaving `from` free.
-  void move(size_type from, size_type to) {
-    slots_[to].~Slot();
-    new (slots_ + to) Slot(slots_[from].first, std::move(slots_[from].second));
-    makeFree(from);
+  void move(size_type from, size_type to) { moveEntry(slots_[from], slots_[to]); }
+  void makeFree(size_type slot) { reset(slots_[slot], nullptr, Value()); }
+  static void moveEntry(Slot& from, Slot& to) {
+    reset(to, from.first, std::move(from.second));
+    reset(from, nullptr, Value());
   }
-  void makeFree(size_type slot) {
-    slots_[slot].~Slot();
-    new (slots_ + slot) Slot(nullptr, Value());
+  static void reset(Slot& slot, Key* key, Value&& value) {
+    slot.~Slot();
+    new (&slot) Slot(key, std::move(value));
   }
 
   // Removes the entry and pulls the entries after it one slot back, as long as they lie

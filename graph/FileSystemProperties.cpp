@@ -35,7 +35,7 @@ void FileTime::writeText(std::ostream& out) const {
 
 void FileTime::readText(std::istream& in, char delimiter) {
   char buffer[qk::stringFieldSize];
-  std::string_view text(buffer, qk::readFieldInto(in, qk::valueFieldSize, delimiter, buffer));
+  std::string_view text = qk::readFieldInto(in, qk::valueFieldSize, delimiter, buffer);
   if (text.size() > 1 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
   std::size_t colon = findColon(text);
   if (colon == std::string::npos) failWord();

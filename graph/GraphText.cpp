@@ -26,8 +26,7 @@ namespace {
 std::uint64_t readNumber(std::istream& in, char delimiter, const char* errorText) {
   std::uint64_t number = 0;
   char buffer[stringFieldSize];
-  if (!parseUInt64(std::string_view(buffer, readFieldInto(in, countFieldSize, delimiter, buffer)), number))
-    throw std::runtime_error(errorText);
+  if (!parseUInt64(readFieldInto(in, countFieldSize, delimiter, buffer), number)) throw std::runtime_error(errorText);
   return number;
 }
 

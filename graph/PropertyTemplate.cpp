@@ -126,7 +126,7 @@ void Primitive<T>::writeText(std::ostream& out) const {
 template <class T>
 void Primitive<T>::readText(std::istream& in, char delimiter) {
   char buffer[stringFieldSize];
-  readValue(std::string_view(buffer, readFieldInto(in, valueFieldSize, delimiter, buffer)), this->value);
+  readValue(readFieldInto(in, valueFieldSize, delimiter, buffer), this->value);
 }
 
 template <class T>
@@ -176,7 +176,7 @@ void Atomic<bool>::writeText(std::ostream& out) const { out.put(value.load() ? '
 void Atomic<bool>::readText(std::istream& in, char delimiter) {
   bool flag = false;
   char buffer[stringFieldSize];
-  readValue(std::string_view(buffer, readFieldInto(in, valueFieldSize, delimiter, buffer)), flag);
+  readValue(readFieldInto(in, valueFieldSize, delimiter, buffer), flag);
   value.exchange(flag);
 }
 

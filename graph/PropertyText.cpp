@@ -71,60 +71,56 @@ std::size_t readFieldInGetArea(std::streambuf& source, std::size_t size, char de
 
 std::string readField(std::istream& in, std::size_t size, char delimiter) {
   char buffer[stringFieldSize];
-  return std::string(buffer, readFieldInto(in, size, delimiter, buffer));
+  return std::string(readFieldInto(in, size, delimiter, buffer));
 }
 
-std::size_t readFieldInto(std::istream& in, std::size_t size, char delimiter, char* buffer) {
+std::string_view readFieldInto(std::istream& in, std::size_t size, char delimiter, char* buffer) {
   // Every field of the formats fits the largest buffer; a larger size is a caller's fault.
   if (size > stringFieldSize) size = stringFieldSize;
-  // As std::istream::getline into a buffer of `size` would, read from the stream buffer
-  // directly: a cache holds millions of short fields, where getline's guard object, its
-  // search and the measuring of the buffer took more than the characters.
-  std::size_t stored = 0, extracted = 0;
-  std::size_t firstNull = std::string::npos;  // the buffer's text ends there
-  std::ios::iostate state = std::ios::goodbit;
-  if (in.good()) {
-    const std::size_t length = readFieldInGetArea(*in.rdbuf(), size, delimiter, buffer);
-    if (length != std::string::npos) {
-      if (delimiter == '\n' && length > 0 && buffer[length - 1] == '\r') return length - 1;
-      return length;
-    }
-  }
-  if (!in.good()) {
-    state = std::ios::failbit;
-  } else {
-    std::streambuf* source = in.rdbuf();
-    try {
-      for (;;) {
-        const int next = source->sgetc();
-        if (next == std::char_traits<char>::eof()) {
-          state |= std::ios::eofbit;
-          break;
-        }
-        const char c = std::char_traits<char>::to_char_type(next);
-        if (c == delimiter) {
+  std::size_t length = in.good() ? readFieldInGetArea(*in.rdbuf(), size, delimiter, buffer) : std::string::npos;
+  if (length == std::string::npos) {
+    // As std::istream::getline into a buffer of `size` would, read from the stream buffer
+    // directly: a cache holds millions of short fields, where getline's guard object, its
+    // search and the measuring of the buffer took more than the characters.
+    std::size_t stored = 0, extracted = 0;
+    std::size_t firstNull = std::string::npos;  // the buffer's text ends there
+    std::ios::iostate state = std::ios::goodbit;
+    if (!in.good()) {
+      state = std::ios::failbit;
+    } else {
+      std::streambuf* source = in.rdbuf();
+      try {
+        for (;;) {
+          const int next = source->sgetc();
+          if (next == std::char_traits<char>::eof()) {
+            state |= std::ios::eofbit;
+            break;
+          }
+          const char c = std::char_traits<char>::to_char_type(next);
+          if (c == delimiter) {
+            source->sbumpc();
+            ++extracted;
+            break;
+          }
+          if (stored + 1 >= size) {
+            state |= std::ios::failbit;
+            break;
+          }
+          if (c == '\0' && firstNull == std::string::npos) firstNull = stored;
+          buffer[stored++] = c;
           source->sbumpc();
           ++extracted;
-          break;
         }
-        if (stored + 1 >= size) {
-          state |= std::ios::failbit;
-          break;
-        }
-        if (c == '\0' && firstNull == std::string::npos) firstNull = stored;
-        buffer[stored++] = c;
-        source->sbumpc();
-        ++extracted;
+      } catch (...) {
+        state |= std::ios::badbit;
       }
-    } catch (...) {
-      state |= std::ios::badbit;
+      if (extracted == 0) state |= std::ios::failbit;
     }
-    if (extracted == 0) state |= std::ios::failbit;
+    length = firstNull == std::string::npos ? stored : firstNull;
+    in.setstate(state);
   }
-  std::size_t length = firstNull == std::string::npos ? stored : firstNull;
-  in.setstate(state);
   if (delimiter == '\n' && length > 0 && buffer[length - 1] == '\r') --length;
-  return length;
+  return std::string_view(buffer, length);
 }
 
 bool parseInt32(std::string_view field, std::int32_t& out) {
@@ -178,11 +174,11 @@ void writeDecimal(std::ostream& out, std::int64_t value) { writeNumber(out, valu
 
 void expectToken(std::istream& in, const char* token, char delimiter) {
   char buffer[stringFieldSize];
-  const std::size_t length = readFieldInto(in, tokenFieldSize, delimiter, buffer);
+  const std::string_view field = readFieldInto(in, tokenFieldSize, delimiter, buffer);
   // Compared in place: most tokens are one character, read millions of times in a load.
   std::size_t same = 0;
-  while (same < length && token[same] == buffer[same]) ++same;
-  if (same != length || token[same] != '\0')
+  while (same < field.size() && token[same] == field[same]) ++same;
+  if (same != field.size() || token[same] != '\0')
     throw std::runtime_error(std::string("Failed to read \"") + token + "\" from input stream");
 }
 

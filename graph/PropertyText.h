@@ -23,8 +23,8 @@ constexpr std::size_t tokenFieldSize = 255;
 // Reads one field of at most size - 1 characters.
 std::string readField(std::istream& in, std::size_t size, char delimiter);
 // The same into `buffer` (room for stringFieldSize characters), without making a string;
-// answers the field's length.
-std::size_t readFieldInto(std::istream& in, std::size_t size, char delimiter, char* buffer);
+// answers the field as a view of the buffer.
+std::string_view readFieldInto(std::istream& in, std::size_t size, char delimiter, char* buffer);
 
 // Whole-field decimal conversions: leading white space and one sign allowed, at least one
 // digit, nothing after the digits, within range. True when the field converts.

@@ -34,7 +34,7 @@ void skipKey(std::istream& in, const char* key) { in.ignore(static_cast<std::str
 std::uint64_t readPlainNumber(std::istream& in, char delimiter, const char* errorText) {
   std::uint64_t value = 0;
   char buffer[stringFieldSize];
-  const std::string_view field(buffer, readFieldInto(in, countFieldSize, delimiter, buffer));
+  const std::string_view field = readFieldInto(in, countFieldSize, delimiter, buffer);
   // Only plain digits: no sign, no blanks.
   if (field.empty() || field.front() < '0' || field.front() > '9' || !parseUInt64(field, value))
     throw std::runtime_error(errorText);
@@ -57,7 +57,7 @@ void readVertexLine(std::istream& in, const FormalProperties& formal, VertexLine
   const std::uint64_t n = formal.count();
   readPlainNumber(in, ',', "Failed to read vertex Id");  // the position gives the identifier
   char flag[stringFieldSize];
-  if (readFieldInto(in, tokenFieldSize, ',', flag) != 1 || (flag[0] != '0' && flag[0] != '1'))
+  if (readFieldInto(in, tokenFieldSize, ',', flag).size() != 1 || (flag[0] != '0' && flag[0] != '1'))
     throw std::runtime_error("Failed to read isGraph flag");
   if (readPlainNumber(in, ',', "Failed to read vertex property count") != n)
     throw std::runtime_error("Incorrect number of vertex properties");

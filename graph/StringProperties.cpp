@@ -222,7 +222,7 @@ void String::writeText(std::ostream& out) const {
 void String::readText(std::istream& in, char delimiter) {
   char buffer[stringFieldSize];
   char* begin = buffer;
-  char* end = buffer + readFieldInto(in, stringFieldSize, delimiter, buffer);
+  char* end = buffer + readFieldInto(in, stringFieldSize, delimiter, buffer).size();
   if (quoted(std::string_view(begin, static_cast<std::size_t>(end - begin)))) {
     if (end - begin == 1) {
       end = begin;
