@@ -60,7 +60,7 @@ std::string md5OfFile(const std::wstring& folderPath, const std::wstring& name, 
   FileDescriptor folderFd(openDriveFolder(folderPath, error));
   if (!folderFd) return std::string();
   const FileDescriptor fd(
-      ::openat(folderFd.get(), hostName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+      announceDescriptor(::openat(folderFd.get(), hostName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)));
   folderFd.reset();
   if (!fd) return std::string();
   struct stat status;

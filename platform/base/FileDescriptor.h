@@ -35,3 +35,11 @@ class FileDescriptor {
  private:
   int fd_ = -1;
 };
+
+// `fd` (a result of openat or openat2, which ThreadSanitizer does not intercept) made known to
+// ThreadSanitizer: it sees the close but not the open, so it would judge the close against the
+// number's earlier owner on another thread. Under ThreadSanitizer the file is opened again
+// through open(2) on its /proc/self/fd link, which it sees, and the first descriptor closed
+// unseen; elsewhere, and for a negative value or a descriptor that cannot be opened again,
+// `fd` itself.
+int announceDescriptor(int fd) noexcept;

@@ -84,7 +84,7 @@ int walkBeneath(int folderFd, std::string_view relative, DWORD& error) {
     error = folderOpenError(errno);
     return -1;
   }
-  FileDescriptor current(::openat(folderFd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  FileDescriptor current(announceDescriptor(::openat(folderFd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC)));
   if (current.get() < 0) {
     error = folderOpenError(errno);
     return -1;
@@ -96,7 +96,8 @@ int walkBeneath(int folderFd, std::string_view relative, DWORD& error) {
     const std::string name(relative.substr(position, end - position));
     position = end + 1;
     if (name.empty()) continue;
-    const int next = ::openat(current.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int next =
+        announceDescriptor(::openat(current.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (next < 0) {
       error = elementError(current.get(), name, errno);
       return -1;
@@ -112,7 +113,7 @@ int walkBeneath(int folderFd, std::string_view relative, DWORD& error) {
       return -1;
     }
   }
-  const int fd = ::openat(current.get(), ".", folderFlags);
+  const int fd = announceDescriptor(::openat(current.get(), ".", folderFlags));
   if (fd < 0) error = folderOpenError(errno);
   return fd;
 }
@@ -124,7 +125,7 @@ int openat2Beneath(int folderFd, const std::string& relative) {
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_XDEV;
   for (int attempt = 0; attempt < 3; ++attempt) {
     const long fd = ::syscall(SYS_openat2, folderFd, relative.c_str(), &how, sizeof how);
-    if (fd >= 0) return static_cast<int>(fd);
+    if (fd >= 0) return announceDescriptor(static_cast<int>(fd));
     // EAGAIN: a rename or mount raced the lookup.
     if (errno != EAGAIN) break;
   }
@@ -145,7 +146,7 @@ int openFolderBeneath(int folderFd, std::string_view relative, DWORD& error) {
   while (!relative.empty() && relative.front() == '/') relative.remove_prefix(1);
   while (!relative.empty() && relative.back() == '/') relative.remove_suffix(1);
   if (relative.empty()) {
-    const int fd = ::openat(folderFd, ".", folderFlags);
+    const int fd = announceDescriptor(::openat(folderFd, ".", folderFlags));
     if (fd < 0) error = folderOpenError(errno);
     return fd;
   }

@@ -58,7 +58,7 @@ class TreeWalk {
   }
 
   bool enter(int dirFd, const char* name) {
-    FileDescriptor fd(::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor fd(announceDescriptor(::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)));
     DIR* dir = fd ? ::fdopendir(fd.get()) : nullptr;
     if (dir == nullptr) {
       note(win32ErrorFromErrno(errno));

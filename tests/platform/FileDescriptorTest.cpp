@@ -1,11 +1,16 @@
 // The descriptor owner: moves hand the descriptor on, release gives it up unclosed, reset and
-// close close it once, and a number the owner gave up is never closed by it again.
+// close close it once, and a number the owner gave up is never closed by it again. An
+// announced descriptor names the file it was opened on, with the same access.
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <thread>
 #include <utility>
 
 #include "platform/base/FileDescriptor.h"
@@ -88,4 +93,44 @@ TEST(FileDescriptor, NegativeValuesHoldNothing) {
   FileDescriptor empty;
   EXPECT_FALSE(empty);
   EXPECT_EQ(empty.get(), -1);
+}
+
+TEST(FileDescriptor, AnnouncedDescriptorsNameTheSameFileWithTheSameAccess) {
+  struct Case {
+    const char* path;
+    int flags;
+  } cases[] = {{"/tmp", O_RDONLY | O_DIRECTORY}, {"/tmp", O_PATH | O_DIRECTORY}, {"/dev/null", O_WRONLY}};
+  for (const Case& c : cases) {
+    struct stat opened, announced;
+    ASSERT_EQ(::stat(c.path, &opened), 0) << c.path;
+    FileDescriptor fd(announceDescriptor(::openat(AT_FDCWD, c.path, c.flags | O_CLOEXEC)));
+    ASSERT_TRUE(fd.valid()) << c.path;
+    ASSERT_EQ(::fstat(fd.get(), &announced), 0) << c.path;
+    EXPECT_EQ(announced.st_ino, opened.st_ino) << c.path;
+    EXPECT_EQ(announced.st_dev, opened.st_dev) << c.path;
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    EXPECT_EQ(flags & (O_ACCMODE | O_PATH), c.flags & (O_ACCMODE | O_PATH)) << c.path;
+    EXPECT_NE(::fcntl(fd.get(), F_GETFD) & FD_CLOEXEC, 0) << c.path;
+  }
+  errno = ENOENT;
+  EXPECT_EQ(announceDescriptor(-1), -1);
+  EXPECT_EQ(errno, ENOENT);
+}
+
+// The main thread opens a number through open(2) and gives it up unseen, as a library whose
+// calls ThreadSanitizer ignores does; a thread with no order to it then gets the number from
+// openat and closes it. Under ThreadSanitizer an unannounced descriptor fails here with a
+// report of a race on the number.
+TEST(FileDescriptor, AnAnnouncedNumberIsClosedWithoutARaceWithItsLastOwner) {
+  std::atomic<bool> given{false};  // relaxed: no order between the threads
+  std::thread worker([&given] {
+    while (!given.load(std::memory_order_relaxed)) std::this_thread::yield();
+    FileDescriptor fd(announceDescriptor(::openat(AT_FDCWD, "/dev/null", O_RDONLY | O_CLOEXEC)));
+    EXPECT_TRUE(fd.valid());
+  });
+  const int number = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(number, 0);
+  ::syscall(SYS_close, number);
+  given.store(true, std::memory_order_relaxed);
+  worker.join();
 }
