@@ -119,7 +119,7 @@ void readMemberLines(std::istream& in, std::uint64_t count, const std::vector<El
                      const FormalProperties& formal, const MemberErrors& errors, Insert insert, AddOne addOne) {
   std::vector<bool> listed(registry.size());
   MemberLines<Element> lines;
-  lines.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, registry.size())));
+  reserveResident(lines, static_cast<std::size_t>(std::min<std::uint64_t>(count, registry.size())));
   auto flush = [&] {
     if (lines.empty()) return;
     insert(lines);
@@ -203,7 +203,11 @@ void Graph::readNewEdges(std::istream& in, Space& space) {
             ++together;
           countedEnds_.resize(together);
           const bool noteParents = vertices_.capacity() < noParent;
-          std::vector<std::uint32_t> parents(noteParents ? vertices_.capacity() : 0, noParent);
+          std::vector<std::uint32_t> parents;
+          if (noteParents) {
+            reserveResident(parents, vertices_.capacity());
+            parents.assign(vertices_.capacity(), noParent);
+          }
           const bool oneParentEach = countEnds(together, parents);
           incidenceDirty_ = true;
           if (!graphEdgeFormal_->properties.empty()) edges_.reserveValues(edges_.size() + together);

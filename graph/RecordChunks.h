@@ -69,6 +69,32 @@ void runInRanges(std::size_t size, Work work) {
   runParts(parts, [&](std::size_t part) { work(part * share, std::min(size, part * share + share)); });
 }
 
+// Makes the pages of [begin, begin + bytes) resident on the reader's threads, a range each,
+// by writing into each page; for storage that holds no objects yet, such as a vector's
+// reserved room. A page's first touch costs more than what is later written into it, and
+// one thread filling tens of megabytes page by page kept the others waiting. Storage below
+// a few megabytes is left as it is.
+inline void makeResident(void* begin, std::size_t bytes) {
+  constexpr std::size_t page = 4096;
+  if (bytes < 4 * 1024 * 1024) return;
+  char* const first = static_cast<char*>(begin);
+  const std::size_t pages = (bytes + page - 1) / page;
+  const std::size_t threads = recordChunkThreads();
+  const std::size_t share = (pages + threads - 1) / threads;
+  runParts(threads, [&](std::size_t part) {
+    const std::size_t end = std::min(pages, (part + 1) * share);
+    for (std::size_t i = part * share; i < end; ++i) *static_cast<volatile char*>(first + i * page) = 0;
+  });
+}
+
+// Reserves room for `count` elements in a vector that is empty, made resident (see
+// makeResident).
+template <class Vector>
+void reserveResident(Vector& vector, std::size_t count) {
+  vector.reserve(count);
+  if (vector.empty()) makeResident(vector.data(), vector.capacity() * sizeof(typename Vector::value_type));
+}
+
 namespace detail {
 
 // A chunk's text as a stream buffer; its position is the offset into the chunk.

@@ -207,7 +207,7 @@ void SpaceTextReader::readVertexFactory() {
   VertexFactory& vertices = space_.vertexFactory();
   {
     std::lock_guard<std::mutex> lock(vertices.mutex());
-    vertices.registry().reserve(static_cast<std::size_t>(trustedCount(count)));
+    reserveResident(vertices.registry(), static_cast<std::size_t>(trustedCount(count)));
   }
   const FormalProperties& formal = *space_.vertexFormalProperties();
   GraphFactory& graphs = space_.graphFactory();
@@ -228,7 +228,7 @@ void SpaceTextReader::readEdgeFactory() {
   EdgeFactory& edges = space_.edgeFactory();
   {
     std::lock_guard<std::mutex> lock(edges.mutex());
-    edges.registry().reserve(static_cast<std::size_t>(trustedCount(count)));
+    reserveResident(edges.registry(), static_cast<std::size_t>(trustedCount(count)));
   }
   // The vertices stay as they are while the edges are read.
   const std::vector<Vertex*>& vertices = space_.vertexFactory().registry();

@@ -1,6 +1,7 @@
 // The vertex, edge and member sections read in parallel chunks (chunks made tiny here)
 // against the serial reader: the same space, the same progress reports, and for damaged
-// or cut texts the same fault on the same line with the space left as it was.
+// or cut texts the same fault on the same line with the space left as it was. Room reserved
+// for a section is made resident within its storage.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -137,6 +138,22 @@ TEST(SpaceTextChunks, MeetTheSerialReadersFaultOnItsLine) {
     ASSERT_EQ(load(damaged[i], settings).result, serial) << "text " << i << ", chunks of " << settings.chunkBytes;
   }
   EXPECT_GT(faults, damaged.size() / 2);
+}
+
+// Sizes that end inside a page and just after one, on one to three threads: a write beyond the
+// storage fails under AddressSanitizer.
+TEST(SpaceTextChunks, ReservedRoomIsMadeResidentWithinItsStorage) {
+  for (const unsigned threads : {1u, 2u, 3u}) {
+    ChunkingScope scope({256 * 1024, 0, threads});
+    for (const std::size_t count : {std::size_t{4} << 20, (std::size_t{4} << 20) + 1, (std::size_t{5} << 20) + 4095}) {
+      std::vector<char> room;
+      reserveResident(room, count);
+      EXPECT_GE(room.capacity(), count) << threads << " threads, " << count;
+      EXPECT_TRUE(room.empty());
+      room.assign(count, 'x');
+      EXPECT_EQ(room.back(), 'x');
+    }
+  }
 }
 
 }  // namespace
