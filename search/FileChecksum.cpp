@@ -59,8 +59,8 @@ std::string md5OfFile(const std::wstring& folderPath, const std::wstring& name, 
   DWORD error = 0;
   FileDescriptor folderFd(openDriveFolder(folderPath, error));
   if (!folderFd) return std::string();
-  const FileDescriptor fd(
-      announceDescriptor(::openat(folderFd.get(), hostName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)));
+  const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  const FileDescriptor fd(announceDescriptor(::openat(folderFd.get(), hostName.c_str(), flags)));
   folderFd.reset();
   if (!fd) return std::string();
   struct stat status;

@@ -10,14 +10,28 @@
 
 #include <atomic>
 #include <cerrno>
+#include <string>
 #include <thread>
 #include <utility>
 
 #include "platform/base/FileDescriptor.h"
+#include "support/TempDir.h"
 
 namespace {
 
 bool isOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+
+// A temporary folder holding one empty file.
+struct TestFolder {
+  TempDir folder;
+  std::string path = folder.path();
+  std::string file = path + "/file";
+  TestFolder() {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) ADD_FAILURE() << "the file could not be made";
+    ::close(fd);
+  }
+};
 
 // Both ends of a new pipe, each in its owner.
 std::pair<FileDescriptor, FileDescriptor> newPipe() {
@@ -96,14 +110,15 @@ TEST(FileDescriptor, NegativeValuesHoldNothing) {
 }
 
 TEST(FileDescriptor, AnnouncedDescriptorsNameTheSameFileWithTheSameAccess) {
+  const TestFolder folder;
   struct Case {
-    const char* path;
+    std::string path;
     int flags;
-  } cases[] = {{"/tmp", O_RDONLY | O_DIRECTORY}, {"/tmp", O_PATH | O_DIRECTORY}, {"/dev/null", O_WRONLY}};
+  } cases[] = {{folder.path, O_RDONLY | O_DIRECTORY}, {folder.path, O_PATH | O_DIRECTORY}, {folder.file, O_WRONLY}};
   for (const Case& c : cases) {
     struct stat opened, announced;
-    ASSERT_EQ(::stat(c.path, &opened), 0) << c.path;
-    FileDescriptor fd(announceDescriptor(::openat(AT_FDCWD, c.path, c.flags | O_CLOEXEC)));
+    ASSERT_EQ(::stat(c.path.c_str(), &opened), 0) << c.path;
+    FileDescriptor fd(announceDescriptor(::openat(AT_FDCWD, c.path.c_str(), c.flags | O_CLOEXEC)));
     ASSERT_TRUE(fd.valid()) << c.path;
     ASSERT_EQ(::fstat(fd.get(), &announced), 0) << c.path;
     EXPECT_EQ(announced.st_ino, opened.st_ino) << c.path;
@@ -122,13 +137,14 @@ TEST(FileDescriptor, AnnouncedDescriptorsNameTheSameFileWithTheSameAccess) {
 // openat and closes it. Under ThreadSanitizer an unannounced descriptor fails here with a
 // report of a race on the number.
 TEST(FileDescriptor, AnAnnouncedNumberIsClosedWithoutARaceWithItsLastOwner) {
+  const TestFolder folder;
   std::atomic<bool> given{false};  // relaxed: no order between the threads
-  std::thread worker([&given] {
+  std::thread worker([&given, &folder] {
     while (!given.load(std::memory_order_relaxed)) std::this_thread::yield();
-    FileDescriptor fd(announceDescriptor(::openat(AT_FDCWD, "/dev/null", O_RDONLY | O_CLOEXEC)));
+    FileDescriptor fd(announceDescriptor(::openat(AT_FDCWD, folder.file.c_str(), O_RDONLY | O_CLOEXEC)));
     EXPECT_TRUE(fd.valid());
   });
-  const int number = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int number = ::open(folder.file.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(number, 0);
   ::syscall(SYS_close, number);
   given.store(true, std::memory_order_relaxed);
