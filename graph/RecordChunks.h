@@ -58,15 +58,20 @@ void runParts(std::size_t parts, Work work) {
   for (std::thread& worker : workers) worker.join();
 }
 
-// Calls work(begin, end) on consecutive ranges of [0, size) that together cover it: one
-// range when the size is below recordChunking.minimumRecords, else one per reader thread
-// (see runParts).
+// Calls work(begin, end) on at most `threads` consecutive ranges of [0, size) that together
+// cover it (see runParts).
 template <class Work>
-void runInRanges(std::size_t size, Work work) {
-  const std::size_t threads = size < recordChunking.minimumRecords ? 1 : recordChunkThreads();
+void runInShares(std::size_t size, std::size_t threads, Work work) {
   const std::size_t share = std::max<std::size_t>((size + threads - 1) / threads, 1);
   const std::size_t parts = std::max<std::size_t>((size + share - 1) / share, 1);
   runParts(parts, [&](std::size_t part) { work(part * share, std::min(size, part * share + share)); });
+}
+
+// runInShares with one range when the size is below recordChunking.minimumRecords, else one
+// per reader thread.
+template <class Work>
+void runInRanges(std::size_t size, Work work) {
+  runInShares(size, size < recordChunking.minimumRecords ? 1 : recordChunkThreads(), work);
 }
 
 // Makes the pages of [begin, begin + bytes) resident on the reader's threads, a range each,
@@ -78,12 +83,8 @@ inline void makeResident(void* begin, std::size_t bytes) {
   constexpr std::size_t page = 4096;
   if (bytes < 4 * 1024 * 1024) return;
   char* const first = static_cast<char*>(begin);
-  const std::size_t pages = (bytes + page - 1) / page;
-  const std::size_t threads = recordChunkThreads();
-  const std::size_t share = (pages + threads - 1) / threads;
-  runParts(threads, [&](std::size_t part) {
-    const std::size_t end = std::min(pages, (part + 1) * share);
-    for (std::size_t i = part * share; i < end; ++i) *static_cast<volatile char*>(first + i * page) = 0;
+  runInShares((bytes + page - 1) / page, recordChunkThreads(), [first](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) *static_cast<volatile char*>(first + i * page) = 0;
   });
 }
 
