@@ -40,6 +40,10 @@ extern RecordChunking recordChunking;
 // The worker count recordChunking asks for (at least 1).
 unsigned recordChunkThreads();
 
+// How many '\n' lie in [begin, end), sixteen bytes at a time: std::count looks at one byte
+// at a time, and counting the lines of every chunk of a section held up its commits.
+std::size_t countLineEnds(const char* begin, const char* end);
+
 // Calls work(part) for each part in [0, parts), each on a thread of its own but the last,
 // which runs on the caller's (as do the parts whose threads could not be started). Returns
 // once every part is done.
@@ -229,7 +233,7 @@ class RecordChunkReader {
       if (!cut(chunk->text)) break;
       nextStart_ += chunk->text.size();
       chunk->limit = count_ - linesCut_;
-      const auto lines = static_cast<std::uint64_t>(std::count(chunk->text.begin(), chunk->text.end(), '\n'));
+      const std::uint64_t lines = countLineEnds(chunk->text.data(), chunk->text.data() + chunk->text.size());
       linesCut_ += lines;
       // Room for the records the chunk may hold (one a line at most), made once.
       const auto records = static_cast<std::size_t>(std::min(lines + 1, chunk->limit));

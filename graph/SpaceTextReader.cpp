@@ -284,7 +284,7 @@ std::uint64_t SpaceTextReader::faultLine(bool& endOfFile) {
     in_.read(chunk, static_cast<std::streamsize>(std::min<std::uint64_t>(remaining, sizeof chunk)));
     std::streamsize got = in_.gcount();
     if (got <= 0) break;
-    lineEnds += static_cast<std::uint64_t>(std::count(chunk, chunk + got, '\n'));
+    lineEnds += countLineEnds(chunk, chunk + got);
     last = chunk[got - 1];
     remaining -= static_cast<std::uint64_t>(got);
   }

@@ -1,9 +1,10 @@
 // The vertex, edge and member sections read in parallel chunks (chunks made tiny here)
 // against the serial reader: the same space, the same progress reports, and for damaged
 // or cut texts the same fault on the same line with the space left as it was. Room reserved
-// for a section is made resident within its storage.
+// for a section is made resident within its storage; the chunks' line ends are counted right.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -152,6 +153,24 @@ TEST(SpaceTextChunks, ReservedRoomIsMadeResidentWithinItsStorage) {
       EXPECT_TRUE(room.empty());
       room.assign(count, 'x');
       EXPECT_EQ(room.back(), 'x');
+    }
+  }
+}
+
+// Texts of line ends only, where a lane would wrap after 255, and of every byte value, from
+// unaligned starts and with ends inside a block: counted as std::count counts them.
+TEST(SpaceTextChunks, LineEndsAreCountedAsOneByOne) {
+  std::string mixed;
+  for (int i = 0; i < 5000; ++i) mixed.push_back(static_cast<char>((i * 37) % 256));
+  const std::string texts[] = {std::string(), std::string(16 * 255 * 2 + 21, '\n'), mixed};
+  for (const std::string& text : texts) {
+    for (std::size_t begin : {0, 1, 7}) {
+      for (std::size_t size : {0, 1, 15, 16, 17, 16 * 255, 16 * 255 + 1, 16 * 255 * 2 + 9, 4990}) {
+        if (begin + size > text.size()) continue;
+        const char* first = text.data() + begin;
+        EXPECT_EQ(countLineEnds(first, first + size), static_cast<std::size_t>(std::count(first, first + size, '\n')))
+            << text.size() << " bytes from " << begin << ", " << size;
+      }
     }
   }
 }
