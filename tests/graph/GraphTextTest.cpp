@@ -6,6 +6,7 @@
 #include <functional>
 #include <sstream>
 
+#include "graph/RecordChunks.h"
 #include "graph/XmlElement.h"
 #include "tests/graph/GraphTestSupport.h"
 
@@ -153,7 +154,8 @@ std::vector<std::string> listsOf(Graph& g) {
 
 // The reader builds the lists while it adds the edges; they must equal a full rebuild's over
 // the edges that became members, whatever the order of the edge lines, a repeated line, ends
-// missing from the vertex lines, an edge section that fails half way, or edges already there.
+// missing from the vertex lines (also between edges whose ends are there), an edge section
+// that fails half way, or edges already there; read on one thread and split between three.
 TEST(GraphText, ListsReadEqualARebuildOfTheMemberEdges) {
   struct Case {
     const char* body;
@@ -166,8 +168,12 @@ TEST(GraphText, ListsReadEqualARebuildOfTheMemberEdges) {
       {"1,5,#\n1\n3,1,4,#\n4\n2,0,#\n2,0,#\n1,0,#\n0,0,#", {}, {0, 1, 2}, false},
       {"1,5,#\n0\n3\n2,0,#\n1,0,#\n9,0,#", {}, {1, 2}, true},
       {"1,5,#\n0\n1\n0,0,#", {2}, {0, 2}, false},
+      {"1,5,#\n2\n2,0,#\n3,0,#\n3\n1,0,#\n0,0,#\n2,0,#", {}, {0, 1, 2}, false},
   };
+  const RecordChunking kept = recordChunking;
+  for (const RecordChunking& reading : {kept, RecordChunking{64, 0, 3}})
   for (const Case& c : cases) {
+    recordChunking = reading;
     Fresh fresh, expected;
     for (std::uint64_t id : c.edgesBefore) fresh.g->addEdge(fresh.space->edgeFactory().find(id));
     for (std::uint64_t id : c.members) expected.g->addEdge(expected.space->edgeFactory().find(id));
@@ -180,8 +186,14 @@ TEST(GraphText, ListsReadEqualARebuildOfTheMemberEdges) {
     } else {
       fresh.g->readGraphText(in, *fresh.space);
     }
+    recordChunking = kept;
+    // Read without a fault, each list got room for exactly its edges.
+    if (!c.fails)
+      for (const auto& member : fresh.g->vertexMap())
+        EXPECT_EQ(member.second.incidentEdges.capacity(), std::max<std::size_t>(member.second.incidentEdges.size(), 1))
+            << c.body << ", v" << member.first->id();
     EXPECT_FALSE(fresh.g->incidenceDirty()) << c.body;
-    EXPECT_EQ(listsOf(*fresh.g), listsOf(*expected.g)) << c.body;
+    EXPECT_EQ(listsOf(*fresh.g), listsOf(*expected.g)) << c.body << ", " << reading.threads << " threads";
   }
 }
 
