@@ -171,29 +171,32 @@ TEST(GraphText, ListsReadEqualARebuildOfTheMemberEdges) {
       {"1,5,#\n2\n2,0,#\n3,0,#\n3\n1,0,#\n0,0,#\n2,0,#", {}, {0, 1, 2}, false},
   };
   const RecordChunking kept = recordChunking;
-  for (const RecordChunking& reading : {kept, RecordChunking{64, 0, 3}})
-  for (const Case& c : cases) {
-    recordChunking = reading;
-    Fresh fresh, expected;
-    for (std::uint64_t id : c.edgesBefore) fresh.g->addEdge(fresh.space->edgeFactory().find(id));
-    for (std::uint64_t id : c.members) expected.g->addEdge(expected.space->edgeFactory().find(id));
-    expected.g->updateIncidenceLists(true);
-    std::istringstream in(c.body);
-    if (c.fails) {
-      EXPECT_THROW(fresh.g->readGraphText(in, *fresh.space), std::runtime_error) << c.body;
-      EXPECT_TRUE(fresh.g->incidenceDirty()) << c.body;
-      fresh.g->updateIncidenceLists(true);
-    } else {
-      fresh.g->readGraphText(in, *fresh.space);
+  for (const RecordChunking& reading : {kept, RecordChunking{64, 0, 3}}) {
+    for (const Case& c : cases) {
+      recordChunking = reading;
+      Fresh fresh, expected;
+      for (std::uint64_t id : c.edgesBefore) fresh.g->addEdge(fresh.space->edgeFactory().find(id));
+      for (std::uint64_t id : c.members) expected.g->addEdge(expected.space->edgeFactory().find(id));
+      expected.g->updateIncidenceLists(true);
+      std::istringstream in(c.body);
+      if (c.fails) {
+        EXPECT_THROW(fresh.g->readGraphText(in, *fresh.space), std::runtime_error) << c.body;
+        EXPECT_TRUE(fresh.g->incidenceDirty()) << c.body;
+        fresh.g->updateIncidenceLists(true);
+      } else {
+        fresh.g->readGraphText(in, *fresh.space);
+      }
+      recordChunking = kept;
+      // Read without a fault, each list got room for exactly its edges.
+      if (!c.fails) {
+        for (const auto& member : fresh.g->vertexMap())
+          EXPECT_EQ(member.second.incidentEdges.capacity(),
+                    std::max<std::size_t>(member.second.incidentEdges.size(), 1))
+              << c.body << ", v" << member.first->id();
+      }
+      EXPECT_FALSE(fresh.g->incidenceDirty()) << c.body;
+      EXPECT_EQ(listsOf(*fresh.g), listsOf(*expected.g)) << c.body << ", " << reading.threads << " threads";
     }
-    recordChunking = kept;
-    // Read without a fault, each list got room for exactly its edges.
-    if (!c.fails)
-      for (const auto& member : fresh.g->vertexMap())
-        EXPECT_EQ(member.second.incidentEdges.capacity(), std::max<std::size_t>(member.second.incidentEdges.size(), 1))
-            << c.body << ", v" << member.first->id();
-    EXPECT_FALSE(fresh.g->incidenceDirty()) << c.body;
-    EXPECT_EQ(listsOf(*fresh.g), listsOf(*expected.g)) << c.body << ", " << reading.threads << " threads";
   }
 }
 
