@@ -229,19 +229,23 @@ int runLoad(const char* file, ThreadPool& pool) {
   std::filesystem::create_directories(dataFolder);
   std::filesystem::create_symlink(std::filesystem::absolute(file), dataFolder + "/space.qk");
   ::setenv("LOCALAPPDATA", folder, 1);
-  Store store(2, pool);
-  auto start = Clock::now();
-  const double processorsBefore = processorSeconds(RUSAGE_SELF);
-  store.data().load();
-  const double loadSeconds = secondsSince(start);
-  const double loadProcessors = processorSeconds(RUSAGE_SELF) - processorsBefore;
-  const Figures figures = countGraphs(store.data());
-  const bool loaded = !store.data().spaceStore().cachedDataText.empty();
-  printPhase(loaded ? "load" : "load failed, scanned", figures, loadSeconds);
-  std::printf("load processor time: %.3f s\n", loadProcessors);
-  start = Clock::now();
-  store.data().spaceStore().save();
-  printPhase("save", figures, secondsSince(start));
+  bool loaded = false;
+  {
+    Store store(2, pool);
+    auto start = Clock::now();
+    const double processorsBefore = processorSeconds(RUSAGE_SELF);
+    store.data().load();
+    const double loadSeconds = secondsSince(start);
+    const double loadProcessors = processorSeconds(RUSAGE_SELF) - processorsBefore;
+    const Figures figures = countGraphs(store.data());
+    loaded = !store.data().spaceStore().cachedDataText.empty();
+    printPhase(loaded ? "load" : "load failed, scanned", figures, loadSeconds);
+    std::printf("load processor time: %.3f s\n", loadProcessors);
+    start = Clock::now();
+    store.data().spaceStore().save();
+    printPhase("save", figures, secondsSince(start));
+  }
+  // Removed once the store has ended: its end saves the space once more.
   std::filesystem::remove_all(folder);
   std::fflush(stdout);
   return loaded ? 0 : 1;
