@@ -6,8 +6,8 @@
 #include <functional>
 #include <sstream>
 
-#include "graph/RecordChunks.h"
 #include "graph/XmlElement.h"
+#include "tests/graph/ChunkingScope.h"
 #include "tests/graph/GraphTestSupport.h"
 
 namespace qk::test {
@@ -170,10 +170,9 @@ TEST(GraphText, ListsReadEqualARebuildOfTheMemberEdges) {
       {"1,5,#\n0\n1\n0,0,#", {2}, {0, 2}, false},
       {"1,5,#\n2\n2,0,#\n3,0,#\n3\n1,0,#\n0,0,#\n2,0,#", {}, {0, 1, 2}, false},
   };
-  const RecordChunking kept = recordChunking;
-  for (const RecordChunking& reading : {kept, RecordChunking{64, 0, 3}}) {
+  for (const RecordChunking& reading : {recordChunking, RecordChunking{64, 0, 3}}) {
     for (const Case& c : cases) {
-      recordChunking = reading;
+      const ChunkingScope scope(reading);
       Fresh fresh, expected;
       for (std::uint64_t id : c.edgesBefore) fresh.g->addEdge(fresh.space->edgeFactory().find(id));
       for (std::uint64_t id : c.members) expected.g->addEdge(expected.space->edgeFactory().find(id));
@@ -186,7 +185,6 @@ TEST(GraphText, ListsReadEqualARebuildOfTheMemberEdges) {
       } else {
         fresh.g->readGraphText(in, *fresh.space);
       }
-      recordChunking = kept;
       // Read without a fault, each list got room for exactly its edges.
       if (!c.fails) {
         for (const auto& member : fresh.g->vertexMap())

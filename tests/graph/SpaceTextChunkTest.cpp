@@ -13,6 +13,7 @@
 #include "graph/RecordChunks.h"
 #include "graph/SpaceFormatError.h"
 #include "graph/SpaceProgress.h"
+#include "tests/graph/ChunkingScope.h"
 #include "tests/graph/FolderSpaceSupport.h"
 
 namespace qk::test {
@@ -21,15 +22,6 @@ namespace {
 const RecordChunking serialReading{256 * 1024, std::numeric_limits<std::uint64_t>::max(), 0};
 // Chunks from one byte (every record met across cuts) to several records.
 const std::vector<RecordChunking> chunkedReadings{{1, 0, 2}, {5, 0, 3}, {23, 0, 4}, {64, 0, 3}, {401, 0, 2}};
-
-class ChunkingScope {
- public:
-  explicit ChunkingScope(const RecordChunking& settings) : kept_(recordChunking) { recordChunking = settings; }
-  ~ChunkingScope() { recordChunking = kept_; }
-
- private:
-  RecordChunking kept_;
-};
 
 // A saved folder tree whose names hold line ends, a record's end and a stored comma, so
 // that cuts after line ends also fall inside records.

@@ -145,8 +145,9 @@ TEST(FileDescriptor, AnAnnouncedNumberIsClosedWithoutARaceWithItsLastOwner) {
     EXPECT_TRUE(fd.valid());
   });
   const int number = ::open(folder.file.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(number, 0);
-  ::syscall(SYS_close, number);
+  // The worker is let go whatever happens: a test left with a joinable thread aborts.
+  EXPECT_GE(number, 0);
+  if (number >= 0) ::syscall(SYS_close, number);
   given.store(true, std::memory_order_relaxed);
   worker.join();
 }
