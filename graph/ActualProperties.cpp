@@ -19,12 +19,30 @@ ActualProperties* ActualProperties::sharedEmpty() {
 
 ActualProperties::ActualProperties(const FormalProperties& formal) { properties.cloneFrom(formal.properties); }
 
+// The values' room follows the list, the set's only member.
+static_assert(sizeof(ActualProperties) == sizeof(PropertyList));
+
 ActualProperties::Owned ActualProperties::create(const FormalProperties& formal) {
-  return Owned(formal.properties.empty() ? sharedEmpty() : new ActualProperties(formal));
+  if (formal.properties.empty()) return Owned(sharedEmpty());
+  const std::size_t room = PropertyList::roomBytesFor(formal.properties);
+  if (room == 0) return Owned(new ActualProperties(formal));
+  void* block = SmallObjectPool::allocate(sizeof(ActualProperties) + room);
+  auto* values = ::new (block) ActualProperties();
+  try {
+    values->properties.cloneIntoRoom(formal.properties);
+  } catch (...) {
+    values->~ActualProperties();
+    SmallObjectPool::deallocate(block, sizeof(ActualProperties) + room);
+    throw;
+  }
+  return Owned(values);
 }
 
 void ActualProperties::release(ActualProperties* values) noexcept {
-  if (values != sharedEmpty()) delete values;
+  if (values == nullptr || values == sharedEmpty()) return;
+  const std::size_t bytes = sizeof(ActualProperties) + values->properties.roomBytes();
+  values->~ActualProperties();
+  SmallObjectPool::deallocate(values, bytes);
 }
 
 std::ostream& ActualProperties::writeText(std::ostream& out) const {

@@ -4,7 +4,8 @@
 // values lie in one block (see qk::PropertyList).
 //
 // A set is not itself a formal set: it has no virtual functions, so each set costs its list
-// alone (16 bytes) beside its block of values, which matters with two sets per folder.
+// alone (16 bytes) beside its values, which matters with two sets per folder. A set from
+// create() holds its values right after its list, in one allocation of the pool.
 //
 // Text form (PropertyValueListText): the count, then ,<value> per value, then ,#
 // (no line end): 3,Data,50,50,#
@@ -25,7 +26,8 @@ class ActualProperties {
   ActualProperties(const ActualProperties&) = delete;
   ActualProperties& operator=(const ActualProperties&) = delete;
 
-  // Ends a set from create(): deletes it unless it is the shared empty set.
+  // Ends a set from create() or new: deletes it unless it is the shared empty set. A set
+  // from create() is ended only so (its values may share its allocation).
   static void release(ActualProperties* values) noexcept;
   struct Release {
     void operator()(ActualProperties* values) const noexcept { release(values); }
@@ -67,6 +69,10 @@ class ActualProperties {
 
   // The values, in the formal set's order; owned by the set.
   PropertyList properties;
+
+ private:
+  // An empty set, for create() to fill in its room.
+  ActualProperties() = default;
 };
 
 }  // namespace qk

@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -29,6 +30,21 @@ const PropertyLayout* internLayout(PropertyLayout&& wanted) {
   return layouts->back().get();
 }
 
+// Copies the source's values into `block` at the layout's offsets; on an exception the
+// copies made are destroyed.
+void placeClones(const PropertyLayout& layout, const PropertyList& source, char* block) {
+  std::size_t made = 0;
+  try {
+    for (; made < source.size(); ++made) layout.classes[made]->copy(block + layout.offsets[made], source[made].slot());
+  } catch (...) {
+    while (made > 0) {
+      --made;
+      layout.classes[made]->destroy(block + layout.offsets[made]);
+    }
+    throw;
+  }
+}
+
 }  // namespace
 
 PropertyList::PropertyList(PropertyList&& source) noexcept { swap(source); }
@@ -41,10 +57,14 @@ PropertyList& PropertyList::operator=(PropertyList&& source) noexcept {
 PropertyList::~PropertyList() { clear(); }
 
 void PropertyList::swap(PropertyList& other) noexcept {
+  // Values stay out of the other list's room; a list's room stays its own.
+  leaveRoom();
+  other.leaveRoom();
   std::swap(data_, other.data_);
-  const std::uintptr_t layout = layout_.load(std::memory_order_relaxed);
-  layout_.store(other.layout_.load(std::memory_order_relaxed), std::memory_order_relaxed);
-  other.layout_.store(layout, std::memory_order_relaxed);
+  const std::uintptr_t mine = layout_.load(std::memory_order_relaxed);
+  const std::uintptr_t theirs = other.layout_.load(std::memory_order_relaxed);
+  layout_.store((theirs & ~roomTag) | (mine & roomTag), std::memory_order_relaxed);
+  other.layout_.store((mine & ~roomTag) | (theirs & roomTag), std::memory_order_relaxed);
 }
 
 void PropertyList::clear() {
@@ -52,13 +72,16 @@ void PropertyList::clear() {
   if (isPlaced()) {
     const PropertyLayout* layout = placedLayout(layout_.load(std::memory_order_relaxed));
     for (std::size_t i = 0; i < count; ++i) layout->classes[i]->destroy(static_cast<char*>(data_) + layout->offsets[i]);
-    SmallObjectPool::deallocate(data_, layout->bytes);
+    if (hasRoom() && data_ == room())
+      std::memcpy(room(), &layout->bytes, sizeof layout->bytes);
+    else
+      SmallObjectPool::deallocate(data_, layout->bytes);
   } else if (data_ != nullptr) {
     for (std::size_t i = 0; i < count; ++i) delete slots()[i];
     SmallObjectPool::deallocate(data_, sizeof(ArrayHeader) + capacity() * sizeof(Property*));
   }
   data_ = nullptr;
-  layout_.store(0, std::memory_order_relaxed);
+  setLayout(0);
 }
 
 void PropertyList::growTo(std::size_t capacity) {
@@ -82,13 +105,13 @@ void PropertyList::push_back(Property* value) {
   if (count == capacity()) growTo(count == 0 ? 4 : 2 * count);
   slots()[count] = value;
   ++header()->size;
-  layout_.store(0, std::memory_order_relaxed);
+  setLayout(0);
 }
 
 void PropertyList::pop_back() {
   if (isPlaced()) unplace();
   --header()->size;
-  layout_.store(0, std::memory_order_relaxed);
+  setLayout(0);
 }
 
 void PropertyList::unplace() {
@@ -99,22 +122,58 @@ void PropertyList::unplace() {
     separate.push_back(copy.get());
     copy.release();
   }
-  swap(separate);
+  clear();
+  data_ = separate.data_;
+  separate.data_ = nullptr;
 }
 
+void PropertyList::leaveRoom() {
+  if (!isPlaced() || !hasRoom() || data_ != room()) return;
+  const PropertyLayout* layout = placedLayout(layout_.load(std::memory_order_relaxed));
+  char* block = static_cast<char*>(SmallObjectPool::allocate(layout->bytes));
+  try {
+    placeClones(*layout, *this, block);
+  } catch (...) {
+    SmallObjectPool::deallocate(block, layout->bytes);
+    throw;
+  }
+  for (std::size_t i = 0; i < layout->classes.size(); ++i) layout->classes[i]->destroy(room() + layout->offsets[i]);
+  std::memcpy(room(), &layout->bytes, sizeof layout->bytes);
+  data_ = block;
+}
+
+std::size_t PropertyList::roomBytes() const {
+  if (!hasRoom()) return 0;
+  if (isPlaced() && data_ == room()) return placedLayout(layout_.load(std::memory_order_relaxed))->bytes;
+  std::size_t bytes = 0;
+  std::memcpy(&bytes, room(), sizeof bytes);
+  return bytes;
+}
+
+std::size_t PropertyList::roomBytesFor(const PropertyList& source) {
+  const PropertyLayout* layout = source.cloneLayout();
+  return layout == nullptr || source.empty() ? 0 : layout->bytes;
+}
+
+void PropertyList::cloneIntoRoom(const PropertyList& source) {
+  const PropertyLayout* layout = source.cloneLayout();
+  placeClones(*layout, source, room());
+  data_ = room();
+  layout_.store(reinterpret_cast<std::uintptr_t>(layout) | placedTag | roomTag, std::memory_order_relaxed);
+}
 
 const PropertyLayout* PropertyList::cloneLayout() const {
   const std::uintptr_t known = layout_.load(std::memory_order_acquire);
   if ((known & placedTag) != 0) return placedLayout(known);
-  if (known != 0) {
-    const auto* layout = reinterpret_cast<const PropertyLayout*>(known);
+  if ((known & ~roomTag) != 0) {
+    const auto* layout = reinterpret_cast<const PropertyLayout*>(known & ~roomTag);
     return layout != &unplaceable ? layout : nullptr;
   }
   PropertyLayout wanted;
   for (std::size_t i = 0; i < size(); ++i) {
     const PlacedClass* placed = slots()[i]->placedClass();
     if (placed == nullptr) {
-      layout_.store(reinterpret_cast<std::uintptr_t>(&unplaceable), std::memory_order_release);
+      setLayout(reinterpret_cast<std::uintptr_t>(&unplaceable), std::memory_order_release);
       return nullptr;
     }
     wanted.classes.push_back(placed);
@@ -132,7 +191,7 @@ const PropertyLayout* PropertyList::cloneLayout() const {
   }
   wanted.bytes = (wanted.bytes + 7) / 8 * 8;
   const PropertyLayout* layout = internLayout(std::move(wanted));
-  layout_.store(reinterpret_cast<std::uintptr_t>(layout), std::memory_order_release);
+  setLayout(reinterpret_cast<std::uintptr_t>(layout), std::memory_order_release);
   return layout;
 }
 
@@ -148,20 +207,21 @@ void PropertyList::cloneFrom(const PropertyList& source) {
     }
     return;
   }
-  char* block = static_cast<char*>(SmallObjectPool::allocate(layout->bytes));
-  std::size_t made = 0;
+  // The room serves values of its own size only: that size is what ends it.
+  const std::size_t roomSize = roomBytes();
+  const bool inRoom = roomSize == layout->bytes;
+  char* block = inRoom ? room() : static_cast<char*>(SmallObjectPool::allocate(layout->bytes));
   try {
-    for (; made < source.size(); ++made) layout->classes[made]->copy(block + layout->offsets[made], source[made].slot());
+    placeClones(*layout, source, block);
   } catch (...) {
-    while (made > 0) {
-      --made;
-      layout->classes[made]->destroy(block + layout->offsets[made]);
-    }
-    SmallObjectPool::deallocate(block, layout->bytes);
+    if (inRoom)
+      std::memcpy(room(), &roomSize, sizeof roomSize);
+    else
+      SmallObjectPool::deallocate(block, layout->bytes);
     throw;
   }
   data_ = block;
-  layout_.store(reinterpret_cast<std::uintptr_t>(layout) | placedTag, std::memory_order_relaxed);
+  setLayout(reinterpret_cast<std::uintptr_t>(layout) | placedTag);
 }
 
 Property* PropertyRef::clone() const { return object_ != nullptr ? object_->clone() : placed_->clone(value_); }

@@ -182,12 +182,32 @@ class PropertyList {
   void swap(PropertyList& other) noexcept;
 
   // Replaces the values by clones of the source's, placed in one block when every class of
-  // the source can be placed; otherwise one object per value.
+  // the source can be placed; otherwise one object per value. A list with a room places
+  // them there when they fit.
   void cloneFrom(const PropertyList& source);
 
+  // A room: storage right after the list object, made with it and ended with it, that
+  // holds the list's placed values instead of a block of their own (qk::ActualProperties
+  // makes a set and its values as one allocation). The list keeps the room's size while
+  // its values live elsewhere: after they moved to objects of their own, or to a block of
+  // their own when the list was swapped or moved (values never leave their list's room).
+  //
+  // The bytes a room needs for clones of the source's values; 0 when they cannot be placed
+  // or there are none.
+  static std::size_t roomBytesFor(const PropertyList& source);
+  // On an empty list without a room: clones the source's values into the room of
+  // roomBytesFor(source) bytes (> 0) that follows this list object, which becomes the
+  // list's room. On an exception the list is still empty and has no room.
+  void cloneIntoRoom(const PropertyList& source);
+  // The size of the list's room; 0 for a list without one.
+  std::size_t roomBytes() const;
+
  private:
-  // The low bit of layout_ marks a list whose values lie in one block.
+  // The low bit of layout_ marks a list whose values lie in one block; the next bit a list
+  // with a room, for the list's whole life (it never moves with the values).
   static constexpr std::uintptr_t placedTag = 1;
+  static constexpr std::uintptr_t roomTag = 2;
+  static constexpr std::uintptr_t tags = placedTag | roomTag;
   // The counts in front of a pointer array.
   struct ArrayHeader {
     std::uint32_t size;
@@ -195,9 +215,17 @@ class PropertyList {
   };
 
   static const PropertyLayout* placedLayout(std::uintptr_t layout) {
-    return reinterpret_cast<const PropertyLayout*>(layout & ~placedTag);
+    return reinterpret_cast<const PropertyLayout*>(layout & ~tags);
   }
   bool isPlaced() const { return (layout_.load(std::memory_order_relaxed) & placedTag) != 0; }
+  bool hasRoom() const { return (layout_.load(std::memory_order_relaxed) & roomTag) != 0; }
+  char* room() const { return reinterpret_cast<char*>(const_cast<PropertyList*>(this)) + sizeof(PropertyList); }
+  // Sets layout_ to `layout`, keeping the room mark.
+  void setLayout(std::uintptr_t layout, std::memory_order order = std::memory_order_relaxed) const {
+    layout_.store(layout | (layout_.load(std::memory_order_relaxed) & roomTag), order);
+  }
+  // Placed values in the room move to a block of their own.
+  void leaveRoom();
   ArrayHeader* header() const { return static_cast<ArrayHeader*>(data_); }
   Property** slots() const { return reinterpret_cast<Property**>(static_cast<char*>(data_) + sizeof(ArrayHeader)); }
   std::size_t capacity() const { return data_ != nullptr ? header()->capacity : 0; }
@@ -212,7 +240,9 @@ class PropertyList {
   // the pointer array.
   void* data_ = nullptr;
   // For placed values their layout with placedTag; otherwise the cached layout of clones
-  // (or 0). A set takes two words, which matters with two sets per folder.
+  // (or 0); either with roomTag for a list with a room, whose size the room's first word
+  // holds while the values live elsewhere. A set takes two words, which matters with two
+  // sets per folder.
   mutable std::atomic<std::uintptr_t> layout_{0};
 };
 

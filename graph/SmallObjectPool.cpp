@@ -228,7 +228,12 @@ void* SmallObjectPool::allocate(std::size_t size) {
 
 void SmallObjectPool::deallocate(void* block, std::size_t size) noexcept {
   if (block == nullptr) return;
-  if (!poolsInUse || size == 0 || size > maxPooledSize) {
+  // Sized, so that sanitizers check each block is ended with the size it was made with.
+  if (!poolsInUse) {
+    ::operator delete(block, size);
+    return;
+  }
+  if (size == 0 || size > maxPooledSize) {
     ::operator delete(block);
     return;
   }

@@ -10,9 +10,11 @@
 #include <typeinfo>
 
 #include "graph/ActualProperties.h"
+#include "graph/BlockAllocator.h"
 #include "graph/FileSystemProperties.h"
 #include "graph/NamedProperties.h"
 #include "graph/PropertyTemplate.h"
+#include "graph/SmallObjectPool.h"
 #include "PropertyTestSupport.h"
 
 namespace qk {
@@ -161,6 +163,89 @@ TEST(PropertyList, PlacedValuesKeepEveryOperation) {
   ASSERT_EQ(placed.properties[1].object(), nullptr);
   ASSERT_NE(separate.properties[1].object(), nullptr);
   for (std::size_t i = 0; i < steps.size(); ++i) EXPECT_EQ(steps[i](placed), steps[i](separate)) << i;
+}
+
+// The values of a set from create() lie in a room after its list, in the set's own block.
+// Whatever happens to the list (values moved to objects of their own, cloned again from the
+// same or another kind of set, swapped out to a list that outlives the set, cleared), it
+// keeps its values and ends the block with the size it was made with: the pool hands the
+// same block out next for that size (built with sanitizers, which check the size of every
+// release, the pool hands out no blocks of its own).
+TEST(PropertyList, ValuesInTheirSetsRoomSurviveEveryChange) {
+  FormalProperties formal;
+  formal.addProperty(Name(L"n"));
+  formal.addProperty(filesy::Size());
+  formal.addProperty(filesy::UpToDate());
+  FormalProperties other;
+  other.addProperty(filesy::Size());
+  other.addProperty(Name(L"n"));
+  const std::size_t roomBytes = PropertyList::roomBytesFor(formal.properties);
+  ASSERT_GT(roomBytes, 0u);
+  struct Change {
+    const char* what;
+    std::function<std::string(ActualProperties&, PropertyList&)> apply;  // answers the values' text
+  };
+  auto text = [](const PropertyList& list) {
+    std::ostringstream out;
+    for (const PropertyRef value : list) {
+      value->writeText(out);
+      out << ',';
+    }
+    return out.str();
+  };
+  const Change changes[] = {
+      {"as made", [&](ActualProperties& v, PropertyList&) { return text(v.properties); }},
+      {"moved to objects", [&](ActualProperties& v, PropertyList&) {
+         v.properties.push_back(prototypeOf<Y>().clone());
+         delete v.properties.back().object();
+         v.properties.pop_back();
+         return text(v.properties);
+       }},
+      {"cloned from its kind", [&](ActualProperties& v, PropertyList&) {
+         ActualProperties source(formal);
+         source.at<Name>(0).set(L"cloned");
+         v.properties.cloneFrom(source.properties);
+         return text(v.properties);
+       }},
+      {"cloned from another kind", [&](ActualProperties& v, PropertyList&) {
+         ActualProperties source(other);
+         source.at<Name>(1).set(std::wstring(40, L'p'));
+         v.properties.cloneFrom(source.properties);
+         return text(v.properties);
+       }},
+      {"swapped out", [&](ActualProperties& v, PropertyList& kept) {
+         kept.swap(v.properties);
+         return text(kept) + (v.properties.empty() ? " left empty" : " left values");
+       }},
+      {"cleared", [&](ActualProperties& v, PropertyList&) {
+         v.properties.clear();
+         return text(v.properties);
+       }},
+  };
+  const std::string expected[] = {"long name of more than fifteen bytes,7,1,",
+                                  "long name of more than fifteen bytes,7,1,",
+                                  "cloned,0,0,",
+                                  "0,pppppppppppppppppppppppppppppppppppppppp,",
+                                  "long name of more than fifteen bytes,7,1, left empty",
+                                  ""};
+  for (std::size_t i = 0; i < std::size(changes); ++i) {
+    PropertyList kept;
+    ActualProperties* values = ActualProperties::create(formal).release();
+    ASSERT_EQ(values->properties.roomBytes(), roomBytes);
+    values->at<Name>(0).set(L"long name of more than fifteen bytes");
+    values->at<filesy::Size>(1).set(7);
+    values->at<filesy::UpToDate>(2).set(true);
+    EXPECT_EQ(changes[i].apply(*values, kept), expected[i]) << changes[i].what;
+    EXPECT_EQ(values->properties.roomBytes(), roomBytes) << changes[i].what;
+    void* block = values;
+    ActualProperties::release(values);
+    EXPECT_EQ(text(kept), i == 4 ? "long name of more than fifteen bytes,7,1," : "") << changes[i].what;
+    if (poolsInUse) {
+      void* next = SmallObjectPool::allocate(sizeof(ActualProperties) + roomBytes);
+      EXPECT_EQ(next, block) << changes[i].what;
+      SmallObjectPool::deallocate(next, sizeof(ActualProperties) + roomBytes);
+    }
+  }
 }
 
 }  // namespace
