@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <wx/colour.h>
+#include <wx/gdicmn.h>
 #include <wx/string.h>
 
 class wxCheckBox;

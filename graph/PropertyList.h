@@ -179,6 +179,8 @@ class PropertyList {
   void reserve(std::size_t count);
   // Destroys the values.
   void clear();
+  // Exchanges the values; values that lie in a list's room first move to a block of their
+  // own (an allocation that, failing, ends the process, as moves of a list may not throw).
   void swap(PropertyList& other) noexcept;
 
   // Replaces the values by clones of the source's, placed in one block when every class of

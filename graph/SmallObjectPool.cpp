@@ -228,9 +228,14 @@ void* SmallObjectPool::allocate(std::size_t size) {
 
 void SmallObjectPool::deallocate(void* block, std::size_t size) noexcept {
   if (block == nullptr) return;
-  // Sized, so that sanitizers check each block is ended with the size it was made with.
+  // Sized where the compiler offers it, so that sanitizers check each block is ended with
+  // the size it was made with.
   if (!poolsInUse) {
+#if defined(__cpp_sized_deallocation)
     ::operator delete(block, size);
+#else
+    ::operator delete(block);
+#endif
     return;
   }
   if (size == 0 || size > maxPooledSize) {
