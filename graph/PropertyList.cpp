@@ -73,7 +73,7 @@ void PropertyList::clear() {
     const PropertyLayout* layout = placedLayout(layout_.load(std::memory_order_relaxed));
     for (std::size_t i = 0; i < count; ++i) layout->classes[i]->destroy(static_cast<char*>(data_) + layout->offsets[i]);
     if (hasRoom() && data_ == room())
-      std::memcpy(room(), &layout->bytes, sizeof layout->bytes);
+      noteRoomSize(layout->bytes);
     else
       SmallObjectPool::deallocate(data_, layout->bytes);
   } else if (data_ != nullptr) {
@@ -137,9 +137,9 @@ void PropertyList::leaveRoom() {
     SmallObjectPool::deallocate(block, layout->bytes);
     throw;
   }
-  for (std::size_t i = 0; i < layout->classes.size(); ++i) layout->classes[i]->destroy(room() + layout->offsets[i]);
-  std::memcpy(room(), &layout->bytes, sizeof layout->bytes);
+  clear();
   data_ = block;
+  setLayout(reinterpret_cast<std::uintptr_t>(layout) | placedTag);
 }
 
 std::size_t PropertyList::roomBytes() const {
@@ -215,7 +215,7 @@ void PropertyList::cloneFrom(const PropertyList& source) {
     placeClones(*layout, source, block);
   } catch (...) {
     if (inRoom)
-      std::memcpy(room(), &roomSize, sizeof roomSize);
+      noteRoomSize(roomSize);
     else
       SmallObjectPool::deallocate(block, layout->bytes);
     throw;

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <iterator>
 #include <string>
@@ -228,6 +229,8 @@ class PropertyList {
   }
   // Placed values in the room move to a block of their own.
   void leaveRoom();
+  // Keeps the room's size in its first word while the values live elsewhere.
+  void noteRoomSize(std::size_t bytes) { std::memcpy(room(), &bytes, sizeof bytes); }
   ArrayHeader* header() const { return static_cast<ArrayHeader*>(data_); }
   Property** slots() const { return reinterpret_cast<Property**>(static_cast<char*>(data_) + sizeof(ArrayHeader)); }
   std::size_t capacity() const { return data_ != nullptr ? header()->capacity : 0; }
