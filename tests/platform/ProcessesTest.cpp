@@ -25,36 +25,6 @@ extern char** environ;
 
 namespace {
 
-TEST(ProcessSnapshot, ShowsAChildWithItsParentAndExeName) {
-  pid_t child = 0;
-  char sleep[] = "sleep", seconds[] = "30";
-  char* argv[] = {sleep, seconds, nullptr};
-  ASSERT_EQ(::posix_spawnp(&child, "sleep", nullptr, nullptr, argv, environ), 0);
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  ASSERT_NE(snapshot, INVALID_HANDLE_VALUE);
-  PROCESSENTRY32W entry;
-  entry.dwSize = sizeof entry;
-  bool found = false;
-  int count = 0;
-  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-    ++count;
-    EXPECT_EQ(entry.dwSize, sizeof entry);
-    if (entry.th32ProcessID != static_cast<DWORD>(child)) continue;
-    found = true;
-    EXPECT_EQ(entry.th32ParentProcessID, static_cast<DWORD>(::getpid()));
-    EXPECT_STREQ(entry.szExeFile, L"sleep.exe");
-  }
-  EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
-  EXPECT_TRUE(found);
-  EXPECT_GT(count, 1);
-  entry.dwSize = 8;
-  EXPECT_FALSE(Process32FirstW(snapshot, &entry));
-  EXPECT_EQ(GetLastError(), ERROR_BAD_LENGTH);
-  EXPECT_TRUE(CloseHandle(snapshot));
-  ::kill(child, SIGKILL);
-  ::waitpid(child, nullptr, 0);
-}
-
 bool inSnapshot(pid_t process) {
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   PROCESSENTRY32W entry;
@@ -81,6 +51,37 @@ std::string readFirstLine(const std::string& path) {
   std::string line;
   std::getline(in, line);
   return line;
+}
+
+TEST(ProcessSnapshot, ShowsAChildWithItsParentAndExeName) {
+  pid_t child = 0;
+  char sleep[] = "sleep", seconds[] = "30";
+  char* argv[] = {sleep, seconds, nullptr};
+  ASSERT_EQ(::posix_spawnp(&child, "sleep", nullptr, nullptr, argv, environ), 0);
+  EXPECT_TRUE(inSnapshotWithin(child, true));  // past its exec, which hid its environment
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  ASSERT_NE(snapshot, INVALID_HANDLE_VALUE);
+  PROCESSENTRY32W entry;
+  entry.dwSize = sizeof entry;
+  bool found = false;
+  int count = 0;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    ++count;
+    EXPECT_EQ(entry.dwSize, sizeof entry);
+    if (entry.th32ProcessID != static_cast<DWORD>(child)) continue;
+    found = true;
+    EXPECT_EQ(entry.th32ParentProcessID, static_cast<DWORD>(::getpid()));
+    EXPECT_STREQ(entry.szExeFile, L"sleep.exe");
+  }
+  EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+  EXPECT_TRUE(found);
+  EXPECT_GT(count, 1);
+  entry.dwSize = 8;
+  EXPECT_FALSE(Process32FirstW(snapshot, &entry));
+  EXPECT_EQ(GetLastError(), ERROR_BAD_LENGTH);
+  EXPECT_TRUE(CloseHandle(snapshot));
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
 }
 
 // A process whose environment names another system root belongs to another machine.
